@@ -1,0 +1,8 @@
+#pragma once
+// What the form knows about the download flow.
+
+namespace vrq {
+
+struct DownloadState {};
+
+}  // namespace vrq

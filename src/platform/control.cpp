@@ -1,0 +1,721 @@
+#include "platform/control.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextCursor>
+#include <QTreeWidget>
+
+namespace platform {
+
+const char* kind_name(Kind kind) {
+    switch (kind) {
+        case Kind::Frame: return "Frame";
+        case Kind::Picture: return "PictureBox";
+        case Kind::Label: return "Label";
+        case Kind::Button: return "CommandButton";
+        case Kind::TextBox: return "TextBox";
+        case Kind::ComboBox: return "ComboBox";
+        case Kind::ListBox: return "ListBox";
+        case Kind::CheckBox: return "CheckBox";
+        case Kind::OptionButton: return "OptionButton";
+        case Kind::Image: return "Image";
+        case Kind::VScrollBar: return "VScrollBar";
+        case Kind::TabStrip: return "TabStrip";
+        case Kind::TreeView: return "TreeView";
+        case Kind::ProgressBar: return "ProgressBar";
+    }
+    return "?";
+}
+
+namespace {
+
+int to_pixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+int to_twips(int pixels) { return pixels * kTwipsPerPixel; }
+
+int mouse_button(Qt::MouseButtons buttons) {
+    int code = 0;
+    if (buttons & Qt::LeftButton) code |= 1;
+    if (buttons & Qt::RightButton) code |= 2;
+    if (buttons & Qt::MiddleButton) code |= 4;
+    return code;
+}
+
+bool parse_bool(const QString& text, bool& out) {
+    const QString t = text.trimmed();
+    if (t.compare("True", Qt::CaseInsensitive) == 0 || t == "-1" || t == "1") {
+        out = true;
+        return true;
+    }
+    if (t.compare("False", Qt::CaseInsensitive) == 0 || t == "0") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool parse_int(const QString& text, int& out) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);  // VB rounds "12.0" and "7.6"
+    if (!ok || v < -2147483648.0 || v > 2147483647.0) return false;
+    out = static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
+    return true;
+}
+
+}  // namespace
+
+// Delivers the events VB controls raise but Qt widgets only know as raw
+// input: key presses, mouse buttons, focus and clicks on passive controls.
+// It is also the context of every signal connection, so deleting it cuts
+// the control off from its widget.
+class Control::Filter : public QObject {
+public:
+    explicit Filter(Control* control) : control_(control) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        Control& c = *control_;
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                if (!c.key_handler_) break;
+                auto* key = static_cast<QKeyEvent*>(event);
+                int ascii = 0;
+                if (key->key() == Qt::Key_Backspace) {
+                    ascii = 8;
+                } else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                    ascii = 13;
+                } else if (key->key() == Qt::Key_Escape) {
+                    ascii = 27;
+                } else if (!key->text().isEmpty()) {
+                    ascii = key->text().at(0).unicode();
+                } else {
+                    break;  // arrows, function keys: not a KeyPress in VB terms
+                }
+                const int original = ascii;
+                c.key_handler_(ascii);
+                if (ascii == 0) return true;
+                if (ascii != original) {
+                    // The handler chose another character: type that one instead.
+                    const QString typed(QChar(static_cast<char16_t>(ascii)));
+                    if (auto* line = qobject_cast<QLineEdit*>(watched)) {
+                        line->insert(typed);
+                    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched)) {
+                        plain->insertPlainText(typed);
+                    }
+                    return true;
+                }
+                break;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                const MouseEvent which = event->type() == QEvent::MouseButtonPress ? MouseEvent::Down
+                                         : event->type() == QEvent::MouseMove    ? MouseEvent::Move
+                                                                                 : MouseEvent::Up;
+                const int button = mouse_button(which == MouseEvent::Up ? mouse->button()
+                                                                        : mouse->buttons());
+                auto it = c.mouse_handlers_.find(which);
+                if (it != c.mouse_handlers_.end() && it->second) {
+                    const QPoint p = mouse->position().toPoint();
+                    it->second(button, to_twips(p.x()), to_twips(p.y()));
+                }
+                if (which == MouseEvent::Up && passive_click(c.kind_) && c.enabled_ &&
+                    c.widget_->rect().contains(mouse->position().toPoint())) {
+                    c.fire(Event::Click);
+                }
+                break;
+            }
+            case QEvent::MouseButtonDblClick:
+                c.fire(Event::DblClick);
+                break;
+            case QEvent::FocusIn:
+                c.fire(Event::GotFocus);
+                break;
+            case QEvent::FocusOut:
+                c.fire(Event::LostFocus);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+    static bool passive_click(Kind kind) {
+        return kind == Kind::Label || kind == Kind::Image || kind == Kind::Picture ||
+               kind == Kind::Frame;
+    }
+
+private:
+    Control* control_;
+};
+
+
+Control::Control(const QString& name, int index, Kind kind, QWidget* parent, unsigned flags)
+    : name_(name), index_(index), kind_(kind), flags_(flags) {
+    filter_ = new Filter(this);
+    QWidget* w = nullptr;
+    switch (kind) {
+        case Kind::Frame: {
+            auto* box = new QGroupBox(parent);
+            w = box;
+            break;
+        }
+        case Kind::Picture:
+        case Kind::Image: {
+            auto* frame = new QLabel(parent);
+            w = frame;
+            break;
+        }
+        case Kind::Label: {
+            auto* label = new QLabel(parent);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            w = label;
+            break;
+        }
+        case Kind::Button: {
+            auto* button = new QPushButton(parent);
+            QObject::connect(button, &QPushButton::clicked, filter_, [this] { fire(Event::Click); });
+            w = button;
+            break;
+        }
+        case Kind::TextBox:
+            if (flags & kMultiLine) {
+                auto* edit = new QPlainTextEdit(parent);
+                edit->setReadOnly(flags & kLocked);
+                QObject::connect(edit, &QPlainTextEdit::textChanged, filter_,
+                                 [this] { fire(Event::Change); });
+                w = edit;
+            } else {
+                auto* edit = new QLineEdit(parent);
+                edit->setReadOnly(flags & kLocked);
+                QObject::connect(edit, &QLineEdit::textChanged, filter_,
+                                 [this] { fire(Event::Change); });
+                w = edit;
+            }
+            break;
+        case Kind::ComboBox: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(flags & kEditable);
+            QObject::connect(combo, &QComboBox::currentIndexChanged, filter_, [this](int i) {
+                if (i >= 0) fire(Event::Click);
+            });
+            QObject::connect(combo, &QComboBox::editTextChanged, filter_,
+                             [this] { fire(Event::Change); });
+            w = combo;
+            break;
+        }
+        case Kind::ListBox: {
+            auto* list = new QListWidget(parent);
+            QObject::connect(list, &QListWidget::currentRowChanged, filter_, [this](int row) {
+                if (row >= 0) fire(Event::Click);
+            });
+            w = list;
+            break;
+        }
+        case Kind::CheckBox: {
+            auto* check = new QCheckBox(parent);
+            QObject::connect(check, &QCheckBox::stateChanged, filter_,
+                             [this] { fire(Event::Click); });
+            w = check;
+            break;
+        }
+        case Kind::OptionButton: {
+            auto* radio = new QRadioButton(parent);
+            QObject::connect(radio, &QRadioButton::toggled, filter_, [this](bool on) {
+                if (on) fire(Event::Click);
+            });
+            w = radio;
+            break;
+        }
+        case Kind::VScrollBar: {
+            auto* bar = new QScrollBar(Qt::Vertical, parent);
+            QObject::connect(bar, &QScrollBar::valueChanged, filter_,
+                             [this] { fire(Event::Change); });
+            QObject::connect(bar, &QScrollBar::sliderMoved, filter_,
+                             [this] { fire(Event::Scroll); });
+            w = bar;
+            break;
+        }
+        case Kind::TabStrip: {
+            auto* tabs = new QTabBar(parent);
+            tabs->setExpanding(false);
+            QObject::connect(tabs, &QTabBar::currentChanged, filter_, [this](int i) {
+                if (i >= 0) fire(Event::Click);
+            });
+            w = tabs;
+            break;
+        }
+        case Kind::TreeView: {
+            auto* tree = new QTreeWidget(parent);
+            tree->setHeaderHidden(true);
+            QObject::connect(tree, &QTreeWidget::itemClicked, filter_,
+                             [this] { fire(Event::Click); });
+            w = tree;
+            break;
+        }
+        case Kind::ProgressBar: {
+            auto* bar = new QProgressBar(parent);
+            bar->setTextVisible(false);
+            w = bar;
+            break;
+        }
+    }
+    widget_ = w;
+    widget_->setObjectName(full_name());
+    widget_->installEventFilter(filter_);
+    if (flags & kNoBorder) set_border_style(0);
+}
+
+Control::~Control() {
+    // Cuts every signal and the event filter; the widget itself belongs to
+    // its Qt parent.
+    delete filter_;
+}
+
+QString Control::full_name() const {
+    return index_ < 0 ? name_ : QStringLiteral("%1(%2)").arg(name_).arg(index_);
+}
+
+QString Control::caption() const {
+    switch (kind_) {
+        case Kind::Frame: return static_cast<QGroupBox*>(widget_)->title();
+        case Kind::Label:
+        case Kind::Picture:
+        case Kind::Image: return static_cast<QLabel*>(widget_)->text();
+        case Kind::Button:
+        case Kind::CheckBox:
+        case Kind::OptionButton: return static_cast<QAbstractButton*>(widget_)->text();
+        default: return {};
+    }
+}
+
+bool Control::set_caption(const QString& caption) {
+    switch (kind_) {
+        case Kind::Frame: static_cast<QGroupBox*>(widget_)->setTitle(caption); return true;
+        case Kind::Label: static_cast<QLabel*>(widget_)->setText(caption); return true;
+        case Kind::Button:
+        case Kind::CheckBox:
+        case Kind::OptionButton: {
+            // '&' is no mnemonic in these captions.
+            QString shown = caption;
+            shown.replace("&", "&&");
+            static_cast<QAbstractButton*>(widget_)->setText(shown);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+QString Control::text() const {
+    switch (kind_) {
+        case Kind::TextBox:
+            if (flags_ & kMultiLine) return static_cast<QPlainTextEdit*>(widget_)->toPlainText();
+            return static_cast<QLineEdit*>(widget_)->text();
+        case Kind::ComboBox: return static_cast<QComboBox*>(widget_)->currentText();
+        case Kind::ListBox: {
+            auto* item = static_cast<QListWidget*>(widget_)->currentItem();
+            return item ? item->text() : QString();
+        }
+        default: return caption();
+    }
+}
+
+bool Control::set_text(const QString& text) {
+    switch (kind_) {
+        case Kind::TextBox:
+            if (flags_ & kMultiLine) {
+                auto* edit = static_cast<QPlainTextEdit*>(widget_);
+                if (edit->toPlainText() != text) edit->setPlainText(text);
+            } else {
+                static_cast<QLineEdit*>(widget_)->setText(text);
+            }
+            return true;
+        case Kind::ComboBox: {
+            auto* combo = static_cast<QComboBox*>(widget_);
+            if (combo->isEditable()) {
+                combo->setEditText(text);
+                return true;
+            }
+            const int i = combo->findText(text, Qt::MatchExactly);
+            if (i < 0) return false;
+            combo->setCurrentIndex(i);
+            return true;
+        }
+        default: return set_caption(text);
+    }
+}
+
+int Control::value() const {
+    switch (kind_) {
+        case Kind::CheckBox: {
+            const auto state = static_cast<QCheckBox*>(widget_)->checkState();
+            return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+        }
+        case Kind::OptionButton: return static_cast<QRadioButton*>(widget_)->isChecked() ? -1 : 0;
+        case Kind::VScrollBar: return static_cast<QScrollBar*>(widget_)->value();
+        case Kind::ProgressBar: return static_cast<QProgressBar*>(widget_)->value();
+        default: return 0;
+    }
+}
+
+bool Control::set_value(int value) {
+    switch (kind_) {
+        case Kind::CheckBox: {
+            auto* check = static_cast<QCheckBox*>(widget_);
+            if (value < 0 || value > 2) return false;
+            if (value == 2) check->setTristate(true);
+            check->setCheckState(value == 1 ? Qt::Checked
+                                            : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+            return true;
+        }
+        case Kind::OptionButton: {
+            auto* radio = static_cast<QRadioButton*>(widget_);
+            if (value != 0) {
+                radio->setChecked(true);
+            } else if (radio->isChecked()) {
+                // An exclusive radio button refuses to clear itself; VB allows it.
+                radio->setAutoExclusive(false);
+                radio->setChecked(false);
+                radio->setAutoExclusive(true);
+            }
+            return true;
+        }
+        case Kind::VScrollBar: {
+            auto* bar = static_cast<QScrollBar*>(widget_);
+            if (value < bar->minimum() || value > bar->maximum()) return false;
+            bar->setValue(value);
+            return true;
+        }
+        case Kind::ProgressBar: {
+            auto* bar = static_cast<QProgressBar*>(widget_);
+            if (value < bar->minimum() || value > bar->maximum()) return false;
+            bar->setValue(value);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+int Control::list_index() const {
+    if (kind_ == Kind::ComboBox) return static_cast<QComboBox*>(widget_)->currentIndex();
+    if (kind_ == Kind::ListBox) return static_cast<QListWidget*>(widget_)->currentRow();
+    return -1;
+}
+
+bool Control::set_list_index(int index) {
+    if (!is_list() || index < -1 || index >= list_count()) return false;
+    if (kind_ == Kind::ComboBox) {
+        static_cast<QComboBox*>(widget_)->setCurrentIndex(index);
+    } else {
+        static_cast<QListWidget*>(widget_)->setCurrentRow(index);
+    }
+    return true;
+}
+
+int Control::list_count() const {
+    if (kind_ == Kind::ComboBox) return static_cast<QComboBox*>(widget_)->count();
+    if (kind_ == Kind::ListBox) return static_cast<QListWidget*>(widget_)->count();
+    return 0;
+}
+
+QString Control::list_item(int index) const {
+    if (index < 0 || index >= list_count()) return {};
+    if (kind_ == Kind::ComboBox) return static_cast<QComboBox*>(widget_)->itemText(index);
+    return static_cast<QListWidget*>(widget_)->item(index)->text();
+}
+
+void Control::add_item(const QString& item) {
+    if (kind_ == Kind::ComboBox) {
+        static_cast<QComboBox*>(widget_)->addItem(item);
+    } else if (kind_ == Kind::ListBox) {
+        static_cast<QListWidget*>(widget_)->addItem(item);
+    }
+}
+
+void Control::clear_list() {
+    if (kind_ == Kind::ComboBox) {
+        static_cast<QComboBox*>(widget_)->clear();
+    } else if (kind_ == Kind::ListBox) {
+        static_cast<QListWidget*>(widget_)->clear();
+    }
+}
+
+void Control::set_items(const QStringList& items) {
+    if (kind_ == Kind::ComboBox) {
+        auto* combo = static_cast<QComboBox*>(widget_);
+        const QSignalBlocker quiet(combo);  // a fresh list has no selection to report
+        combo->clear();
+        combo->addItems(items);
+        combo->setCurrentIndex(-1);
+    } else if (kind_ == Kind::ListBox) {
+        auto* list = static_cast<QListWidget*>(widget_);
+        const QSignalBlocker quiet(list);
+        list->clear();
+        list->addItems(items);
+    }
+}
+
+void Control::set_visible(bool visible) {
+    visible_ = visible;
+    widget_->setVisible(visible);
+}
+
+void Control::set_enabled(bool enabled) {
+    enabled_ = enabled;
+    widget_->setEnabled(enabled);
+}
+
+void Control::apply_geometry() {
+    widget_->setGeometry(to_pixels(left_), to_pixels(top_), to_pixels(width_), to_pixels(height_));
+}
+
+bool Control::set_left(int twips) {
+    left_ = twips;
+    apply_geometry();
+    return true;
+}
+
+bool Control::set_top(int twips) {
+    top_ = twips;
+    apply_geometry();
+    return true;
+}
+
+bool Control::set_width(int twips) {
+    if (twips < 0) return false;
+    width_ = twips;
+    apply_geometry();
+    return true;
+}
+
+bool Control::set_height(int twips) {
+    if (twips < 0) return false;
+    height_ = twips;
+    apply_geometry();
+    return true;
+}
+
+bool Control::move(int left, int top, int width, int height) {
+    if (width < 0 || height < 0) return false;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    apply_geometry();
+    return true;
+}
+
+QString Control::tool_tip() const { return widget_->toolTip(); }
+
+void Control::set_tool_tip(const QString& text) { widget_->setToolTip(text); }
+
+void Control::set_border_style(int style) {
+    border_style_ = style ? 1 : 0;
+    if (kind_ == Kind::Frame) {
+        auto* box = static_cast<QGroupBox*>(widget_);
+        box->setFlat(style == 0);
+        box->setStyleSheet(style == 0 ? QStringLiteral("QGroupBox{border:0;margin:0;}") : QString());
+    } else if (kind_ == Kind::Picture || kind_ == Kind::Image) {
+        static_cast<QLabel*>(widget_)->setFrameShape(style ? QFrame::Box : QFrame::NoFrame);
+    }
+}
+
+int Control::sel_start() const {
+    if (kind_ != Kind::TextBox) return 0;
+    if (flags_ & kMultiLine) {
+        const QTextCursor cursor = static_cast<QPlainTextEdit*>(widget_)->textCursor();
+        return cursor.selectionStart();
+    }
+    auto* edit = static_cast<QLineEdit*>(widget_);
+    return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+}
+
+int Control::sel_length() const {
+    if (kind_ != Kind::TextBox) return 0;
+    if (flags_ & kMultiLine) {
+        const QTextCursor cursor = static_cast<QPlainTextEdit*>(widget_)->textCursor();
+        return cursor.selectionEnd() - cursor.selectionStart();
+    }
+    return static_cast<QLineEdit*>(widget_)->selectedText().size();
+}
+
+void Control::set_selection(int start, int length) {
+    if (kind_ != Kind::TextBox) return;
+    const int size = text().size();
+    start = std::clamp(start, 0, static_cast<int>(size));
+    length = std::clamp(length, 0, static_cast<int>(size) - start);
+    if (flags_ & kMultiLine) {
+        auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        edit->ensureCursorVisible();
+    } else {
+        auto* edit = static_cast<QLineEdit*>(widget_);
+        if (length > 0) {
+            edit->setSelection(start, length);
+        } else {
+            edit->setCursorPosition(start);
+        }
+    }
+}
+
+void Control::set_range(int minimum, int maximum) {
+    if (kind_ == Kind::VScrollBar) {
+        static_cast<QScrollBar*>(widget_)->setRange(minimum, maximum);
+    } else if (kind_ == Kind::ProgressBar) {
+        static_cast<QProgressBar*>(widget_)->setRange(minimum, maximum);
+    }
+}
+
+int Control::minimum() const {
+    if (kind_ == Kind::VScrollBar) return static_cast<QScrollBar*>(widget_)->minimum();
+    if (kind_ == Kind::ProgressBar) return static_cast<QProgressBar*>(widget_)->minimum();
+    return 0;
+}
+
+int Control::maximum() const {
+    if (kind_ == Kind::VScrollBar) return static_cast<QScrollBar*>(widget_)->maximum();
+    if (kind_ == Kind::ProgressBar) return static_cast<QProgressBar*>(widget_)->maximum();
+    return 0;
+}
+
+void Control::set_steps(int large_change, int small_change) {
+    if (kind_ != Kind::VScrollBar) return;
+    auto* bar = static_cast<QScrollBar*>(widget_);
+    bar->setPageStep(large_change);
+    bar->setSingleStep(small_change);
+}
+
+void Control::bring_to_front() { widget_->raise(); }
+
+void Control::set_focus() { widget_->setFocus(); }
+
+bool Control::get_property(const QString& property, QString& value) const {
+    const QString p = property.trimmed();
+    if (p.compare("Caption", Qt::CaseInsensitive) == 0) {
+        if (kind_ == Kind::TextBox || is_list()) return false;
+        value = caption();
+    } else if (p.compare("Text", Qt::CaseInsensitive) == 0) {
+        if (kind_ != Kind::TextBox && !is_list()) return false;
+        value = text();
+    } else if (p.compare("Value", Qt::CaseInsensitive) == 0) {
+        if (kind_ == Kind::OptionButton) {
+            value = this->value() ? "True" : "False";
+        } else if (kind_ == Kind::CheckBox || kind_ == Kind::VScrollBar ||
+                   kind_ == Kind::ProgressBar) {
+            value = QString::number(this->value());
+        } else {
+            return false;
+        }
+    } else if (p.compare("ListIndex", Qt::CaseInsensitive) == 0) {
+        if (!is_list()) return false;
+        value = QString::number(list_index());
+    } else if (p.compare("Visible", Qt::CaseInsensitive) == 0) {
+        value = visible_ ? "True" : "False";
+    } else if (p.compare("Enabled", Qt::CaseInsensitive) == 0) {
+        value = enabled_ ? "True" : "False";
+    } else if (p.compare("Left", Qt::CaseInsensitive) == 0) {
+        value = QString::number(left_);
+    } else if (p.compare("Top", Qt::CaseInsensitive) == 0) {
+        value = QString::number(top_);
+    } else if (p.compare("Width", Qt::CaseInsensitive) == 0) {
+        value = QString::number(width_);
+    } else if (p.compare("Height", Qt::CaseInsensitive) == 0) {
+        value = QString::number(height_);
+    } else if (p.compare("ToolTipText", Qt::CaseInsensitive) == 0) {
+        value = tool_tip();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Control::set_property(const QString& property, const QString& value) {
+    const QString p = property.trimmed();
+    int number = 0;
+    bool flag = false;
+    if (p.compare("Caption", Qt::CaseInsensitive) == 0) {
+        if (kind_ == Kind::TextBox || is_list()) return false;
+        return set_caption(value);
+    }
+    if (p.compare("Text", Qt::CaseInsensitive) == 0) {
+        if (kind_ != Kind::TextBox && !is_list()) return false;
+        return set_text(value);
+    }
+    if (p.compare("Value", Qt::CaseInsensitive) == 0) {
+        if (kind_ == Kind::OptionButton) {
+            return parse_bool(value, flag) && set_value(flag ? -1 : 0);
+        }
+        return parse_int(value, number) && set_value(number);
+    }
+    if (p.compare("ListIndex", Qt::CaseInsensitive) == 0) {
+        return parse_int(value, number) && set_list_index(number);
+    }
+    if (p.compare("Visible", Qt::CaseInsensitive) == 0) {
+        if (!parse_bool(value, flag)) return false;
+        set_visible(flag);
+        return true;
+    }
+    if (p.compare("Enabled", Qt::CaseInsensitive) == 0) {
+        if (!parse_bool(value, flag)) return false;
+        set_enabled(flag);
+        return true;
+    }
+    if (p.compare("ToolTipText", Qt::CaseInsensitive) == 0) {
+        set_tool_tip(value);
+        return true;
+    }
+    if (!parse_int(value, number)) return false;
+    if (p.compare("Left", Qt::CaseInsensitive) == 0) return set_left(number);
+    if (p.compare("Top", Qt::CaseInsensitive) == 0) return set_top(number);
+    if (p.compare("Width", Qt::CaseInsensitive) == 0) return set_width(number);
+    if (p.compare("Height", Qt::CaseInsensitive) == 0) return set_height(number);
+    return false;
+}
+
+void Control::on(Event event, std::function<void()> handler) {
+    handlers_[event] = std::move(handler);
+}
+
+void Control::on_key_press(KeyHandler handler) { key_handler_ = std::move(handler); }
+
+void Control::on_mouse(MouseEvent event, MouseHandler handler) {
+    mouse_handlers_[event] = std::move(handler);
+}
+
+void Control::fire(Event event) {
+    auto it = handlers_.find(event);
+    if (it == handlers_.end() || !it->second) return;
+    // A handler may replace itself while it runs; keep this call's copy alive.
+    const std::function<void()> handler = it->second;
+    handler();
+}
+
+QTabBar* Control::tab_bar() const {
+    return kind_ == Kind::TabStrip ? static_cast<QTabBar*>(widget_) : nullptr;
+}
+
+QTreeWidget* Control::tree() const {
+    return kind_ == Kind::TreeView ? static_cast<QTreeWidget*>(widget_) : nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+#pragma once
+// One control of the window as the rest of the program sees it: a Qt widget
+// behind the VB-style properties and events the window's procedures use.
+//
+// - Geometry is kept in twips (15 twips = 1 pixel) as the control's own values,
+//   so what a procedure writes is exactly what it reads back.
+// - Visible and Enabled read the control's own flag, not its parent's.
+// - Handlers run on programmatic changes as on user edits: check box Click on
+//   every Value change, option button Click when it becomes set, combo and list
+//   Click on a ListIndex change, text box Change on every Text change, scroll
+//   bar Change on every Value change, tab strip Click on a change of the
+//   selected tab, tree view Click on a user's click.
+// - A property assignment the control cannot take (a negative width, a list
+//   index out of range, a property it does not have) returns false and changes
+//   nothing: the caller decides whether that one step is skipped.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+class QWidget;
+class QTabBar;
+class QTreeWidget;
+
+namespace platform {
+
+enum class Kind {
+    Frame,
+    Picture,
+    Label,
+    Button,
+    TextBox,
+    ComboBox,
+    ListBox,
+    CheckBox,
+    OptionButton,
+    Image,
+    VScrollBar,
+    TabStrip,
+    TreeView,
+    ProgressBar,
+};
+
+const char* kind_name(Kind kind);
+
+enum class Event { Click, Change, DblClick, GotFocus, LostFocus, Scroll };
+
+// Key handler: gets the character code, sets it to 0 to swallow the key.
+using KeyHandler = std::function<void(int& key_ascii)>;
+// Mouse handler: button (1 left, 2 right, 4 middle), position in twips.
+using MouseHandler = std::function<void(int button, int x_twips, int y_twips)>;
+enum class MouseEvent { Down, Move, Up };
+
+constexpr int kTwipsPerPixel = 15;
+
+// Creation flags beyond the kind.
+enum ControlFlag : unsigned {
+    kNoFlags = 0,
+    kMultiLine = 1u << 0,   // text box with several lines and scroll bars
+    kLocked = 1u << 1,      // text box the user cannot type into
+    kEditable = 1u << 2,    // combo box whose text can be typed
+    kNoBorder = 1u << 3,    // frame or picture box drawn without a border
+};
+
+class Control {
+public:
+    Control(const QString& name, int index, Kind kind, QWidget* parent, unsigned flags);
+    ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const QString& name() const { return name_; }
+    int index() const { return index_; }  // -1 outside a control array
+    Kind kind() const { return kind_; }
+    QWidget* widget() const { return widget_; }
+    // "name" or "name(index)": the widget's objectName.
+    QString full_name() const;
+
+    // Caption: frame title, label, button, check box and option button text.
+    QString caption() const;
+    bool set_caption(const QString& caption);
+
+    // Text: text box contents; combo box's shown text; list box's selected line.
+    QString text() const;
+    bool set_text(const QString& text);
+
+    // Value: check box 0/1/2, option button -1 (set) / 0, scroll bar and
+    // progress bar position.
+    int value() const;
+    bool set_value(int value);
+
+    // ListIndex: combo and list box selection, -1 for none.
+    int list_index() const;
+    bool set_list_index(int index);
+    int list_count() const;
+    QString list_item(int index) const;
+    void add_item(const QString& item);
+    void clear_list();
+    void set_items(const QStringList& items);
+
+    bool visible() const { return visible_; }
+    void set_visible(bool visible);
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+
+    int left() const { return left_; }
+    int top() const { return top_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool set_left(int twips);
+    bool set_top(int twips);
+    bool set_width(int twips);
+    bool set_height(int twips);
+    bool move(int left, int top, int width, int height);
+
+    QString tool_tip() const;
+    void set_tool_tip(const QString& text);
+
+    // Frames and picture boxes: BorderStyle 0 none, 1 single.
+    int border_style() const { return border_style_; }
+    void set_border_style(int style);
+
+    // Text box selection, in characters.
+    int sel_start() const;
+    int sel_length() const;
+    void set_selection(int start, int length);
+    void set_sel_start(int start) { set_selection(start, 0); }
+
+    // Scroll bars and progress bars.
+    void set_range(int minimum, int maximum);
+    int minimum() const;
+    int maximum() const;
+    void set_steps(int large_change, int small_change);
+
+    void bring_to_front();
+    void set_focus();
+
+    // A property by its name as the option tables give it ("Caption",
+    // "Value", "ListIndex", "Text", "Visible", "Enabled", "Left", "Top",
+    // "Width", "Height", "ToolTipText"). Booleans read as "True"/"False".
+    bool get_property(const QString& property, QString& value) const;
+    bool set_property(const QString& property, const QString& value);
+
+    // One handler per event, as a VB event procedure; setting replaces.
+    void on(Event event, std::function<void()> handler);
+    void on_key_press(KeyHandler handler);
+    void on_mouse(MouseEvent event, MouseHandler handler);
+    // Runs the event's handler, as code that calls "X Click" does.
+    void fire(Event event);
+
+    QTabBar* tab_bar() const;
+    QTreeWidget* tree() const;
+
+private:
+    class Filter;
+    friend class Filter;
+    void apply_geometry();
+    bool is_list() const { return kind_ == Kind::ComboBox || kind_ == Kind::ListBox; }
+
+    QString name_;
+    int index_;
+    Kind kind_;
+    unsigned flags_;
+    QWidget* widget_ = nullptr;  // owned by its Qt parent
+    Filter* filter_ = nullptr;
+    bool visible_ = true;
+    bool enabled_ = true;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    int border_style_ = 1;
+    std::map<Event, std::function<void()>> handlers_;
+    KeyHandler key_handler_;
+    std::map<MouseEvent, MouseHandler> mouse_handlers_;
+};
+
+}  // namespace platform

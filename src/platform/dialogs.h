@@ -1,0 +1,88 @@
+#pragma once
+// Message boxes and file dialogs. The program talks to the `Dialogs`
+// interface only: the window uses `QtDialogs`, tests use `ScriptedDialogs`,
+// which answers from a script and records every text shown.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+enum class Buttons { Ok, YesNo, OkCancel };
+enum class Icon { None, Information, Exclamation, Critical, Question };
+enum class Answer { Ok, Yes, No, Cancel };
+
+// An open or save dialog as the program describes it. The filter is in the
+// form "HEX file (*.hex)|*.hex|All files (*.*)|*.*"; filter_index counts
+// the filter pairs from 1.
+struct FileDialogRequest {
+    QString title;
+    QString filter;
+    int filter_index = 1;
+    QString initial_dir;
+    QString file_name;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A message box; without a title it carries the application title "VRQ_ISP".
+    virtual Answer message(const QString& text, Buttons buttons = Buttons::Ok,
+                           const QString& title = QString(), Icon icon = Icon::None) = 0;
+    // The chosen path, or the empty text when the user cancelled.
+    virtual QString open_file(const FileDialogRequest& request) = 0;
+    virtual QString save_file(const FileDialogRequest& request) = 0;
+};
+
+const QString& application_title();
+
+// "HEX file (*.hex)|*.hex|All (*.*)|*.*" -> Qt's "HEX file (*.hex);;All (*.*)".
+QStringList qt_name_filters(const QString& filter);
+
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void set_parent(QWidget* parent) { parent_ = parent; }
+    Answer message(const QString& text, Buttons buttons, const QString& title, Icon icon) override;
+    QString open_file(const FileDialogRequest& request) override;
+    QString save_file(const FileDialogRequest& request) override;
+
+private:
+    QWidget* parent_;
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        enum Kind { Message, Open, Save } kind;
+        QString text;  // message text, or the dialog's title
+        QString title;
+        Buttons buttons;
+        FileDialogRequest request;
+    };
+
+    // Answers are taken in order; with none left, a message box answers
+    // Ok or No (the safe choice) and a file dialog is cancelled.
+    void answer(Answer a) { answers_.push_back(a); }
+    void choose_file(const QString& path) { files_.push_back(path); }
+
+    Answer message(const QString& text, Buttons buttons, const QString& title, Icon icon) override;
+    QString open_file(const FileDialogRequest& request) override;
+    QString save_file(const FileDialogRequest& request) override;
+
+    const std::vector<Shown>& shown() const { return shown_; }
+    // The texts of every message box shown, in order.
+    QStringList messages() const;
+    void clear() { shown_.clear(); }
+
+private:
+    std::deque<Answer> answers_;
+    std::deque<QString> files_;
+    std::vector<Shown> shown_;
+};
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#pragma once
+// The serial-port control: a port number, a settings text such as
+// "9600,e,8,1", an open state, discarding of both buffers, byte writes and a
+// receive event on every arrival.
+//
+// Port numbers name devices: COM1-COM8 are /dev/ttyUSB0-7, COM9-COM12
+// /dev/ttyACM0-3 and COM13-COM16 /dev/ttyS0-3, unless the settings store
+// names another device under section "Ports", key "COMn" (tests point a port
+// at a pseudo-terminal that way).
+//
+// The receive handler must take the bytes and return; it never waits.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+class SettingsStore;
+
+struct PortSettings {
+    qint32 baud = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits data_bits = QSerialPort::Data8;
+    QSerialPort::StopBits stop_bits = QSerialPort::OneStop;
+};
+
+// Parses "baud,parity,data,stop" (parity n, e, o, m or s). False for a text
+// the port cannot take.
+bool parse_port_settings(const QString& text, PortSettings& out);
+
+class SerialPort : public QObject {
+public:
+    explicit SerialPort(const SettingsStore& settings);
+    ~SerialPort() override;
+
+    // The device a port number opens.
+    QString device_for(int comm_port) const;
+
+    int comm_port() const { return comm_port_; }
+    // Refused while the port is open, as the port control does.
+    bool set_comm_port(int comm_port);
+
+    const QString& settings() const { return settings_text_; }
+    // Applied at once to an open port; a text the port refuses changes nothing.
+    bool set_settings(const QString& text);
+    int baud_rate() const { return settings_.baud; }
+
+    bool is_open() const { return port_.isOpen(); }
+    // Opens the device of comm_port() with the current settings.
+    bool open();
+    void close();
+
+    // Number of received bytes not yet taken.
+    int in_buffer_count() const;
+    // Drops whatever was received and not yet taken.
+    void discard_input();
+    // Drops whatever is queued for sending.
+    void discard_output();
+    // Takes every received byte.
+    QByteArray take_input();
+    // Queues bytes for sending; false when the port is closed.
+    bool write(const QByteArray& bytes);
+    // Blocks until queued bytes have left the PC (at most timeout_ms).
+    void flush_output(int timeout_ms = 200);
+
+    // The last failure, for a message: "No such file or directory" ...
+    QString error_text() const { return error_text_; }
+    // Failure code of the last open: 0 none, else a positive number.
+    int error_code() const { return error_code_; }
+
+    void on_receive(std::function<void()> handler) { receive_handler_ = std::move(handler); }
+
+private:
+    bool apply(const PortSettings& settings);
+
+    const SettingsStore& store_;
+    QSerialPort port_;
+    int comm_port_ = 1;
+    QString settings_text_ = QStringLiteral("9600,n,8,1");
+    PortSettings settings_;
+    QString error_text_;
+    int error_code_ = 0;
+    std::function<void()> receive_handler_;
+};
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#include "platform/system.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTime>
+
+namespace platform {
+
+namespace {
+int beeps = 0;
+}
+
+void beep() {
+    ++beeps;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+int beep_count() { return beeps; }
+
+void reset_beep_count() { beeps = 0; }
+
+QString time_of_day() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+
+qint64 tick_ms() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
+}
+
+bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error) *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString program_folder() {
+    const QString beside = QCoreApplication::applicationDirPath();
+    const QFileInfo info(beside);
+    if (!beside.isEmpty() && info.isDir() && info.isWritable()) return beside;
+    return QDir::homePath();
+}
+
+}  // namespace platform

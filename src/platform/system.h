@@ -1,0 +1,26 @@
+#pragma once
+// Beep, clock and files: the small services of the operating system.
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Sounds the system beep once. Tests count the beeps.
+void beep();
+int beep_count();
+void reset_beep_count();
+
+// The time of day as "hh:mm:ss".
+QString time_of_day();
+// A monotonic millisecond count.
+qint64 tick_ms();
+
+// Writes a whole file through a temporary file renamed into place, so a
+// failed write never destroys the old file. On failure `error` says why.
+bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The folder beside the program, when it is writable; else the user's home.
+QString program_folder();
+
+}  // namespace platform

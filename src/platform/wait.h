@@ -1,0 +1,28 @@
+#pragma once
+// Waiting without blocking the window: the caller sleeps in Qt's event loop
+// (no polling, no CPU while idle) and every event of the window, the serial
+// receive event included, runs meanwhile. Waits nest; each keeps its own
+// deadline, so an inner wait never shortens an outer one.
+
+#include <functional>
+
+namespace platform {
+
+constexpr int kNoDeadline = -1;
+
+// Returns as soon as `done` holds (checked after every batch of events) or
+// when `timeout_ms` has passed; the result is `done()` at that moment.
+bool wait_until(const std::function<bool()>& done, int timeout_ms);
+
+// Waits `ms` milliseconds while the window runs; 0 or less returns at once.
+void wait_ms(int ms);
+
+// How many waits are on the stack right now.
+int wait_depth();
+
+// Runs `action` once no wait is on the stack: at once when none is, else
+// right after the outermost wait has returned. Closing the window goes
+// through here, so no waiting code finds its objects destroyed under it.
+void when_no_wait(std::function<void()> action);
+
+}  // namespace platform

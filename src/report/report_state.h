@@ -1,0 +1,8 @@
+#pragma once
+// What the form knows about the chip report.
+
+namespace vrq {
+
+struct ReportState {};
+
+}  // namespace vrq

@@ -1,0 +1,60 @@
+#pragma once
+// frmMain: the one window and everything the program knows for the whole
+// run. State is plain data, one record per subsystem; the procedures live in
+// the subsystem folders and take the form as their first argument.
+
+#include "buffers/buffers_state.h"
+#include "chipdb/chipdb_state.h"
+#include "demo/demo_state.h"
+#include "download/download_state.h"
+#include "link/link_state.h"
+#include "offline/offline_state.h"
+#include "options/options_state.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/serial_port.h"
+#include "platform/settings_store.h"
+#include "platform/window.h"
+#include "project/project_state.h"
+#include "report/report_state.h"
+#include "shell/form_timers.h"
+#include "shell/shell_state.h"
+#include "terminal/terminal_state.h"
+
+namespace vrq {
+
+class Form {
+public:
+    Form(platform::SettingsStore& settings, platform::Dialogs& dialogs);
+    ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // A control the program names itself (a missing one is a defect).
+    platform::Control& c(const QString& name, int index = -1) const {
+        return controls.at(name, index);
+    }
+
+    // The platform.
+    platform::SettingsStore& settings;
+    platform::Dialogs& dialogs;
+    platform::Window window;
+    platform::Controls controls;
+    platform::SerialPort port;  // MSComm1
+    FormTimers timers;
+
+    // The state, by subsystem.
+    ShellState shell;
+    ChipDbState chipdb;
+    LinkState link;
+    BuffersState buffers;
+    DownloadState download;
+    OptionsState options;
+    ReportState report;
+    ProjectState project;
+    TerminalState terminal;
+    OfflineState offline;
+    DemoState demo;
+};
+
+}  // namespace vrq
