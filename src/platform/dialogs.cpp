@@ -41,7 +41,7 @@ QString start_path(const FileDialogRequest& request) {
 
 }  // namespace
 
-Answer QtDialogs::message(const QString& text, Buttons buttons, const QString& title, Icon icon) {
+Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QString& title, Icon icon) {
     QMessageBox box(parent_);
     box.setWindowTitle(title_or_default(title));
     box.setText(text);
@@ -81,7 +81,7 @@ QString QtDialogs::save_file(const FileDialogRequest& request) {
                                         filters.join(";;"), &chosen);
 }
 
-Answer ScriptedDialogs::message(const QString& text, Buttons buttons, const QString& title,
+Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
                                 Icon) {
     shown_.push_back({Shown::Message, text, title_or_default(title), buttons, {}});
     if (!answers_.empty()) {

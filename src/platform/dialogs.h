@@ -31,11 +31,17 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // A message box; without a title it carries the application title "VRQ_ISP".
-    virtual Answer message(const QString& text, Buttons buttons = Buttons::Ok,
-                           const QString& title = QString(), Icon icon = Icon::None) = 0;
+    Answer message(const QString& text, Buttons buttons = Buttons::Ok,
+                   const QString& title = QString(), Icon icon = Icon::None) {
+        return show_message(text, buttons, title, icon);
+    }
     // The chosen path, or the empty text when the user cancelled.
     virtual QString open_file(const FileDialogRequest& request) = 0;
     virtual QString save_file(const FileDialogRequest& request) = 0;
+
+protected:
+    virtual Answer show_message(const QString& text, Buttons buttons, const QString& title,
+                                Icon icon) = 0;
 };
 
 const QString& application_title();
@@ -47,9 +53,12 @@ class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void set_parent(QWidget* parent) { parent_ = parent; }
-    Answer message(const QString& text, Buttons buttons, const QString& title, Icon icon) override;
     QString open_file(const FileDialogRequest& request) override;
     QString save_file(const FileDialogRequest& request) override;
+
+protected:
+    Answer show_message(const QString& text, Buttons buttons, const QString& title,
+                        Icon icon) override;
 
 private:
     QWidget* parent_;
@@ -70,7 +79,6 @@ public:
     void answer(Answer a) { answers_.push_back(a); }
     void choose_file(const QString& path) { files_.push_back(path); }
 
-    Answer message(const QString& text, Buttons buttons, const QString& title, Icon icon) override;
     QString open_file(const FileDialogRequest& request) override;
     QString save_file(const FileDialogRequest& request) override;
 
@@ -78,6 +86,10 @@ public:
     // The texts of every message box shown, in order.
     QStringList messages() const;
     void clear() { shown_.clear(); }
+
+protected:
+    Answer show_message(const QString& text, Buttons buttons, const QString& title,
+                        Icon icon) override;
 
 private:
     std::deque<Answer> answers_;

@@ -79,6 +79,7 @@ private:
     const SettingsStore& store_;
     QSerialPort port_;
     int comm_port_ = 1;
+    QString device_;  // the device last opened
     QString settings_text_ = QStringLiteral("9600,n,8,1");
     PortSettings settings_;
     QString error_text_;

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/serial_port.h"
+#include "platform/settings_store.h"
+#include "platform/wait.h"
+#include "support/pseudo_terminal.h"
+
+using platform::SerialPort;
+using platform::SettingsStore;
+
+TEST(PortSettings, ParsesTheSettingsText) {
+    platform::PortSettings s;
+    ASSERT_TRUE(platform::parse_port_settings("9600,e,8,1", s));
+    EXPECT_EQ(s.baud, 9600);
+    EXPECT_EQ(s.parity, QSerialPort::EvenParity);
+    ASSERT_TRUE(platform::parse_port_settings("115200,n,8,1", s));
+    EXPECT_EQ(s.parity, QSerialPort::NoParity);
+    ASSERT_TRUE(platform::parse_port_settings("2400,o,7,2", s));
+    EXPECT_EQ(s.parity, QSerialPort::OddParity);
+    EXPECT_EQ(s.data_bits, QSerialPort::Data7);
+    EXPECT_EQ(s.stop_bits, QSerialPort::TwoStop);
+    for (const char* bad : {"", "9600", "9600,x,8,1", "abc,n,8,1", "9600,n,9,1", "9600,n,8,3",
+                            " 0,n,8,1"}) {
+        EXPECT_FALSE(platform::parse_port_settings(bad, s)) << bad;
+    }
+}
+
+TEST(SerialPortDevices, MapPortNumbersAndHonourTheOverride) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    SerialPort port(store);
+    EXPECT_EQ(port.device_for(1), "/dev/ttyUSB0");
+    EXPECT_EQ(port.device_for(8), "/dev/ttyUSB7");
+    EXPECT_EQ(port.device_for(9), "/dev/ttyACM0");
+    EXPECT_EQ(port.device_for(12), "/dev/ttyACM3");
+    EXPECT_EQ(port.device_for(13), "/dev/ttyS0");
+    EXPECT_EQ(port.device_for(16), "/dev/ttyS3");
+    EXPECT_EQ(port.device_for(17), "");
+    store.put("Ports", "COM5", "/dev/pts/77");
+    EXPECT_EQ(port.device_for(5), "/dev/pts/77");
+}
+
+TEST(SerialPortDevices, OpeningAMissingDeviceFailsWithACode) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Ports", "COM2", dir.path() + "/no-such-tty");
+    SerialPort port(store);
+    ASSERT_TRUE(port.set_comm_port(2));
+    EXPECT_FALSE(port.open());
+    EXPECT_FALSE(port.is_open());
+    EXPECT_GT(port.error_code(), 0);
+}
+
+// Bytes cross the real serial port both ways, before and after a change of
+// baud rate and parity made while the port is open. (A pseudo-terminal
+// keeps no parity bit, so the parity is checked as the port's setting.)
+TEST(SerialPortPty, RoundTripAcrossABaudAndParityChange) {
+    testsupport::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Ports", "COM3", pty.slave_path());
+    SerialPort port(store);
+    int events = 0;
+    QByteArray received;
+    port.on_receive([&] {
+        ++events;
+        received += port.take_input();
+    });
+
+    ASSERT_TRUE(port.set_comm_port(3));
+    ASSERT_TRUE(port.set_settings("2400,e,8,1"));
+    ASSERT_TRUE(port.open()) << port.error_text().toStdString();
+    EXPECT_FALSE(port.set_comm_port(4)) << "the port number is fixed while open";
+    EXPECT_EQ(pty.slave_baud(), 2400);
+    EXPECT_EQ(port.settings(), "2400,e,8,1");
+
+    const QByteArray out("\x46\xB9\x6A\x00\x07\x50\x00\x16", 8);
+    ASSERT_TRUE(port.write(out));
+    port.flush_output();
+    EXPECT_EQ(pty.read(1000, out.size()), out);
+
+    pty.write(QByteArray("\x46\xB9\x68\x00", 4));
+    EXPECT_TRUE(platform::wait_until([&] { return received.size() >= 4; }, 2000));
+    EXPECT_GE(events, 1);
+
+    ASSERT_TRUE(port.set_settings("115200,o,8,1"));
+    EXPECT_EQ(port.settings(), "115200,o,8,1");
+    EXPECT_EQ(pty.slave_baud(), 115200);
+    EXPECT_EQ(port.baud_rate(), 115200);
+    ASSERT_TRUE(port.write(QByteArray(300, '\x55')));
+    port.flush_output();
+    EXPECT_EQ(pty.read(1000, 300), QByteArray(300, '\x55'));
+
+    received.clear();
+    pty.write(QByteArray(1000, '\xAA'));
+    EXPECT_TRUE(platform::wait_until([&] { return received.size() >= 1000; }, 2000));
+    EXPECT_EQ(received, QByteArray(1000, '\xAA'));
+
+    EXPECT_FALSE(port.set_settings("9600,q,8,1"));
+    EXPECT_EQ(port.settings(), "115200,o,8,1") << "a refused text keeps the old settings";
+
+    port.close();
+    EXPECT_FALSE(port.is_open());
+    EXPECT_FALSE(port.write("x"));
+    EXPECT_TRUE(port.set_comm_port(4));
+}
+
+TEST(SerialPortPty, DiscardDropsWhatWasReceived) {
+    testsupport::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Ports", "COM1", pty.slave_path());
+    SerialPort port(store);
+    ASSERT_TRUE(port.open());
+    pty.write("stale");
+    ASSERT_TRUE(platform::wait_until([&] { return port.in_buffer_count() >= 5; }, 2000));
+    port.discard_input();
+    EXPECT_EQ(port.in_buffer_count(), 0);
+    EXPECT_TRUE(port.take_input().isEmpty());
+}

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "platform/system.h"
+
+using platform::SettingsStore;
+
+TEST(SettingsStoreTest, RoundTripThroughTheFile) {
+    QTemporaryDir dir;
+    {
+        SettingsStore store(dir.path());
+        EXPECT_EQ(store.get("Settings", "MainWidth", "12000"), "12000");
+        store.put("Settings", "MainWidth", "9000");
+        store.put("Settings", "UserCode", "5A,A5, 01");
+        store.put("Auto_Increase", "next_value", "0000");
+        store.put("Settings", "Empty", "");
+    }
+    SettingsStore again(dir.path());
+    EXPECT_TRUE(again.file_path().endsWith("VRQ_ISP.ini"));
+    EXPECT_EQ(again.get("Settings", "MainWidth", "12000"), "9000");
+    EXPECT_EQ(again.get("Settings", "UserCode", ""), "5A,A5, 01");
+    EXPECT_EQ(again.get("Auto_Increase", "next_value", "x"), "0000");
+    EXPECT_EQ(again.get("Settings", "Empty", "default"), "");
+    EXPECT_EQ(again.get("Other", "MainWidth", "none"), "none");
+}
+
+TEST(SettingsStoreTest, ACorruptFileReadsAsDefaults) {
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/VRQ_ISP.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x01\x02garbage[[[\n=\n[Settings\nMainWidth\n\xff\xfe");
+    file.close();
+    SettingsStore store(dir.path());
+    EXPECT_EQ(store.get("Settings", "MainWidth", "12000"), "12000");
+}
+
+TEST(Dialogs, ScriptedAnswersAndRecords) {
+    platform::ScriptedDialogs d;
+    d.answer(platform::Answer::Yes);
+    EXPECT_EQ(d.message("Update the buffer ?", platform::Buttons::YesNo), platform::Answer::Yes);
+    EXPECT_EQ(d.message("again?", platform::Buttons::YesNo), platform::Answer::No);
+    EXPECT_EQ(d.message("    Please open code file.   "), platform::Answer::Ok);
+    d.choose_file("/tmp/a.hex");
+    platform::FileDialogRequest r;
+    r.title = "Open";
+    EXPECT_EQ(d.open_file(r), "/tmp/a.hex");
+    EXPECT_EQ(d.open_file(r), "");
+    EXPECT_EQ(d.messages(),
+              (QStringList{"Update the buffer ?", "again?", "    Please open code file.   "}));
+    EXPECT_EQ(d.shown()[0].title, "VRQ_ISP");
+}
+
+TEST(Dialogs, FilterTextBecomesQtFilters) {
+    EXPECT_EQ(platform::qt_name_filters("HEX file (*.hex)|*.hex|All files (*.*)|*.*"),
+              (QStringList{"HEX file (*.hex)", "All files (*.*)"}));
+    EXPECT_EQ(platform::qt_name_filters("Binary|*.bin;*.BIN"), (QStringList{"Binary (*.bin *.BIN)"}));
+}
+
+TEST(System, BeepsAreCountedAndTimeIsFormatted) {
+    platform::reset_beep_count();
+    platform::beep();
+    platform::beep();
+    EXPECT_EQ(platform::beep_count(), 2);
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")
+                    .match(platform::time_of_day())
+                    .hasMatch());
+    const qint64 a = platform::tick_ms();
+    EXPECT_GE(platform::tick_ms(), a);
+}
+
+TEST(System, AtomicWriteKeepsTheOldFileOnFailure) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/image.bin";
+    ASSERT_TRUE(platform::write_file_atomically(path, "first"));
+    QString error;
+    EXPECT_FALSE(platform::write_file_atomically(dir.path() + "/missing/x.bin", "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(platform::write_file_atomically(path, "second"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "second");
+}

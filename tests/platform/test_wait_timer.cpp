@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "platform/timer.h"
+#include "platform/wait.h"
+
+using platform::Timer;
+
+TEST(Wait, EndsWhenItsPredicateHolds) {
+    bool flag = false;
+    QTimer::singleShot(30, [&] { flag = true; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(platform::wait_until([&] { return flag; }, 2000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(platform::wait_depth(), 0);
+}
+
+TEST(Wait, EndsAtItsDeadline) {
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(platform::wait_until([] { return false; }, 80));
+    EXPECT_GE(clock.elapsed(), 80);
+    EXPECT_LT(clock.elapsed(), 500);
+}
+
+TEST(Wait, ZeroOrNegativeDelayReturnsAtOnce) {
+    QElapsedTimer clock;
+    clock.start();
+    platform::wait_ms(0);
+    platform::wait_ms(-5);
+    EXPECT_LT(clock.elapsed(), 20);
+}
+
+// A delay started inside another one ends first and leaves the outer
+// delay its own full interval.
+TEST(Wait, NestedWaitsKeepTheirOwnDeadlines) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 inner_end = -1;
+    int depth_inside = 0;
+    QTimer::singleShot(20, [&] {
+        depth_inside = platform::wait_depth();
+        platform::wait_ms(50);
+        inner_end = clock.elapsed();
+    });
+    platform::wait_ms(250);
+    const qint64 outer_end = clock.elapsed();
+    EXPECT_EQ(depth_inside, 1);
+    EXPECT_GE(inner_end, 70);
+    EXPECT_LT(inner_end, 240);
+    EXPECT_GE(outer_end, 250);
+}
+
+// An inner wait that outlasts the outer deadline delays the outer return
+// (the stack unwinds in order) but the outer wait ends right after it.
+TEST(Wait, OuterDeadlinePassedDuringAnInnerWaitEndsTheOuterWait) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(10, [&] { platform::wait_ms(150); });
+    platform::wait_ms(50);
+    EXPECT_GE(clock.elapsed(), 150);
+    EXPECT_LT(clock.elapsed(), 400);
+}
+
+TEST(Wait, DeferredActionRunsAfterTheOutermostWait) {
+    std::vector<std::string> order;
+    platform::when_no_wait([&] { order.push_back("immediate"); });
+    QTimer::singleShot(10, [&] {
+        platform::when_no_wait([&] { order.push_back("deferred"); });
+        order.push_back("inside");
+    });
+    platform::wait_ms(40);
+    order.push_back("returned");
+    // A wait started now would hold the action back too: only the top-level
+    // event loop runs it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<std::string>{"immediate", "inside", "returned", "deferred"}));
+}
+
+TEST(TimerTest, OneShotDisablesItselfBeforeItsHandler) {
+    Timer t("T", 20, Timer::OneShot);
+    bool enabled_in_handler = true;
+    int runs = 0;
+    t.on_timer([&] {
+        enabled_in_handler = t.enabled();
+        ++runs;
+    });
+    t.set_enabled(true);
+    EXPECT_TRUE(t.enabled());
+    platform::wait_until([&] { return !t.enabled(); }, 1000);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(enabled_in_handler);
+    platform::wait_ms(60);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(TimerTest, RepeatingRunsUntilDisabledAndArmRestarts) {
+    Timer t("T", 15, Timer::Repeating, true);
+    int runs = 0;
+    t.on_timer([&] { ++runs; });
+    platform::wait_until([&] { return runs >= 3; }, 1000);
+    EXPECT_GE(runs, 3);
+    t.set_enabled(false);
+    const int seen = runs;
+    platform::wait_ms(50);
+    EXPECT_EQ(runs, seen);
+
+    Timer once("U", 1000, Timer::OneShot);
+    once.arm(30);
+    EXPECT_EQ(once.interval(), 30);
+    QElapsedTimer clock;
+    clock.start();
+    platform::wait_until([&] { return !once.enabled(); }, 2000);
+    EXPECT_LT(clock.elapsed(), 500);
+}
+
+TEST(TimerTest, FireRunsTheHandlerAtOnce) {
+    Timer t("T", 20000, Timer::OneShot);
+    bool ran = false;
+    t.on_timer([&] { ran = true; });
+    t.arm();
+    t.fire();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(t.enabled());
+}
