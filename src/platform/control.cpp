@@ -25,29 +25,47 @@ namespace platform {
 
 const char* kind_name(Kind kind) {
     switch (kind) {
-        case Kind::Frame: return "Frame";
-        case Kind::Picture: return "PictureBox";
-        case Kind::Label: return "Label";
-        case Kind::Button: return "CommandButton";
-        case Kind::TextBox: return "TextBox";
-        case Kind::ComboBox: return "ComboBox";
-        case Kind::ListBox: return "ListBox";
-        case Kind::CheckBox: return "CheckBox";
-        case Kind::OptionButton: return "OptionButton";
-        case Kind::Image: return "Image";
-        case Kind::VScrollBar: return "VScrollBar";
-        case Kind::TabStrip: return "TabStrip";
-        case Kind::TreeView: return "TreeView";
-        case Kind::ProgressBar: return "ProgressBar";
+        case Kind::Frame:
+            return "Frame";
+        case Kind::Picture:
+            return "PictureBox";
+        case Kind::Label:
+            return "Label";
+        case Kind::Button:
+            return "CommandButton";
+        case Kind::TextBox:
+            return "TextBox";
+        case Kind::ComboBox:
+            return "ComboBox";
+        case Kind::ListBox:
+            return "ListBox";
+        case Kind::CheckBox:
+            return "CheckBox";
+        case Kind::OptionButton:
+            return "OptionButton";
+        case Kind::Image:
+            return "Image";
+        case Kind::VScrollBar:
+            return "VScrollBar";
+        case Kind::TabStrip:
+            return "TabStrip";
+        case Kind::TreeView:
+            return "TreeView";
+        case Kind::ProgressBar:
+            return "ProgressBar";
     }
     return "?";
 }
 
 namespace {
 
-int to_pixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+int to_pixels(int twips) {
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
 
-int to_twips(int pixels) { return pixels * kTwipsPerPixel; }
+int to_twips(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
 
 int mouse_button(Qt::MouseButtons buttons) {
     int code = 0;
@@ -85,7 +103,7 @@ bool parse_int(const QString& text, int& out) {
 // It is also the context of every signal connection, so deleting it cuts
 // the control off from its widget.
 class Control::Filter : public QObject {
-public:
+  public:
     explicit Filter(Control* control) : control_(control) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -125,11 +143,12 @@ public:
             case QEvent::MouseMove:
             case QEvent::MouseButtonRelease: {
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                const MouseEvent which = event->type() == QEvent::MouseButtonPress ? MouseEvent::Down
-                                         : event->type() == QEvent::MouseMove    ? MouseEvent::Move
-                                                                                 : MouseEvent::Up;
-                const int button = mouse_button(which == MouseEvent::Up ? mouse->button()
-                                                                        : mouse->buttons());
+                const MouseEvent which = event->type() == QEvent::MouseButtonPress
+                                             ? MouseEvent::Down
+                                         : event->type() == QEvent::MouseMove ? MouseEvent::Move
+                                                                              : MouseEvent::Up;
+                const int button =
+                    mouse_button(which == MouseEvent::Up ? mouse->button() : mouse->buttons());
                 auto it = c.mouse_handlers_.find(which);
                 if (it != c.mouse_handlers_.end() && it->second) {
                     const QPoint p = mouse->position().toPoint();
@@ -161,10 +180,9 @@ public:
                kind == Kind::Frame;
     }
 
-private:
+  private:
     Control* control_;
 };
-
 
 Control::Control(const QString& name, int index, Kind kind, QWidget* parent, unsigned flags)
     : name_(name), index_(index), kind_(kind), flags_(flags) {
@@ -191,7 +209,8 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
         }
         case Kind::Button: {
             auto* button = new QPushButton(parent);
-            QObject::connect(button, &QPushButton::clicked, filter_, [this] { fire(Event::Click); });
+            QObject::connect(button, &QPushButton::clicked, filter_,
+                             [this] { fire(Event::Click); });
             w = button;
             break;
         }
@@ -295,21 +314,29 @@ QString Control::full_name() const {
 
 QString Control::caption() const {
     switch (kind_) {
-        case Kind::Frame: return static_cast<QGroupBox*>(widget_)->title();
+        case Kind::Frame:
+            return static_cast<QGroupBox*>(widget_)->title();
         case Kind::Label:
         case Kind::Picture:
-        case Kind::Image: return static_cast<QLabel*>(widget_)->text();
+        case Kind::Image:
+            return static_cast<QLabel*>(widget_)->text();
         case Kind::Button:
         case Kind::CheckBox:
-        case Kind::OptionButton: return static_cast<QAbstractButton*>(widget_)->text();
-        default: return {};
+        case Kind::OptionButton:
+            return static_cast<QAbstractButton*>(widget_)->text();
+        default:
+            return {};
     }
 }
 
 bool Control::set_caption(const QString& caption) {
     switch (kind_) {
-        case Kind::Frame: static_cast<QGroupBox*>(widget_)->setTitle(caption); return true;
-        case Kind::Label: static_cast<QLabel*>(widget_)->setText(caption); return true;
+        case Kind::Frame:
+            static_cast<QGroupBox*>(widget_)->setTitle(caption);
+            return true;
+        case Kind::Label:
+            static_cast<QLabel*>(widget_)->setText(caption);
+            return true;
         case Kind::Button:
         case Kind::CheckBox:
         case Kind::OptionButton: {
@@ -319,7 +346,8 @@ bool Control::set_caption(const QString& caption) {
             static_cast<QAbstractButton*>(widget_)->setText(shown);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -328,12 +356,14 @@ QString Control::text() const {
         case Kind::TextBox:
             if (flags_ & kMultiLine) return static_cast<QPlainTextEdit*>(widget_)->toPlainText();
             return static_cast<QLineEdit*>(widget_)->text();
-        case Kind::ComboBox: return static_cast<QComboBox*>(widget_)->currentText();
+        case Kind::ComboBox:
+            return static_cast<QComboBox*>(widget_)->currentText();
         case Kind::ListBox: {
             auto* item = static_cast<QListWidget*>(widget_)->currentItem();
             return item ? item->text() : QString();
         }
-        default: return caption();
+        default:
+            return caption();
     }
 }
 
@@ -358,7 +388,8 @@ bool Control::set_text(const QString& text) {
             combo->setCurrentIndex(i);
             return true;
         }
-        default: return set_caption(text);
+        default:
+            return set_caption(text);
     }
 }
 
@@ -368,10 +399,14 @@ int Control::value() const {
             const auto state = static_cast<QCheckBox*>(widget_)->checkState();
             return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
         }
-        case Kind::OptionButton: return static_cast<QRadioButton*>(widget_)->isChecked() ? -1 : 0;
-        case Kind::VScrollBar: return static_cast<QScrollBar*>(widget_)->value();
-        case Kind::ProgressBar: return static_cast<QProgressBar*>(widget_)->value();
-        default: return 0;
+        case Kind::OptionButton:
+            return static_cast<QRadioButton*>(widget_)->isChecked() ? -1 : 0;
+        case Kind::VScrollBar:
+            return static_cast<QScrollBar*>(widget_)->value();
+        case Kind::ProgressBar:
+            return static_cast<QProgressBar*>(widget_)->value();
+        default:
+            return 0;
     }
 }
 
@@ -381,8 +416,9 @@ bool Control::set_value(int value) {
             auto* check = static_cast<QCheckBox*>(widget_);
             if (value < 0 || value > 2) return false;
             if (value == 2) check->setTristate(true);
-            check->setCheckState(value == 1 ? Qt::Checked
-                                            : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+            check->setCheckState(value == 1   ? Qt::Checked
+                                 : value == 2 ? Qt::PartiallyChecked
+                                              : Qt::Unchecked);
             return true;
         }
         case Kind::OptionButton: {
@@ -409,7 +445,8 @@ bool Control::set_value(int value) {
             bar->setValue(value);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -522,16 +559,21 @@ bool Control::move(int left, int top, int width, int height) {
     return true;
 }
 
-QString Control::tool_tip() const { return widget_->toolTip(); }
+QString Control::tool_tip() const {
+    return widget_->toolTip();
+}
 
-void Control::set_tool_tip(const QString& text) { widget_->setToolTip(text); }
+void Control::set_tool_tip(const QString& text) {
+    widget_->setToolTip(text);
+}
 
 void Control::set_border_style(int style) {
     border_style_ = style ? 1 : 0;
     if (kind_ == Kind::Frame) {
         auto* box = static_cast<QGroupBox*>(widget_);
         box->setFlat(style == 0);
-        box->setStyleSheet(style == 0 ? QStringLiteral("QGroupBox{border:0;margin:0;}") : QString());
+        box->setStyleSheet(style == 0 ? QStringLiteral("QGroupBox{border:0;margin:0;}")
+                                      : QString());
     } else if (kind_ == Kind::Picture || kind_ == Kind::Image) {
         static_cast<QLabel*>(widget_)->setFrameShape(style ? QFrame::Box : QFrame::NoFrame);
     }
@@ -605,9 +647,13 @@ void Control::set_steps(int large_change, int small_change) {
     bar->setSingleStep(small_change);
 }
 
-void Control::bring_to_front() { widget_->raise(); }
+void Control::bring_to_front() {
+    widget_->raise();
+}
 
-void Control::set_focus() { widget_->setFocus(); }
+void Control::set_focus() {
+    widget_->setFocus();
+}
 
 bool Control::get_property(const QString& property, QString& value) const {
     const QString p = property.trimmed();
@@ -696,7 +742,9 @@ void Control::on(Event event, std::function<void()> handler) {
     handlers_[event] = std::move(handler);
 }
 
-void Control::on_key_press(KeyHandler handler) { key_handler_ = std::move(handler); }
+void Control::on_key_press(KeyHandler handler) {
+    key_handler_ = std::move(handler);
+}
 
 void Control::on_mouse(MouseEvent event, MouseHandler handler) {
     mouse_handlers_[event] = std::move(handler);

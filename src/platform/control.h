@@ -57,14 +57,14 @@ constexpr int kTwipsPerPixel = 15;
 // Creation flags beyond the kind.
 enum ControlFlag : unsigned {
     kNoFlags = 0,
-    kMultiLine = 1u << 0,   // text box with several lines and scroll bars
-    kLocked = 1u << 1,      // text box the user cannot type into
-    kEditable = 1u << 2,    // combo box whose text can be typed
-    kNoBorder = 1u << 3,    // frame or picture box drawn without a border
+    kMultiLine = 1u << 0,  // text box with several lines and scroll bars
+    kLocked = 1u << 1,     // text box the user cannot type into
+    kEditable = 1u << 2,   // combo box whose text can be typed
+    kNoBorder = 1u << 3,   // frame or picture box drawn without a border
 };
 
 class Control {
-public:
+  public:
     Control(const QString& name, int index, Kind kind, QWidget* parent, unsigned flags);
     ~Control();
     Control(const Control&) = delete;
@@ -152,7 +152,7 @@ public:
     QTabBar* tab_bar() const;
     QTreeWidget* tree() const;
 
-private:
+  private:
     class Filter;
     friend class Filter;
     void apply_geometry();

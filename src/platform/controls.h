@@ -17,10 +17,10 @@ namespace platform {
 // One row of a window's control table.
 struct ControlSpec {
     const char* name;
-    int index;              // -1 outside a control array
+    int index;  // -1 outside a control array
     Kind kind;
-    const char* container;  // "" for the window itself
-    int container_index;    // -1 when the container is no array element
+    const char* container;         // "" for the window itself
+    int container_index;           // -1 when the container is no array element
     int left, top, width, height;  // twips
     bool visible;
     bool enabled;
@@ -30,7 +30,7 @@ struct ControlSpec {
 };
 
 class Controls {
-public:
+  public:
     Controls() = default;
     Controls(const Controls&) = delete;
     Controls& operator=(const Controls&) = delete;
@@ -47,7 +47,7 @@ public:
 
     const std::vector<std::unique_ptr<Control>>& all() const { return controls_; }
 
-private:
+  private:
     static QString key(const QString& name, int index);
     std::vector<std::unique_ptr<Control>> controls_;
     QHash<QString, Control*> by_key_;

@@ -16,8 +16,7 @@ QStringList qt_name_filters(const QString& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         const QString description = parts[i];
         const QString patterns = QString(parts[i + 1]).replace(';', ' ');
-        result << (description.contains('(') ? description
-                                             : description + " (" + patterns + ")");
+        result << (description.contains('(') ? description : description + " (" + patterns + ")");
     }
     return result;
 }
@@ -41,29 +40,47 @@ QString start_path(const FileDialogRequest& request) {
 
 }  // namespace
 
-Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QString& title, Icon icon) {
+Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
+                               Icon icon) {
     QMessageBox box(parent_);
     box.setWindowTitle(title_or_default(title));
     box.setText(text);
     switch (icon) {
-        case Icon::Information: box.setIcon(QMessageBox::Information); break;
-        case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-        case Icon::Question: box.setIcon(QMessageBox::Question); break;
-        case Icon::None: break;
+        case Icon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case Icon::Exclamation:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case Icon::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case Icon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case Icon::None:
+            break;
     }
     switch (buttons) {
-        case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case Buttons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Buttons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
         case Buttons::OkCancel:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             break;
     }
     switch (box.exec()) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        case QMessageBox::Cancel: return Answer::Cancel;
-        default: return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        default:
+            return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
 }
 
@@ -82,15 +99,16 @@ QString QtDialogs::save_file(const FileDialogRequest& request) {
 }
 
 Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
-                                Icon) {
+                                     Icon) {
     shown_.push_back({Shown::Message, text, title_or_default(title), buttons, {}});
     if (!answers_.empty()) {
         const Answer a = answers_.front();
         answers_.pop_front();
         return a;
     }
-    return buttons == Buttons::YesNo ? Answer::No
-                                     : buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok;
+    return buttons == Buttons::YesNo      ? Answer::No
+           : buttons == Buttons::OkCancel ? Answer::Cancel
+                                          : Answer::Ok;
 }
 
 QString ScriptedDialogs::open_file(const FileDialogRequest& request) {

@@ -28,7 +28,7 @@ struct FileDialogRequest {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // A message box; without a title it carries the application title "VRQ_ISP".
     Answer message(const QString& text, Buttons buttons = Buttons::Ok,
@@ -39,7 +39,7 @@ public:
     virtual QString open_file(const FileDialogRequest& request) = 0;
     virtual QString save_file(const FileDialogRequest& request) = 0;
 
-protected:
+  protected:
     virtual Answer show_message(const QString& text, Buttons buttons, const QString& title,
                                 Icon icon) = 0;
 };
@@ -50,22 +50,22 @@ const QString& application_title();
 QStringList qt_name_filters(const QString& filter);
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void set_parent(QWidget* parent) { parent_ = parent; }
     QString open_file(const FileDialogRequest& request) override;
     QString save_file(const FileDialogRequest& request) override;
 
-protected:
+  protected:
     Answer show_message(const QString& text, Buttons buttons, const QString& title,
                         Icon icon) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Shown {
         enum Kind { Message, Open, Save } kind;
         QString text;  // message text, or the dialog's title
@@ -87,11 +87,11 @@ public:
     QStringList messages() const;
     void clear() { shown_.clear(); }
 
-protected:
+  protected:
     Answer show_message(const QString& text, Buttons buttons, const QString& title,
                         Icon icon) override;
 
-private:
+  private:
     std::deque<Answer> answers_;
     std::deque<QString> files_;
     std::vector<Shown> shown_;

@@ -59,8 +59,10 @@ QString SerialPort::device_for(int comm_port) const {
         store_.get("Ports", QStringLiteral("COM%1").arg(comm_port), QString()).trimmed();
     if (!mapped.isEmpty()) return mapped;
     if (comm_port >= 1 && comm_port <= 8) return QStringLiteral("/dev/ttyUSB%1").arg(comm_port - 1);
-    if (comm_port >= 9 && comm_port <= 12) return QStringLiteral("/dev/ttyACM%1").arg(comm_port - 9);
-    if (comm_port >= 13 && comm_port <= 16) return QStringLiteral("/dev/ttyS%1").arg(comm_port - 13);
+    if (comm_port >= 9 && comm_port <= 12)
+        return QStringLiteral("/dev/ttyACM%1").arg(comm_port - 9);
+    if (comm_port >= 13 && comm_port <= 16)
+        return QStringLiteral("/dev/ttyS%1").arg(comm_port - 13);
     return {};
 }
 
@@ -147,7 +149,9 @@ void SerialPort::discard_output() {
     if (port_.isOpen()) port_.clear(QSerialPort::Output);
 }
 
-QByteArray SerialPort::take_input() { return port_.isOpen() ? port_.readAll() : QByteArray(); }
+QByteArray SerialPort::take_input() {
+    return port_.isOpen() ? port_.readAll() : QByteArray();
+}
 
 bool SerialPort::write(const QByteArray& bytes) {
     if (!port_.isOpen()) return false;

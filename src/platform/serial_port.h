@@ -32,7 +32,7 @@ struct PortSettings {
 bool parse_port_settings(const QString& text, PortSettings& out);
 
 class SerialPort : public QObject {
-public:
+  public:
     explicit SerialPort(const SettingsStore& settings);
     ~SerialPort() override;
 
@@ -73,7 +73,7 @@ public:
 
     void on_receive(std::function<void()> handler) { receive_handler_ = std::move(handler); }
 
-private:
+  private:
     bool apply(const PortSettings& settings);
 
     const SettingsStore& store_;

@@ -14,18 +14,22 @@ QString default_folder() {
            kApplication;
 }
 
-QString group_key(const QString& section, const QString& key) { return section + "/" + key; }
+QString group_key(const QString& section, const QString& key) {
+    return section + "/" + key;
+}
 }  // namespace
 
 SettingsStore::SettingsStore() : SettingsStore(default_folder()) {}
 
 SettingsStore::SettingsStore(const QString& folder) {
     QDir().mkpath(folder);
-    settings_ = std::make_unique<QSettings>(folder + "/" + kApplication + ".ini",
-                                            QSettings::IniFormat);
+    settings_ =
+        std::make_unique<QSettings>(folder + "/" + kApplication + ".ini", QSettings::IniFormat);
 }
 
-SettingsStore::~SettingsStore() { settings_->sync(); }
+SettingsStore::~SettingsStore() {
+    settings_->sync();
+}
 
 QString SettingsStore::get(const QString& section, const QString& key,
                            const QString& fallback) const {
@@ -40,8 +44,12 @@ void SettingsStore::put(const QString& section, const QString& key, const QStrin
     settings_->setValue(group_key(section, key), value);
 }
 
-void SettingsStore::sync() { settings_->sync(); }
+void SettingsStore::sync() {
+    settings_->sync();
+}
 
-QString SettingsStore::file_path() const { return settings_->fileName(); }
+QString SettingsStore::file_path() const {
+    return settings_->fileName();
+}
 
 }  // namespace platform

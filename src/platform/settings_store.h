@@ -11,7 +11,7 @@ class QSettings;
 namespace platform {
 
 class SettingsStore {
-public:
+  public:
     // The user's configuration folder (~/.config/VRQ_ISP/VRQ_ISP.ini).
     SettingsStore();
     // An INI file "VRQ_ISP.ini" inside `folder`.
@@ -26,7 +26,7 @@ public:
     void sync();
     QString file_path() const;
 
-private:
+  private:
     std::unique_ptr<QSettings> settings_;
 };
 

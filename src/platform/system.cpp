@@ -18,11 +18,17 @@ void beep() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
-int beep_count() { return beeps; }
+int beep_count() {
+    return beeps;
+}
 
-void reset_beep_count() { beeps = 0; }
+void reset_beep_count() {
+    beeps = 0;
+}
 
-QString time_of_day() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
+QString time_of_day() {
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
 
 qint64 tick_ms() {
     static QElapsedTimer clock;

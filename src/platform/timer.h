@@ -12,7 +12,7 @@
 namespace platform {
 
 class Timer : public QObject {
-public:
+  public:
     enum Mode { Repeating, OneShot };
 
     Timer(const QString& name, int interval_ms, Mode mode, bool enabled = false);
@@ -30,7 +30,7 @@ public:
     // One expiry, as if the interval had passed (tests drive long timers this way).
     void fire();
 
-private:
+  private:
     QString name_;
     int interval_;
     Mode mode_;

@@ -59,7 +59,9 @@ void wait_ms(int ms) {
     wait_until(nullptr, ms);
 }
 
-int wait_depth() { return depth; }
+int wait_depth() {
+    return depth;
+}
 
 void when_no_wait(std::function<void()> action) {
     if (depth == 0) {

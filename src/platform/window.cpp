@@ -8,7 +8,9 @@
 namespace platform {
 
 namespace {
-int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+int px(int twips) {
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
 }  // namespace
 
 Window::Window() : QWidget(nullptr) {}
@@ -18,14 +20,26 @@ QSize Window::frame_extra() const {
     return frameGeometry().size() - geometry().size();
 }
 
-int Window::outer_left() const { return frameGeometry().x() * kTwipsPerPixel; }
-int Window::outer_top() const { return frameGeometry().y() * kTwipsPerPixel; }
-int Window::outer_width() const { return frameGeometry().width() * kTwipsPerPixel; }
-int Window::outer_height() const { return frameGeometry().height() * kTwipsPerPixel; }
+int Window::outer_left() const {
+    return frameGeometry().x() * kTwipsPerPixel;
+}
+int Window::outer_top() const {
+    return frameGeometry().y() * kTwipsPerPixel;
+}
+int Window::outer_width() const {
+    return frameGeometry().width() * kTwipsPerPixel;
+}
+int Window::outer_height() const {
+    return frameGeometry().height() * kTwipsPerPixel;
+}
 
-void Window::set_outer_left(int twips) { move(px(twips), frameGeometry().y()); }
+void Window::set_outer_left(int twips) {
+    move(px(twips), frameGeometry().y());
+}
 
-void Window::set_outer_top(int twips) { move(frameGeometry().x(), px(twips)); }
+void Window::set_outer_top(int twips) {
+    move(frameGeometry().x(), px(twips));
+}
 
 void Window::set_outer_width(int twips) {
     resize(std::max(1, px(twips) - frame_extra().width()), height());

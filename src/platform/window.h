@@ -9,7 +9,7 @@
 namespace platform {
 
 class Window : public QWidget {
-public:
+  public:
     Window();
 
     int outer_left() const;
@@ -28,11 +28,11 @@ public:
     // The close request; the handler returns true to keep the window open.
     void on_close_request(std::function<bool()> handler) { close_handler_ = std::move(handler); }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QSize frame_extra() const;
     std::function<void()> resize_handler_;
     std::function<bool()> close_handler_;

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "shell/form.h"
+#include "shell/lifecycle.h"
 
 namespace vrq {
 
@@ -14,6 +15,8 @@ int run_application(QApplication& app) {
     platform::QtDialogs dialogs;
     Form form(settings, dialogs);
     dialogs.set_parent(&form.window);
+    form.on_unloaded = [] { QCoreApplication::quit(); };
+    form_load(form);
     form.window.show();
     return app.exec();
 }

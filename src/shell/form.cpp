@@ -1,13 +1,14 @@
 #include "shell/form.h"
 
+#include "shell/lifecycle.h"
 #include "shell/main_window_controls.h"
 
 namespace vrq {
 
 Form::Form(platform::SettingsStore& settings_store, platform::Dialogs& dialog_service)
     : settings(settings_store), dialogs(dialog_service), port(settings_store) {
-    window.setWindowTitle(QStringLiteral("VRQ-ISP"));
     controls.build(&window, main_window_controls());
+    wire_shell_events(*this);
 }
 
 Form::~Form() = default;

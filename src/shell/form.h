@@ -3,6 +3,8 @@
 // run. State is plain data, one record per subsystem; the procedures live in
 // the subsystem folders and take the form as their first argument.
 
+#include <functional>
+
 #include "buffers/buffers_state.h"
 #include "chipdb/chipdb_state.h"
 #include "demo/demo_state.h"
@@ -24,7 +26,7 @@
 namespace vrq {
 
 class Form {
-public:
+  public:
     Form(platform::SettingsStore& settings, platform::Dialogs& dialogs);
     ~Form();
     Form(const Form&) = delete;
@@ -34,6 +36,9 @@ public:
     platform::Control& c(const QString& name, int index = -1) const {
         return controls.at(name, index);
     }
+
+    // Run once the window has unloaded (the application ends then).
+    std::function<void()> on_unloaded;
 
     // The platform.
     platform::SettingsStore& settings;

@@ -3,6 +3,11 @@
 
 namespace vrq {
 
-struct ShellState {};
+struct ShellState {
+    // 0 idle, 1 busy, 2 idle with options locked, 3 busy with options locked.
+    int ui_state = 0;
+    // From the first close request on; the window unloads shortly after.
+    bool window_closing = false;
+};
 
 }  // namespace vrq

@@ -9,7 +9,9 @@ namespace {
 constexpr int kBeepGapMs = 150;
 }
 
-void delay_ms(int ms) { platform::wait_ms(ms); }
+void delay_ms(int ms) {
+    platform::wait_ms(ms);
+}
 
 void beep_times(int count) {
     for (int i = 0; i < count; ++i) {

@@ -58,7 +58,8 @@ TEST(Dialogs, ScriptedAnswersAndRecords) {
 TEST(Dialogs, FilterTextBecomesQtFilters) {
     EXPECT_EQ(platform::qt_name_filters("HEX file (*.hex)|*.hex|All files (*.*)|*.*"),
               (QStringList{"HEX file (*.hex)", "All files (*.*)"}));
-    EXPECT_EQ(platform::qt_name_filters("Binary|*.bin;*.BIN"), (QStringList{"Binary (*.bin *.BIN)"}));
+    EXPECT_EQ(platform::qt_name_filters("Binary|*.bin;*.BIN"),
+              (QStringList{"Binary (*.bin *.BIN)"}));
 }
 
 TEST(System, BeepsAreCountedAndTimeIsFormatted) {
@@ -66,9 +67,8 @@ TEST(System, BeepsAreCountedAndTimeIsFormatted) {
     platform::beep();
     platform::beep();
     EXPECT_EQ(platform::beep_count(), 2);
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")
-                    .match(platform::time_of_day())
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(platform::time_of_day()).hasMatch());
     const qint64 a = platform::tick_ms();
     EXPECT_GE(platform::tick_ms(), a);
 }

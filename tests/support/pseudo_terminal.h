@@ -9,7 +9,7 @@
 namespace testsupport {
 
 class PseudoTerminal {
-public:
+  public:
     PseudoTerminal();
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
@@ -27,7 +27,7 @@ public:
     // The baud rate the slave side was set to by the PC's port.
     int slave_baud() const;
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;  // kept open so the pair survives the port's close
     QString slave_path_;

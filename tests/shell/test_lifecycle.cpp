@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "platform/system.h"
+#include "platform/wait.h"
+#include "shell/lifecycle.h"
+#include "shell/waits.h"
+#include "support/event_pump.h"
+#include "support/form_fixture.h"
+
+using testsupport::FormHarness;
+
+TEST(Lifecycle, WindowStartsShowsAndUnloadsAfterTheCloseRequest) {
+    FormHarness h;
+    h.create();
+    vrq::Form& f = *h.form;
+    bool unloaded = false;
+    f.on_unloaded = [&] { unloaded = true; };
+    f.window.show();
+    EXPECT_EQ(f.window.windowTitle(), "VRQ-ISP");
+    EXPECT_TRUE(f.timers.Timer12.enabled()) << "the file watcher runs from the start";
+
+    EXPECT_FALSE(f.window.close()) << "the first request keeps the window loaded";
+    EXPECT_TRUE(f.window.isHidden());
+    EXPECT_TRUE(f.shell.window_closing);
+    EXPECT_TRUE(f.timers.TimerUnload.enabled());
+    EXPECT_FALSE(unloaded);
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, 2000));
+}
+
+// A close request that comes while an operation waits does not unload the
+// window under it: the unload waits for the operation's wait to return.
+TEST(Lifecycle, CloseDuringAWaitUnloadsOnlyAfterTheWaitReturns) {
+    FormHarness h;
+    h.create();
+    vrq::Form& f = *h.form;
+    bool unloaded = false;
+    f.on_unloaded = [&] { unloaded = true; };
+    f.window.show();
+    QTimer::singleShot(10, [&] {
+        f.window.close();
+        f.timers.TimerUnload.fire();  // as if 500 ms had passed
+    });
+    vrq::delay_ms(100);
+    EXPECT_FALSE(unloaded) << "still inside the operation";
+    EXPECT_TRUE(f.shell.window_closing);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(unloaded);
+}
+
+TEST(Waits, BeepTimesSoundsEachBeepWithItsGap) {
+    platform::reset_beep_count();
+    QElapsedTimer clock;
+    clock.start();
+    vrq::beep_times(0);
+    EXPECT_EQ(platform::beep_count(), 0);
+    EXPECT_LT(clock.elapsed(), 20);
+    vrq::beep_times(2);
+    EXPECT_EQ(platform::beep_count(), 2);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 700);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A headless main window on a settings store of its own, with scripted
+// dialogs: the starting point of every test that drives the window.
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "shell/form.h"
+
+namespace testsupport {
+
+struct FormHarness {
+    QTemporaryDir settings_dir;
+    platform::SettingsStore settings{settings_dir.path()};
+    platform::ScriptedDialogs dialogs;
+    std::unique_ptr<vrq::Form> form;
+
+    // Creates the window; `load` runs its start-up as the program does.
+    void create(bool load = true);
+};
+
+}  // namespace testsupport
