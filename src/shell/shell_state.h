@@ -8,6 +8,8 @@ struct ShellState {
     int ui_state = 0;
     // From the first close request on; the window unloads shortly after.
     bool window_closing = false;
+    // The COM Tool's Shrink narrowed the window to the buffer area.
+    bool window_shrunk = false;
 };
 
 }  // namespace vrq
