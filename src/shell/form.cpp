@@ -1,5 +1,6 @@
 #include "shell/form.h"
 
+#include "buffers/buffers_form.h"
 #include "shell/help_texts.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window_controls.h"
@@ -11,6 +12,7 @@ Form::Form(platform::SettingsStore& settings_store, platform::Dialogs& dialog_se
     controls.build(&window, main_window_controls());
     wire_shell_events(*this);
     wire_help_events(*this);
+    wire_buffers_events(*this);
 }
 
 Form::~Form() = default;
