@@ -7,6 +7,8 @@ namespace vrq {
 
 struct TerminalState {
     ComToolTexts com_tool_texts;
+    // Width in twips of the COM Tool's preset-string pane.
+    int frame24_width = 2000;
 };
 
 }  // namespace vrq
