@@ -1,8 +1,91 @@
 #pragma once
 // What the form knows about the code and EEPROM buffers, their loads and serial numbers.
 
+#include <QString>
+#include <cstdint>
+#include <vector>
+
 namespace vrq {
 
-struct BuffersState {};
+// One image and the bookkeeping of its last load.
+struct FileBuffer {
+    // "AP_FILE" for the code image, "Data_File" for the EEPROM image.
+    QString kind;
+    // Buffer address at which the last load began (its load offset).
+    std::int32_t first_address = 0;
+    // Highest buffer address of the last load after the model's range rules.
+    std::int32_t last_address = 1023;
+    // The range the buffer holds since it was last cleared, merged with the
+    // serial-number field: what the hex view shows and the download programs.
+    std::int32_t low_address = 0;
+    std::int32_t high_address = 1023;
+    std::vector<std::uint8_t> data;
+    // Sum of the byte values of the last load, kept in step with hex-view edits.
+    std::int32_t check_sum = 0;
+    // Buffer address that receives the file's address 0.
+    std::int32_t load_offset = 0;
+    bool clear_before_load = true;
+    bool loaded = false;
+
+    FileBuffer(const char* buffer_kind, std::size_t size) : kind(buffer_kind), data(size, 0) {}
+    // The code buffer, compared as every procedure compares it: upper-cased.
+    bool is_code() const { return kind.toUpper() == QStringLiteral("AP_FILE"); }
+    int last_index() const { return static_cast<int>(data.size()) - 1; }
+};
+
+// The sizes of the two buffers: indexes 0 to 0x12000 and 0 to 0x10000.
+constexpr std::size_t kCodeBufferSize = 0x12000 + 1;
+constexpr std::size_t kEEPROMBufferSize = 0x10000 + 1;
+
+// One serial-number field.
+struct AutoIncrease {
+    enum Format : std::int16_t { Hex = 0, Decimal = 1, Ascii = 2 };
+
+    // "AP_AUTO_INCREASE" for the code field, "Data_Auto_Increase" for the EEPROM field.
+    QString kind;
+    // Buffer address of the field's last (least significant) byte; negative
+    // when the address box holds something that is not a hex number.
+    std::int32_t address = 0;
+    std::int16_t byte_count = 0;
+    // The value the next write puts into the buffer, as decimal digits.
+    QString next_value;
+    std::int16_t increment = 0;
+    // The position passed the check while the box was ticked, and the value
+    // it holds was written into the buffer.
+    bool valid = false;
+    // Where the field stands in the hex view's text.
+    std::int32_t sel_start = 0;
+    std::int32_t sel_length = 0;
+    std::int16_t format = Decimal;
+    // The value already programmed into a chip whose successor could not be
+    // written; a job refuses to program it a second time.
+    QString spent_value;
+
+    explicit AutoIncrease(const char* field_kind) : kind(field_kind) {}
+    bool is_code() const { return kind.toUpper() == QStringLiteral("AP_AUTO_INCREASE"); }
+};
+
+struct BuffersState {
+    FileBuffer code_file{"AP_FILE", kCodeBufferSize};
+    FileBuffer EEPROM_file{"Data_File", kEEPROMBufferSize};
+    AutoIncrease code_auto_increase{"AP_AUTO_INCREASE"};
+    AutoIncrease data_auto_increase{"Data_Auto_Increase"};
+
+    // Some file has been loaded since the last clear; Download and project
+    // saving refuse to run without it.
+    bool file_loaded = false;
+    // The last code and EEPROM files chosen or reopened, kept apart so a
+    // reload never reads the EEPROM file into the code buffer.
+    QString code_file_path;
+    QString data_file_path;
+    // A load is running (it yields to the window's events while it reads);
+    // a second one is refused meanwhile.
+    bool load_running = false;
+    // The user answered Yes to the edit question less than 20 s ago.
+    bool buffer_edit_confirmed = false;
+    // The text after "H" in each check-sum box, so an edit rewrites it alike.
+    QString code_check_sum_suffix = QStringLiteral("H       ");
+    QString data_check_sum_suffix = QStringLiteral("H       ");
+};
 
 }  // namespace vrq

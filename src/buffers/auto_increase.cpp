@@ -1,0 +1,180 @@
+#include "buffers/auto_increase.h"
+
+#include <cmath>
+#include <limits>
+
+#include "buffers/number_text.h"
+#include "buffers/range_rules.h"
+
+namespace vrq {
+
+namespace {
+
+bool to_int16(const QString& text, std::int16_t& out) {
+    const std::int64_t v = round_half_even(leading_number(text));
+    if (v < std::numeric_limits<std::int16_t>::min() ||
+        v > std::numeric_limits<std::int16_t>::max()) {
+        return false;
+    }
+    out = static_cast<std::int16_t>(v);
+    return true;
+}
+
+// value < 10^exponent, for the small exponents of a field.
+bool below_power_of_ten(std::uint64_t value, int exponent) {
+    if (exponent <= 0) return value == 0;
+    if (exponent >= 19) return true;
+    std::uint64_t limit = 1;
+    for (int i = 0; i < exponent; ++i) limit *= 10;
+    return value < limit;
+}
+
+}  // namespace
+
+void read_auto_increase_texts(AutoIncrease& record, const AutoIncreaseTexts& texts) {
+    // Only the last five characters count; anything but hex digits among
+    // them makes the address negative, which the check refuses.
+    record.address = fixed_width_hex(texts.address, 5);
+    to_int16(texts.byte_count, record.byte_count);
+    to_int16(texts.increment, record.increment);
+    record.next_value = texts.next_value.trimmed();
+    if (texts.format >= 0 && texts.format <= 2)
+        record.format = static_cast<std::int16_t>(texts.format);
+}
+
+std::int32_t auto_increase_limit(const AutoIncrease& record, const ModelRecord& model) {
+    if (!record.is_code()) return model.EEPROM_end - model.EEPROM_start;
+    if (has_EEPROM_buffer(model)) return model.AP_end;
+    // Without a buffer of its own the data-flash area lives in the code buffer.
+    return model.series >= 2 ? model.EEPROM_end : model.AP_end;
+}
+
+std::optional<QString> check_auto_increase_position(const AutoIncrease& record,
+                                                    const ModelRecord& model) {
+    const bool code = record.is_code();
+    if (record.address > auto_increase_limit(record, model)) {
+        return code ? QStringLiteral("The address of auto increament in the buffer is too big.")
+                    : QStringLiteral(
+                          "The address of auto increament in the data buffer is too big.");
+    }
+    if (static_cast<std::int64_t>(record.address) + 1 - record.byte_count < 0) {
+        return code
+                   ? QStringLiteral(
+                         "The address of auto increament in the code buffer is too small or the "
+                         "number of bytes is too big.")
+                   : QStringLiteral(
+                         "The address of auto increament in the EEPROM file buffer is too small or "
+                         "the number of bytes is too big.");
+    }
+    return std::nullopt;
+}
+
+QString auto_increase_title(const AutoIncrease& record) {
+    return record.is_code() ? QStringLiteral("Set Program Automatic Increment")
+                            : QStringLiteral("Set EEPROM Automatic Increment");
+}
+
+EncodedValue encode_auto_increase_value(const AutoIncrease& record, const QString& next_value) {
+    EncodedValue out;
+    for (const QChar c : next_value) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            out.refusal = ValueRefusal{QStringLiteral("The format of Next Value must be 10 base."),
+                                       auto_increase_title(record)};
+            return out;
+        }
+    }
+    // The digits without leading zeros decide the size; an empty text is 0.
+    QString significant = next_value;
+    while (significant.startsWith(QLatin1Char('0'))) significant.remove(0, 1);
+    std::uint64_t value = 0;
+    if (significant.size() > 10 || (value = significant.toULongLong()) > 2147483647ULL) {
+        out.refusal =
+            ValueRefusal{QStringLiteral("The Next Value must be less than 2147483648."), {}};
+        return out;
+    }
+    const int count = record.byte_count;
+    bool fits = false;
+    switch (record.format) {
+        case AutoIncrease::Hex:
+            fits = hex_upper(static_cast<std::int64_t>(value)).size() <= 2 * count;
+            break;
+        case AutoIncrease::Ascii:
+            fits = below_power_of_ten(value, count);
+            break;
+        default:
+            fits = below_power_of_ten(value, 2 * count);
+            break;
+    }
+    if (!fits) {
+        out.refusal = ValueRefusal{QStringLiteral("The number of bytes is too small."), {}};
+        return out;
+    }
+    if (record.format == AutoIncrease::Hex && count > 4) {
+        out.refusal = ValueRefusal{
+            QStringLiteral("If choose HEX, the number of bytes must be less than or equal to 4."),
+            {}};
+        return out;
+    }
+    if (record.format != AutoIncrease::Hex && count > 10) {
+        out.refusal = ValueRefusal{
+            QStringLiteral("The number of Bytes must be less than or equal to 10."), {}};
+        return out;
+    }
+    // A string of hex digit pairs, most significant first.
+    QString pairs;
+    switch (record.format) {
+        case AutoIncrease::Hex:
+            pairs = QString(20, QLatin1Char('0')) + hex_upper(static_cast<std::int64_t>(value));
+            break;
+        case AutoIncrease::Ascii:
+            for (const QChar c : next_value) pairs += hex_upper(c.unicode()).rightJustified(2, '0');
+            break;
+        default:  // packed BCD: each pair of decimal digits is one byte
+            pairs = (QString(20, QLatin1Char('0')) + next_value).right(2 * std::max(count, 0));
+            break;
+    }
+    if (pairs.size() % 2 != 0) pairs.prepend(QLatin1Char('0'));
+    out.bytes.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    for (int i = 0; i < count; ++i) {
+        const int end = static_cast<int>(pairs.size()) - 2 * i;
+        if (end < 2) break;  // the string is used up: the rest stays 0x00
+        out.bytes[static_cast<std::size_t>(count - 1 - i)] =
+            static_cast<std::uint8_t>(pairs.mid(end - 2, 2).toUInt(nullptr, 16));
+    }
+    return out;
+}
+
+int place_auto_increase_bytes(FileBuffer& buffer, std::int32_t address,
+                              const std::vector<std::uint8_t>& bytes) {
+    int written = 0;
+    const auto n = static_cast<std::int64_t>(bytes.size());
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t target = static_cast<std::int64_t>(address) - (n - 1 - i);
+        if (target < 0 || target > buffer.last_index()) continue;
+        buffer.data[static_cast<std::size_t>(target)] = bytes[static_cast<std::size_t>(i)];
+        ++written;
+    }
+    return written;
+}
+
+int advance_width(int byte_count, int format) {
+    switch (format) {
+        case AutoIncrease::Hex:
+            return static_cast<int>(std::floor(byte_count * 241 / 100.0 + 1.5));
+        case AutoIncrease::Ascii:
+            return byte_count;
+        default:
+            return 2 * byte_count;
+    }
+}
+
+QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
+                            int byte_count, int format) {
+    const double sum = leading_number(next_value_text) + leading_number(increment_text);
+    const int width = advance_width(byte_count, format);
+    if (width < 0 || !(std::fabs(sum) < 9e18)) return next_value_text;
+    const QString digits = QString::number(static_cast<long long>(sum));
+    return (QString(15, QLatin1Char('0')) + digits).right(width);
+}
+
+}  // namespace vrq

@@ -1,0 +1,72 @@
+#pragma once
+// Serial-number fields: reading their settings from the page's texts,
+// checking their position against the model, encoding a value in HEX,
+// packed BCD or ASCII, placing it into a buffer and working out the next
+// value. Pure: texts and records in, bytes and messages out.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "buffers/buffers_state.h"
+#include "chipdb/model_record.h"
+
+namespace vrq {
+
+// The texts of one field's controls; `format` is the ticked option (0 HEX,
+// 1 Decimal, 2 ASCII) or -1 when none is ticked.
+struct AutoIncreaseTexts {
+    QString address;
+    QString byte_count;
+    QString next_value;
+    QString increment;
+    int format = -1;
+};
+
+// Fills the record from the texts. `valid`, `sel_start` and `sel_length`
+// are left alone; a byte count or increment outside 16 bits, or no ticked
+// format, leaves that field as it was.
+void read_auto_increase_texts(AutoIncrease& record, const AutoIncreaseTexts& texts);
+
+// The highest address the field's last byte may take for the model.
+std::int32_t auto_increase_limit(const AutoIncrease& record, const ModelRecord& model);
+
+// Why the field's position does not fit its buffer, or nothing when it fits.
+std::optional<QString> check_auto_increase_position(const AutoIncrease& record,
+                                                    const ModelRecord& model);
+
+// A refusal of a value: the text and, when it has one, the box's title.
+struct ValueRefusal {
+    QString text;
+    QString title;
+};
+
+// The field's title: "Set Program Automatic Increment" for the code field,
+// "Set EEPROM Automatic Increment" for the EEPROM field.
+QString auto_increase_title(const AutoIncrease& record);
+
+// The field's bytes for `next_value` in address order (the last byte holds
+// the least significant part), or why the value cannot be written.
+struct EncodedValue {
+    std::vector<std::uint8_t> bytes;
+    std::optional<ValueRefusal> refusal;
+};
+EncodedValue encode_auto_increase_value(const AutoIncrease& record, const QString& next_value);
+
+// Writes the bytes so the last one lands at `address`; bytes outside the
+// buffer are skipped. Returns the number written.
+int place_auto_increase_bytes(FileBuffer& buffer, std::int32_t address,
+                              const std::vector<std::uint8_t>& bytes);
+
+// The digits the next-value box shows after a chip: its number plus the
+// increment box's, zero-padded to the format's width and cut to it (so
+// Decimal and ASCII wrap to zero; HEX keeps counting and the write refuses).
+// A negative width leaves the text as it was.
+QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
+                            int byte_count, int format);
+
+// 3, 6, 8 and 11 digits for 1 to 4 HEX bytes; 2 per byte in Decimal; 1 in ASCII.
+int advance_width(int byte_count, int format);
+
+}  // namespace vrq

@@ -1,0 +1,177 @@
+#include "buffers/image_loader.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace vrq {
+
+namespace {
+
+constexpr std::int32_t kMinimumLastAddress = 511;
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// One line of the file without the blanks and line-end characters around it.
+QByteArray trimmed_line(const QByteArray& file, qsizetype begin, qsizetype end) {
+    while (begin < end && is_blank(file[begin])) ++begin;
+    while (end > begin && is_blank(file[end - 1])) --end;
+    return file.mid(begin, end - begin);
+}
+
+}  // namespace
+
+bool has_hex_suffix(const QString& path) {
+    return QFileInfo(path.trimmed()).suffix().compare(QStringLiteral("hex"), Qt::CaseInsensitive) ==
+           0;
+}
+
+bool has_project_suffix(const QString& path) {
+    return QFileInfo(path.trimmed()).suffix().compare(QStringLiteral("vrq"), Qt::CaseInsensitive) ==
+           0;
+}
+
+bool looks_like_hex(const QByteArray& head) {
+    // The first three lines; a missing line repeats the one before it.
+    QByteArray item;
+    qsizetype pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (pos < head.size()) {
+            qsizetype end = head.indexOf('\n', pos);
+            if (end < 0) end = head.size();
+            item = trimmed_line(head, pos, end);
+            pos = end + 1;
+        }
+        if (!item.startsWith(':')) return false;
+    }
+    return true;
+}
+
+HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::int32_t store_limit,
+                             const BadChecksumQuestion& ask, const YieldToEvents& yield) {
+    HexLoadResult result;
+    buffer.check_sum = 0;
+    const std::int64_t limit =
+        std::min<std::int64_t>(store_limit, static_cast<std::int64_t>(buffer.last_index()));
+    std::int64_t base = 0;  // from the extended address records
+    bool asked = false;
+    std::uint8_t bytes[261];
+
+    auto malformed = [&](int number, const QByteArray& line, const char* reason) {
+        result.status = HexLoadResult::Malformed;
+        result.line_number = number;
+        result.line = QString::fromLatin1(line);
+        result.reason = QString::fromLatin1(reason);
+        return result;
+    };
+
+    qsizetype pos = 0;
+    int line_number = 0;
+    while (pos < file.size()) {
+        qsizetype end = file.indexOf('\n', pos);
+        if (end < 0) end = file.size();
+        const QByteArray line = trimmed_line(file, pos, end);
+        pos = end + 1;
+        ++line_number;
+        if ((line_number & 0xFF) == 0 && yield) yield();
+        if (!line.startsWith(':')) continue;
+
+        const qsizetype digits = line.size() - 1;
+        if (digits % 2 != 0) return malformed(line_number, line, "odd number of hex digits");
+        const qsizetype count = digits / 2;
+        if (count < 5) return malformed(line_number, line, "record too short");
+        if (count > 260) return malformed(line_number, line, "record too long");
+        std::uint8_t sum = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            const int high = hex_value(line[1 + 2 * k]);
+            const int low = hex_value(line[2 + 2 * k]);
+            if (high < 0 || low < 0) return malformed(line_number, line, "not a hex digit");
+            bytes[k] = static_cast<std::uint8_t>(high * 16 + low);
+            sum = static_cast<std::uint8_t>(sum + bytes[k]);
+        }
+        const int length = bytes[0];
+        if (length != count - 5) {
+            return malformed(line_number, line, "length byte does not match the record");
+        }
+        if (sum != 0) {
+            // All bytes of a good record, its checksum included, add up to 0.
+            ++result.bad_checksums;
+            if (!asked) {
+                asked = true;
+                if (!ask || !ask(line_number, QString::fromLatin1(line))) {
+                    result.status = HexLoadResult::Stopped;
+                    return result;
+                }
+            }
+        }
+        const int address16 = bytes[1] * 256 + bytes[2];
+        const int type = bytes[3];
+        const std::uint8_t* payload = bytes + 4;
+        switch (type) {
+            case 0x00: {
+                const std::int64_t start = base + address16 + buffer.load_offset;
+                for (int k = 0; k < length; ++k) {
+                    const std::int64_t address = start + k;
+                    buffer.check_sum += payload[k];
+                    result.highest_address = std::max(result.highest_address, address);
+                    if (address <= limit)
+                        buffer.data[static_cast<std::size_t>(address)] = payload[k];
+                }
+                break;
+            }
+            case 0x01:
+                if (length != 0) return malformed(line_number, line, "end record with data");
+                pos = file.size();  // the rest of the file is not read
+                break;
+            case 0x02:
+                if (length != 2)
+                    return malformed(line_number, line, "address record of wrong size");
+                base = static_cast<std::int64_t>(payload[0] * 256 + payload[1]) * 16;
+                break;
+            case 0x04:
+                if (length != 2)
+                    return malformed(line_number, line, "address record of wrong size");
+                base = static_cast<std::int64_t>(payload[0] * 256 + payload[1]) << 16;
+                break;
+            case 0x03:
+            case 0x05:
+                if (length != 4) return malformed(line_number, line, "start record of wrong size");
+                break;  // a start address means nothing to the chip's image
+            default:
+                return malformed(line_number, line, "unknown record type");
+        }
+    }
+    buffer.first_address = buffer.load_offset;
+    const std::int64_t highest = std::min<std::int64_t>(result.highest_address, 0x7FFFFFFF);
+    buffer.last_address =
+        static_cast<std::int32_t>(std::max<std::int64_t>(highest, kMinimumLastAddress));
+    return result;
+}
+
+void load_BIN_image(const QByteArray& file, FileBuffer& buffer) {
+    buffer.first_address = buffer.load_offset;
+    buffer.check_sum = 0;
+    std::int64_t address = buffer.load_offset;
+    std::int64_t stored = 0;
+    for (const char c : file) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        buffer.check_sum += byte;
+        if (address < 0 || address > buffer.last_index()) break;
+        buffer.data[static_cast<std::size_t>(address)] = byte;
+        ++address;
+        ++stored;
+    }
+    const std::int64_t last = buffer.load_offset + stored - 1;
+    buffer.last_address =
+        static_cast<std::int32_t>(std::max<std::int64_t>(last, kMinimumLastAddress));
+}
+
+}  // namespace vrq

@@ -1,0 +1,64 @@
+#pragma once
+// Reading a code or EEPROM file into a buffer: the choice between Intel HEX
+// and raw binary, and the two loaders. Pure: the file's bytes come in, the
+// buffer goes out; questions go through a callback.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "buffers/buffers_state.h"
+
+namespace vrq {
+
+// True when the file name's suffix is ".hex", in any case ("app.HEX.bin" is not).
+bool has_hex_suffix(const QString& path);
+// True when the file name's suffix is ".vrq", in any case: a project file.
+bool has_project_suffix(const QString& path);
+
+// A file without a ".hex" suffix is read as Intel HEX when its first three
+// lines begin with ":" (a file of fewer lines counts its last line again).
+bool looks_like_hex(const QByteArray& head);
+
+// Whether loading goes on after a record whose checksum is wrong (the user's answer).
+using BadChecksumQuestion = std::function<bool(int line_number, const QString& line)>;
+// Lets the window's events run now and then during a long load.
+using YieldToEvents = std::function<void()>;
+
+struct HexLoadResult {
+    enum Status {
+        Loaded,
+        Stopped,    // the user would not load a file with a bad checksum
+        Malformed,  // a line that is no Intel HEX record
+    };
+    Status status = Loaded;
+    // Where a malformed line was found, the line as read and why it was refused.
+    int line_number = 0;
+    QString line;
+    QString reason;
+    // Highest buffer address a data byte of the file went to (stored or not).
+    std::int64_t highest_address = 0;
+    int bad_checksums = 0;
+};
+
+// Loads Intel HEX records into `buffer` at `buffer.load_offset`. A byte is
+// stored when its address is at most `store_limit` and inside the buffer;
+// every data byte counts in `check_sum` and in the highest address. Data
+// (00), end of file (01), extended segment (02) and extended linear (04)
+// address records are honoured; start address records (03, 05) are skipped.
+// Every record's length byte and checksum are checked. The first bad
+// checksum asks `ask`; a refusal stops the load. A malformed line stops the
+// load at once. On `Loaded`, `first_address` is the load offset and
+// `last_address` the highest address, at least 511; otherwise the buffer
+// may hold part of the file and must be discarded by the caller.
+HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::int32_t store_limit,
+                             const BadChecksumQuestion& ask, const YieldToEvents& yield = {});
+
+// Loads raw bytes into `buffer` from `buffer.load_offset` on. Reading ends
+// at the buffer's last index: the first byte beyond it counts in the check
+// sum but is not stored. `last_address` becomes the last stored address, at
+// least 511.
+void load_BIN_image(const QByteArray& file, FileBuffer& buffer);
+
+}  // namespace vrq

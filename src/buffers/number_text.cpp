@@ -1,0 +1,80 @@
+#include "buffers/number_text.h"
+
+#include <cmath>
+
+namespace vrq {
+
+namespace {
+
+int hex_digit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::int64_t leading_hex_value(const QString& text) {
+    const QString t = text.trimmed();
+    std::int64_t value = 0;
+    for (const QChar c : t) {
+        const int d = hex_digit(c);
+        if (d < 0) break;
+        value = value * 16 + d;
+        if (value > 0xFFFFFFFFLL) return 0xFFFFFFFFLL;
+    }
+    return value;
+}
+
+std::int32_t fixed_width_hex(const QString& text, int width) {
+    const QString padded = QString(width, QLatin1Char('0')) + text.trimmed();
+    const QString field = padded.right(width);
+    std::int32_t value = 0;
+    for (const QChar c : field) {
+        const int d = hex_digit(c);
+        if (d < 0) return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+double leading_number(const QString& text) {
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    const int start = i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
+    bool digits = false;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+        ++i;
+        digits = true;
+    }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits) return 0;
+    bool ok = false;
+    const double v = text.mid(start, i - start).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+std::int64_t round_half_even(double value) {
+    return static_cast<std::int64_t>(std::nearbyint(value));
+}
+
+QString hex_upper(std::int64_t value) {
+    return QString::number(value, 16).toUpper();
+}
+
+QString check_sum_text(std::int32_t check_sum, const QString& suffix) {
+    const std::uint32_t low = static_cast<std::uint32_t>(check_sum) & 0x0FFFFFFFu;
+    return QStringLiteral("%1").arg(low, 7, 16, QLatin1Char('0')).toUpper() + suffix;
+}
+
+}  // namespace vrq
