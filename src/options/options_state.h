@@ -12,6 +12,8 @@ struct OptionsState {
     // build_all_option_tables fills the tables at start-up. Table k is
     // option_table[k]; use option_row() where the numbers come from outside.
     std::vector<OptionTable> option_table = std::vector<OptionTable>(kOptionTableCount);
+    // Trim the internal RC oscillator during the handshake (series 15, 16).
+    bool RC_adjust_mode = false;
 };
 
 }  // namespace vrq

@@ -202,6 +202,36 @@ private:
     QTabBar* bar_;
 };
 
+// Multi-line boxes show their lines with Qt's "\n"; the program writes and
+// reads them with "\r\n" line breaks and counts positions in that text.
+QString to_crlf(const QString& plain) {
+    QString text = plain;
+    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+QString from_crlf(const QString& text) {
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+int to_crlf_position(const QString& plain, int position) {
+    const int end = std::min(position, static_cast<int>(plain.size()));
+    int breaks = 0;
+    for (int i = 0; i < end; ++i) breaks += plain[i] == QLatin1Char('\n');
+    return position + breaks;
+}
+
+int from_crlf_position(const QString& plain, int position) {
+    int crlf = 0;
+    for (int i = 0; i < plain.size(); ++i) {
+        const int width = plain[i] == QLatin1Char('\n') ? 2 : 1;
+        if (crlf + width > position) return i;
+        crlf += width;
+    }
+    return static_cast<int>(plain.size());
+}
+
 }  // namespace
 
 // Delivers the events VB controls raise but Qt widgets only know as raw
@@ -463,7 +493,9 @@ bool Control::set_caption(const QString& caption) {
 QString Control::text() const {
     switch (kind_) {
         case Kind::TextBox:
-            if (flags_ & kMultiLine) return static_cast<QPlainTextEdit*>(widget_)->toPlainText();
+            if (flags_ & kMultiLine) {
+                return to_crlf(static_cast<QPlainTextEdit*>(widget_)->toPlainText());
+            }
             return static_cast<QLineEdit*>(widget_)->text();
         case Kind::ComboBox:
             return static_cast<QComboBox*>(widget_)->currentText();
@@ -481,7 +513,8 @@ bool Control::set_text(const QString& text) {
         case Kind::TextBox:
             if (flags_ & kMultiLine) {
                 auto* edit = static_cast<QPlainTextEdit*>(widget_);
-                if (edit->toPlainText() != text) edit->setPlainText(text);
+                const QString plain = from_crlf(text);
+                if (edit->toPlainText() != plain) edit->setPlainText(plain);
             } else {
                 static_cast<QLineEdit*>(widget_)->setText(text);
             }
@@ -679,15 +712,8 @@ void Control::set_tool_tip(const QString& text) {
 void Control::set_border_style(int style) {
     border_style_ = style ? 1 : 0;
     if (kind_ == Kind::Frame) {
-<<<<<<< HEAD
-        auto* box = static_cast<QGroupBox*>(widget_);
-        box->setFlat(style == 0);
-        box->setStyleSheet(style == 0 ? QStringLiteral("QGroupBox{border:0;margin:0;}")
-                                      : QString());
-=======
         // No style sheet here: a widget with one stops taking the window's font.
         static_cast<FrameBox*>(widget_)->set_border(style != 0);
->>>>>>> window
     } else if (kind_ == Kind::Picture || kind_ == Kind::Image) {
         static_cast<QLabel*>(widget_)->setFrameShape(style ? QFrame::Box : QFrame::NoFrame);
     }
@@ -696,8 +722,8 @@ void Control::set_border_style(int style) {
 int Control::sel_start() const {
     if (kind_ != Kind::TextBox) return 0;
     if (flags_ & kMultiLine) {
-        const QTextCursor cursor = static_cast<QPlainTextEdit*>(widget_)->textCursor();
-        return cursor.selectionStart();
+        auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        return to_crlf_position(edit->toPlainText(), edit->textCursor().selectionStart());
     }
     auto* edit = static_cast<QLineEdit*>(widget_);
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
@@ -706,8 +732,11 @@ int Control::sel_start() const {
 int Control::sel_length() const {
     if (kind_ != Kind::TextBox) return 0;
     if (flags_ & kMultiLine) {
-        const QTextCursor cursor = static_cast<QPlainTextEdit*>(widget_)->textCursor();
-        return cursor.selectionEnd() - cursor.selectionStart();
+        auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        const QString plain = edit->toPlainText();
+        const QTextCursor cursor = edit->textCursor();
+        return to_crlf_position(plain, cursor.selectionEnd()) -
+               to_crlf_position(plain, cursor.selectionStart());
     }
     return static_cast<QLineEdit*>(widget_)->selectedText().size();
 }
@@ -719,9 +748,10 @@ void Control::set_selection(int start, int length) {
     length = std::clamp(length, 0, static_cast<int>(size) - start);
     if (flags_ & kMultiLine) {
         auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        const QString plain = edit->toPlainText();
         QTextCursor cursor = edit->textCursor();
-        cursor.setPosition(start);
-        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        cursor.setPosition(from_crlf_position(plain, start));
+        cursor.setPosition(from_crlf_position(plain, start + length), QTextCursor::KeepAnchor);
         edit->setTextCursor(cursor);
         edit->ensureCursorVisible();
     } else {

@@ -3,7 +3,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
-#include "buffers/file_buffer_form.h"
+#include "buffers/buffers_form.h"
 #include "chipdb/chip_table.h"
 #include "options/option_panel.h"
 #include "shell/form.h"

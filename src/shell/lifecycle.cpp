@@ -1,6 +1,6 @@
 #include "shell/lifecycle.h"
 
-#include "buffers/file_buffer_form.h"
+#include "buffers/buffers_form.h"
 #include "chipdb/chipdb_form.h"
 #include "options/option_panel.h"
 #include "options/option_tables.h"

@@ -118,7 +118,7 @@ void update_file_limit(Form& f) {
     qint64 shown_end = model.AP_end;
     const int series = model.series;
     if (series == 0) limit = model.ISP_start;
-    if (is_series_11_to_13(series) || series == 1 || series == 2) {
+    if (is_series_11_to_13(f) || series == 1 || series == 2) {
         limit = model.ISP_end - isp_size + 1;
         if (model.no_file_limit) shown_end = limit - 1;
     }
