@@ -86,7 +86,10 @@ std::array<std::uint8_t, 2> command_frame_model_code(const QString& MCU_code,
         return {static_cast<std::uint8_t>(leading_hex_value(MCU_code)), 0xFF};
     QString code = MCU_code;
     const QString reported = chip_code_1 + chip_code_2;
-    if (code != reported && alt_MCU_code == reported) code = alt_MCU_code;
+    // An empty alternative never stands for the chip: without a report from
+    // the chip both texts are empty and would otherwise replace a real code.
+    if (code != reported && !alt_MCU_code.isEmpty() && alt_MCU_code == reported)
+        code = alt_MCU_code;
     code = (QStringLiteral("FFFF") + code).right(4);
     return {static_cast<std::uint8_t>(leading_hex_value(code.left(2))),
             static_cast<std::uint8_t>(leading_hex_value(code.mid(2, 2)))};

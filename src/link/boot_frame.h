@@ -44,7 +44,8 @@ Bytes build_boot_frame(std::uint8_t command, const Bytes& data, ChecksumKind kin
 // The two model-code bytes of the command frame. A two-character code goes
 // out as its value and FFh. A longer one is the selected model's code, or its
 // alternative code when the chip reported that one (`chip_code_1` followed by
-// `chip_code_2`) and not the selected code; it is padded on the left with F to
+// `chip_code_2`) and not the selected code (an empty alternative never
+// counts as reported); it is padded on the left with F to
 // four hex digits, so an empty code gives FFh FFh.
 std::array<std::uint8_t, 2> command_frame_model_code(const QString& MCU_code,
                                                      const QString& alt_MCU_code,
