@@ -19,7 +19,9 @@ struct Divider {
 // In the order they are tried.
 constexpr Divider kDividers8[] = {{0xC0, 16}, {0x40, 32}, {0x80, 192}, {0x00, 384}};
 
-std::uint8_t as_byte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t as_byte(int value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 
 // n = floor(clock / (D b) + 1/2), exactly.
 std::int64_t divisor_for(std::int64_t clock, std::int64_t D, std::int64_t rate) {
@@ -56,7 +58,8 @@ int baud_candidate(int index) {
 }
 
 ReloadKind reload_kind_for_series(int series) {
-    const bool reload16 = series == 0 || series == 1 || series == 2 || (series >= 11 && series <= 13);
+    const bool reload16 =
+        series == 0 || series == 1 || series == 2 || (series >= 11 && series <= 13);
     return reload16 ? ReloadKind::Reload16 : ReloadKind::Reload8;
 }
 
@@ -168,9 +171,9 @@ Bytes build_baud_test_frame(int newBaud_H, int newBaud_L, int delay_byte, int cl
                             bool checksum16) {
     const int H = newBaud_H & 0xFF;
     const int L = newBaud_L & 0xFF;
-    const Bytes data = {as_byte(H), as_byte(L), as_byte(255 - H),
-                        as_byte(std::min((256 - L) * 2, 254)), as_byte(delay_byte),
-                        as_byte(clock_range)};
+    const Bytes data = {as_byte(H),          as_byte(L),
+                        as_byte(255 - H),    as_byte(std::min((256 - L) * 2, 254)),
+                        as_byte(delay_byte), as_byte(clock_range)};
     return build_boot_frame(0x8F, data, frame_checksum_kind(false, checksum16));
 }
 

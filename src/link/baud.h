@@ -26,10 +26,10 @@ enum class ReloadKind { Reload16, Reload8 };
 ReloadKind reload_kind_for_series(int series);
 
 struct BaudChoice {
-    int divisor = 0;       // n
-    int index = 0;         // the candidate's index
-    int rate = 0;          // the candidate's rate
-    int mode_code = -1;    // 8-bit reload: C0h, 40h, 80h or 00h; 16-bit: -1 (none)
+    int divisor = 0;     // n
+    int index = 0;       // the candidate's index
+    int rate = 0;        // the candidate's rate
+    int mode_code = -1;  // 8-bit reload: C0h, 40h, 80h or 00h; 16-bit: -1 (none)
     double error_percent = 0;
 };
 

@@ -58,7 +58,9 @@ ChecksumKind frame_checksum_kind(bool CRC_mode, bool checksum16) {
     return checksum16 ? ChecksumKind::Sum16 : ChecksumKind::Sum8;
 }
 
-int checksum_size(ChecksumKind kind) { return kind == ChecksumKind::Sum8 ? 1 : 2; }
+int checksum_size(ChecksumKind kind) {
+    return kind == ChecksumKind::Sum8 ? 1 : 2;
+}
 
 Bytes build_boot_frame(std::uint8_t command, const Bytes& data, ChecksumKind kind) {
     // Length: direction, two length bytes, command, data, checksum, end byte.
@@ -82,8 +84,7 @@ std::array<std::uint8_t, 2> command_frame_model_code(const QString& MCU_code,
                                                      const QString& alt_MCU_code,
                                                      const QString& chip_code_1,
                                                      const QString& chip_code_2) {
-    if (MCU_code.size() == 2)
-        return {static_cast<std::uint8_t>(leading_hex_value(MCU_code)), 0xFF};
+    if (MCU_code.size() == 2) return {static_cast<std::uint8_t>(leading_hex_value(MCU_code)), 0xFF};
     QString code = MCU_code;
     const QString reported = chip_code_1 + chip_code_2;
     // An empty alternative never stands for the chip: without a report from
@@ -117,7 +118,14 @@ std::optional<Bytes> build_short_command(int command, bool checksum16) {
     };
     for (const ShortSum& entry : kSums) {
         if (entry.command != command) continue;
-        Bytes frame = {0xFE, 0xFE,    0xFE, 0xFE, kFrameStart1, kFrameStart2, kFromPC, 0x00,
+        Bytes frame = {0xFE,
+                       0xFE,
+                       0xFE,
+                       0xFE,
+                       kFrameStart1,
+                       kFrameStart2,
+                       kFromPC,
+                       0x00,
                        static_cast<std::uint8_t>(checksum16 ? 0x07 : 0x06),
                        static_cast<std::uint8_t>(command)};
         if (checksum16) {
@@ -150,7 +158,9 @@ Bytes build_demo_frame(std::uint8_t command, const Bytes& data) {
     return frame;
 }
 
-Bytes build_demo_command(int command) { return build_demo_frame(byte_or_zero(command), {}); }
+Bytes build_demo_command(int command) {
+    return build_demo_frame(byte_or_zero(command), {});
+}
 
 Bytes build_demo_data_frame(std::uint8_t command, std::uint32_t address, const std::uint8_t* data,
                             std::size_t count) {
@@ -167,7 +177,9 @@ Bytes build_demo_data_frame(std::uint8_t command, std::uint32_t address, const s
     return build_demo_frame(command, payload);
 }
 
-int min_boot_reply_length(ChecksumKind kind) { return 4 + checksum_size(kind) + 1; }
+int min_boot_reply_length(ChecksumKind kind) {
+    return 4 + checksum_size(kind) + 1;
+}
 
 bool boot_reply_checksum_ok(const std::uint8_t* frame, int length, ChecksumKind kind) {
     if (length < min_boot_reply_length(kind)) return false;

@@ -53,11 +53,16 @@ long long floor_div(long long numerator, long long denominator) {
 
 int get_baud_index(int lowest_baud) {
     switch (lowest_baud) {
-        case 1200: return 0;
-        case 2400: return 1;
-        case 4800: return 2;
-        case 9600: return 3;
-        default: return 4;
+        case 1200:
+            return 0;
+        case 2400:
+            return 1;
+        case 4800:
+            return 2;
+        case 9600:
+            return 3;
+        default:
+            return 4;
     }
 }
 
@@ -75,10 +80,18 @@ int get_7F_table_index(int lowest_baud, std::int64_t target_hz) {
     return 7 * get_baud_index(lowest_baud) + get_frequency_index(target_hz);
 }
 
-int table_7F_delay_befor_send_a(int index) { return table_entry(kDelayA, index); }
-int table_7F_delay_befor_send_b(int index) { return table_entry(kDelayB, index); }
-int table_7F_number_a(int index) { return table_entry(kNumberA, index); }
-int table_7F_number_b(int index) { return table_entry(kNumberB, index); }
+int table_7F_delay_befor_send_a(int index) {
+    return table_entry(kDelayA, index);
+}
+int table_7F_delay_befor_send_b(int index) {
+    return table_entry(kDelayB, index);
+}
+int table_7F_number_a(int index) {
+    return table_entry(kNumberA, index);
+}
+int table_7F_number_b(int index) {
+    return table_entry(kNumberB, index);
+}
 
 int get_7F_delay_a(int lowest_baud, std::int64_t target_hz) {
     return table_7F_delay_befor_send_a(get_7F_table_index(lowest_baud, target_hz));

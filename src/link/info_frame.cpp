@@ -17,20 +17,27 @@ QString hex2(int value) {
 std::int64_t round_half_even(std::int64_t numerator, std::int64_t denominator) {
     std::int64_t quotient = numerator / denominator;
     const std::int64_t twice_rest = 2 * (numerator % denominator);
-    if (twice_rest > denominator || (twice_rest == denominator && (quotient & 1) != 0))
-        ++quotient;
+    if (twice_rest > denominator || (twice_rest == denominator && (quotient & 1) != 0)) ++quotient;
     return quotient;
 }
 
 }  // namespace
 
-QString InfoFrame::firmware_version() const { return firmware_version_text(version); }
+QString InfoFrame::firmware_version() const {
+    return firmware_version_text(version);
+}
 
-QString InfoFrame::firmware_letter() const { return QString(QChar::fromLatin1(static_cast<char>(letter))); }
+QString InfoFrame::firmware_letter() const {
+    return QString(QChar::fromLatin1(static_cast<char>(letter)));
+}
 
-QString InfoFrame::chip_code_1() const { return hex2(model_code_1); }
+QString InfoFrame::chip_code_1() const {
+    return hex2(model_code_1);
+}
 
-QString InfoFrame::chip_code_2() const { return two_byte_code ? hex2(model_code_2) : QString(); }
+QString InfoFrame::chip_code_2() const {
+    return two_byte_code ? hex2(model_code_2) : QString();
+}
 
 QString InfoFrame::chip_code_ext() const {
     return has_extended_code
@@ -57,12 +64,14 @@ InfoFrame parse_info_frame(const std::uint8_t* frame, std::size_t count) {
     InfoFrame info;
     if (frame == nullptr || count < 3) return info;
     info.length = frame[2];
-    info.held = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(info.length)));
+    info.held =
+        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(info.length)));
     std::copy_n(frame, std::min(info.held, kInfoBytes), info.raw.begin());
 
     info.reply_code = info.byte(3);
     for (int i = 0; i < 8; ++i)
-        info.clock_counts[i] = static_cast<std::uint16_t>(info.byte(4 + 2 * i) * 256 + info.byte(5 + 2 * i));
+        info.clock_counts[i] =
+            static_cast<std::uint16_t>(info.byte(4 + 2 * i) * 256 + info.byte(5 + 2 * i));
 
     const int L = info.length;
     if (L > 24) {

@@ -75,8 +75,8 @@ struct InfoFrame {
 
     // From the flags byte (meaningful with has_flags).
     bool sync_flag() const { return (flags & 0x80) != 0; }
-    int clock_doubled() const { return flags & 0x20; }      // 0 or 32
-    int flags_size_limit() const;                           // 1024, 1536, 2048, 2560
+    int clock_doubled() const { return flags & 0x20; }  // 0 or 32
+    int flags_size_limit() const;                       // 1024, 1536, 2048, 2560
 
     // The boot loader reports that it could not read the chip's ID.
     bool id_read_error(bool serial_parity_on) const;

@@ -93,8 +93,7 @@ void boot_loader_steps(ReceiveState& rx, const std::uint8_t* data, std::size_t s
             rx.sync1_seen = false;
             rx.sync2_seen = false;
         }
-        if (newly_complete)
-            add_event(result, ReceiveEventKind::BootReply, held_bytes(rx, length));
+        if (newly_complete) add_event(result, ReceiveEventKind::BootReply, held_bytes(rx, length));
     } else {
         rx.reply_error = true;
         if (newly_complete)

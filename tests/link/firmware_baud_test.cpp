@@ -29,9 +29,9 @@ TEST(FirmwareFacts, OptionOrder) {
         const char* version;
         int result;
     };
-    const Case cases[] = {{"D", "5.4", 0}, {"D", "5.5", 1}, {"E", "6.0", 1}, {"F", "5.5", 1},
-                          {"G", "5.7", 0}, {"G", "5.8", 1}, {"H", "5.8", 0}, {"d", "5.8", 0},
-                          {"C", "9.9", 0}};
+    const Case cases[] = {{"D", "5.4", 0}, {"D", "5.5", 1}, {"E", "6.0", 1},
+                          {"F", "5.5", 1}, {"G", "5.7", 0}, {"G", "5.8", 1},
+                          {"H", "5.8", 0}, {"d", "5.8", 0}, {"C", "9.9", 0}};
     for (const Case& c : cases) {
         int type = -1;
         EXPECT_EQ(Option_Orde(c.letter, c.version, type), c.result) << c.letter << " " << c.version;
@@ -161,7 +161,8 @@ TEST(BaudCalculation, NoneWhenNothingFits) {
     EXPECT_FALSE(calculate_baud(5000000000LL, max_no, 115200, ReloadKind::Reload8))
         << "beyond any clock a chip can report";
     max_no = 100;
-    EXPECT_FALSE(calculate_baud(12000000, max_no, 1000, ReloadKind::Reload8)) << "top below every rate";
+    EXPECT_FALSE(calculate_baud(12000000, max_no, 1000, ReloadKind::Reload8))
+        << "top below every rate";
 }
 
 TEST(BaudCalculation, ReloadIsAlwaysAPairOfBytes) {
@@ -200,13 +201,13 @@ TEST(BaudFrames, ClockRangeCode) {
         double mhz;
         int code;
     };
-    const Case cases[] = {
-        {0, 40, 128},   {1, 4.4, 131},  {1, 4.5, 130},   {1, 14, 130},   {1, 15, 129},
-        {1, 29, 129},   {1, 30, 128},   {2, 5, 131},     {2, 6, 130},    {11, 10, 130},
-        {12, 11, 129},  {13, 19, 129},  {2, 20, 128},    {5, 1, 135},    {5, 2, 134},
-        {5, 3, 133},    {5, 4, 132},    {5, 6, 132},     {5, 7, 131},    {5, 12, 131},
-        {5, 13, 130},   {6, 20, 130},   {7, 21, 129},    {10, 24, 129},  {15, 25, 128},
-        {5, 12.0, 131}, {3, 11.0592, 131}};
+    const Case cases[] = {{0, 40, 128},  {1, 4.4, 131},  {1, 4.5, 130},    {1, 14, 130},
+                          {1, 15, 129},  {1, 29, 129},   {1, 30, 128},     {2, 5, 131},
+                          {2, 6, 130},   {11, 10, 130},  {12, 11, 129},    {13, 19, 129},
+                          {2, 20, 128},  {5, 1, 135},    {5, 2, 134},      {5, 3, 133},
+                          {5, 4, 132},   {5, 6, 132},    {5, 7, 131},      {5, 12, 131},
+                          {5, 13, 130},  {6, 20, 130},   {7, 21, 129},     {10, 24, 129},
+                          {15, 25, 128}, {5, 12.0, 131}, {3, 11.0592, 131}};
     for (const Case& c : cases)
         EXPECT_EQ(clock_range_code(c.series, c.mhz * 1e6), c.code) << c.series << " " << c.mhz;
 }

@@ -14,9 +14,10 @@ using sim::from_hex;
 using sim::to_hex;
 
 Bytes block_data(std::uint32_t address, int count, std::uint8_t value) {
-    Bytes data = {static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
-                  static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address),
-                  static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+    Bytes data = {
+        static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
+        static_cast<std::uint8_t>(address >> 8),  static_cast<std::uint8_t>(address),
+        static_cast<std::uint8_t>(count >> 8),    static_cast<std::uint8_t>(count)};
     data.insert(data.end(), count, value);
     return data;
 }
@@ -42,8 +43,7 @@ TEST(BootFrames, WorkedExamplesByteForByte) {
         {"command 50h, series 6, two-byte sum",
          build_command_frame(0x50, 6, 0, f449, ChecksumKind::Sum16),
          "46 B9 6A 00 0D 50 06 00 36 01 F4 49 02 41 16"},
-        {"command 50h, series 6, CRC",
-         build_command_frame(0x50, 6, 0, f449, ChecksumKind::CRC16),
+        {"command 50h, series 6, CRC", build_command_frame(0x50, 6, 0, f449, ChecksumKind::CRC16),
          "46 B9 6A 00 0D 50 06 00 36 01 F4 49 1B 1D 16"},
         {"command 80h, series 1, code 58",
          build_command_frame(0x80, 1, 0, command_frame_model_code("58", "", "", ""),
@@ -55,7 +55,8 @@ TEST(BootFrames, WorkedExamplesByteForByte) {
          "46 B9 6A 00 06 50 C0 16"},
         {"read options, two-byte sum", build_boot_frame(0x50, {}, ChecksumKind::Sum16),
          "46 B9 6A 00 07 50 00 C1 16"},
-        {"erase, letter C", build_boot_frame(0x84, from_hex("10 33 33 33 33 33 33"), ChecksumKind::Sum8),
+        {"erase, letter C",
+         build_boot_frame(0x84, from_hex("10 33 33 33 33 33 33"), ChecksumKind::Sum8),
          "46 B9 6A 00 0D 84 10 33 33 33 33 33 33 3D 16"},
         {"data block, 128 x FFh at 1000h, one-byte sum",
          build_boot_frame(0x00, block_data(0x1000, 128, 0xFF), ChecksumKind::Sum8),
@@ -70,8 +71,7 @@ TEST(BootFrames, WorkedExamplesByteForByte) {
         {"demo B1h", build_demo_command(0xB1), "5A A5 00 08 B1 01 B8 16"},
         {"demo B2h", build_demo_command(0xB2), "5A A5 00 08 B2 01 B9 16"},
         {"demo B5h", build_demo_command(0xB5), "5A A5 00 08 B5 01 BC 16"},
-        {"demo block at 1000h",
-         build_demo_data_frame(0xB3, 0x1000, Bytes(128, 0xFF).data(), 128),
+        {"demo block at 1000h", build_demo_data_frame(0xB3, 0x1000, Bytes(128, 0xFF).data(), 128),
          "5A A5 00 8E B3 00 00 10 00 00 80" + ff_run(128) + " 82 50 16"},
         {"demo block at 0", build_demo_data_frame(0xB3, 0, Bytes(128, 0xFF).data(), 128),
          "5A A5 00 8E B3 00 00 00 00 00 80" + ff_run(128) + " 82 40 16"},
@@ -82,7 +82,8 @@ TEST(BootFrames, WorkedExamplesByteForByte) {
         {"baud test, series 2, 2400, 12 MHz", build_baud_test_frame(0xFF, 0xF6, 45, 0x81, false),
          "46 B9 6A 00 0C 8F FF F6 00 14 2D 81 BC 16"},
     };
-    for (const FrameCase& c : cases) EXPECT_EQ(to_hex(c.built), to_hex(from_hex(c.expected))) << c.what;
+    for (const FrameCase& c : cases)
+        EXPECT_EQ(to_hex(c.built), to_hex(from_hex(c.expected))) << c.what;
 }
 
 TEST(BootFrames, CommandFrameCarriesTheCodeTheChipKnows) {
@@ -97,13 +98,14 @@ TEST(BootFrames, CommandFrameCarriesTheCodeTheChipKnows) {
         {"F449", "E0A1", "E0", "A1", {0xE0, 0xA1}},  // the chip reported the alternative code
         {"F449", "E0A1", "F4", "49", {0xF4, 0x49}},  // the chip reported the selected code
         {"F449", "E0A1", "12", "34", {0xF4, 0x49}},  // neither: the selected code goes out
-        {"F449", "", "", "", {0xF4, 0x49}},  // no report and no alternative: still F449
-        {"123", "", "", "", {0xF1, 0x23}},  // padded with F on the left
+        {"F449", "", "", "", {0xF4, 0x49}},          // no report and no alternative: still F449
+        {"123", "", "", "", {0xF1, 0x23}},           // padded with F on the left
         {"", "", "", "", {0xFF, 0xFF}},
         {"58", "E0A1", "E0", "A1", {0x58, 0xFF}},  // two digits: value and FFh
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(command_frame_model_code(c.selected, c.alternative, c.chip_1, c.chip_2), c.expected)
+        EXPECT_EQ(command_frame_model_code(c.selected, c.alternative, c.chip_1, c.chip_2),
+                  c.expected)
             << c.selected << " / " << c.alternative << " / " << c.chip_1 << c.chip_2;
     }
 }
@@ -125,9 +127,9 @@ TEST(BootFrames, ShortFormOnlyForItsFiveCommands) {
             const auto frame = build_short_command(command, sum16);
             ASSERT_TRUE(frame);
             const Bytes body(frame->begin() + 4, frame->end());  // without the wake-up bytes
-            EXPECT_EQ(to_hex(body), to_hex(build_boot_frame(static_cast<std::uint8_t>(command), {},
-                                                            sum16 ? ChecksumKind::Sum16
-                                                                  : ChecksumKind::Sum8)))
+            EXPECT_EQ(to_hex(body),
+                      to_hex(build_boot_frame(static_cast<std::uint8_t>(command), {},
+                                              sum16 ? ChecksumKind::Sum16 : ChecksumKind::Sum8)))
                 << std::hex << command;
         }
     }
@@ -172,7 +174,8 @@ TEST(Checksums, ReplyChecksumLiesBeforeTheEndByte) {
     big.push_back(static_cast<std::uint8_t>(sum >> 8));
     big.push_back(static_cast<std::uint8_t>(sum));
     big.push_back(0x16);
-    EXPECT_TRUE(boot_reply_checksum_ok(big.data(), static_cast<int>(big.size()), ChecksumKind::Sum16));
+    EXPECT_TRUE(
+        boot_reply_checksum_ok(big.data(), static_cast<int>(big.size()), ChecksumKind::Sum16));
 
     // Too short to hold code, checksum and end byte.
     const Bytes tiny = from_hex("68 00 05 6D 16");

@@ -49,9 +49,8 @@ struct InfoBuilder {
 };
 
 TEST(InfoFrameClock, WorkedExamples) {
-    const InfoFrame eight = InfoBuilder()
-                                .counts({2688, 2688, 2688, 2688, 2688, 2688, 2688, 2688})
-                                .parse();
+    const InfoFrame eight =
+        InfoBuilder().counts({2688, 2688, 2688, 2688, 2688, 2688, 2688, 2688}).parse();
     EXPECT_EQ(measure_MCU_clock(eight, false, 2400, 2063), 11103066u);
 
     const InfoFrame four = InfoBuilder().counts({1250, 1250, 1250, 1250}).parse();
@@ -71,16 +70,19 @@ TEST(InfoFrameClock, RoundsHalvesToEven) {
 }
 
 TEST(InfoFrameClock, ImpossibleClockIsAFailedMeasurement) {
-    const InfoFrame maxed = InfoBuilder()
-                                .counts({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF})
-                                .parse();
+    const InfoFrame maxed =
+        InfoBuilder()
+            .counts({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF})
+            .parse();
     // 96 x 524280 / 8 = 6291360; (6291360 + 6) x 2101 is far beyond 32 bits.
     EXPECT_FALSE(measure_MCU_clock(maxed, false, 115200, 2101));
     // Just inside the range still counts.
-    const InfoFrame big = InfoBuilder().counts({8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000}).parse();
+    const InfoFrame big =
+        InfoBuilder().counts({8000, 8000, 8000, 8000, 8000, 8000, 8000, 8000}).parse();
     EXPECT_EQ(measure_MCU_clock(big, false, 115200, 2101), (768000u + 6u) * 2101u);
 
-    const InfoFrame normal = InfoBuilder().counts({2688, 2688, 2688, 2688, 2688, 2688, 2688, 2688}).parse();
+    const InfoFrame normal =
+        InfoBuilder().counts({2688, 2688, 2688, 2688, 2688, 2688, 2688, 2688}).parse();
     EXPECT_FALSE(measure_MCU_clock(normal, false, 0, 2063)) << "no starting rate";
     EXPECT_FALSE(measure_MCU_clock(normal, false, 500, 2063)) << "rate rounds to k = 0";
     EXPECT_FALSE(measure_MCU_clock(normal, false, 2400, 0)) << "no factor";
@@ -185,26 +187,42 @@ TEST(InfoFrameOptions, LayoutByClassLetterAndVersion) {
         {"C: the option byte into entry 1", 'C', 0x32, 0, {{1, 0x5C}, {0, -1}}},
         {"A: into entry 0", 'A', 0x32, 0, {{0, 0x5C}, {1, -1}}},
         {"B: into entry 0", 'B', 0x32, 0, {{0, 0x5C}}},
-        {"H 5.8: newer order", 'H', 0x58, 1, {{0, 0xA6}, {1, 0xA7}, {2, 0xA8}, {3, 0xA9}, {8, 0xAA}, {9, 0xAB}}},
+        {"H 5.8: newer order",
+         'H',
+         0x58,
+         1,
+         {{0, 0xA6}, {1, 0xA7}, {2, 0xA8}, {3, 0xA9}, {8, 0xAA}, {9, 0xAB}}},
         {"G 5.8: newer order", 'G', 0x58, 1, {{0, 0xA6}, {3, 0xA9}, {9, 0xAB}}},
-        {"G 5.7: older order, entry 0 255", 'G', 0x57, 1,
+        {"G 5.7: older order, entry 0 255",
+         'G',
+         0x57,
+         1,
          {{2, 0xA0}, {3, 0xA1}, {8, 0xA2}, {10, 0xA3}, {11, 0xA4}, {0, 255}, {1, -1}}},
-        {"H 5.7: older order, entry 0 from byte 31", 'H', 0x57, 2, {{0, 0xA5}, {2, 0xA0}, {11, 0xA4}}},
+        {"H 5.7: older order, entry 0 from byte 31",
+         'H',
+         0x57,
+         2,
+         {{0, 0xA5}, {2, 0xA0}, {11, 0xA4}}},
         {"D 5.5: newer order", 'D', 0x55, 1, {{0, 0xA6}, {8, 0xAA}}},
         {"E 5.4: older order", 'E', 0x54, 1, {{0, 255}, {2, 0xA0}}},
         {"F 5.5: newer order", 'F', 0x55, 1, {{1, 0xA7}}},
         {"I: bytes 26..31", 'I', 0x30, 2, {{0, 0xA0}, {3, 0xA3}, {8, 0xA4}, {9, 0xA5}, {10, -1}}},
         {"lower-case d sorts after I", 'd', 0x58, 2, {{0, 0xA0}, {9, 0xA5}}},
-        {"class 4 takes 26..41 whatever the letter", 'C', 0x61, 4,
+        {"class 4 takes 26..41 whatever the letter",
+         'C',
+         0x61,
+         4,
          {{0, 0xA0}, {8, 0xA8}, {12, 0xAC}, {15, 0xAF}, {1, 0xA1}}},
     };
     for (const LayoutCase& c : cases) {
-        const InfoFrame info = InfoBuilder().set(21, c.letter).set(20, c.version).set(22, 0x5C).parse();
+        const InfoFrame info =
+            InfoBuilder().set(21, c.letter).set(20, c.version).set(22, 0x5C).parse();
         std::array<int, kChipOptionBytes> chip{};
         chip.fill(-1);
         fill_chip_option_bytes(info, c.option_class, 0x77, chip);
         EXPECT_EQ(chip[16], 0x77) << c.what;
-        for (const auto& [entry, value] : c.expected) EXPECT_EQ(chip[entry], value) << c.what << ", entry " << entry;
+        for (const auto& [entry, value] : c.expected)
+            EXPECT_EQ(chip[entry], value) << c.what << ", entry " << entry;
     }
 }
 

@@ -117,7 +117,8 @@ TEST(BootReceiver, OneReplyWhereverTheReadsAreCut) {
         {"information frame, two-byte sum", false, true, false, info16},
         {"information frame behind 46h B9h, sync hunt", false, false, true, info8},
         {"board reply, CRC", true, false, false, crc_wire},
-        {"noise first", false, false, false, [&] {
+        {"noise first", false, false, false,
+         [&] {
              Bytes b = from_hex("00 7F 12");
              b.insert(b.end(), info8.begin(), info8.end());
              return b;
@@ -131,7 +132,8 @@ TEST(BootReceiver, OneReplyWhereverTheReadsAreCut) {
             rx.CRC_mode = c.crc;
             const auto events = feed_chunks(rx, c.wire, cuts, c.sum16);
             ASSERT_EQ(events.size(), 1u) << c.what << " " << describe(cuts);
-            EXPECT_EQ(events[0].kind, ReceiveEventKind::BootReply) << c.what << " " << describe(cuts);
+            EXPECT_EQ(events[0].kind, ReceiveEventKind::BootReply)
+                << c.what << " " << describe(cuts);
             EXPECT_EQ(events[0].bytes, frame) << c.what;
             EXPECT_TRUE(rx.reply_ready) << c.what << " " << describe(cuts);
             EXPECT_EQ(rx.reply_count, static_cast<int>(frame.size()));
@@ -368,8 +370,22 @@ TEST(DemoReceiver, StartBytesAreMatchedOneAtATime) {
 
 Bytes debug_frame(std::uint8_t type, const Bytes& data) {
     const int length = 16 + static_cast<int>(data.size()) + 1;
-    Bytes frame = {0xAA, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-                   type, 0x00, 0x00, 0x80, 1, 2, 3, 4, 5, 6, 7, 0x11, 0x10};
+    Bytes frame = {0xAA,
+                   static_cast<std::uint8_t>(length >> 8),
+                   static_cast<std::uint8_t>(length),
+                   type,
+                   0x00,
+                   0x00,
+                   0x80,
+                   1,
+                   2,
+                   3,
+                   4,
+                   5,
+                   6,
+                   7,
+                   0x11,
+                   0x10};
     frame.insert(frame.end(), data.begin(), data.end());
     frame.push_back(static_cast<std::uint8_t>(byte_sum(frame.data(), frame.size()) & 0xFF));
     return frame;
@@ -410,7 +426,8 @@ TEST(DebugReceiver, HuntRestartsOnTheRightByte) {
         Bytes wire = from_hex("A5 5A 00");
         wire.insert(wire.end(), frame.begin(), frame.end());
         int found = 0;
-        for (const auto& e : feed_chunks(rx, wire, {})) found += e.kind == ReceiveEventKind::DebugFrame;
+        for (const auto& e : feed_chunks(rx, wire, {}))
+            found += e.kind == ReceiveEventKind::DebugFrame;
         EXPECT_EQ(found, 0) << "A5 5A 00: back to hunting, the bare frame has no start";
     }
     {
@@ -418,7 +435,8 @@ TEST(DebugReceiver, HuntRestartsOnTheRightByte) {
         Bytes wire = from_hex("A5 A5 5A");
         wire.insert(wire.end(), frame.begin(), frame.end());
         int found = 0;
-        for (const auto& e : feed_chunks(rx, wire, {})) found += e.kind == ReceiveEventKind::DebugFrame;
+        for (const auto& e : feed_chunks(rx, wire, {}))
+            found += e.kind == ReceiveEventKind::DebugFrame;
         EXPECT_EQ(found, 1) << "A5 A5 5A AA: found at the second A5h";
     }
 }

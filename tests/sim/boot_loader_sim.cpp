@@ -145,11 +145,20 @@ int BootLoaderSim::rate_for_reload(int newBaud_H, int newBaud_L) const {
     } else {
         int D = 0;
         switch (newBaud_H) {
-            case 0xC0: D = 16; break;
-            case 0x40: D = 32; break;
-            case 0x80: D = 192; break;
-            case 0x00: D = 384; break;
-            default: return 0;
+            case 0xC0:
+                D = 16;
+                break;
+            case 0x40:
+                D = 32;
+                break;
+            case 0x80:
+                D = 192;
+                break;
+            case 0x00:
+                D = 384;
+                break;
+            default:
+                return 0;
         }
         const int n = 256 - newBaud_L;
         if (n <= 0) return 0;
@@ -197,6 +206,7 @@ void BootLoaderSim::take_byte(std::uint8_t byte, int line_rate, Parity parity) {
         ++garbled_;
         return;
     }
+    if (!decoder_.in_frame()) decoder_.set_sum16(spec_.sum16);  // the spec may have changed
     const PcFrameDecoder::Outcome outcome = decoder_.feed(byte);
     if (outcome == PcFrameDecoder::Outcome::None) return;
     if (outcome == PcFrameDecoder::Outcome::OutsideByte) {
@@ -261,8 +271,7 @@ void BootLoaderSim::dispatch(const ReceivedFrame& frame) {
     if (reply->keep_rate && reply->rate > 0) chip_rate_ = reply->rate;
     Bytes bytes = chip_frame(reply->code, reply->data, spec_.sum16);
     if (fault) spoil(bytes, *fault);
-    send_frame(std::move(bytes), reply->keep_rate ? 0 : reply->rate,
-               reply->delay_ms);
+    send_frame(std::move(bytes), reply->keep_rate ? 0 : reply->rate, reply->delay_ms);
 }
 
 void BootLoaderSim::send_reply(int reply_to, std::uint8_t code, const Bytes& data, int rate) {

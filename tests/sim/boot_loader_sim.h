@@ -107,7 +107,7 @@ struct Reply {
 };
 
 class BootLoaderSim : public QObject {
-public:
+  public:
     explicit BootLoaderSim(ChipSpec spec = {});
     ~BootLoaderSim() override;
 
@@ -166,7 +166,7 @@ public:
     // The rate a baud frame's reload gives with this chip's clock; 0 for none.
     int rate_for_reload(int newBaud_H, int newBaud_L) const;
 
-private:
+  private:
     enum class Phase { Off, Listening, AwaitConfirm, Connected };
 
     void on_readable();

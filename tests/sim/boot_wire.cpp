@@ -7,8 +7,12 @@ namespace sim {
 
 Bytes chip_frame(std::uint8_t code, const Bytes& data, bool sum16) {
     const int length = 3 + 1 + static_cast<int>(data.size()) + (sum16 ? 2 : 1) + 1;
-    Bytes frame = {0x46, 0xB9, 0x68, static_cast<std::uint8_t>(length >> 8),
-                   static_cast<std::uint8_t>(length & 0xFF), code};
+    Bytes frame = {0x46,
+                   0xB9,
+                   0x68,
+                   static_cast<std::uint8_t>(length >> 8),
+                   static_cast<std::uint8_t>(length & 0xFF),
+                   code};
     frame.insert(frame.end(), data.begin(), data.end());
     unsigned sum = 0;
     for (std::size_t i = 2; i < frame.size(); ++i) sum += frame[i];
@@ -80,16 +84,26 @@ PcFrameDecoder::Outcome PcFrameDecoder::feed(std::uint8_t byte) {
 
 int timing_factor_for_rate(int rate) {
     switch (rate) {
-        case 115200: return 2101;
-        case 57600: return 2080;
-        case 38400: return 2075;
-        case 28800: return 2072;
-        case 19200: return 2070;
-        case 14400: return 2068;
-        case 9600: return 2068;
-        case 4800: return 2066;
-        case 2400: return 2063;
-        default: return 2061;
+        case 115200:
+            return 2101;
+        case 57600:
+            return 2080;
+        case 38400:
+            return 2075;
+        case 28800:
+            return 2072;
+        case 19200:
+            return 2070;
+        case 14400:
+            return 2068;
+        case 9600:
+            return 2068;
+        case 4800:
+            return 2066;
+        case 2400:
+            return 2063;
+        default:
+            return 2061;
     }
 }
 

@@ -30,7 +30,7 @@ struct PcFrame {
 // frame are classified for the caller (sync bytes 7Fh, wake-up bytes FEh,
 // other noise).
 class PcFrameDecoder {
-public:
+  public:
     explicit PcFrameDecoder(bool sum16) : sum16_(sum16) {}
     void set_sum16(bool sum16) { sum16_ = sum16; }
 
@@ -40,7 +40,7 @@ public:
     const PcFrame& last_frame() const { return frame_; }
     bool in_frame() const { return state_ != State::Idle; }
 
-private:
+  private:
     enum class State { Idle, Got46, GotB9, LenHi, LenLo, Body };
     bool sum16_;
     State state_ = State::Idle;

@@ -33,7 +33,9 @@ PtyPair::~PtyPair() {
     if (master_ >= 0) ::close(master_);
 }
 
-int PtyPair::line_rate() const { return slave_ >= 0 ? terminal_output_rate(slave_) : 0; }
+int PtyPair::line_rate() const {
+    return slave_ >= 0 ? terminal_output_rate(slave_) : 0;
+}
 
 Parity PtyPair::line_parity() const {
     termios settings{};

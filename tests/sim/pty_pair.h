@@ -14,7 +14,7 @@ namespace sim {
 enum class Parity { None, Even, Odd };
 
 class PtyPair {
-public:
+  public:
     PtyPair();
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
@@ -26,13 +26,15 @@ public:
 
     // The bit rate the program set on its side, or 0 when it cannot be read.
     int line_rate() const;
+    // The parity as the pty keeps it. Linux ptys drop the parity bit (and
+    // some kernels refuse even parity on a pty outright), so this says little.
     Parity line_parity() const;
 
     // Non-blocking reads and writes on the master side.
     QByteArray read_all();
     bool write(const QByteArray& bytes);
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     QString slave_path_;
