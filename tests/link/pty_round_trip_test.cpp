@@ -87,7 +87,7 @@ class PtyLink : public ::testing::Test {
 };
 
 TEST_F(PtyLink, SyncBytesBringTheInformationFrame) {
-    chip_.spec().clock_hz = 11059200;
+    chip_.profile().clock_hz = 11059200;
     open("2400,n,8,1");
     ASSERT_TRUE(synchronise());
 
@@ -162,9 +162,9 @@ TEST_F(PtyLink, ChipMisbehaviour) {
 }
 
 TEST_F(PtyLink, WrongModelIsWhatTheChipReports) {
-    chip_.spec().model_code = {0xE0, 0xA1};
-    chip_.spec().letter = 'D';
-    chip_.spec().version = 0x55;
+    chip_.profile().model_code = {0xE0, 0xA1};
+    chip_.profile().letter = 'D';
+    chip_.profile().version = 0x55;
     open("2400,n,8,1");
     ASSERT_TRUE(synchronise());
     EXPECT_EQ(info().chip_code_1() + info().chip_code_2(), "E0A1");
@@ -172,7 +172,7 @@ TEST_F(PtyLink, WrongModelIsWhatTheChipReports) {
 }
 
 TEST_F(PtyLink, LinkCheckBehindTheSyncHunt) {
-    chip_.spec().flags = 0x80;  // replies follow 46h B9h and the program hunts for them
+    chip_.profile().flags = 0x80;  // replies follow 46h B9h and the program hunts for them
     chip_.set_reply_prefix({0x12, 0x46, 0x41});
     open("9600,n,8,1");
     ASSERT_TRUE(synchronise());
@@ -201,8 +201,8 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
     // A series-5 chip: 8-bit reload, 16-bit sums, 12 MHz. (A pseudo-terminal
     // keeps no parity bit, and some kernels refuse even parity on it, so the
     // line runs without.)
-    chip_.spec().clock_hz = 12000000;
-    chip_.spec().sum16 = true;
+    chip_.profile().clock_hz = 12000000;
+    chip_.profile().sum16 = true;
     checksum16_ = true;
     open("2400,n,8,1");
     ASSERT_TRUE(synchronise());
@@ -255,7 +255,7 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
 }
 
 TEST_F(PtyLink, PortLeftAtTheOldRateHearsOnlyGarbage) {
-    chip_.spec().clock_hz = 11059200;
+    chip_.profile().clock_hz = 11059200;
     open("9600,n,8,1");
     ASSERT_TRUE(synchronise());
     int max_no = 100;
@@ -271,11 +271,11 @@ TEST_F(PtyLink, PortLeftAtTheOldRateHearsOnlyGarbage) {
 }
 
 TEST_F(PtyLink, InternalRcChipConfirmsBeforeItsInformationFrame) {
-    chip_.spec().ack80_first = true;
-    chip_.spec().sum16 = true;
-    chip_.spec().four_counts = true;
-    chip_.spec().clock_hz = 10342396;
-    chip_.spec().letter = 'Q';
+    chip_.profile().ack80_first = true;
+    chip_.profile().sum16 = true;
+    chip_.profile().four_counts = true;
+    chip_.profile().clock_hz = 10342396;
+    chip_.profile().letter = 'Q';
     checksum16_ = true;
     open("4800,n,8,1");
     ASSERT_TRUE(synchronise());

@@ -20,21 +20,22 @@ void spoil(Bytes& frame, BootLoaderSim::Fault fault) {
 
 }  // namespace
 
-BootLoaderSim::BootLoaderSim(ChipSpec spec) : spec_(std::move(spec)), decoder_(spec_.sum16) {
+BootLoaderSim::BootLoaderSim(ChipProfile profile)
+    : profile_(std::move(profile)), decoder_(profile_.sum16) {
     if (pty_.ok()) {
         notifier_ = std::make_unique<QSocketNotifier>(pty_.master_fd(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { on_readable(); });
     }
 
     set_handler(0x50, [](BootLoaderSim& chip, const ReceivedFrame&) -> std::optional<Reply> {
-        return Reply{chip.spec().read_options_code, chip.read_options_data()};
+        return Reply{chip.profile().read_options_code, chip.read_options_data()};
     });
     set_handler(0x8F, [](BootLoaderSim& chip, const ReceivedFrame& frame) -> std::optional<Reply> {
         if (frame.data.size() != 6) return std::nullopt;
         const int rate = chip.rate_for_reload(frame.data[0], frame.data[1]);
         if (rate <= 0) return std::nullopt;
         // Answer at the new rate and stay at the old one.
-        return Reply{chip.spec().baud_test_code, {}, chip.baud_reply_delay_ms_, rate, false};
+        return Reply{chip.profile().baud_test_code, {}, chip.baud_reply_delay_ms_, rate, false};
     });
     set_handler(0x8E, [](BootLoaderSim& chip, const ReceivedFrame& frame) -> std::optional<Reply> {
         // The internal-RC chips send a 20-byte setting frame under the same
@@ -42,7 +43,7 @@ BootLoaderSim::BootLoaderSim(ChipSpec spec) : spec_(std::move(spec)), decoder_(s
         if (frame.data.size() != 5) return std::nullopt;
         const int rate = chip.rate_for_reload(frame.data[0], frame.data[1]);
         if (rate <= 0) return std::nullopt;
-        return Reply{chip.spec().baud_set_code, {}, chip.baud_reply_delay_ms_, rate, true};
+        return Reply{chip.profile().baud_set_code, {}, chip.baud_reply_delay_ms_, rate, true};
     });
     // Not simulated yet, each for a later handler: 84h erase, 00h/30h data
     // blocks with their checksum echo, 8Dh set options, 65h RC measurement,
@@ -61,7 +62,7 @@ void BootLoaderSim::power_on() {
     chip_rate_ = 0;
     pending_sync_ = 0;
     hung_ = false;
-    decoder_ = PcFrameDecoder(spec_.sum16);
+    decoder_ = PcFrameDecoder(profile_.sum16);
 }
 
 void BootLoaderSim::power_off() {
@@ -94,10 +95,10 @@ Bytes BootLoaderSim::info_frame() const {
     Bytes payload(57, 0);  // bytes 4..60
     const int synced = chip_rate_ > 0 ? chip_rate_ : 9600;
     std::array<std::uint16_t, 8> counts{};
-    if (spec_.clock_counts) {
-        counts = *spec_.clock_counts;
+    if (profile_.clock_counts) {
+        counts = *profile_.clock_counts;
     } else {
-        const auto measured = clock_counts_for(spec_.clock_hz, synced, spec_.four_counts);
+        const auto measured = clock_counts_for(profile_.clock_hz, synced, profile_.four_counts);
         std::copy_n(measured.begin(), 8, counts.begin());
     }
     for (int i = 0; i < 8; ++i) {
@@ -105,40 +106,40 @@ Bytes BootLoaderSim::info_frame() const {
         payload[2 * i + 1] = static_cast<std::uint8_t>(counts[i] & 0xFF);
     }
     auto at = [&payload](int index) -> std::uint8_t& { return payload[index - 4]; };
-    at(20) = spec_.version;
-    at(21) = static_cast<std::uint8_t>(spec_.letter);
-    at(22) = spec_.option_byte;
-    at(23) = spec_.model_code.empty() ? 0xFF : spec_.model_code[0];
-    at(24) = spec_.model_code.size() > 1 ? spec_.model_code[1] : 0xFF;
-    at(25) = spec_.flags;
-    for (int i = 0; i < 16; ++i) at(26 + i) = spec_.option_bytes[i];
+    at(20) = profile_.version;
+    at(21) = static_cast<std::uint8_t>(profile_.letter);
+    at(22) = profile_.option_byte;
+    at(23) = profile_.model_code.empty() ? 0xFF : profile_.model_code[0];
+    at(24) = profile_.model_code.size() > 1 ? profile_.model_code[1] : 0xFF;
+    at(25) = profile_.flags;
+    for (int i = 0; i < 16; ++i) at(26 + i) = profile_.option_bytes[i];
     for (int i = 0; i < 4; ++i) {
-        at(46 + i) = static_cast<std::uint8_t>(spec_.factory_RC_hz >> (24 - 8 * i));
-        at(50 + i) = static_cast<std::uint8_t>(spec_.last_RC_hz >> (24 - 8 * i));
+        at(46 + i) = static_cast<std::uint8_t>(profile_.factory_RC_hz >> (24 - 8 * i));
+        at(50 + i) = static_cast<std::uint8_t>(profile_.last_RC_hz >> (24 - 8 * i));
     }
-    for (int i = 0; i < 7; ++i) at(54 + i) = spec_.tail[i];
-    const int carried = std::clamp(spec_.info_data_bytes, 0, 57);
-    return chip_frame(spec_.info_code, Bytes(payload.begin(), payload.begin() + carried),
-                      spec_.sum16);
+    for (int i = 0; i < 7; ++i) at(54 + i) = profile_.tail[i];
+    const int carried = std::clamp(profile_.info_data_bytes, 0, 57);
+    return chip_frame(profile_.info_code, Bytes(payload.begin(), payload.begin() + carried),
+                      profile_.sum16);
 }
 
 Bytes BootLoaderSim::read_options_frame() const {
-    return chip_frame(spec_.read_options_code, read_options_data(), spec_.sum16);
+    return chip_frame(profile_.read_options_code, read_options_data(), profile_.sum16);
 }
 
 Bytes BootLoaderSim::read_options_data() const {
     // Reply bytes 4..10 carry nothing the program reads; 11 version, 12
     // letter, 13..28 the option bytes.
     Bytes data(7, 0);
-    data.push_back(spec_.version);
-    data.push_back(static_cast<std::uint8_t>(spec_.letter));
-    data.insert(data.end(), spec_.option_bytes.begin(), spec_.option_bytes.end());
+    data.push_back(profile_.version);
+    data.push_back(static_cast<std::uint8_t>(profile_.letter));
+    data.insert(data.end(), profile_.option_bytes.begin(), profile_.option_bytes.end());
     return data;
 }
 
 int BootLoaderSim::rate_for_reload(int newBaud_H, int newBaud_L) const {
     double divider = 0;
-    if (spec_.reload16) {
+    if (profile_.reload16) {
         const int n = 65536 - (newBaud_H * 256 + newBaud_L);
         if (n <= 0) return 0;
         divider = 32.0 * n;
@@ -164,7 +165,7 @@ int BootLoaderSim::rate_for_reload(int newBaud_H, int newBaud_L) const {
         if (n <= 0) return 0;
         divider = static_cast<double>(D) * n;
     }
-    return static_cast<int>(std::lround(spec_.clock_hz / divider));
+    return static_cast<int>(std::lround(profile_.clock_hz / divider));
 }
 
 void BootLoaderSim::on_readable() {
@@ -206,7 +207,7 @@ void BootLoaderSim::take_byte(std::uint8_t byte, int line_rate, Parity parity) {
         ++garbled_;
         return;
     }
-    if (!decoder_.in_frame()) decoder_.set_sum16(spec_.sum16);  // the spec may have changed
+    if (!decoder_.in_frame()) decoder_.set_sum16(profile_.sum16);  // the profile may have changed
     const PcFrameDecoder::Outcome outcome = decoder_.feed(byte);
     if (outcome == PcFrameDecoder::Outcome::None) return;
     if (outcome == PcFrameDecoder::Outcome::OutsideByte) {
@@ -235,9 +236,9 @@ void BootLoaderSim::on_sync() {
     }
     if (fault == Fault::NoAnswer) return;  // still listening: a later pair may be answered
     Bytes frame;
-    if (spec_.ack80_first) {
+    if (profile_.ack80_first) {
         phase_ = Phase::AwaitConfirm;
-        frame = chip_frame(0x80, {}, spec_.sum16);
+        frame = chip_frame(0x80, {}, profile_.sum16);
     } else {
         phase_ = Phase::Connected;
         frame = info_frame();
@@ -269,13 +270,13 @@ void BootLoaderSim::dispatch(const ReceivedFrame& frame) {
     if (fault == Fault::Hang) hung_ = true;
     if (fault == Fault::Hang || fault == Fault::NoAnswer) return;
     if (reply->keep_rate && reply->rate > 0) chip_rate_ = reply->rate;
-    Bytes bytes = chip_frame(reply->code, reply->data, spec_.sum16);
+    Bytes bytes = chip_frame(reply->code, reply->data, profile_.sum16);
     if (fault) spoil(bytes, *fault);
     send_frame(std::move(bytes), reply->keep_rate ? 0 : reply->rate, reply->delay_ms);
 }
 
 void BootLoaderSim::send_reply(int reply_to, std::uint8_t code, const Bytes& data, int rate) {
-    Bytes bytes = chip_frame(code, data, spec_.sum16);
+    Bytes bytes = chip_frame(code, data, profile_.sum16);
     const std::optional<Fault> fault = take_fault(reply_to);
     if (fault == Fault::Hang) hung_ = true;
     if (hung_ || fault == Fault::NoAnswer) return;

@@ -48,7 +48,7 @@ class SettingsStore;
 namespace sim {
 
 // What the chip is and what it reports.
-struct ChipSpec {
+struct ChipProfile {
     // Identity and firmware, as the information frame carries them.
     Bytes model_code = {0xF4, 0x49};  // bytes 23 (and 24): one byte when below D1h
     std::uint8_t version = 0x58;      // byte 20: 5.8
@@ -108,7 +108,7 @@ struct Reply {
 
 class BootLoaderSim : public QObject {
   public:
-    explicit BootLoaderSim(ChipSpec spec = {});
+    explicit BootLoaderSim(ChipProfile profile = {});
     ~BootLoaderSim() override;
 
     bool ok() const { return pty_.ok(); }
@@ -117,7 +117,7 @@ class BootLoaderSim : public QObject {
     void install(platform::SettingsStore& store, int comm_port) const;
 
     // The chip's description; changes count from the next reply on.
-    ChipSpec& spec() { return spec_; }
+    ChipProfile& profile() { return profile_; }
 
     // Power: on listens for synchronisation; off ignores everything and
     // forgets the link.
@@ -180,7 +180,7 @@ class BootLoaderSim : public QObject {
 
     PtyPair pty_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    ChipSpec spec_;
+    ChipProfile profile_;
     PcFrameDecoder decoder_;
     Phase phase_ = Phase::Listening;
     int chip_rate_ = 0;
