@@ -95,7 +95,10 @@ enum class DropReason { None, BadEndByte, BadLength, BadSum };
 
 struct ReceiveEvent {
     ReceiveEventKind kind;
-    Bytes bytes;  // the frame from its first kept byte, or the terminal chunk
+    // The frame from its first kept byte (68h, 5Ah or AAh), or the terminal
+    // chunk. A good debug frame is only here: the receiver has already cleared
+    // its first two bytes in reply_buffer and is hunting for the next one.
+    Bytes bytes;
     DropReason reason = DropReason::None;
 };
 
