@@ -96,14 +96,4 @@ void wire_buffers_events(Form& f) {
     f.timers.Timer11.on_timer([&f] { Timer11_Timer(f); });
 }
 
-void start_buffers(Form& f) {
-    reset_file_buffer(f, 0, f.buffers.code_file);
-    reset_file_buffer(f, 0, f.buffers.EEPROM_file);
-    f.buffers.code_auto_increase.valid = false;
-    load_auto_increase_settings(f);
-    cheAuto_Increase_Click(f);
-    f.buffers.buffer_edit_confirmed = false;
-    f.c("vscFile", 0).set_steps(16, 1);
-}
-
 }  // namespace vrq

@@ -19,17 +19,12 @@ class Form;
 // are skipped, so it may run again once they exist.
 void wire_buffers_events(Form& f);
 
-// The buffers' part of the window's Load event: both buffers reset (which
-// draws both views), the serial-number settings loaded and the code field's
-// box handler run, the edit confirmation cleared, the code view's paging set.
-void start_buffers(Form& f);
-
 // ---- File buffers and file selection ----
 
 // Clears one buffer and its page: every byte `fill_byte`, addresses 0 and
 // 1023, check sum 0, not loaded (the code buffer also clears `file_loaded`),
 // the view redrawn from 0, the frame caption and check-sum box emptied.
-void reset_file_buffer(Form& f, std::uint8_t fill_byte, FileBuffer& buffer);
+void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer);
 // `load_offset` from the page's start-address box, `clear_before_load` from its clear box.
 void read_file_load_options(Form& f, FileBuffer& buffer);
 // The open dialog for the code file ("AP") or the EEPROM file ("DATA");

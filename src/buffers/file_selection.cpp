@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "project/project_file_hook.h"
 #include "shell/form.h"
+#include "shell/tab_pages.h"
 
 namespace vrq {
 
@@ -82,19 +83,12 @@ QString stored_path(Form& f, const char* key) {
     return f.settings.get(kSettingsSection, key, platform::program_folder());
 }
 
-// Selects the project page of the buffer tab strip, as the tab's own click does.
+// Brings the project page of the buffer tab strip to the front.
 void show_project_page(Form& f) {
-    platform::Control* strip = f.controls.find(QStringLiteral("TabStrip2"));
-    if (!strip) return;
-    if (QTabBar* tabs = strip->tab_bar()) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->tabData(i).toString() == QLatin1String("Batch_quantity")) {
-                tabs->setCurrentIndex(i);
-                break;
-            }
-        }
-    }
-    strip->fire(platform::Event::Click);
+    platform::Control& strip = f.c("TabStrip2");
+    const int tab = strip.tab_index(QStringLiteral("Batch_quantity"));
+    if (QTabBar* tabs = strip.tab_bar(); tabs && tab >= 0) tabs->setCurrentIndex(tab);
+    TabStrip2_click(f);
 }
 
 void open_button_click(Form& f, bool code) {
@@ -168,8 +162,8 @@ LoadModel current_load_model(const Form& f) {
     return make_load_model(model, name, range_end);
 }
 
-void reset_file_buffer(Form& f, std::uint8_t fill_byte, FileBuffer& buffer) {
-    std::fill(buffer.data.begin(), buffer.data.end(), fill_byte);
+void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer) {
+    std::fill(buffer.data.begin(), buffer.data.end(), static_cast<std::uint8_t>(fill_byte));
     buffer.high_address = 1023;
     buffer.last_address = 1023;
     buffer.low_address = 0;

@@ -27,20 +27,6 @@ bool shows_field(Form& f, const FileBuffer& buffer) {
     return f.buffers.data_auto_increase.valid;
 }
 
-// Puts a selection given in the view's own text into a text box.
-void select_in_box(platform::Control& box, const QString& view_text, int start, int length) {
-    const int box_start = box_position(view_text, start);
-    const int box_end = box_position(view_text, start + length);
-    box.set_selection(box_start, box_end - box_start);
-}
-
-// The box's selection in the view's own text.
-TextSelection selection_in_view(const platform::Control& box, const QString& box_text) {
-    const int start = view_position(box_text, box.sel_start());
-    const int end = view_position(box_text, box.sel_start() + box.sel_length());
-    return {start, end - start};
-}
-
 }  // namespace
 
 void render_hex_view(Form& f, const FileBuffer& buffer, std::int64_t from, std::int64_t to,
@@ -65,11 +51,10 @@ void render_hex_view(Form& f, const FileBuffer& buffer, std::int64_t from, std::
     if (platform::Control* label = f.controls.find(QStringLiteral("labKbyte"))) {
         label->set_caption(QString());
     }
-    const QString box_text = to_box_text(view.text);
-    drawing.set_text(box_text);
+    drawing.set_text(view.text);
     drawing.set_selection(0, 0);
     platform::Control& display = f.c(c.display);
-    display.set_text(box_text);
+    display.set_text(view.text);
     display.set_selection(0, 0);
 }
 
@@ -85,11 +70,10 @@ void vscFile_Change(Form& f, int index) {
     record.sel_length = 0;
     render_hex_view(f, buffer, window.from, window.to, record);
     platform::Control& display = f.c(c.display);
-    const QString view_text = from_box_text(display.text());
     if (record.byte_count > 0) {
-        select_in_box(display, view_text, record.sel_start,
-                      shows_field(f, buffer) ? record.sel_length : 0);
-        f.c(c.drawing).set_selection(display.sel_start(), display.sel_length());
+        const int length = shows_field(f, buffer) ? record.sel_length : 0;
+        f.c(c.drawing).set_selection(record.sel_start, length);
+        display.set_selection(record.sel_start, length);
     }
     bar.set_enabled(true);
     display.set_focus();
@@ -102,9 +86,8 @@ void hex_view_key_down(Form& f, int key_code, int /*shift*/, FileBuffer& buffer)
     const BufferControls& c = controls_of(buffer);
     platform::Control& bar = f.c("vscFile", c.view);
     platform::Control& display = f.c(c.display);
-    const QString box_text = display.text();
-    const int caret = view_position(box_text, display.sel_start());
-    const int length = static_cast<int>(from_box_text(box_text).size());
+    const int caret = display.sel_start();
+    const int length = static_cast<int>(display.text().size());
     switch (key_code) {
         case 33:  // PageUp; a value out of range is refused and nothing moves
             bar.set_value(bar.value() - kLargeChange);
@@ -133,19 +116,16 @@ void hex_view_key_down(Form& f, int key_code, int /*shift*/, FileBuffer& buffer)
 
 void hex_view_snap_caret(Form& f, FileBuffer& buffer) {
     platform::Control& display = f.c(controls_of(buffer).display);
-    const QString box_text = display.text();
-    const QString view_text = from_box_text(box_text);
-    const TextSelection s = snap_caret(view_text, view_position(box_text, display.sel_start()));
-    select_in_box(display, view_text, s.start, s.length);
+    const TextSelection s = snap_caret(display.text(), display.sel_start());
+    display.set_selection(s.start, s.length);
 }
 
 void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     const int key = key_ascii;
     key_ascii = 0;  // the view is locked: only the edit below changes its text
     platform::Control& display = f.c(controls_of(buffer).display);
-    const QString box_text = display.text();
-    QString view_text = from_box_text(box_text);
-    const TextSelection s = selection_in_view(display, box_text);
+    QString view_text = display.text();
+    const TextSelection s{display.sel_start(), display.sel_length()};
     const bool hex = is_hex_key(key);
 
     if (!f.buffers.buffer_edit_confirmed && hex && s.length == 1) {
@@ -180,7 +160,7 @@ void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     }
     f.timers.Timer11.arm();
     const TextSelection next = snap_caret(view_text, s.start + 1);
-    select_in_box(display, view_text, next.start, next.length);
+    display.set_selection(next.start, next.length);
 }
 
 void Timer11_Timer(Form& f) {

@@ -11,12 +11,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -147,6 +152,137 @@ int shift_state(Qt::KeyboardModifiers modifiers) {
     return shift;
 }
 
+// A check box whose caption wraps onto further lines when the box is too
+// narrow for it, as the window's long check box captions expect; the whole
+// box, not just the first line of text, takes the click.
+class WrappingCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        QString caption = option.text;
+        caption.replace(QLatin1String("&&"), QLatin1String("&"));
+        option.text.clear();
+        painter.drawControl(QStyle::CE_CheckBox, option);
+        const QRect text_area = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+        style()->drawItemText(&painter, text_area,
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, palette(),
+                              isEnabled(), caption, QPalette::WindowText);
+    }
+
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// A frame drawn as the window's design expects: opaque, so that a page
+// brought to the front hides what lies behind it, with its caption set into
+// the top border line, and with or without the border (BorderStyle).
+class FrameBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+    void set_border(bool border) {
+        border_ = border;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        if (border_) {
+            const int y = metrics.height() / 2;
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawRect(0, y, width() - 1, height() - y - 1);
+        }
+        if (title().isEmpty()) return;
+        const QRect caption(6, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(caption, palette().window());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::WindowText));
+        painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, title());
+    }
+
+private:
+    bool border_ = true;
+};
+
+// Tabs with half the usual side padding, so the strips' English captions fit
+// their row as far as they can.
+class CompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
+// A tab strip as one control: the row of tabs at the top of its rectangle
+// and a framed, opaque client area below it, so a tall strip keeps tabs and
+// scroll arrows of normal height.
+class TabStripBox : public QWidget {
+public:
+    explicit TabStripBox(QWidget* parent)
+        : QWidget(parent), panel_(new QFrame(this)), bar_(new QTabBar(this)) {
+        setAutoFillBackground(true);
+        panel_->setFrameShape(QFrame::StyledPanel);
+        bar_->setExpanding(false);
+        bar_->setDrawBase(false);
+        // The style is a child of the strip made after the bar, so it outlives the bar.
+        auto* style = new CompactTabStyle;
+        style->setParent(this);
+        bar_->setStyle(style);
+    }
+
+    QTabBar* bar() const { return bar_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int row = std::min(height(), bar_->sizeHint().height());
+        bar_->setGeometry(0, 0, width(), row);
+        panel_->setGeometry(0, std::max(0, row - 1), width(), std::max(0, height() - row + 1));
+    }
+
+private:
+    QFrame* panel_;  // both owned by the strip
+    QTabBar* bar_;
+};
+
+// Multi-line boxes show their lines with Qt's "\n"; the program writes and
+// reads them with "\r\n" line breaks and counts positions in that text.
+QString to_crlf(const QString& plain) {
+    QString text = plain;
+    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+QString from_crlf(const QString& text) {
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+int to_crlf_position(const QString& plain, int position) {
+    const int end = std::min(position, static_cast<int>(plain.size()));
+    int breaks = 0;
+    for (int i = 0; i < end; ++i) breaks += plain[i] == QLatin1Char('\n');
+    return position + breaks;
+}
+
+int from_crlf_position(const QString& plain, int position) {
+    int crlf = 0;
+    for (int i = 0; i < plain.size(); ++i) {
+        const int width = plain[i] == QLatin1Char('\n') ? 2 : 1;
+        if (crlf + width > position) return i;
+        crlf += width;
+    }
+    return static_cast<int>(plain.size());
+}
+
 }  // namespace
 
 // Delivers the events VB controls raise but Qt widgets only know as raw
@@ -245,13 +381,16 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
     QWidget* w = nullptr;
     switch (kind) {
         case Kind::Frame: {
-            auto* box = new QGroupBox(parent);
+            auto* box = new FrameBox(parent);
+            box->setAutoFillBackground(true);
             w = box;
             break;
         }
         case Kind::Picture:
         case Kind::Image: {
             auto* frame = new QLabel(parent);
+            // A picture box is an opaque panel; an image shows what lies behind it.
+            frame->setAutoFillBackground(kind == Kind::Picture);
             w = frame;
             break;
         }
@@ -304,7 +443,7 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
             break;
         }
         case Kind::CheckBox: {
-            auto* check = new QCheckBox(parent);
+            auto* check = new WrappingCheckBox(parent);
             QObject::connect(check, &QCheckBox::stateChanged, filter_,
                              [this] { fire(Event::Click); });
             w = check;
@@ -328,12 +467,12 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
             break;
         }
         case Kind::TabStrip: {
-            auto* tabs = new QTabBar(parent);
-            tabs->setExpanding(false);
-            QObject::connect(tabs, &QTabBar::currentChanged, filter_, [this](int i) {
+            auto* strip = new TabStripBox(parent);
+            tabs_ = strip->bar();
+            QObject::connect(tabs_, &QTabBar::currentChanged, filter_, [this](int i) {
                 if (i >= 0) fire(Event::Click);
             });
-            w = tabs;
+            w = strip;
             break;
         }
         case Kind::TreeView: {
@@ -409,7 +548,9 @@ bool Control::set_caption(const QString& caption) {
 QString Control::text() const {
     switch (kind_) {
         case Kind::TextBox:
-            if (flags_ & kMultiLine) return static_cast<QPlainTextEdit*>(widget_)->toPlainText();
+            if (flags_ & kMultiLine) {
+                return to_crlf(static_cast<QPlainTextEdit*>(widget_)->toPlainText());
+            }
             return static_cast<QLineEdit*>(widget_)->text();
         case Kind::ComboBox:
             return static_cast<QComboBox*>(widget_)->currentText();
@@ -427,7 +568,8 @@ bool Control::set_text(const QString& text) {
         case Kind::TextBox:
             if (flags_ & kMultiLine) {
                 auto* edit = static_cast<QPlainTextEdit*>(widget_);
-                if (edit->toPlainText() != text) edit->setPlainText(text);
+                const QString plain = from_crlf(text);
+                if (edit->toPlainText() != plain) edit->setPlainText(plain);
             } else {
                 static_cast<QLineEdit*>(widget_)->setText(text);
             }
@@ -625,10 +767,8 @@ void Control::set_tool_tip(const QString& text) {
 void Control::set_border_style(int style) {
     border_style_ = style ? 1 : 0;
     if (kind_ == Kind::Frame) {
-        auto* box = static_cast<QGroupBox*>(widget_);
-        box->setFlat(style == 0);
-        box->setStyleSheet(style == 0 ? QStringLiteral("QGroupBox{border:0;margin:0;}")
-                                      : QString());
+        // No style sheet here: a widget with one stops taking the window's font.
+        static_cast<FrameBox*>(widget_)->set_border(style != 0);
     } else if (kind_ == Kind::Picture || kind_ == Kind::Image) {
         static_cast<QLabel*>(widget_)->setFrameShape(style ? QFrame::Box : QFrame::NoFrame);
     }
@@ -637,8 +777,8 @@ void Control::set_border_style(int style) {
 int Control::sel_start() const {
     if (kind_ != Kind::TextBox) return 0;
     if (flags_ & kMultiLine) {
-        const QTextCursor cursor = static_cast<QPlainTextEdit*>(widget_)->textCursor();
-        return cursor.selectionStart();
+        auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        return to_crlf_position(edit->toPlainText(), edit->textCursor().selectionStart());
     }
     auto* edit = static_cast<QLineEdit*>(widget_);
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
@@ -647,8 +787,11 @@ int Control::sel_start() const {
 int Control::sel_length() const {
     if (kind_ != Kind::TextBox) return 0;
     if (flags_ & kMultiLine) {
-        const QTextCursor cursor = static_cast<QPlainTextEdit*>(widget_)->textCursor();
-        return cursor.selectionEnd() - cursor.selectionStart();
+        auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        const QString plain = edit->toPlainText();
+        const QTextCursor cursor = edit->textCursor();
+        return to_crlf_position(plain, cursor.selectionEnd()) -
+               to_crlf_position(plain, cursor.selectionStart());
     }
     return static_cast<QLineEdit*>(widget_)->selectedText().size();
 }
@@ -660,9 +803,10 @@ void Control::set_selection(int start, int length) {
     length = std::clamp(length, 0, static_cast<int>(size) - start);
     if (flags_ & kMultiLine) {
         auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        const QString plain = edit->toPlainText();
         QTextCursor cursor = edit->textCursor();
-        cursor.setPosition(start);
-        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        cursor.setPosition(from_crlf_position(plain, start));
+        cursor.setPosition(from_crlf_position(plain, start + length), QTextCursor::KeepAnchor);
         edit->setTextCursor(cursor);
         edit->ensureCursorVisible();
     } else {
@@ -680,7 +824,7 @@ void Control::set_sel_text(const QString& text) {
     if (flags_ & kMultiLine) {
         auto* edit = static_cast<QPlainTextEdit*>(widget_);
         QTextCursor cursor = edit->textCursor();
-        cursor.insertText(text);
+        cursor.insertText(from_crlf(text));
         edit->setTextCursor(cursor);
     } else {
         auto* edit = static_cast<QLineEdit*>(widget_);
@@ -833,9 +977,41 @@ void Control::fire(Event event) {
     handler();
 }
 
-QTabBar* Control::tab_bar() const {
-    return kind_ == Kind::TabStrip ? static_cast<QTabBar*>(widget_) : nullptr;
+void Control::add_tab(const QString& key, const QString& caption) {
+    if (!tabs_) return;
+    const int index = tabs_->addTab(QString(caption).replace("&", "&&"));
+    tabs_->setTabData(index, key);
 }
+
+int Control::tab_count() const { return tabs_ ? tabs_->count() : 0; }
+
+int Control::tab_index(const QString& key) const {
+    for (int i = 0; i < tab_count(); ++i) {
+        if (tabs_->tabData(i).toString() == key) return i;
+    }
+    return -1;
+}
+
+QString Control::tab_key(int index) const {
+    if (index < 0 || index >= tab_count()) return {};
+    return tabs_->tabData(index).toString();
+}
+
+QString Control::tab_caption(const QString& key) const {
+    const int index = tab_index(key);
+    if (index < 0) return {};
+    return tabs_->tabText(index).replace("&&", "&");
+}
+
+bool Control::set_tab_caption(const QString& key, const QString& caption) {
+    const int index = tab_index(key);
+    if (index < 0) return false;
+    // '&' is no mnemonic in tab captions either.
+    tabs_->setTabText(index, QString(caption).replace("&", "&&"));
+    return true;
+}
+
+QTabBar* Control::tab_bar() const { return tabs_; }
 
 QTreeWidget* Control::tree() const {
     return kind_ == Kind::TreeView ? static_cast<QTreeWidget*>(widget_) : nullptr;

@@ -157,6 +157,16 @@ class Control {
     // Runs the event's handler, as code that calls "X Click" does.
     void fire(Event event);
 
+    // Tab strips: tabs are reached by their key (kept as the tab's data),
+    // never by position, so a caption change cannot lose a tab. Positions
+    // count from 0; -1 stands for none.
+    void add_tab(const QString& key, const QString& caption);
+    int tab_count() const;
+    int tab_index(const QString& key) const;
+    QString tab_key(int index) const;
+    QString tab_caption(const QString& key) const;
+    bool set_tab_caption(const QString& key, const QString& caption);
+
     QTabBar* tab_bar() const;
     QTreeWidget* tree() const;
 
@@ -171,6 +181,7 @@ class Control {
     Kind kind_;
     unsigned flags_;
     QWidget* widget_ = nullptr;  // owned by its Qt parent
+    QTabBar* tabs_ = nullptr;    // a tab strip's row of tabs, inside widget_
     Filter* filter_ = nullptr;
     bool visible_ = true;
     bool enabled_ = true;

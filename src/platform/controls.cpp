@@ -23,7 +23,13 @@ void Controls::build(QWidget* window, const std::vector<ControlSpec>& table) {
         const QString name = QString::fromLatin1(spec.name);
         if (find(name, spec.index)) qFatal("control %s(%d) defined twice", spec.name, spec.index);
         auto control = std::make_unique<Control>(name, spec.index, spec.kind, parent, spec.flags);
-        if (!spec.items.isEmpty()) control->set_items(spec.items);
+        if (spec.kind == Kind::TabStrip) {
+            // A tab starts with its key as caption; the window's captions replace it.
+            for (const QString& tab_key : spec.items) control->add_tab(tab_key, tab_key);
+        } else if (!spec.items.isEmpty()) {
+            control->set_items(spec.items);
+        }
+        if (spec.value != 0) control->set_value(spec.value);
         if (spec.caption && *spec.caption) {
             control->set_text(QString::fromUtf8(spec.caption));
         }

@@ -26,7 +26,8 @@ struct ControlSpec {
     bool enabled;
     const char* caption;  // caption, or the starting text of a text box
     unsigned flags;       // ControlFlag bits
-    QStringList items;    // fixed list of a combo or list box
+    QStringList items;    // fixed list of a combo or list box; a tab strip's tab keys
+    int value = 0;        // design Value of a check box (1, 2) or option button (-1)
 };
 
 class Controls {

@@ -1,7 +1,6 @@
 #include "shell/form.h"
 
 #include "buffers/buffers_form.h"
-#include "shell/help_texts.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window_controls.h"
 
@@ -9,9 +8,9 @@ namespace vrq {
 
 Form::Form(platform::SettingsStore& settings_store, platform::Dialogs& dialog_service)
     : settings(settings_store), dialogs(dialog_service), port(settings_store) {
+    window.setFont(main_window_font());
     controls.build(&window, main_window_controls());
     wire_shell_events(*this);
-    wire_help_events(*this);
     wire_buffers_events(*this);
 }
 

@@ -1,21 +1,106 @@
 #include "shell/lifecycle.h"
 
+#include "buffers/buffers_form.h"
+#include "chipdb/chipdb_form.h"
+#include "options/option_panel.h"
+#include "options/option_tables.h"
 #include "platform/wait.h"
+#include "project/settings.h"
+#include "shell/captions.h"
+#include "shell/device_tree.h"
 #include "shell/form.h"
+#include "shell/help_texts.h"
+#include "shell/layout.h"
+#include "shell/tab_pages.h"
+#include "terminal/com_tool_texts.h"
+#include "terminal/debug_monitor.h"
 
 namespace vrq {
 
+namespace {
+
+int stored_number(Form& f, const char* key, int fallback) {
+    bool ok = false;
+    const double value =
+        f.settings.get("Settings", key, QString::number(fallback)).trimmed().toDouble(&ok);
+    return ok && value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<int>(value)
+                                                                  : fallback;
+}
+
+void restore_window_placement(Form& f) {
+    f.window.set_outer_left(stored_number(f, "MainLeft", 0));
+    f.window.set_outer_top(stored_number(f, "MainTop", 0));
+    f.window.set_outer_width(stored_number(f, "MainWidth", 12000));
+    f.window.set_outer_height(stored_number(f, "MainHeight", 9045));
+}
+
+void read_frame24_width(Form& f) {
+    int width = stored_number(f, "Frame24_Width", 2000);
+    if (width < -32768 || width > 32767) width = 2000;
+    if (width < 300) width = 300;
+    const int page = f.c("fraDebug").width();
+    if (width > page - 100) width = page - 100;
+    f.terminal.frame24_width = width;
+}
+
+}  // namespace
+
 void form_load(Form& f) {
     f.window.setWindowTitle(QStringLiteral("VRQ-ISP"));
+    f.c("labTJXZ", 3).set_visible(false);
+    f.c("labTJXZ", 3).set_enabled(false);
+    f.c("combPins").set_visible(false);
+    f.c("combPins").set_enabled(false);
+    f.c("comComp").set_enabled(false);
+    f.c("comComp").set_visible(false);
+    f.c("labTJXZ", 0).set_visible(true);
+    f.c("labTJXZ", 1).set_visible(true);
+    for (int i = 0; i <= 3; ++i) f.c("che_staple", i).set_visible(false);
+
+    set_COM_tool_texts(f);
+    apply_english_captions(f);
+    build_all_option_tables(f.options);
+    load_chip_table(f);
+    build_device_tree(f);
     f.shell.window_closing = false;
+    restore_window_placement(f);
+    read_frame24_width(f);
+    TabStrip1_click(f);
+    load_settings(f);
+
+    f.download.connected = false;
+    f.link.sync_hunt_mode = false;
+    f.c("comDownload", 0).set_enabled(true);
+    f.c("comSendUserCode").set_enabled(true);
+    f.c("comStop_Download").set_enabled(false);
+    f.c("labKbyte").set_caption("");
+    f.link.detected_model_name.clear();
+    f.c("vscFile", 0).set_steps(16, 1);
+
+    f.buffers.code_auto_increase.valid = false;
+    load_auto_increase_settings(f);
+    f.c("cheAuto_Increase").fire(platform::Event::Click);
+    f.c("cobBaudMax").set_list_index(0);
+    f.buffers.buffer_edit_confirmed = false;
+    load_user_code_settings(f);
+    load_ISP_demo_settings(f);
+    load_COM_tool_settings(f);
+    f.c("comWDT_Prescalar", 0).set_list_index(7);
+    layout_option_panel(f);
+    f.c("ImgSplitter").set_left(4360);
+    fill_RAM_address_list(f);
+    fill_XRAM_address_list(f);
+    reset_file_buffer(f, 0, f.buffers.code_file);
+    reset_file_buffer(f, 0, f.buffers.EEPROM_file);
+    f.c("combPins").set_list_index(9);
     f.shell.ui_state = 0;
 }
 
 bool form_query_unload(Form& f) {
     f.port.close();
     f.window.hide();
-    if (auto* stop = f.controls.find("comStop_Download")) stop->fire(platform::Event::Click);
-    if (auto* stop = f.controls.find("com_Demo_Stop")) stop->fire(platform::Event::Click);
+    f.c("comStop_Download").fire(platform::Event::Click);
+    f.c("com_Demo_Stop").fire(platform::Event::Click);
     const bool first_request = !f.shell.window_closing;
     f.shell.window_closing = true;
     if (first_request) {
@@ -37,8 +122,14 @@ void unload_window(Form& f) {
 
 void wire_shell_events(Form& f) {
     f.window.on_close_request([&f] { return form_query_unload(f); });
+    f.window.on_resize([&f] { form_resize(f); });
     f.timers.TimerUnload.on_timer([&f] { unload_window(f); });
     f.timers.Timer4.on_timer([&f] { unload_window(f); });
+    wire_device_tree_events(f);
+    wire_settings_events(f);
+    wire_help_events(f);
+    f.c("TabStrip1").on(platform::Event::Click, [&f] { TabStrip1_click(f); });
+    f.c("TabStrip2").on(platform::Event::Click, [&f] { TabStrip2_click(f); });
 }
 
 }  // namespace vrq

@@ -2,6 +2,7 @@
 // The declarative table of frmMain's controls: every control, its container,
 // design geometry, start visibility and enabled state, and fixed lists.
 
+#include <QFont>
 #include <vector>
 
 #include "platform/controls.h"
@@ -9,5 +10,8 @@
 namespace vrq {
 
 const std::vector<platform::ControlSpec>& main_window_controls();
+
+// The window's font, which the design geometry of the table is drawn for.
+QFont main_window_font();
 
 }  // namespace vrq

@@ -284,15 +284,23 @@ TEST_F(ControlsTest, PropertiesByNameForEachKind) {
     EXPECT_EQ(prop(c("com"), "ToolTipText"), "tip");
 }
 
+// A multi-line box holds CR LF line breaks as the program writes them, and
+// its positions count both characters of each break.
 TEST_F(ControlsTest, MultiLineTextAndSelection) {
     Control& msg = c("msg");
-    msg.set_text("line 1\nline 2");
-    EXPECT_EQ(msg.text(), "line 1\nline 2");
-    msg.set_selection(5, 4);
+    msg.set_text("line 1\r\nline 2");
+    EXPECT_EQ(msg.text(), "line 1\r\nline 2");
+    msg.set_text("a\nb");
+    EXPECT_EQ(msg.text(), "a\r\nb") << "a bare line feed reads back as CR LF";
+    msg.set_text("line 1\r\nline 2");
+    msg.set_selection(5, 4);  // "1\r\nl"
     EXPECT_EQ(msg.sel_start(), 5);
     EXPECT_EQ(msg.sel_length(), 4);
+    msg.set_selection(8, 3);  // "lin" on the second line
+    EXPECT_EQ(msg.sel_start(), 8);
+    EXPECT_EQ(msg.sel_length(), 3);
     msg.set_selection(100, 5);  // clamped, never out of the text
-    EXPECT_EQ(msg.sel_start(), 13);
+    EXPECT_EQ(msg.sel_start(), 14);
     EXPECT_EQ(msg.sel_length(), 0);
     c("txt").set_selection(1, 1);
     EXPECT_EQ(c("txt").sel_start(), 1);

@@ -1,0 +1,34 @@
+#pragma once
+// The user's choices kept from one run to the next, in section "Settings"
+// of the settings store. Nothing is saved at shutdown: an edit of a stored
+// control arms Timer3, and its event saves everything at once.
+
+namespace vrq {
+
+class Form;
+
+void load_settings(Form& f);
+void save_settings(Form& f);
+void set_default_min_baud(Form& f);
+
+void load_user_code_settings(Form& f);
+void save_user_code_settings(Form& f);
+void load_ISP_demo_settings(Form& f);
+void save_ISP_demo_settings(Form& f);
+void load_COM_tool_settings(Form& f);
+void save_COM_tool_settings(Form& f);
+
+// Timer3's event: the deferred save.
+void deferred_save(Form& f);
+// Arms the deferred save (a burst of edits gives one save).
+void arm_deferred_save(Form& f);
+
+// The success counter's Clear button.
+void comClear_OK_Count_click(Form& f);
+// Stores the success counter at once.
+void store_success_counter(Form& f);
+
+// Connects Timer3 and the controls whose edits only arm the deferred save.
+void wire_settings_events(Form& f);
+
+}  // namespace vrq

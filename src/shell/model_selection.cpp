@@ -1,0 +1,137 @@
+#include "shell/model_selection.h"
+
+#include <QStringList>
+
+#include "chipdb/chipdb_form.h"
+#include "options/option_panel.h"
+#include "report/test_option_page.h"
+#include "shell/form.h"
+#include "shell/tab_pages.h"
+#include "terminal/debug_monitor.h"
+
+namespace vrq {
+
+namespace {
+
+QString range_text(qint64 address) {
+    return (QStringLiteral("0000") + QString::number(address, 16).toUpper()).right(4);
+}
+
+void set_tab_caption(Form& f, const char* strip, const char* key, const QString& caption) {
+    f.c(strip).set_tab_caption(key, caption);
+}
+
+}  // namespace
+
+QString set_MCU_type(Form& f) {
+    ModelRecord& model = f.chipdb.selected_model;
+    f.chipdb.chip_block_size = 128;
+    const QString name = f.c("txtDevice").text().trimmed();
+    if (!lookup_MCU_by_type(f, name, model)) return {};
+
+    f.link.serial_even_parity = model.even_parity;
+    enable_EEPROM_file_controls(f, false);
+
+    const int series = model.series;
+    f.shell.series_15_to_17 = series >= 15 && series <= 17;
+    f.shell.series_15_or_16 = series == 15 || series == 16;
+    f.shell.small_block_series = f.shell.series_15_or_16 ? 1 : 0;
+    // Every path that applies a model (tree, project, stored model) gets
+    // current classes and file limit at once, not 500 ms later.
+    set_option_class(f);
+    set_link_class(f);
+    update_file_limit(f);
+
+    if (series >= 1 && series <= 18) {
+        set_tab_caption(f, "TabStrip1", "ISP_DEMO", "ISP DEMO");
+        set_tab_caption(f, "TabStrip1", "TJXZ", "Off-Line-ISP");
+        set_tab_caption(f, "TabStrip2", "Debug_COM", "COM Tool");
+        fill_SFR_list(f);
+    } else {
+        set_tab_caption(f, "TabStrip1", "ISP_DEMO", kWithdrawnTab);
+        set_tab_caption(f, "TabStrip1", "TJXZ", kWithdrawnTab);
+        TabStrip1_click(f);
+    }
+
+    set_tab_caption(f, "TabStrip2", "EEPROM_File", kWithdrawnTab);
+    f.c("cheData_Auto_Increase").set_value(0);
+    if (has_EEPROM_buffer(f)) {
+        set_tab_caption(f, "TabStrip2", "EEPROM_File", "EEPROM File Buffer");
+        fill_SFR_list(f);
+        enable_EEPROM_file_controls(f, true);
+    } else {
+        TabStrip1_click(f);
+        TabStrip2_click(f);  // the EEPROM page may have been the one shown
+    }
+
+    reset_test_option_panel(f);
+    f.timers.Timer3.set_enabled(true);
+    layout_option_panel(f);
+    return name;
+}
+
+bool has_EEPROM_buffer(const Form& f) {
+    const ModelRecord& model = f.chipdb.selected_model;
+    if (model.no_EEPROM_buffer) return false;
+    if (static_cast<qint64>(model.EEPROM_end) - model.EEPROM_start <= 100) return false;
+    return model.series == 5 || (model.series >= 6 && !is_series_11_to_13(f));
+}
+
+void enable_EEPROM_file_controls(Form& f, bool enable) {
+    for (const char* name : {"comLoadDataFile", "txtDataFileStart", "txtDataFileCheckSum",
+                             "cheClearDataBuffer", "cheData_Auto_Increase"}) {
+        f.c(name).set_enabled(enable);
+    }
+    const bool boxes = enable && f.c("cheData_Auto_Increase").value() == 0;
+    for (int i = 0; i <= 3; ++i) f.c("texData_Auto_Increase", i).set_enabled(boxes);
+    for (int i = 0; i <= 2; ++i) f.c("optData_Auto_Increase", i).set_enabled(boxes);
+}
+
+int get_option_class(int series) {
+    if (series >= 0 && series <= 2) return 0;
+    if (series >= 3 && series <= 5) return 1;
+    if (series >= 6 && series <= 10) return 2;
+    if (series >= 15 && series <= 17) return 4;
+    if (series == 18) return 3;
+    return 0;
+}
+
+void set_option_class(Form& f) {
+    f.shell.option_class = get_option_class(f.chipdb.selected_model.series);
+}
+
+void set_detected_option_class(Form& f) {
+    f.shell.detected_option_class = get_option_class(f.chipdb.detected_model.series);
+}
+
+void set_link_class(Form& f) {
+    const int series = f.chipdb.selected_model.series;
+    f.shell.link_class = series >= 15 && series <= 17 ? 4 : 0;
+}
+
+void update_file_limit(Form& f) {
+    ModelRecord& model = f.chipdb.selected_model;
+    static const QStringList kLargeIspArea = {"VRQ16RJ34ST+", "VRQ16M34ST+", "VRQ16RJ88ST+",
+                                              "VRQ16M88ST+"};
+    const qint64 isp_size = kLargeIspArea.contains(f.c("txtDevice").text()) ? 2048 : 1024;
+    qint64 limit = 0;
+    qint64 shown_end = model.AP_end;
+    const int series = model.series;
+    if (series == 0) limit = model.ISP_start;
+    if (is_series_11_to_13(f) || series == 1 || series == 2) {
+        limit = model.ISP_end - isp_size + 1;
+        if (model.no_file_limit) shown_end = limit - 1;
+    }
+    switch (series) {
+        case 3: case 6: case 9: case 15: case 16: limit = 0x1400; break;
+        case 4: case 5: limit = 0x7000; break;
+        case 7: case 10: limit = 0xF400; break;
+        case 8: case 17: limit = 0x3400; break;
+        default: break;
+    }
+    model.file_limit = static_cast<std::int32_t>(limit);
+    f.c("LabISP_reange", 0).set_caption(range_text(model.AP_start));
+    f.c("LabISP_reange", 1).set_caption(range_text(shown_end));
+}
+
+}  // namespace vrq

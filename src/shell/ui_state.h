@@ -1,0 +1,22 @@
+#pragma once
+// The four UI states: 0 idle, 1 busy, 2 idle with options locked, 3 busy
+// with options locked. While busy only the two Stop buttons stay enabled, so
+// no second operation can start and the running one can be stopped.
+
+namespace vrq {
+
+class Form;
+
+void set_ui_state(Form& f, int state);
+
+// The enabling of the option panel and the general controls for the
+// current state, from the option tables.
+void enable_option_controls(Form& f);
+void enable_common_controls(Form& f, int s);
+
+// The start of an operation: idle -> busy, idle-locked -> busy-locked.
+void enter_busy_state(Form& f);
+// The end of an operation: busy -> idle, busy-locked -> idle-locked.
+void leave_busy_state(Form& f);
+
+}  // namespace vrq

@@ -1,0 +1,301 @@
+// The link end to end: the program's serial port on one side of a
+// pseudo-terminal, the simulated boot loader on the other, the receiver fed
+// by the port's receive event.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "link/baud.h"
+#include "link/boot_frame.h"
+#include "link/info_frame.h"
+#include "link/receiver.h"
+#include "platform/serial_port.h"
+#include "platform/settings_store.h"
+#include "platform/wait.h"
+#include "sim/boot_loader_sim.h"
+#include "sim/hex_text.h"
+
+namespace vrq {
+namespace {
+
+constexpr int kComm = 5;
+
+class PtyLink : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(chip_.ok());
+        store_ = std::make_unique<platform::SettingsStore>(dir_.path());
+        chip_.install(*store_, kComm);
+        port_ = std::make_unique<platform::SerialPort>(*store_);
+        port_->on_receive([this] {
+            const Bytes chunk = from_qbytes(port_->take_input());
+            const ReceiveResult result = receive_bytes(rx_, chunk, checksum16_);
+            events_.insert(events_.end(), result.events.begin(), result.events.end());
+            ++receive_events_;
+        });
+    }
+
+    void open(const QString& settings) {
+        ASSERT_TRUE(port_->set_comm_port(kComm));
+        ASSERT_TRUE(port_->set_settings(settings));
+        ASSERT_TRUE(port_->open()) << port_->error_text().toStdString();
+    }
+
+    // Moves the open port to other settings the way the program does it:
+    // close, set, open.
+    void reopen(const QString& settings) {
+        port_->close();
+        open(settings);
+    }
+
+    // reset_link's part here: nothing received counts any more.
+    void reset_link() {
+        port_->discard_input();
+        reset_receive_state(rx_);
+    }
+
+    void send(const Bytes& bytes) { ASSERT_TRUE(port_->write(to_qbytes(bytes))); }
+
+    // 7Fh 7Fh every 10 ms until a reply is complete, with a limit.
+    bool synchronise(int max_pairs = 200) {
+        rx_.ISP_receive_enabled = true;
+        for (int i = 0; i < max_pairs && !rx_.reply_ready && !rx_.reply_error; ++i) {
+            send({0x7F, 0x7F});
+            platform::wait_until([this] { return rx_.reply_ready || rx_.reply_error; }, 10);
+        }
+        return rx_.reply_ready;
+    }
+
+    bool wait_reply(int ms) {
+        return platform::wait_until([this] { return rx_.reply_ready; }, ms);
+    }
+
+    InfoFrame info() const {
+        return parse_info_frame(rx_.reply_buffer.data(), static_cast<std::size_t>(rx_.reply_count));
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<platform::SettingsStore> store_;
+    sim::BootLoaderSim chip_;
+    std::unique_ptr<platform::SerialPort> port_;
+    ReceiveState rx_;
+    bool checksum16_ = false;
+    std::vector<ReceiveEvent> events_;
+    int receive_events_ = 0;
+};
+
+TEST_F(PtyLink, SyncBytesBringTheInformationFrame) {
+    chip_.profile().clock_hz = 11059200;
+    open("2400,n,8,1");
+    ASSERT_TRUE(synchronise());
+
+    EXPECT_TRUE(chip_.connected());
+    EXPECT_EQ(chip_.chip_rate(), 2400) << "the chip took the program's rate";
+    EXPECT_GE(chip_.sync_bytes(), 2);
+    ASSERT_EQ(chip_.replies().size(), 1u);
+    const sim::Bytes& sent = chip_.replies()[0];
+    EXPECT_EQ(Bytes(rx_.reply_buffer.begin(), rx_.reply_buffer.begin() + rx_.reply_count),
+              Bytes(sent.begin() + 2, sent.end()));
+
+    const InfoFrame frame = info();
+    EXPECT_EQ(frame.length, 63);
+    EXPECT_EQ(frame.chip_code_1(), "F4");
+    EXPECT_EQ(frame.chip_code_2(), "49");
+    EXPECT_EQ(frame.firmware_letter(), "H");
+    EXPECT_EQ(frame.firmware_version(), "5.8");
+    const auto clock = measure_MCU_clock(frame, false, 2400, 2063);
+    ASSERT_TRUE(clock);
+    EXPECT_NEAR(static_cast<double>(*clock), 11059200.0, 2063.0);
+}
+
+TEST_F(PtyLink, InformationFrameInTinyPiecesIsNotLost) {
+    for (const int piece : {1, 2, 3}) {
+        chip_.power_on();
+        rx_ = ReceiveState();
+        events_.clear();
+        receive_events_ = 0;
+        chip_.set_reply_chunking(piece, 3);
+        open("9600,n,8,1");
+        ASSERT_TRUE(synchronise()) << "pieces of " << piece;
+        EXPECT_GT(receive_events_, 5) << "the frame really came in many reads";
+        EXPECT_EQ(rx_.reply_count, 63);
+        EXPECT_EQ(info().chip_code_1(), "F4");
+        port_->close();
+    }
+}
+
+TEST_F(PtyLink, ChipMisbehaviour) {
+    open("4800,n,8,1");
+    // A spoiled information frame is reported as a checksum error.
+    chip_.inject(sim::BootLoaderSim::Fault::BadChecksum, sim::BootLoaderSim::kSyncReply);
+    EXPECT_FALSE(synchronise());
+    EXPECT_TRUE(rx_.reply_error);
+
+    // The first pair unanswered, a later one answered.
+    chip_.power_on();
+    rx_ = ReceiveState();
+    reset_link();
+    chip_.inject(sim::BootLoaderSim::Fault::NoAnswer, sim::BootLoaderSim::kSyncReply);
+    EXPECT_TRUE(synchronise());
+    EXPECT_GE(chip_.sync_bytes(), 4);
+
+    // A hung chip never answers; a wrong end byte is no reply either.
+    chip_.power_on();
+    rx_ = ReceiveState();
+    reset_link();
+    chip_.inject(sim::BootLoaderSim::Fault::Hang, sim::BootLoaderSim::kSyncReply);
+    const std::size_t replies_before = chip_.replies().size();
+    const int sync_before = chip_.sync_bytes();
+    EXPECT_FALSE(synchronise(20));
+    EXPECT_FALSE(rx_.reply_error);
+    EXPECT_EQ(chip_.replies().size(), replies_before);
+    EXPECT_GE(chip_.sync_bytes() - sync_before, 20) << "everything received is recorded";
+
+    chip_.power_on();
+    rx_ = ReceiveState();
+    reset_link();
+    chip_.inject(sim::BootLoaderSim::Fault::BadEndByte, sim::BootLoaderSim::kSyncReply);
+    EXPECT_FALSE(synchronise(20));
+    EXPECT_FALSE(rx_.reply_error);
+}
+
+TEST_F(PtyLink, WrongModelIsWhatTheChipReports) {
+    chip_.profile().model_code = {0xE0, 0xA1};
+    chip_.profile().letter = 'D';
+    chip_.profile().version = 0x55;
+    open("2400,n,8,1");
+    ASSERT_TRUE(synchronise());
+    EXPECT_EQ(info().chip_code_1() + info().chip_code_2(), "E0A1");
+    EXPECT_EQ(info().firmware_letter(), "D");
+}
+
+TEST_F(PtyLink, LinkCheckBehindTheSyncHunt) {
+    chip_.profile().flags = 0x80;  // replies follow 46h B9h and the program hunts for them
+    chip_.set_reply_prefix({0x12, 0x46, 0x41});
+    open("9600,n,8,1");
+    ASSERT_TRUE(synchronise());
+    const InfoFrame frame = info();
+    ASSERT_TRUE(frame.has_flags);
+    rx_.sync_hunt_mode = frame.sync_flag();
+    ASSERT_TRUE(rx_.sync_hunt_mode);
+
+    reset_link();
+    const auto code =
+        command_frame_model_code("F449", "", frame.chip_code_1(), frame.chip_code_2());
+    send(build_command_frame(0x50, 6, 0, code, ChecksumKind::Sum8));
+    ASSERT_TRUE(wait_reply(300));
+    EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
+    EXPECT_EQ(rx_.reply_buffer[11], 0x58) << "version";
+    EXPECT_EQ(rx_.reply_buffer[12], 'H') << "letter";
+
+    const auto frames = chip_.frames_with(0x50);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0].good);
+    EXPECT_EQ(sim::to_hex(frames[0].raw), "46 B9 6A 00 0C 50 06 00 36 01 F4 49 40 16");
+    EXPECT_EQ(frames[0].line_rate, 9600);
+}
+
+TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
+    // A series-5 chip: 8-bit reload, 16-bit sums, 12 MHz. (A pseudo-terminal
+    // keeps no parity bit, and some kernels refuse even parity on it, so the
+    // line runs without.)
+    chip_.profile().clock_hz = 12000000;
+    chip_.profile().sum16 = true;
+    checksum16_ = true;
+    open("2400,n,8,1");
+    ASSERT_TRUE(synchronise());
+    const auto clock = measure_MCU_clock(info(), false, 2400, 2063);
+    ASSERT_TRUE(clock);
+
+    int max_no = 100;
+    const auto choice = calculate_baud(*clock, max_no, 115200, ReloadKind::Reload8);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->rate, 57600);
+    const ReloadPair reload = baud_reload(*choice, ReloadKind::Reload8);
+    const QString rate_text = QString::number(choice->rate) + ",n,8,1";
+
+    // Baud test: sent at 2400, answered at 57600, then both go back.
+    reset_link();
+    send(build_baud_test_frame(reload.TH, reload.TL,
+                               baud_delay_byte("2400", 5, BaudFrame::Test, *clock),
+                               clock_range_code(5, *clock), true));
+    platform::wait_ms(baud_pause_ms("2400", 5, BaudFrame::Test));
+    reopen(rate_text);
+    EXPECT_TRUE(wait_reply(950));
+    EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
+    reopen("2400,n,8,1");
+    EXPECT_EQ(chip_.chip_rate(), 2400);
+
+    // Baud set: the chip stays at the new rate.
+    reset_link();
+    send(build_baud_set_frame(reload.TH, reload.TL,
+                              baud_delay_byte("2400", 5, BaudFrame::Set, *clock), true));
+    platform::wait_ms(baud_pause_ms("2400", 5, BaudFrame::Set));
+    reopen(rate_text);
+    EXPECT_TRUE(wait_reply(1200));
+    EXPECT_EQ(rx_.reply_buffer[3], 0x84);
+    EXPECT_NEAR(chip_.chip_rate(), 57600, 57600 * 0.025);
+
+    const auto test_frames = chip_.frames_with(0x8F);
+    ASSERT_EQ(test_frames.size(), 1u);
+    EXPECT_EQ(test_frames[0].line_rate, 2400);
+
+    // The link now works at the new rate only.
+    reset_link();
+    send(build_boot_frame(0x50, {}, ChecksumKind::Sum16));
+    EXPECT_TRUE(wait_reply(300));
+    reopen("2400,n,8,1");
+    reset_link();
+    const int garbled_before = chip_.garbled_bytes();
+    send(build_boot_frame(0x50, {}, ChecksumKind::Sum16));
+    EXPECT_FALSE(wait_reply(200));
+    EXPECT_GT(chip_.garbled_bytes(), garbled_before);
+}
+
+TEST_F(PtyLink, PortLeftAtTheOldRateHearsOnlyGarbage) {
+    chip_.profile().clock_hz = 11059200;
+    open("9600,n,8,1");
+    ASSERT_TRUE(synchronise());
+    int max_no = 100;
+    const auto choice = calculate_baud(11059200, max_no, 115200, ReloadKind::Reload8);
+    ASSERT_TRUE(choice);
+    const ReloadPair reload = baud_reload(*choice, ReloadKind::Reload8);
+    chip_.set_baud_reply_delay(50);
+
+    reset_link();
+    send(build_baud_test_frame(reload.TH, reload.TL, 120, clock_range_code(5, 11059200), false));
+    EXPECT_FALSE(wait_reply(400)) << "the reply went out at 115200";
+    EXPECT_EQ(chip_.replies().size(), 2u);
+}
+
+TEST_F(PtyLink, InternalRcChipConfirmsBeforeItsInformationFrame) {
+    chip_.profile().ack80_first = true;
+    chip_.profile().sum16 = true;
+    chip_.profile().four_counts = true;
+    chip_.profile().clock_hz = 10342396;
+    chip_.profile().letter = 'Q';
+    checksum16_ = true;
+    open("4800,n,8,1");
+    ASSERT_TRUE(synchronise());
+    EXPECT_EQ(rx_.reply_buffer[3], 0x80);
+    EXPECT_FALSE(chip_.connected());
+
+    reset_link();
+    Bytes confirm = build_boot_frame(0x80, {}, ChecksumKind::Sum16);
+    EXPECT_EQ(sim::to_hex(confirm), "46 B9 6A 00 07 80 00 F1 16");
+    send(confirm);
+    platform::wait_ms(20);
+    send(Bytes(6, 0x7F));
+    ASSERT_TRUE(wait_reply(680));
+    EXPECT_TRUE(chip_.connected());
+    const InfoFrame frame = info();
+    EXPECT_EQ(frame.firmware_letter(), "Q");
+    const auto clock = measure_MCU_clock(frame, true, 4800, 2066);
+    ASSERT_TRUE(clock);
+    EXPECT_NEAR(static_cast<double>(*clock), 10342396.0, 2066.0);
+}
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,211 @@
+#pragma once
+// A simulated chip boot loader behind a pseudo-terminal, for the serial tests.
+//
+// The program under test opens the pty's slave through platform::SerialPort
+// (install() maps a COM number to it); the simulator answers on the master
+// side from the test's own thread, driven by a QSocketNotifier, so every
+// exchange happens while the program waits in the event loop.
+//
+// What the chip does so far:
+//   - at power-up it listens for the synchronisation byte 7Fh and takes the
+//     program's line rate as its own (auto-baud); it answers with the
+//     information frame (or, for the internal-RC chips, first with a short
+//     80h reply and the information frame after the program's 80h
+//     confirmation frame);
+//   - 50h (read options / link check): version, letter and option bytes;
+//   - 8Fh (baud test): answers at the new rate, then goes back;
+//   - 8Eh (baud set): moves to the new rate for good and answers there.
+// The new rate follows from the reload in the frame and the chip's clock, so
+// a wrong reload gives a wrong rate. A pty has no real bit rate, so the rate
+// is the simulator's state; when the program's port is set to a rate more
+// than 4.5 % away, bytes in either direction arrive as garbage, as on a
+// real line.
+//
+// Everything received is recorded (raw bytes, decoded frames with the line
+// settings they came at); replies can be delayed, split into pieces, preceded
+// by noise, or spoiled on request (no answer, bad checksum, bad end byte,
+// hang). Further commands (erase, blocks with their echo, set options, RC
+// trimming, end of programming) are added through set_handler.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "sim/boot_wire.h"
+#include "sim/pty_pair.h"
+
+namespace platform {
+class SettingsStore;
+}
+
+namespace sim {
+
+// What the chip is and what it reports.
+struct ChipProfile {
+    // Identity and firmware, as the information frame carries them.
+    Bytes model_code = {0xF4, 0x49};  // bytes 23 (and 24): one byte when below D1h
+    std::uint8_t version = 0x58;      // byte 20: 5.8
+    char letter = 'H';                // byte 21
+    std::uint8_t option_byte = 0xFF;  // byte 22
+    std::uint8_t flags = 0x00;        // byte 25
+    std::array<std::uint8_t, 16> option_bytes = filled(0xFF);  // bytes 26..41
+    std::uint32_t factory_RC_hz = 0;                           // bytes 46..49
+    std::uint32_t last_RC_hz = 0;                              // bytes 50..53
+    // Bytes 54..60: status (54), extended model code (55..56), and the baud
+    // setup bytes of the internal-RC chips (54..60).
+    std::array<std::uint8_t, 7> tail{};
+    // How many bytes from byte 4 on the information frame carries (57: up to
+    // byte 60); fewer make the short frames of the older boot loaders.
+    int info_data_bytes = 57;
+    std::uint8_t info_code = 0x00;
+
+    bool sum16 = false;        // the chip's frames carry the 16-bit sum
+    bool ack80_first = false;  // internal-RC chips: short 80h reply first
+    bool four_counts = false;  // clock counts 0..3 only (series 15 to 17)
+    bool reload16 = false;     // 16-bit baud reload (series 0-2, 11-13), else 8-bit
+
+    double clock_hz = 11059200.0;
+    // Fixed counts instead of the ones the clock gives at the synced rate.
+    std::optional<std::array<std::uint16_t, 8>> clock_counts;
+
+    // Reply codes.
+    std::uint8_t read_options_code = 0x8F;  // 50h
+    std::uint8_t baud_test_code = 0x8F;     // 8Fh
+    std::uint8_t baud_set_code = 0x84;      // 8Eh: the code an erase expects next
+
+    static std::array<std::uint8_t, 16> filled(std::uint8_t value) {
+        std::array<std::uint8_t, 16> bytes{};
+        bytes.fill(value);
+        return bytes;
+    }
+};
+
+struct ReceivedFrame {
+    std::uint8_t command = 0;
+    Bytes data;
+    Bytes raw;
+    bool good = false;  // end byte and checksum right
+    int line_rate = 0;  // the program's rate setting when the frame arrived
+    Parity line_parity = Parity::None;
+    int chip_rate = 0;  // the chip's rate then
+};
+
+// A reply the chip sends for a frame.
+struct Reply {
+    std::uint8_t code = 0;
+    Bytes data;
+    int delay_ms = 0;        // sent this much later
+    int rate = 0;            // sent at this rate (0: the chip's rate)
+    bool keep_rate = false;  // the chip moves to `rate` on receipt and stays
+};
+
+class BootLoaderSim : public QObject {
+  public:
+    explicit BootLoaderSim(ChipProfile profile = {});
+    ~BootLoaderSim() override;
+
+    bool ok() const { return pty_.ok(); }
+    const QString& device_path() const { return pty_.slave_path(); }
+    // Maps "COMn" to this simulator in the settings store (section "Ports").
+    void install(platform::SettingsStore& store, int comm_port) const;
+
+    // The chip's description; changes count from the next reply on.
+    ChipProfile& profile() { return profile_; }
+
+    // Power: on listens for synchronisation; off ignores everything and
+    // forgets the link.
+    void power_on();
+    void power_off();
+    bool connected() const { return phase_ == Phase::Connected; }
+    int chip_rate() const { return chip_rate_; }
+
+    // Misbehaviour. `reply_to` is a command, kSyncReply for the answer to the
+    // synchronisation bytes, or kAnyReply; `times` < 0 means every time.
+    static constexpr int kAnyReply = -1;
+    static constexpr int kSyncReply = 0x100;
+    enum class Fault { NoAnswer, BadChecksum, BadEndByte, Hang };
+    void inject(Fault fault, int reply_to = kAnyReply, int times = 1);
+    void set_reply_prefix(const Bytes& noise) { reply_prefix_ = noise; }
+    // Replies go out in pieces of `size` bytes, `gap_ms` apart (0: whole).
+    void set_reply_chunking(int size, int gap_ms);
+    void set_check_line_rate(bool on) { check_line_rate_ = on; }
+    // Delay of the baud-test and baud-set replies: long enough for the
+    // program to have moved its port before the reply goes out.
+    void set_baud_reply_delay(int ms) { baud_reply_delay_ms_ = ms; }
+    // 7Fh bytes the chip needs before it answers (default 2, one pair).
+    void set_sync_bytes_needed(int n) { sync_bytes_needed_ = n; }
+
+    // Commands: a handler returns the reply, or nothing for no answer. The
+    // built-in ones (50h, 8Fh, 8Eh, and 80h while confirming) can be replaced.
+    using Handler = std::function<std::optional<Reply>(BootLoaderSim&, const ReceivedFrame&)>;
+    void set_handler(std::uint8_t command, Handler handler);
+
+    // Sends a reply frame now, at the chip's rate (for handlers that answer
+    // on their own schedule).
+    void send_reply(int reply_to, std::uint8_t code, const Bytes& data, int rate = 0);
+
+    // What happened.
+    const QByteArray& received_bytes() const { return received_; }
+    const std::vector<ReceivedFrame>& frames() const { return frames_; }
+    std::vector<ReceivedFrame> frames_with(std::uint8_t command) const;
+    int sync_bytes() const { return sync_bytes_; }
+    int garbled_bytes() const { return garbled_; }
+    const std::vector<Bytes>& replies() const { return replies_; }
+
+    // The frames as the chip would send them now.
+    Bytes info_frame() const;
+    Bytes read_options_frame() const;
+    Bytes read_options_data() const;
+    // The rate a baud frame's reload gives with this chip's clock; 0 for none.
+    int rate_for_reload(int newBaud_H, int newBaud_L) const;
+
+  private:
+    enum class Phase { Off, Listening, AwaitConfirm, Connected };
+
+    void on_readable();
+    void take_byte(std::uint8_t byte, int line_rate, Parity parity);
+    void on_sync();
+    void dispatch(const ReceivedFrame& frame);
+    std::optional<Fault> take_fault(int reply_to);
+    void send_frame(Bytes frame, int rate, int delay_ms);
+    void transmit(const Bytes& bytes, int rate);
+    bool line_matches(int rate) const;
+
+    PtyPair pty_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    ChipProfile profile_;
+    PcFrameDecoder decoder_;
+    Phase phase_ = Phase::Listening;
+    int chip_rate_ = 0;
+    int pending_sync_ = 0;
+    bool hung_ = false;
+
+    struct FaultEntry {
+        Fault fault;
+        int reply_to;
+        int times;
+    };
+    std::vector<FaultEntry> faults_;
+    Bytes reply_prefix_;
+    int chunk_size_ = 0;
+    int chunk_gap_ms_ = 0;
+    bool check_line_rate_ = true;
+    int baud_reply_delay_ms_ = 300;
+    int sync_bytes_needed_ = 2;
+    std::map<std::uint8_t, Handler> handlers_;
+
+    QByteArray received_;
+    std::vector<ReceivedFrame> frames_;
+    int sync_bytes_ = 0;
+    int garbled_ = 0;
+    std::vector<Bytes> replies_;
+};
+
+}  // namespace sim

@@ -1,0 +1,79 @@
+#include "sim/pty_pair.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace sim {
+
+PtyPair::PtyPair() {
+    char name[256] = {};
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        master_ = slave_ = -1;
+        return;
+    }
+    slave_path_ = QString::fromLocal8Bit(name);
+    // Raw on the line from the start: no echo, no translation of any byte,
+    // also while the program has its port closed.
+    termios raw{};
+    if (tcgetattr(slave_, &raw) == 0) {
+        cfmakeraw(&raw);
+        cfsetspeed(&raw, B9600);
+        tcsetattr(slave_, TCSANOW, &raw);
+    }
+    const int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+}
+
+PtyPair::~PtyPair() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+}
+
+int PtyPair::line_rate() const {
+    return slave_ >= 0 ? terminal_output_rate(slave_) : 0;
+}
+
+Parity PtyPair::line_parity() const {
+    termios settings{};
+    if (slave_ < 0 || tcgetattr(slave_, &settings) != 0) return Parity::None;
+    if ((settings.c_cflag & PARENB) == 0) return Parity::None;
+    return (settings.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
+}
+
+QByteArray PtyPair::read_all() {
+    QByteArray bytes;
+    if (master_ < 0) return bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<int>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // EAGAIN: nothing more waiting
+    }
+    return bytes;
+}
+
+bool PtyPair::write(const QByteArray& bytes) {
+    if (master_ < 0) return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.constData() + done, bytes.size() - done);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace sim

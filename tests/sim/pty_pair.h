@@ -1,0 +1,47 @@
+#pragma once
+// A pseudo-terminal pair for the simulated peers. The program under test opens
+// the slave side by its path, exactly as it opens a real serial device; the
+// peer reads and writes the master side. The peer keeps a slave descriptor of
+// its own open, so the master never sees a hang-up while the program closes
+// and reopens its port, and it can read the line settings the program chose
+// (a pseudo-terminal carries no real bit rate, only the termios setting).
+
+#include <QByteArray>
+#include <QString>
+
+namespace sim {
+
+enum class Parity { None, Even, Odd };
+
+class PtyPair {
+  public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool ok() const { return master_ >= 0 && slave_ >= 0; }
+    int master_fd() const { return master_; }
+    const QString& slave_path() const { return slave_path_; }
+
+    // The bit rate the program set on its side, or 0 when it cannot be read.
+    int line_rate() const;
+    // The parity as the pty keeps it. Linux ptys drop the parity bit (and
+    // some kernels refuse even parity on a pty outright), so this says little.
+    Parity line_parity() const;
+
+    // Non-blocking reads and writes on the master side.
+    QByteArray read_all();
+    bool write(const QByteArray& bytes);
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString slave_path_;
+};
+
+// The output rate of a terminal, including rates outside the classic set;
+// 0 when it cannot be read.
+int terminal_output_rate(int fd);
+
+}  // namespace sim
