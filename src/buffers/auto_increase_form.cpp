@@ -6,6 +6,7 @@
 #include "buffers/buffers_internal.h"
 #include "buffers/hex_view.h"
 #include "buffers/number_text.h"
+#include "options/option_numbers.h"
 #include "shell/form.h"
 
 namespace vrq {
@@ -137,8 +138,8 @@ void load_auto_increase_settings(Form& f) {
         f.c(c->texts, 1).set_text(f.settings.get(section, QStringLiteral("Length"), "8"));
         f.c(c->texts, 2).set_text(f.settings.get(section, QStringLiteral("next_value"), "0000"));
         f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
-        const std::int64_t system =
-            round_half_even(leading_number(f.settings.get(section, "numeral_system", "1")));
+        const double system = round_half_even(
+            leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
         f.c(c->options, system >= 0 && system <= 2 ? static_cast<int>(system) : 0).set_value(-1);
     }
 }

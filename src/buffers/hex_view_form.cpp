@@ -7,6 +7,7 @@
 #include "buffers/buffers_internal.h"
 #include "buffers/hex_view.h"
 #include "buffers/number_text.h"
+#include "options/option_numbers.h"
 #include "shell/form.h"
 
 namespace vrq {
@@ -36,7 +37,7 @@ void render_hex_view(Form& f, const FileBuffer& buffer, std::int64_t from, std::
     const std::int64_t anchor = static_cast<std::int64_t>(record.address) - record.byte_count;
     platform::Control& drawing = f.c(c.drawing);
     const int lines = static_cast<int>(
-        std::max<std::int64_t>(round_half_even(drawing.height() / double(kHexViewLineTwips)), 0));
+        std::max(round_half_even(drawing.height() / double(kHexViewLineTwips)), 0.0));
     const HexViewText view =
         render_hex_text(buffer.data, from, to, lines, anchor, record.byte_count);
     if (view.anchor_drawn) {
