@@ -1,6 +1,5 @@
 // The two hex views: redraw, paging, caret snapping and the in-place edit.
 
-#include <QTimer>
 #include <algorithm>
 
 #include "buffers/buffers_form.h"
