@@ -1,5 +1,7 @@
 #include "buffers/range_rules.h"
 
+#include "chipdb/model_rules.h"
+
 #include <algorithm>
 
 #include "buffers/number_text.h"
@@ -202,24 +204,9 @@ void rule_D(FileBuffer& buffer, const LoadModel& model, LoaderKind loader, Range
 
 }  // namespace
 
-bool has_EEPROM_buffer(const ModelRecord& model) {
-    if (model.no_EEPROM_buffer) return false;
-    if (model.EEPROM_end - model.EEPROM_start <= 100) return false;
-    return model.series == 5 || (model.series >= 6 && !is_series_11_to_13(model.series));
-}
-
 std::int32_t shown_code_range_end(const ModelRecord& model, const QString& model_box_text) {
-    static const QStringList kBigIsp = {
-        QStringLiteral("VRQ16RJ34ST+"), QStringLiteral("VRQ16M34ST+"),
-        QStringLiteral("VRQ16RJ88ST+"), QStringLiteral("VRQ16M88ST+")};
-    const std::int32_t size = kBigIsp.contains(model_box_text) ? 2048 : 1024;
-    std::int32_t shown = model.AP_end;
-    if ((is_series_11_to_13(model.series) || model.series == 1 || model.series == 2) &&
-        model.no_file_limit) {
-        shown = model.ISP_end - size;  // the file limit - 1
-    }
     // The display holds four hex digits.
-    return shown & 0xFFFF;
+    return code_area_limits(model, model_box_text).shown_end & 0xFFFF;
 }
 
 LoadModel make_load_model(const ModelRecord& model, const QString& model_box_text,

@@ -9,6 +9,7 @@
 
 #include "buffers/buffers_state.h"
 #include "chipdb/model_record.h"
+#include "chipdb/model_rules.h"
 
 namespace vrq {
 
@@ -33,10 +34,6 @@ struct LoadModel {
     std::int32_t EEPROM_size() const { return EEPROM_end - EEPROM_start; }
 };
 
-// The selected model gets an EEPROM buffer of its own: no "no EEPROM
-// buffer" flag, a data-flash area of more than 100 bytes, and series 5, or
-// 6 and above but not 11 to 13.
-bool has_EEPROM_buffer(const ModelRecord& model);
 
 // The end of the code range the range display shows for a model: AP_end,
 // or the file limit - 1 for series 1, 2, 11, 12 and 13 with no_file_limit.

@@ -15,10 +15,7 @@ bool lookup_MCU_by_type(Form& f, const QString& name, ModelRecord& record) {
     // A row that carries the name but does not convert is no unknown model:
     // the user is told only about names the table does not hold.
     if (!find_MCU_type(f.chipdb.chip_table, name)) {
-        QString text = QStringLiteral("Can not find the MCU type: ");
-        if (const platform::Control* device = f.controls.find(QStringLiteral("txtDevice")))
-            text += device->text();
-        f.dialogs.message(text, platform::Buttons::Ok);
+        f.dialogs.message(QStringLiteral("Can not find the MCU type: ") + f.c("txtDevice").text());
     }
     return false;
 }

@@ -1,8 +1,7 @@
 #include "shell/model_selection.h"
 
-#include <QStringList>
-
 #include "chipdb/chipdb_form.h"
+#include "chipdb/model_rules.h"
 #include "options/option_panel.h"
 #include "report/test_option_page.h"
 #include "shell/form.h"
@@ -69,12 +68,7 @@ QString set_MCU_type(Form& f) {
     return name;
 }
 
-bool has_EEPROM_buffer(const Form& f) {
-    const ModelRecord& model = f.chipdb.selected_model;
-    if (model.no_EEPROM_buffer) return false;
-    if (static_cast<qint64>(model.EEPROM_end) - model.EEPROM_start <= 100) return false;
-    return model.series == 5 || (model.series >= 6 && !is_series_11_to_13(f));
-}
+bool has_EEPROM_buffer(const Form& f) { return has_EEPROM_buffer(f.chipdb.selected_model); }
 
 void enable_EEPROM_file_controls(Form& f, bool enable) {
     for (const char* name : {"comLoadDataFile", "txtDataFileStart", "txtDataFileCheckSum",
@@ -110,43 +104,10 @@ void set_link_class(Form& f) {
 
 void update_file_limit(Form& f) {
     ModelRecord& model = f.chipdb.selected_model;
-    static const QStringList kLargeIspArea = {"VRQ16RJ34ST+", "VRQ16M34ST+", "VRQ16RJ88ST+",
-                                              "VRQ16M88ST+"};
-    const qint64 isp_size = kLargeIspArea.contains(f.c("txtDevice").text()) ? 2048 : 1024;
-    qint64 limit = 0;
-    qint64 shown_end = model.AP_end;
-    const int series = model.series;
-    if (series == 0) limit = model.ISP_start;
-    if (is_series_11_to_13(f) || series == 1 || series == 2) {
-        limit = model.ISP_end - isp_size + 1;
-        if (model.no_file_limit) shown_end = limit - 1;
-    }
-    switch (series) {
-        case 3:
-        case 6:
-        case 9:
-        case 15:
-        case 16:
-            limit = 0x1400;
-            break;
-        case 4:
-        case 5:
-            limit = 0x7000;
-            break;
-        case 7:
-        case 10:
-            limit = 0xF400;
-            break;
-        case 8:
-        case 17:
-            limit = 0x3400;
-            break;
-        default:
-            break;
-    }
-    model.file_limit = static_cast<std::int32_t>(limit);
+    const CodeAreaLimits limits = code_area_limits(model, f.c("txtDevice").text());
+    model.file_limit = limits.file_limit;
     f.c("LabISP_reange", 0).set_caption(range_text(model.AP_start));
-    f.c("LabISP_reange", 1).set_caption(range_text(shown_end));
+    f.c("LabISP_reange", 1).set_caption(range_text(limits.shown_end));
 }
 
 }  // namespace vrq

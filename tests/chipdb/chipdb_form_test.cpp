@@ -18,26 +18,7 @@ class ChipDbForm : public ::testing::Test {
   protected:
     ChipDbForm() : settings(dir.path()), form(settings, dialogs) { load_chip_table(form); }
 
-    // The model box, made if the window's table does not define it yet.
-    platform::Control& model_box() {
-        if (!form.controls.find(QStringLiteral("txtDevice"))) {
-            form.controls.build(&form.window, {{"txtDevice",
-                                                -1,
-                                                platform::Kind::TextBox,
-                                                "",
-                                                -1,
-                                                0,
-                                                0,
-                                                2000,
-                                                300,
-                                                true,
-                                                true,
-                                                "",
-                                                0,
-                                                {}}});
-        }
-        return form.controls.at(QStringLiteral("txtDevice"));
-    }
+    platform::Control& model_box() { return form.c(QStringLiteral("txtDevice")); }
 
     QTemporaryDir dir;
     platform::SettingsStore settings;
@@ -80,14 +61,6 @@ TEST_F(ChipDbForm, AnUnknownNameShowsTheModelBoxTextAndChangesNothing) {
         EXPECT_EQ(form.chipdb.selected_model.series, 9);
         EXPECT_EQ(form.chipdb.chip_block_size, 512);
     }
-}
-
-TEST_F(ChipDbForm, WithoutAModelBoxTheMessageEndsAfterItsText) {
-    if (form.controls.find(QStringLiteral("txtDevice")))
-        GTEST_SKIP() << "the window defines txtDevice";
-    EXPECT_FALSE(lookup_MCU_by_type(form, QStringLiteral("nothing"), form.chipdb.selected_model));
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages().at(0), QStringLiteral("Can not find the MCU type: "));
 }
 
 TEST_F(ChipDbForm, ARowThatDoesNotConvertIsNoUnknownModel) {
