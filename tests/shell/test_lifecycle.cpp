@@ -40,11 +40,14 @@ TEST(Lifecycle, CloseDuringAWaitUnloadsOnlyAfterTheWaitReturns) {
     bool unloaded = false;
     f.on_unloaded = [&] { unloaded = true; };
     f.window.show();
-    QTimer::singleShot(10, [&] {
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
         f.window.close();
         f.timers.TimerUnload.fire();  // as if 500 ms had passed
+        closed = true;
     });
-    vrq::delay_ms(100);
+    // The operation's wait: the close request runs inside it.
+    ASSERT_TRUE(platform::wait_until([&] { return closed; }, 5000));
     EXPECT_FALSE(unloaded) << "still inside the operation";
     EXPECT_TRUE(f.shell.window_closing);
     QCoreApplication::processEvents();
