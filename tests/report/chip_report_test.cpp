@@ -1,6 +1,5 @@
 // The chip report's header lines, the letters A and B, the choice of report,
 // the sync mode of old boot loaders and the page of the letters below "C".
-#include "report/option_reports.h"
 #include "report_fixture.h"
 
 namespace vrq {
