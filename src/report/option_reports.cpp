@@ -3,6 +3,7 @@
 #include <array>
 
 #include "options/option_codec.h"
+#include "options/option_numbers.h"
 #include "options/option_tables.h"
 #include "report/report_log.h"
 #include "report/test_option_page.h"
@@ -53,33 +54,6 @@ bool sixth_character_is(const QString& name, QChar letter) {
 }
 
 const QString kLowVoltagePrefix = QStringLiteral("Low Voltage Reset, when MCU-VCC < ");
-
-// The number a current value starts with: blanks, a sign, digits and a
-// decimal part; 0 when it starts with none ("", "True").
-double leading_value(const QString& text) {
-    int i = 0;
-    const int n = static_cast<int>(text.size());
-    while (i < n && text.at(i) == QLatin1Char(' ')) ++i;
-    QString digits;
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        digits += text.at(i++);
-    }
-    bool point_seen = false;
-    for (; i < n; ++i) {
-        const QChar ch = text.at(i);
-        if (ch.isDigit() && ch.unicode() < 128) {
-            digits += ch;
-        } else if (ch == QLatin1Char('.') && !point_seen) {
-            point_seen = true;
-            digits += ch;
-        } else {
-            break;
-        }
-    }
-    bool ok = false;
-    const double value = digits.toDouble(&ok);
-    return ok ? value : 0.0;
-}
 
 platform::Control& label(Form& f, int index) {
     return f.c(QStringLiteral("LabLock"), index);
@@ -161,7 +135,7 @@ bool write_low_voltage_thresholds(OptionsState& options, int table,
 }
 
 bool option_row_is_set(const QString& current_value) {
-    return leading_value(current_value) > 0.0;
+    return leading_number(current_value).value_or(0.0) > 0.0;
 }
 
 QStringList set_option_summaries(const OptionsState& options, int table) {
