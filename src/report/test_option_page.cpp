@@ -14,4 +14,8 @@ void reset_test_option_panel(Form& f) {
     }
 }
 
+void set_test_option_labels_visible(Form& f, bool visible) {
+    for (int i : {0, 15, 16}) f.c("LabLock", i).set_visible(visible);
+}
+
 }  // namespace vrq
