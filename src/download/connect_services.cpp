@@ -62,8 +62,7 @@ void read_options(Form& f, int) {
         delay_ms(5);
         write_frame(f, frame);
         delay_ms(3);
-        platform::wait_until(
-            [&f] { return f.download.stop_requested || f.link.reply_ready; }, 900);
+        platform::wait_until([&f] { return f.download.stop_requested || f.link.reply_ready; }, 900);
         if (f.link.reply_ready || f.download.stop_requested) break;
     }
     encode_options(f);

@@ -56,8 +56,8 @@ bool test_new_baud(Form& f, const QString& new_baud, int newBaud_H, int newBaud_
 
     const int delay_byte =
         baud_delay_byte(f.link.current_baud, model.series, BaudFrame::Test, clock);
-    write_frame(f, build_baud_test_frame(newBaud_H, newBaud_L, delay_byte, range_code,
-                                         model.checksum16));
+    write_frame(
+        f, build_baud_test_frame(newBaud_H, newBaud_L, delay_byte, range_code, model.checksum16));
     delay_ms(baud_pause_ms(f.link.current_baud, model.series, BaudFrame::Test));
 
     const QString saved_settings = f.port.settings();
@@ -91,8 +91,8 @@ bool set_new_baud(Form& f, const QString& new_baud, int newBaud_H, int newBaud_L
 
 void set_other_speed_reload(Form& f) {
     LinkState& l = f.link;
-    vrq::set_other_speed_reload(l.new_baud_TH, l.new_baud_TL, l.other_speed_TH,
-                                l.other_speed_TL, l.chip_double_speed);
+    vrq::set_other_speed_reload(l.new_baud_TH, l.new_baud_TL, l.other_speed_TH, l.other_speed_TL,
+                                l.chip_double_speed);
 }
 
 bool send_extern_WDT_address(Form&) {

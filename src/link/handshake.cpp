@@ -71,9 +71,9 @@ bool open_port_at_starting_rate(Form& f, int& result) {
     if (!f.port.open()) {
         beep_times(3);
         append_log(f, QStringLiteral("Open COM port failed!"));
-        append_log(f, QStringLiteral(
-                          "The COM port is opened by another Program or the COM port does not "
-                          "exist."));
+        append_log(
+            f, QStringLiteral("The COM port is opened by another Program or the COM port does not "
+                              "exist."));
         return false;
     }
     f.port.discard_input();
@@ -88,9 +88,9 @@ bool open_port_at_starting_rate(Form& f, int& result) {
 // no sensible clock is a failed measurement: the clock is 0 (never the
 // previous chip's), so the rate negotiation finds no rate.
 void measure_clock(Form& f, const InfoFrame& info) {
-    const auto clock = measure_MCU_clock(info, f.shell.series_15_to_17,
-                                         static_cast<int>(leading_number(f.link.current_baud)),
-                                         set_fquency_CA(f));
+    const auto clock =
+        measure_MCU_clock(info, f.shell.series_15_to_17,
+                          static_cast<int>(leading_number(f.link.current_baud)), set_fquency_CA(f));
     if (clock) {
         f.link.MCU_clock = static_cast<double>(*clock);
     } else {
@@ -120,8 +120,7 @@ bool take_chip_facts(Form& f, const InfoFrame& info, bool read_only, bool& done)
             link.detected_model_name = row->MCU_type;
     }
     if (!link.detected_model_name.isEmpty()) {
-        if (!lookup_MCU_by_type(f, link.detected_model_name, f.chipdb.detected_model))
-            return false;
+        if (!lookup_MCU_by_type(f, link.detected_model_name, f.chipdb.detected_model)) return false;
         set_detected_option_class(f);
     }
 

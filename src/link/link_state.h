@@ -29,11 +29,11 @@ struct LinkState : ReceiveState {
     double MCU_clock = 0;
     // The model name the chip's code names; empty when it names none.
     QString detected_model_name;
-    QString chip_code_1;    // byte 23, two upper-case hex digits
-    QString chip_code_2;    // byte 24 of a two-byte code, else empty
-    QString chip_code_ext;  // bytes 55..56 as four hex digits, or empty
-    QString firmware_version;  // "5.8"; empty for version 0.0
-    QString firmware_letter;   // one character
+    QString chip_code_1;               // byte 23, two upper-case hex digits
+    QString chip_code_2;               // byte 24 of a two-byte code, else empty
+    QString chip_code_ext;             // bytes 55..56 as four hex digits, or empty
+    QString firmware_version;          // "5.8"; empty for version 0.0
+    QString firmware_letter;           // one character
     bool info_has_model_code = false;  // the frame carried the model code
     bool info_flags_valid = false;     // the frame carried the flags byte
     bool info_sync_flag = false;       // flags bit 7

@@ -10,8 +10,7 @@ namespace vrq {
 void MSComm1_OnComm(Form& f) {
     const Bytes chunk = from_qbytes(f.port.take_input());
     if (chunk.empty()) return;
-    const ReceiveResult result =
-        receive_bytes(f.link, chunk, f.chipdb.selected_model.checksum16);
+    const ReceiveResult result = receive_bytes(f.link, chunk, f.chipdb.selected_model.checksum16);
     for (const ReceiveEvent& event : result.events) {
         if (event.kind == ReceiveEventKind::BootReply ||
             event.kind == ReceiveEventKind::BootReplyBadChecksum) {
@@ -36,8 +35,9 @@ void wire_link_events(Form& f) {
     f.timers.Timer1.on_timer([&f] { f.link.reply_timeout = true; });
     f.timers.Timer9.on_timer([&f] { Timer9_timer(f); });
     f.c(QStringLiteral("imgOpen_sys")).on(platform::Event::Click, [&f] { imgOpen_sys_click(f); });
-    f.c(QStringLiteral("comStop_Download"))
-        .on(platform::Event::Click, [&f] { comStop_Download_click(f); });
+    f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
+        comStop_Download_click(f);
+    });
 }
 
 }  // namespace vrq

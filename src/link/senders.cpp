@@ -23,8 +23,8 @@ void send_demo_and_wait(Form& f, int command, int timeout_ms) {
     f.port.discard_input();
     f.port.discard_output();
     send_demo_command(f, command);
-    platform::wait_until(
-        [&f] { return f.demo.demo_stop_requested || f.link.demo_reply_ready; }, timeout_ms);
+    platform::wait_until([&f] { return f.demo.demo_stop_requested || f.link.demo_reply_ready; },
+                         timeout_ms);
 }
 
 }  // namespace
@@ -71,8 +71,7 @@ void send_command_80_and_wait(Form& f, int timeout_ms) {
     f.port.discard_output();
     const int timeout = timeout_ms < 1 ? 200 : timeout_ms;
     send_command_frame(f, 0x80, timeout, 0);
-    platform::wait_until([&f] { return f.download.stop_requested || f.link.reply_ready; },
-                         timeout);
+    platform::wait_until([&f] { return f.download.stop_requested || f.link.reply_ready; }, timeout);
 }
 
 void send_demo_command(Form& f, int command) {

@@ -67,23 +67,35 @@ void sync_boot_loader_ack80(Form& f) {
 
 int get_sync_period(const Form& f) {
     switch (lowest_rate(f)) {
-        case 1200: return 180;
-        case 2400: return 90;
-        case 4800: return 40;
-        case 9600: return 20;
-        case 14400: return 10;
-        default: return 140;
+        case 1200:
+            return 180;
+        case 2400:
+            return 90;
+        case 4800:
+            return 40;
+        case 9600:
+            return 20;
+        case 14400:
+            return 10;
+        default:
+            return 140;
     }
 }
 
 int get_sync_reply_timeout(const Form& f) {
     switch (lowest_rate(f)) {
-        case 1200: return 1500;
-        case 2400: return 1250;
-        case 4800: return 680;
-        case 9600: return 70;
-        case 14400: return 40;
-        default: return 500;
+        case 1200:
+            return 1500;
+        case 2400:
+            return 1250;
+        case 4800:
+            return 680;
+        case 9600:
+            return 70;
+        case 14400:
+            return 40;
+        default:
+            return 500;
     }
 }
 

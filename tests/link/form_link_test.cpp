@@ -15,6 +15,7 @@
 #include "platform/wait.h"
 #include "shell/log.h"
 #include "sim/hex_text.h"
+#include "support/pseudo_terminal.h"
 
 namespace vrq {
 namespace {
@@ -165,8 +166,8 @@ TEST_F(ConnectedLink, ShortCommandFrames) {
     EXPECT_EQ(send_short_command(f(), 0x83), -1);
     EXPECT_EQ(send_short_command(f(), 0x82), 0);
     platform::wait_ms(50);
-    EXPECT_TRUE(chip().received_bytes().endsWith(
-        QByteArray::fromHex("FEFEFEFE46B96A00078200F316")));
+    EXPECT_TRUE(
+        chip().received_bytes().endsWith(QByteArray::fromHex("FEFEFEFE46B96A00078200F316")));
     // On a closed port the command reopens it.
     f().port.close();
     EXPECT_EQ(send_short_command(f(), 0x82), 0);
@@ -211,6 +212,31 @@ TEST_F(ConnectedLink, StopButtonEndsTheOperation) {
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
 }
 
+// The ISP DEMO commands: their frame, and the wait that a DemoFrame reply
+// ends (a raw peer plays the user program).
+TEST_F(FormLink, DemoCommandAndItsReply) {
+    testsupport::PseudoTerminal peer;
+    ASSERT_TRUE(peer.ok());
+    h_.settings.put("Ports", "COM7", peer.slave_path());
+    f().c("combCommPort").set_list_index(6);
+    ASSERT_TRUE(open_ISP_port(f()));
+    f().link.demo_mode = true;
+    after(60, [&peer] { peer.write(QByteArray::fromHex("5AA50008B001B716")); });
+
+    const qint64 start = platform::tick_ms();
+    send_demo_connect_and_wait(f());
+    EXPECT_TRUE(f().link.demo_reply_ready);
+    EXPECT_LT(platform::tick_ms() - start, 200);
+    EXPECT_EQ(peer.read(100, 8), QByteArray::fromHex("5AA50008B001B716"));
+
+    // No reply: the wait runs its 200 ms.
+    const qint64 second = platform::tick_ms();
+    send_demo_connect_and_wait(f());
+    EXPECT_FALSE(f().link.demo_reply_ready);
+    EXPECT_GE(platform::tick_ms() - second, 190);
+    f().link.demo_mode = false;
+}
+
 TEST_F(FormLink, CheckStoppedWithoutStop) {
     f().download.stop_requested = false;
     EXPECT_FALSE(check_stopped(f()));
@@ -223,8 +249,8 @@ TEST_F(FormLink, SyncTimingsByTheLowestRate) {
         const char* rate;
         int period;
         int timeout;
-    } cases[] = {{"1200", 180, 1500}, {"2400", 90, 1250}, {"4800", 40, 680},
-                 {"9600", 20, 70},    {"14400", 10, 40},  {"19200", 140, 500},
+    } cases[] = {{"1200", 180, 1500}, {"2400", 90, 1250},  {"4800", 40, 680},
+                 {"9600", 20, 70},    {"14400", 10, 40},   {"19200", 140, 500},
                  {"38400", 140, 500}, {"115200", 140, 500}};
     for (const auto& c : cases) {
         set_combo(f().c("cobBaudMin"), c.rate);
@@ -305,8 +331,9 @@ TEST_F(FormLink, LogLinesFollowALineBreak) {
     append_log_text(f(), " )");
     EXPECT_EQ(log(), "\r\none\r\ntwo )");
     EXPECT_EQ(f().c("textMsg").sel_start(), log().size());
-    EXPECT_TRUE(end_time_line("Connection failed. (End: ")
-                    .contains(QRegularExpression(R"(^Connection failed\. \(End: \d\d:\d\d:\d\d\)$)")));
+    EXPECT_TRUE(
+        end_time_line("Connection failed. (End: ")
+            .contains(QRegularExpression(R"(^Connection failed\. \(End: \d\d:\d\d:\d\d\)$)")));
 }
 
 }  // namespace

@@ -164,7 +164,10 @@ TEST_F(FormLink, ClockFromTheCounts) {
         double clock;
     };
     const Case cases[] = {
-        {"VRQ49M8274KT", "2400", {2688, 2688, 2688, 2688, 2688, 2688, 2688, 2688}, false,
+        {"VRQ49M8274KT",
+         "2400",
+         {2688, 2688, 2688, 2688, 2688, 2688, 2688, 2688},
+         false,
          11103066.0},
         {"VRQ48N974K", "4800", {1250, 1250, 1250, 1250, 0, 0, 0, 0}, true, 10342396.0},
     };
@@ -243,11 +246,14 @@ TEST_F(FormLink, ReplyBeforeTheMoveDoesNotCount) {
     chip().profile().model_code = {0xE0, 0x61};
     chip().profile().letter = 'E';
     int calls = 0;
-    chip().set_handler(0x8F, [&calls](sim::BootLoaderSim& c, const sim::ReceivedFrame& frame)
-                                 -> std::optional<sim::Reply> {
-        if (++calls == 1) return sim::Reply{0x8F, {}, 0, 0, false};  // at once, old rate
-        return sim::Reply{0x8F, {}, 300, c.rate_for_reload(frame.data[0], frame.data[1]), false};
-    });
+    chip().set_handler(
+        0x8F,
+        [&calls](sim::BootLoaderSim& c,
+                 const sim::ReceivedFrame& frame) -> std::optional<sim::Reply> {
+            if (++calls == 1) return sim::Reply{0x8F, {}, 0, 0, false};  // at once, old rate
+            return sim::Reply{
+                0x8F, {}, 300, c.rate_for_reload(frame.data[0], frame.data[1]), false};
+        });
 
     ASSERT_EQ(connect(), 0) << log().toStdString();
     EXPECT_EQ(chip().frames_with(0x8F).size(), 2u);
@@ -273,23 +279,19 @@ TEST_F(FormLink, NoAnswerGivesHintsAndStopEndsIt) {
     const QStringList lines = log_lines();
     const int first = lines.indexOf("Connection is failed. Please try:");
     ASSERT_GE(first, 0);
-    EXPECT_EQ(lines.mid(first, 16),
-              (QStringList{"Connection is failed. Please try:",
-                           " 1. Click ISP-Programmig button in Power-Down mode, ",
-                           "    then Power-Up",
-                           " 2. Stop programming, choose another RS-232 port,",
-                           "    check the connection line",
-                           " 3. Connect P1.0/P1.1 to ground, then supply target",
-                           "    MCU power.",
-                           " 4. Check external clock connection.",
-                           " 5. Update VRQ-ISP.exe software",
-                           " 6. MCU might not have ISP code inside, ",
-                           "    or the MCU has been damaged.",
-                           " 7. If using USB-to-RS232 line, it might not",
-                           "    be compatible. We can help you buy a compatible",
-                           "    USB-to-RS232 line.",
-                           "        It is still in connection state,",
-                           "        please supply target MCU power..."}));
+    EXPECT_EQ(
+        lines.mid(first, 16),
+        (QStringList{"Connection is failed. Please try:",
+                     " 1. Click ISP-Programmig button in Power-Down mode, ", "    then Power-Up",
+                     " 2. Stop programming, choose another RS-232 port,",
+                     "    check the connection line",
+                     " 3. Connect P1.0/P1.1 to ground, then supply target", "    MCU power.",
+                     " 4. Check external clock connection.", " 5. Update VRQ-ISP.exe software",
+                     " 6. MCU might not have ISP code inside, ", "    or the MCU has been damaged.",
+                     " 7. If using USB-to-RS232 line, it might not",
+                     "    be compatible. We can help you buy a compatible",
+                     "    USB-to-RS232 line.", "        It is still in connection state,",
+                     "        please supply target MCU power..."}));
     EXPECT_EQ(lines.count("Connection is failed. Please try:"), 1);
     EXPECT_EQ(lines.last(), "Operation stopped. ");
     EXPECT_FALSE(lines.contains("Connection failed!"));
@@ -390,7 +392,7 @@ TEST_F(FormLink, StopDuringNegotiation) {
     chip().profile().model_code = {0xE0, 0x61};
     chip().profile().letter = 'E';
     chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8F, -1);
-    after(400, [this] { imgOpen_sys_click(f()); });
+    after(400, [this] { f().c("imgOpen_sys").fire(platform::Event::Click); });
 
     EXPECT_EQ(connect(), -1);
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
@@ -446,6 +448,34 @@ TEST_F(FormLink, ReadOnlyShortFrameReadsTheOptions) {
     EXPECT_EQ(f().link.firmware_version, "5.7");
     EXPECT_EQ(chip().frames_with(0x50).size(), 1u);
     EXPECT_EQ(sim::to_hex(chip().frames_with(0x50)[0].raw), "46 B9 6A 00 06 50 C0 16");
+}
+
+// A frame too short for the clock counts: a failed measurement, not the
+// previous chip's clock.
+TEST_F(FormLink, FrameWithoutCountsIsAFailedMeasurement) {
+    select("VRQ49M8274KT");
+    rates("2400", "115200");
+    f().link.MCU_clock = 24000000;
+    chip().profile().info_data_bytes = 4;  // L = 10
+
+    ASSERT_EQ(connect(true), 0) << log().toStdString();
+    EXPECT_EQ(f().link.MCU_clock, 0);
+    EXPECT_TRUE(logged("MCU clock measurement failed."));
+    EXPECT_TRUE(f().download.options_ok) << "the options are read instead";
+}
+
+// The series-15-to-17 synchronisation takes a first reply that is not 80h
+// as it is, without a confirmation.
+TEST_F(FormLink, FirstReplyOtherThan80hNeedsNoConfirmation) {
+    select("VRQ48N974K");
+    rates("2400", "115200");
+    chip().profile().sum16 = true;
+    chip().profile().four_counts = true;
+    chip().profile().model_code = {0xF3, 0x81};
+
+    ASSERT_EQ(connect(true), 0) << log().toStdString();
+    EXPECT_TRUE(chip().frames_with(0x80).empty());
+    EXPECT_EQ(f().link.detected_model_name, "VRQ48N974K");
 }
 
 // A one-byte model code leaves no second byte of an earlier chip behind.
