@@ -5,13 +5,14 @@
 
 #include "buffers/number_text.h"
 #include "buffers/range_rules.h"
+#include "options/option_numbers.h"
 
 namespace vrq {
 
 namespace {
 
 bool to_int16(const QString& text, std::int16_t& out) {
-    const std::int64_t v = round_half_even(leading_number(text));
+    const double v = round_half_even(leading_number(text).value_or(0));
     if (v < std::numeric_limits<std::int16_t>::min() ||
         v > std::numeric_limits<std::int16_t>::max()) {
         return false;
@@ -170,7 +171,8 @@ int advance_width(int byte_count, int format) {
 
 QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
                             int byte_count, int format) {
-    const double sum = leading_number(next_value_text) + leading_number(increment_text);
+    const double sum =
+        leading_number(next_value_text).value_or(0) + leading_number(increment_text).value_or(0);
     const int width = advance_width(byte_count, format);
     if (width < 0 || !(std::fabs(sum) < 9e18)) return next_value_text;
     const QString digits = QString::number(static_cast<long long>(sum));

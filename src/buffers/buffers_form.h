@@ -1,15 +1,118 @@
 #pragma once
-// The buffers as the window uses them.
+// The code and EEPROM buffers as the window uses them: file selection and
+// loading, the hex views, Save File and the serial-number fields. The
+// buffers and records live in `Form::buffers`.
+
+#include <QString>
+#include <cstdint>
 
 #include "buffers/buffers_state.h"
+#include "buffers/range_rules.h"
 
 namespace vrq {
 
 class Form;
 
-// Fills the whole buffer with `fill`, forgets its load and redraws its view.
-void reset_file_buffer(Form& f, int fill, FileBuffer& buffer);
-// The two serial-number groups from sections "Auto_Increase" and "Data_Auto_Increase".
+// ---- Start-up and events ----
+
+// Connects the buffer controls' events; controls the window does not have
+// are skipped, so it may run again once they exist.
+void wire_buffers_events(Form& f);
+
+// ---- File buffers and file selection ----
+
+// Clears one buffer and its page: every byte `fill_byte`, addresses 0 and
+// 1023, check sum 0, not loaded (the code buffer also clears `file_loaded`),
+// the view redrawn from 0, the frame caption and check-sum box emptied.
+void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer);
+// `load_offset` from the page's start-address box, `clear_before_load` from its clear box.
+void read_file_load_options(Form& f, FileBuffer& buffer);
+// The open dialog for the code file ("AP") or the EEPROM file ("DATA");
+// the chosen path, or "" after a cancel (which changes nothing).
+QString select_file(Form& f, const QString& which);
+void comLoadFile_Click(Form& f);
+void comLoadDataFile_Click(Form& f);
+// Points `code_file_path` back at the code file stored under "FilePath".
+// False, after "Can not find the file.", when that file no longer exists:
+// the caller must not load anything then.
+bool reopen_last_file(Form& f);
+
+enum class LoadResult {
+    Loaded,
+    NoFile,      // empty path: nothing to do
+    Busy,        // another load is running
+    Refused,     // the start address lies beyond the model's scope
+    Unreadable,  // the file cannot be opened or read
+    Malformed,   // a line that is no Intel HEX record
+    Stopped,     // the user would not load a file with a bad checksum
+};
+
+// Loads a file into a buffer with the load options, the loader its name or
+// content calls for and the model's range rules. Anything but `Loaded`
+// leaves the buffer, its check sum and `file_loaded` as they were.
+LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer);
+
+// Before a download or after the file watcher saw a change: reopens the
+// last code file and loads it into the code buffer. False when it could not
+// be found or loaded; the caller stops then.
+bool reload_code_file(Form& f);
+
+// Merges the last load and the valid serial-number field into the held
+// range, sets the scroll range and redraws the view.
+void update_buffer_view_range(Form& f, FileBuffer& buffer);
+// Refreshes both effective-length labels.
+void show_effective_length(Form& f);
+
+// The model facts the range rules use, from the selected model, the model
+// box and the code-range display.
+LoadModel current_load_model(const Form& f);
+
+// ---- Hex views ----
+
+// Redraws view 0 (code) or 1 (EEPROM) at its scroll bar's position.
+void vscFile_Change(Form& f, int index);
+// Paging and line scrolling (PageUp, PageDown, Up, Down).
+void hex_view_key_down(Form& f, int key_code, int shift, FileBuffer& buffer);
+// The in-place edit of one hex digit; the key is always swallowed.
+void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer);
+// Moves the caret of a display box on to the next hex digit and selects it.
+void hex_view_snap_caret(Form& f, FileBuffer& buffer);
+// Timer11: the edit confirmation has run out.
+void Timer11_Timer(Form& f);
+
+// ---- Save File ----
+
+void comStoreFile_Click(Form& f);
+// Enables Save File while both the start and the length box hold a text.
+void txt_Start_Address_Change(Form& f);
+
+// ---- Serial numbers ----
+
+void read_auto_increase_controls(Form& f);
+// 0 when the field fits its buffer (then `valid`), -1 after a message.
+int check_auto_increase(Form& f, AutoIncrease& record);
+// Writes `next_value` into the field's buffer; false after a message.
+bool write_auto_increase_value(Form& f, AutoIncrease& record);
+// Raises the next-value box by the increment box (when `valid`).
+void advance_auto_increase(Form& f, AutoIncrease& record);
+// Scrolls the field's view so the field comes into sight, and redraws it.
+void show_auto_increase_field(Form& f, AutoIncrease& record);
 void load_auto_increase_settings(Form& f);
+void save_auto_increase_settings(Form& f);
+void cheAuto_Increase_Click(Form& f);
+void cheData_Auto_Increase_Click(Form& f);
+
+// Before a programming job (Download, Re-Download; the ISP DEMO download
+// passes `code_only`): writes every ticked field that is not yet written.
+// False, with a line in the log, when a ticked field cannot be written or
+// holds a number a chip already received: the job must not start.
+bool auto_increase_before_job(Form& f, bool code_only = false);
+
+// After each chip programmed successfully: advances every valid field,
+// writes the new number, redraws its view and stores it. The ISP DEMO path
+// passes `code_only` (then only while the code box is ticked). False, with
+// a line in the log, when a new number cannot be written: nothing is
+// advanced or stored for that field and the job must stop.
+bool auto_increase_after_chip(Form& f, bool code_only = false);
 
 }  // namespace vrq

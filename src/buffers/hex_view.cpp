@@ -108,35 +108,4 @@ std::optional<DigitPlace> digit_place(const QString& text, int pos) {
     return DigitPlace{line_address + (rel - 10) / 3, high};
 }
 
-QString to_box_text(const QString& view_text) {
-    QString out = view_text;
-    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return out;
-}
-
-QString from_box_text(const QString& box_text) {
-    QString out = box_text;
-    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return out;
-}
-
-int box_position(const QString& view_text, int view_pos) {
-    view_pos = std::clamp(view_pos, 0, static_cast<int>(view_text.size()));
-    int pairs = 0;
-    for (int i = 1; i < view_pos; ++i) {
-        if (view_text[i] == QLatin1Char('\n') && view_text[i - 1] == QLatin1Char('\r')) ++pairs;
-    }
-    return view_pos - pairs;
-}
-
-int view_position(const QString& box_text, int box_pos) {
-    box_pos = std::clamp(box_pos, 0, static_cast<int>(box_text.size()));
-    int breaks = 0;
-    for (int i = 0; i < box_pos; ++i) {
-        if (box_text[i] == QLatin1Char('\n')) ++breaks;
-    }
-    return box_pos + breaks;
-}
-
 }  // namespace vrq

@@ -2,8 +2,8 @@
 // The text of a hex view and the positions in it: which window of the
 // buffer a scroll position shows, the lines drawn for it, where the
 // serial-number field stands, where the caret snaps to and which byte a
-// digit belongs to. Pure: positions count in the view's own text, whose
-// lines end in CR LF.
+// digit belongs to. Pure: positions count in the view's text, whose lines
+// end in CR LF, as the text boxes count them.
 
 #include <QString>
 #include <cstdint>
@@ -57,11 +57,5 @@ struct DigitPlace {
 // The byte whose digit stands at `pos`, read from the line's address field
 // and the digit's column; nothing when `pos` is not on a byte's digit.
 std::optional<DigitPlace> digit_place(const QString& text, int pos);
-
-// A text box keeps one character per line break; the view's text has CR LF.
-QString to_box_text(const QString& view_text);
-QString from_box_text(const QString& box_text);
-int box_position(const QString& view_text, int view_pos);
-int view_position(const QString& box_text, int box_pos);
 
 }  // namespace vrq

@@ -1,7 +1,5 @@
 #include "buffers/number_text.h"
 
-#include <cmath>
-
 namespace vrq {
 
 namespace {
@@ -38,34 +36,6 @@ std::int32_t fixed_width_hex(const QString& text, int width) {
         value = value * 16 + d;
     }
     return value;
-}
-
-double leading_number(const QString& text) {
-    int i = 0;
-    const int n = static_cast<int>(text.size());
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    const int start = i;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
-    bool digits = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        ++i;
-        digits = true;
-    }
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits) return 0;
-    bool ok = false;
-    const double v = text.mid(start, i - start).toDouble(&ok);
-    return ok ? v : 0;
-}
-
-std::int64_t round_half_even(double value) {
-    return static_cast<std::int64_t>(std::nearbyint(value));
 }
 
 QString hex_upper(std::int64_t value) {

@@ -1,7 +1,7 @@
 #pragma once
-// How the buffers read numbers that the user typed and write the numbers
-// they show: hex fields of a fixed width, the number a text starts with, and
-// the check-sum text.
+// How the buffers read hex numbers that the user typed and write the
+// numbers they show: hex fields of a fixed width and the check-sum text.
+// Decimal texts are read with leading_number (options/option_numbers.h).
 
 #include <QString>
 #include <cstdint>
@@ -17,14 +17,6 @@ std::int64_t leading_hex_value(const QString& text);
 // `width` characters read as hex: 0 to 16^width - 1, or -1 when one of
 // those characters is not a hex digit.
 std::int32_t fixed_width_hex(const QString& text, int width);
-
-// The number a text starts with, as the boxes of the auto-increment page
-// read it: blanks, a sign, digits and a decimal part; 0 when it starts with
-// none of them.
-double leading_number(const QString& text);
-
-// Rounds halves to the even neighbour, as the window's integer conversions do.
-std::int64_t round_half_even(double value);
 
 // Upper-case hex without leading zeros ("0" for 0).
 QString hex_upper(std::int64_t value);

@@ -4,6 +4,7 @@
 
 #include "buffers/number_text.h"
 #include "chipdb/chip_lookup.h"
+#include "options/option_numbers.h"
 
 namespace vrq {
 
@@ -193,8 +194,7 @@ void rule_D(FileBuffer& buffer, const LoadModel& model, LoaderKind loader, Range
     }
     out.check_sum_suffix = kLongSuffix;
     if (!message.isEmpty()) {
-        const int blanks =
-            static_cast<int>(std::max<std::int64_t>(round_half_even(width / 2.0 - 5), 0));
+        const int blanks = static_cast<int>(std::max(round_half_even(width / 2.0 - 5), 0.0));
         out.messages << message + kCrLf + QString(blanks, QLatin1Char(' ')) +
                             QStringLiteral("Continue");
     }

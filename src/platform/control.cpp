@@ -101,6 +101,57 @@ bool parse_int(const QString& text, int& out) {
     return true;
 }
 
+// The key code a key-down handler gets, 0 for a key it does not know.
+int key_code(const QKeyEvent* key) {
+    const int k = key->key();
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return '0' + (k - Qt::Key_0);
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return 112 + (k - Qt::Key_F1);
+    switch (k) {
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+            return 9;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Space:
+            return 32;
+        case Qt::Key_PageUp:
+            return 33;
+        case Qt::Key_PageDown:
+            return 34;
+        case Qt::Key_End:
+            return 35;
+        case Qt::Key_Home:
+            return 36;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return 40;
+        case Qt::Key_Insert:
+            return 45;
+        case Qt::Key_Delete:
+            return 46;
+        default:
+            return 0;
+    }
+}
+
+int shift_state(Qt::KeyboardModifiers modifiers) {
+    int shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= 1;
+    if (modifiers & Qt::ControlModifier) shift |= 2;
+    if (modifiers & Qt::AltModifier) shift |= 4;
+    return shift;
+}
+
 // A check box whose caption wraps onto further lines when the box is too
 // narrow for it, as the window's long check box captions expect; the whole
 // box, not just the first line of text, takes the click.
@@ -246,8 +297,12 @@ class Control::Filter : public QObject {
         Control& c = *control_;
         switch (event->type()) {
             case QEvent::KeyPress: {
-                if (!c.key_handler_) break;
                 auto* key = static_cast<QKeyEvent*>(event);
+                if (c.key_down_handler_) {
+                    const int code = key_code(key);
+                    if (code != 0) c.key_down_handler_(code, shift_state(key->modifiers()));
+                }
+                if (!c.key_handler_) break;
                 int ascii = 0;
                 if (key->key() == Qt::Key_Backspace) {
                     ascii = 8;
@@ -764,6 +819,22 @@ void Control::set_selection(int start, int length) {
     }
 }
 
+void Control::set_sel_text(const QString& text) {
+    if (kind_ != Kind::TextBox) return;
+    if (flags_ & kMultiLine) {
+        auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        QTextCursor cursor = edit->textCursor();
+        cursor.insertText(from_crlf(text));
+        edit->setTextCursor(cursor);
+    } else {
+        auto* edit = static_cast<QLineEdit*>(widget_);
+        const bool locked = edit->isReadOnly();
+        edit->setReadOnly(false);  // the program writes into a locked box too
+        edit->insert(text);
+        edit->setReadOnly(locked);
+    }
+}
+
 void Control::set_range(int minimum, int maximum) {
     if (kind_ == Kind::VScrollBar) {
         static_cast<QScrollBar*>(widget_)->setRange(minimum, maximum);
@@ -888,6 +959,10 @@ void Control::on(Event event, std::function<void()> handler) {
 
 void Control::on_key_press(KeyHandler handler) {
     key_handler_ = std::move(handler);
+}
+
+void Control::on_key_down(KeyDownHandler handler) {
+    key_down_handler_ = std::move(handler);
 }
 
 void Control::on_mouse(MouseEvent event, MouseHandler handler) {

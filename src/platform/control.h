@@ -48,6 +48,11 @@ enum class Event { Click, Change, DblClick, GotFocus, LostFocus, Scroll };
 
 // Key handler: gets the character code, sets it to 0 to swallow the key.
 using KeyHandler = std::function<void(int& key_ascii)>;
+// Key-down handler: the key code (8 Backspace, 13 Enter, 33 PageUp, 34
+// PageDown, 35 End, 36 Home, 37 to 40 Left, Up, Right, Down, 46 Delete,
+// 48 to 57 digits, 65 to 90 letters) and the shift state (1 Shift, 2 Ctrl,
+// 4 Alt). It runs before the control handles the key, which it still does.
+using KeyDownHandler = std::function<void(int key_code, int shift)>;
 // Mouse handler: button (1 left, 2 right, 4 middle), position in twips.
 using MouseHandler = std::function<void(int button, int x_twips, int y_twips)>;
 enum class MouseEvent { Down, Move, Up };
@@ -126,6 +131,8 @@ class Control {
     int sel_length() const;
     void set_selection(int start, int length);
     void set_sel_start(int start) { set_selection(start, 0); }
+    // Replaces the selection by `text` and leaves the caret behind it (SelText).
+    void set_sel_text(const QString& text);
 
     // Scroll bars and progress bars.
     void set_range(int minimum, int maximum);
@@ -145,6 +152,7 @@ class Control {
     // One handler per event, as a VB event procedure; setting replaces.
     void on(Event event, std::function<void()> handler);
     void on_key_press(KeyHandler handler);
+    void on_key_down(KeyDownHandler handler);
     void on_mouse(MouseEvent event, MouseHandler handler);
     // Runs the event's handler, as code that calls "X Click" does.
     void fire(Event event);
@@ -181,6 +189,7 @@ class Control {
     int border_style_ = 1;
     std::map<Event, std::function<void()>> handlers_;
     KeyHandler key_handler_;
+    KeyDownHandler key_down_handler_;
     std::map<MouseEvent, MouseHandler> mouse_handlers_;
 };
 

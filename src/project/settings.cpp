@@ -21,7 +21,9 @@ void write(Form& f, const QString& key, const QString& value) {
     f.settings.put(kSection, key, value);
 }
 
-QString bool_text(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString bool_text(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 // A stored number, brought to the nearest whole number (halves to even).
 bool parse_number(const QString& text, int& out) {
@@ -95,10 +97,8 @@ constexpr FormatKey kDemoKeys[] = {
 };
 
 constexpr FormatKey kComToolFormatKeys[] = {
-    {"DebugCOM", "com_Debug_COM", 0},
-    {"DebugBaud", "com_Debug_Baud", 2},
-    {"DebugDataBits", "com_Debug_DataBits", 0},
-    {"DebugParity", "com_Debug_ParityCheck", 2},
+    {"DebugCOM", "com_Debug_COM", 0},           {"DebugBaud", "com_Debug_Baud", 2},
+    {"DebugDataBits", "com_Debug_DataBits", 0}, {"DebugParity", "com_Debug_ParityCheck", 2},
     {"DebugStopBits", "com_Debug_StopBits", 0},
 };
 
@@ -186,10 +186,18 @@ void save_settings(Form& f) {
     f.settings.sync();
 }
 
-void load_user_code_settings(Form& f) { load_formats(f, kUserCodeKeys); }
-void save_user_code_settings(Form& f) { save_formats(f, kUserCodeKeys); }
-void load_ISP_demo_settings(Form& f) { load_formats(f, kDemoKeys); }
-void save_ISP_demo_settings(Form& f) { save_formats(f, kDemoKeys); }
+void load_user_code_settings(Form& f) {
+    load_formats(f, kUserCodeKeys);
+}
+void save_user_code_settings(Form& f) {
+    save_formats(f, kUserCodeKeys);
+}
+void load_ISP_demo_settings(Form& f) {
+    load_formats(f, kDemoKeys);
+}
+void save_ISP_demo_settings(Form& f) {
+    save_formats(f, kDemoKeys);
+}
 
 void load_COM_tool_settings(Form& f) {
     load_formats(f, kComToolFormatKeys);
@@ -231,7 +239,9 @@ void deferred_save(Form& f) {
     f.c("opt_External_WDT", 0).fire(platform::Event::Click);
 }
 
-void arm_deferred_save(Form& f) { f.timers.Timer3.set_enabled(true); }
+void arm_deferred_save(Form& f) {
+    f.timers.Timer3.set_enabled(true);
+}
 
 void store_success_counter(Form& f) {
     write(f, "Write_OK_Count", f.c("txtWrite_OK_Count").text().trimmed());

@@ -35,7 +35,9 @@ constexpr Family kFamilies[] = {
     {13, "Family67M8lKT", "VRQ67M8lKT series"},
 };
 
-QTreeWidget* tree_of(const Form& f) { return f.c("TreeViewDevice").tree(); }
+QTreeWidget* tree_of(const Form& f) {
+    return f.c("TreeViewDevice").tree();
+}
 
 QTreeWidgetItem* find_node(QTreeWidget* tree, const QString& key) {
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
@@ -61,7 +63,8 @@ void build_device_tree(Form& f) {
         for (int row = 0; row < ChipTable::kRowCount; ++row) {
             const ChipTable& table = f.chipdb.chip_table;
             const QString name = table.cell(family.series, row, ChipTable::MCU_type);
-            if (name.isEmpty() || table.cell(family.series, row, ChipTable::listed_in_tree).toInt() <= 0) {
+            if (name.isEmpty() ||
+                table.cell(family.series, row, ChipTable::listed_in_tree).toInt() <= 0) {
                 continue;
             }
             auto* model = new QTreeWidgetItem(node, QStringList{name});
@@ -134,8 +137,9 @@ void wire_device_tree_events(Form& f) {
         }
     });
     for (int i = 0; i <= 4; ++i) {
-        f.c("FrameX", i).on_mouse(platform::MouseEvent::Move,
-                                  [&f](int, int, int) { hide_device_tree(f); });
+        f.c("FrameX", i).on_mouse(platform::MouseEvent::Move, [&f](int, int, int) {
+            hide_device_tree(f);
+        });
     }
 }
 

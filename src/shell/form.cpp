@@ -1,5 +1,6 @@
 #include "shell/form.h"
 
+#include "buffers/buffers_form.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window_controls.h"
 
@@ -10,6 +11,7 @@ Form::Form(platform::SettingsStore& settings_store, platform::Dialogs& dialog_se
     window.setFont(main_window_font());
     controls.build(&window, main_window_controls());
     wire_shell_events(*this);
+    wire_buffers_events(*this);
 }
 
 Form::~Form() = default;

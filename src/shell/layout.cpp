@@ -86,7 +86,8 @@ void layout_lower_pages(Form& f) {
     same_as_first(f.c("Frame9"));
     same_as_first(f.c("Frame12"));
     f.c("Frame16").set_width(f.c("Frame12").width() - 30);
-    for (const char* page : {"fraAuto_Increase", "fraAboutHardWare", "Frame11", "Frame4", "Frame18"}) {
+    for (const char* page :
+         {"fraAuto_Increase", "fraAboutHardWare", "Frame11", "Frame4", "Frame18"}) {
         same_as_first(f.c(page));
     }
 }

@@ -25,7 +25,7 @@ int stored_number(Form& f, const char* key, int fallback) {
     const double value =
         f.settings.get("Settings", key, QString::number(fallback)).trimmed().toDouble(&ok);
     return ok && value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<int>(value)
-                                                                  : fallback;
+                                                                 : fallback;
 }
 
 void restore_window_placement(Form& f) {

@@ -25,7 +25,6 @@ void set_tab_caption(Form& f, const char* strip, const char* key, const QString&
 
 QString set_MCU_type(Form& f) {
     ModelRecord& model = f.chipdb.selected_model;
-    f.chipdb.chip_block_size = 128;
     const QString name = f.c("txtDevice").text().trimmed();
     if (!lookup_MCU_by_type(f, name, model)) return {};
 
@@ -123,11 +122,27 @@ void update_file_limit(Form& f) {
         if (model.no_file_limit) shown_end = limit - 1;
     }
     switch (series) {
-        case 3: case 6: case 9: case 15: case 16: limit = 0x1400; break;
-        case 4: case 5: limit = 0x7000; break;
-        case 7: case 10: limit = 0xF400; break;
-        case 8: case 17: limit = 0x3400; break;
-        default: break;
+        case 3:
+        case 6:
+        case 9:
+        case 15:
+        case 16:
+            limit = 0x1400;
+            break;
+        case 4:
+        case 5:
+            limit = 0x7000;
+            break;
+        case 7:
+        case 10:
+            limit = 0xF400;
+            break;
+        case 8:
+        case 17:
+            limit = 0x3400;
+            break;
+        default:
+            break;
     }
     model.file_limit = static_cast<std::int32_t>(limit);
     f.c("LabISP_reange", 0).set_caption(range_text(model.AP_start));

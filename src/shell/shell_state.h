@@ -14,9 +14,9 @@ struct ShellState {
     // Flags and classes of the applied model, set at every apply.
     bool series_15_to_17 = false;
     bool series_15_or_16 = false;
-    int small_block_series = 0;  // 1: 64-byte data blocks
-    int option_class = 0;        // 0..4, option byte layout of the applied series
-    int link_class = 0;          // 4: the series-15-to-17 synchronisation
+    int small_block_series = 0;     // 1: 64-byte data blocks
+    int option_class = 0;           // 0..4, option byte layout of the applied series
+    int link_class = 0;             // 4: the series-15-to-17 synchronisation
     int detected_option_class = 0;  // the class of the model the chip reported
 };
 

@@ -38,14 +38,29 @@ void TabStrip1_click(Form& f) {
             f.c("Frame12").set_visible(true);
             redownload.set_top(2970);
             break;
-        case 2: f.c("Frame8").set_visible(true); break;
-        case 3: f.c("Frame18").set_visible(true); break;
-        case 4: f.c("Frame4").set_visible(true); break;
-        case 5: f.c("fraAuto_Increase").set_visible(true); break;
-        case 6: f.c("Frame11").set_visible(true); break;
-        case 7: f.c("Frame9").set_visible(true); break;
-        case 8: f.c("fraAboutHardWare").set_visible(true); break;
-        default: break;
+        case 2:
+            f.c("Frame8").set_visible(true);
+            break;
+        case 3:
+            f.c("Frame18").set_visible(true);
+            break;
+        case 4:
+            f.c("Frame4").set_visible(true);
+            break;
+        case 5:
+            f.c("fraAuto_Increase").set_visible(true);
+            break;
+        case 6:
+            f.c("Frame11").set_visible(true);
+            break;
+        case 7:
+            f.c("Frame9").set_visible(true);
+            break;
+        case 8:
+            f.c("fraAboutHardWare").set_visible(true);
+            break;
+        default:
+            break;
     }
 }
 
@@ -62,11 +77,20 @@ void TabStrip2_click(Form& f) {
         f.c(name).bring_to_front();
     };
     switch (strip.tab_bar()->currentIndex() + 1) {
-        case 1: show("Frame7"); break;
-        case 2: show("frmDataFlash"); break;
-        case 3: layout_COM_tool_page(f); break;
-        case 4: show("fra_Batch_quantity"); break;
-        default: break;
+        case 1:
+            show("Frame7");
+            break;
+        case 2:
+            show("frmDataFlash");
+            break;
+        case 3:
+            layout_COM_tool_page(f);
+            break;
+        case 4:
+            show("fra_Batch_quantity");
+            break;
+        default:
+            break;
     }
 }
 

@@ -47,7 +47,9 @@ constexpr StateRow kStateRows[] = {
     {"comStop_Download", -1, -1, {false, true, false, true}},
 };
 
-bool flag_set(const QString& text) { return text.trimmed().toDouble() > 0; }
+bool flag_set(const QString& text) {
+    return text.trimmed().toDouble() > 0;
+}
 
 platform::Control* row_control(Form& f, const OptionRow& row) {
     if (row.control.isEmpty()) return nullptr;
@@ -87,7 +89,9 @@ void apply_watchdog_rule(Form& f, int table) {
     }
 }
 
-bool has_watchdog_rule(int table) { return table >= 4 && table <= 10; }
+bool has_watchdog_rule(int table) {
+    return table >= 4 && table <= 10;
+}
 
 }  // namespace
 
@@ -114,9 +118,9 @@ void enable_option_controls(Form& f) {
 void set_ui_state(Form& f, int state) {
     if (state < 0 || state > 3) return;
     f.shell.ui_state = state;
-    // A model with fixed options has no option panel to enable, but its
-    // commands follow the state like any other model's.
-    if (!f.chipdb.selected_model.fixed_options) enable_option_controls(f);
+    // Every model follows the state, those with fixed options too: while
+    // busy no second operation may start.
+    enable_option_controls(f);
     for (const StateRow& row : kStateRows) {
         if (!row.name) {
             enable_EEPROM_file_controls(f, state == 0 && has_EEPROM_buffer(f));

@@ -5,10 +5,26 @@
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
 #include "platform/wait.h"
-#include "support/pseudo_terminal.h"
+#include "sim/pty_pair.h"
 
 using platform::SerialPort;
 using platform::SettingsStore;
+
+namespace {
+
+// What the peer side receives within `timeout_ms`, once `expected` bytes are in.
+QByteArray read_peer(sim::PtyPair& pty, int expected, int timeout_ms = 1000) {
+    QByteArray got;
+    platform::wait_until(
+        [&] {
+            got += pty.read_all();
+            return got.size() >= expected;
+        },
+        timeout_ms);
+    return got;
+}
+
+}  // namespace
 
 TEST(PortSettings, ParsesTheSettingsText) {
     platform::PortSettings s;
@@ -57,7 +73,7 @@ TEST(SerialPortDevices, OpeningAMissingDeviceFailsWithACode) {
 // baud rate and parity made while the port is open. (A pseudo-terminal
 // keeps no parity bit, so the parity is checked as the port's setting.)
 TEST(SerialPortPty, RoundTripAcrossABaudAndParityChange) {
-    testsupport::PseudoTerminal pty;
+    sim::PtyPair pty;
     ASSERT_TRUE(pty.ok());
     QTemporaryDir dir;
     SettingsStore store(dir.path());
@@ -74,13 +90,13 @@ TEST(SerialPortPty, RoundTripAcrossABaudAndParityChange) {
     ASSERT_TRUE(port.set_settings("2400,e,8,1"));
     ASSERT_TRUE(port.open()) << port.error_text().toStdString();
     EXPECT_FALSE(port.set_comm_port(4)) << "the port number is fixed while open";
-    EXPECT_EQ(pty.slave_baud(), 2400);
+    EXPECT_EQ(pty.line_rate(), 2400);
     EXPECT_EQ(port.settings(), "2400,e,8,1");
 
     const QByteArray out("\x46\xB9\x6A\x00\x07\x50\x00\x16", 8);
     ASSERT_TRUE(port.write(out));
     port.flush_output();
-    EXPECT_EQ(pty.read(1000, out.size()), out);
+    EXPECT_EQ(read_peer(pty, out.size()), out);
 
     pty.write(QByteArray("\x46\xB9\x68\x00", 4));
     EXPECT_TRUE(platform::wait_until([&] { return received.size() >= 4; }, 2000));
@@ -88,11 +104,11 @@ TEST(SerialPortPty, RoundTripAcrossABaudAndParityChange) {
 
     ASSERT_TRUE(port.set_settings("115200,o,8,1"));
     EXPECT_EQ(port.settings(), "115200,o,8,1");
-    EXPECT_EQ(pty.slave_baud(), 115200);
+    EXPECT_EQ(pty.line_rate(), 115200);
     EXPECT_EQ(port.baud_rate(), 115200);
     ASSERT_TRUE(port.write(QByteArray(300, '\x55')));
     port.flush_output();
-    EXPECT_EQ(pty.read(1000, 300), QByteArray(300, '\x55'));
+    EXPECT_EQ(read_peer(pty, 300), QByteArray(300, '\x55'));
 
     received.clear();
     pty.write(QByteArray(1000, '\xAA'));
@@ -109,7 +125,7 @@ TEST(SerialPortPty, RoundTripAcrossABaudAndParityChange) {
 }
 
 TEST(SerialPortPty, DiscardDropsWhatWasReceived) {
-    testsupport::PseudoTerminal pty;
+    sim::PtyPair pty;
     ASSERT_TRUE(pty.ok());
     QTemporaryDir dir;
     SettingsStore store(dir.path());

@@ -1,0 +1,225 @@
+// The serial-number fields of the "Auto Increment" page.
+
+#include "buffers/auto_increase.h"
+
+#include "buffers/buffers_form.h"
+#include "buffers/buffers_internal.h"
+#include "buffers/hex_view.h"
+#include "buffers/number_text.h"
+#include "options/option_numbers.h"
+#include "shell/form.h"
+
+namespace vrq {
+
+namespace {
+
+// The controls of one field.
+struct FieldControls {
+    const char* box;      // "Enable"
+    const char* texts;    // address, bytes, next value, increment (0 to 3)
+    const char* options;  // HEX, Decimal, ASCII (0 to 2)
+    const char* section;  // settings section
+    const char* name;     // in log lines
+};
+
+const FieldControls kCodeField{"cheAuto_Increase", "texAuto_Increase", "optAuto_Increase",
+                               "Auto_Increase", "code file"};
+const FieldControls kDataField{"cheData_Auto_Increase", "texData_Auto_Increase",
+                               "optData_Auto_Increase", "Data_Auto_Increase", "EEPROM file"};
+
+const FieldControls& field_of(const AutoIncrease& record) {
+    return record.is_code() ? kCodeField : kDataField;
+}
+
+int ticked_format(Form& f, const FieldControls& c) {
+    for (int i = 0; i < 3; ++i) {
+        if (f.c(c.options, i).value() != 0) return i;
+    }
+    return -1;
+}
+
+void read_field(Form& f, const FieldControls& c, AutoIncrease& record) {
+    platform::Control& address = f.c(c.texts, 0);
+    const QString upper = address.text().toUpper();
+    // Rewritten only when it changes, so a re-read never clears `valid`.
+    if (upper != address.text()) address.set_text(upper);
+    AutoIncreaseTexts texts;
+    texts.address = address.text();
+    texts.byte_count = f.c(c.texts, 1).text();
+    texts.next_value = f.c(c.texts, 2).text();
+    texts.increment = f.c(c.texts, 3).text();
+    texts.format = ticked_format(f, c);
+    read_auto_increase_texts(record, texts);
+}
+
+void enable_field_controls(Form& f, const FieldControls& c, bool enabled) {
+    for (int i = 0; i < 4; ++i) f.c(c.texts, i).set_enabled(enabled);
+    for (int i = 0; i < 3; ++i) f.c(c.options, i).set_enabled(enabled);
+}
+
+void box_click(Form& f, AutoIncrease& record) {
+    const FieldControls& c = field_of(record);
+    if (f.c(c.box).value() != 1) {
+        enable_field_controls(f, c, true);
+        record.valid = false;
+        return;
+    }
+    enable_field_controls(f, c, false);
+    read_auto_increase_controls(f);
+    record.valid = false;
+    if (check_auto_increase(f, record) != 0) return;
+    save_auto_increase_settings(f);
+    if (!write_auto_increase_value(f, record)) {
+        // A value that is not in the buffer is no valid field: the next
+        // job checks and refuses it again instead of programming stale bytes.
+        record.valid = false;
+        return;
+    }
+    FileBuffer& buffer = buffer_of(f, record);
+    update_buffer_view_range(f, buffer);
+    show_auto_increase_field(f, record);
+    // The EEPROM image holding the serial number is programmed even when no
+    // EEPROM file was opened.
+    if (!record.is_code()) f.buffers.EEPROM_file.loaded = true;
+}
+
+}  // namespace
+
+void read_auto_increase_controls(Form& f) {
+    read_field(f, kCodeField, f.buffers.code_auto_increase);
+    read_field(f, kDataField, f.buffers.data_auto_increase);
+}
+
+int check_auto_increase(Form& f, AutoIncrease& record) {
+    if (const auto refusal = check_auto_increase_position(record, f.chipdb.selected_model)) {
+        f.dialogs.message(*refusal);
+        return -1;
+    }
+    record.valid = true;
+    return 0;
+}
+
+bool write_auto_increase_value(Form& f, AutoIncrease& record) {
+    const EncodedValue encoded = encode_auto_increase_value(record, record.next_value);
+    if (encoded.refusal) {
+        f.dialogs.message(encoded.refusal->text, platform::Buttons::Ok, encoded.refusal->title);
+        return false;
+    }
+    place_auto_increase_bytes(buffer_of(f, record), record.address, encoded.bytes);
+    return true;
+}
+
+void advance_auto_increase(Form& f, AutoIncrease& record) {
+    if (!record.valid) return;
+    const FieldControls& c = field_of(record);
+    platform::Control& next = f.c(c.texts, 2);
+    const int format = ticked_format(f, c);
+    next.set_text(advanced_next_value(next.text(), f.c(c.texts, 3).text(), record.byte_count,
+                                      format >= 0 ? format : record.format));
+    read_auto_increase_controls(f);
+}
+
+void show_auto_increase_field(Form& f, AutoIncrease& record) {
+    const FileBuffer& buffer = buffer_of(f, record);
+    const int view = controls_of(buffer).view;
+    const std::int64_t position =
+        (static_cast<std::int64_t>(record.address) - buffer.low_address) / 16 - 3;
+    platform::Control& bar = f.c("vscFile", view);
+    if (position >= bar.minimum() && position <= bar.maximum()) {
+        bar.set_value(static_cast<int>(position));
+    }
+    vscFile_Change(f, view);
+}
+
+void load_auto_increase_settings(Form& f) {
+    for (const FieldControls* c : {&kCodeField, &kDataField}) {
+        const QString section = QString::fromLatin1(c->section);
+        f.c(c->texts, 0).set_text(f.settings.get(section, QStringLiteral("address"), "FFFF"));
+        f.c(c->texts, 1).set_text(f.settings.get(section, QStringLiteral("Length"), "8"));
+        f.c(c->texts, 2).set_text(f.settings.get(section, QStringLiteral("next_value"), "0000"));
+        f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
+        const double system = round_half_even(
+            leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
+        f.c(c->options, system >= 0 && system <= 2 ? static_cast<int>(system) : 0).set_value(-1);
+    }
+}
+
+void save_auto_increase_settings(Form& f) {
+    for (const FieldControls* c : {&kCodeField, &kDataField}) {
+        const QString section = QString::fromLatin1(c->section);
+        f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
+        f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
+        f.settings.put(section, QStringLiteral("next_value"), f.c(c->texts, 2).text());
+        f.settings.put(section, QStringLiteral("Increase"), f.c(c->texts, 3).text());
+        const int format = ticked_format(f, *c);
+        if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
+    }
+}
+
+void cheAuto_Increase_Click(Form& f) {
+    box_click(f, f.buffers.code_auto_increase);
+}
+
+void cheData_Auto_Increase_Click(Form& f) {
+    box_click(f, f.buffers.data_auto_increase);
+}
+
+bool auto_increase_before_job(Form& f, bool code_only) {
+    read_auto_increase_controls(f);
+    for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        if (code_only && !record->is_code()) continue;
+        const FieldControls& c = field_of(*record);
+        platform::Control& box = f.c(c.box);
+        const bool ticked = box.value() == 1;
+        if (ticked && !record->spent_value.isEmpty() && record->next_value == record->spent_value) {
+            append_log_line(f, QStringLiteral("Auto increment (%1): the serial number %2 was "
+                                              "programmed already. Operation stopped.")
+                                   .arg(QLatin1String(c.name), record->next_value));
+            return false;
+        }
+        if (!record->valid) box.fire(platform::Event::Click);
+        if (ticked && !record->valid) {
+            append_log_line(f, QStringLiteral("Auto increment (%1): the serial number is not "
+                                              "written. Operation stopped.")
+                                   .arg(QLatin1String(c.name)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool auto_increase_after_chip(Form& f, bool code_only) {
+    for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        if (code_only && !record->is_code()) continue;
+        const FieldControls& c = field_of(*record);
+        if (code_only && f.c(c.box).value() != 1) continue;
+        if (!record->valid) continue;
+        // The next number must fit before the box shows it or the store keeps it.
+        platform::Control& next = f.c(c.texts, 2);
+        const int format = ticked_format(f, c);
+        const QString candidate =
+            advanced_next_value(next.text(), f.c(c.texts, 3).text(), record->byte_count,
+                                format >= 0 ? format : record->format);
+        AutoIncrease trial = *record;
+        if (format >= 0) trial.format = static_cast<std::int16_t>(format);
+        const EncodedValue encoded = encode_auto_increase_value(trial, candidate.trimmed());
+        if (encoded.refusal) {
+            append_log_line(
+                f, QStringLiteral("Auto increment (%1): the next serial number %2 can "
+                                  "not be written (%3) Operation stopped.")
+                       .arg(QLatin1String(c.name), candidate.trimmed(), encoded.refusal->text));
+            record->spent_value = record->next_value;
+            record->valid = false;
+            return false;
+        }
+        advance_auto_increase(f, *record);
+        write_auto_increase_value(f, *record);
+        vscFile_Change(f, controls_of(buffer_of(f, *record)).view);
+        save_auto_increase_settings(f);
+        // The advance changed the next-value box, whose Change cleared the flag.
+        record->valid = true;
+    }
+    return true;
+}
+
+}  // namespace vrq

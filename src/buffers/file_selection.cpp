@@ -1,0 +1,388 @@
+// File buffers, file selection and loading a file into a buffer.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTabBar>
+#include <algorithm>
+
+#include "buffers/buffers_form.h"
+#include "buffers/buffers_internal.h"
+#include "buffers/image_loader.h"
+#include "buffers/number_text.h"
+#include "platform/system.h"
+#include "project/project_file_hook.h"
+#include "shell/form.h"
+#include "shell/tab_pages.h"
+
+namespace vrq {
+
+const char* const kSettingsSection = "Settings";
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+// Far more than any Intel HEX file of these buffers; a bigger file is no image.
+constexpr qint64 kLargestFile = 64LL * 1024 * 1024;
+// The window's events run at least this often during a long load.
+constexpr qint64 kYieldEveryMs = 20;
+
+const BufferControls kCodeControls{0,
+                                   "txtBuffer",
+                                   "txtBuffer2",
+                                   "Frame7",
+                                   "Program File: ",
+                                   "txtFileCheckSum",
+                                   "txtAP_FileStart",
+                                   "cheClearAP_Buffer",
+                                   "FilePath"};
+const BufferControls kDataControls{1,
+                                   "txtDataFlash1",
+                                   "tetDataFlash2",
+                                   "frmDataFlash",
+                                   "Data File: ",
+                                   "txtDataFileCheckSum",
+                                   "txtDataFileStart",
+                                   "cheClearDataBuffer",
+                                   "DataFilePath"};
+
+// Marks a load as running for as long as it lives.
+class RunningLoad {
+  public:
+    explicit RunningLoad(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningLoad() { flag_ = false; }
+    RunningLoad(const RunningLoad&) = delete;
+    RunningLoad& operator=(const RunningLoad&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+// The hourglass while a file loads.
+class BusyPointer {
+  public:
+    BusyPointer() {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            set_ = true;
+        }
+    }
+    ~BusyPointer() {
+        if (set_) QGuiApplication::restoreOverrideCursor();
+    }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+  private:
+    bool set_ = false;
+};
+
+QString stored_path(Form& f, const char* key) {
+    return f.settings.get(kSettingsSection, key, platform::program_folder());
+}
+
+// Brings the project page of the buffer tab strip to the front.
+void show_project_page(Form& f) {
+    platform::Control& strip = f.c("TabStrip2");
+    const int tab = strip.tab_index(QStringLiteral("Batch_quantity"));
+    if (QTabBar* tabs = strip.tab_bar(); tabs && tab >= 0) tabs->setCurrentIndex(tab);
+    TabStrip2_click(f);
+}
+
+void open_button_click(Form& f, bool code) {
+    if (f.buffers.load_running) return;
+    const QString path = select_file(f, code ? QStringLiteral("AP") : QStringLiteral("DATA"));
+    if (path.isEmpty()) return;
+    if (has_project_suffix(path)) {
+        show_project_page(f);
+        load_project_file(f, path);
+        return;
+    }
+    load_file_into_buffer(f, path, code ? f.buffers.code_file : f.buffers.EEPROM_file);
+}
+
+void write_check_sum_box(Form& f, FileBuffer& buffer) {
+    f.c(controls_of(buffer).check_sum_box)
+        .set_text(check_sum_text(buffer.check_sum, check_sum_suffix_of(f, buffer)));
+}
+
+// The bad-checksum question: the record, then whether to load the file all the same.
+bool ask_about_bad_checksum(Form& f, const QString& path, const QString& line) {
+    f.dialogs.message(QStringLiteral("The checksum is incorrect:") + kCrLf + kCrLf + line,
+                      platform::Buttons::Ok, path);
+    const platform::Answer answer = f.dialogs.message(
+        QStringLiteral("Not test Checksum any more. Continue loading the file, Please input Y.") +
+            kCrLf + kCrLf +
+            QStringLiteral("Stop loading the file. Return immediately, please input N"),
+        platform::Buttons::YesNo);
+    return answer == platform::Answer::Yes;
+}
+
+}  // namespace
+
+const BufferControls& controls_of(const FileBuffer& buffer) {
+    return buffer.is_code() ? kCodeControls : kDataControls;
+}
+
+FileBuffer& buffer_of_view(Form& f, int view) {
+    return view == 0 ? f.buffers.code_file : f.buffers.EEPROM_file;
+}
+
+AutoIncrease& record_of(Form& f, const FileBuffer& buffer) {
+    return buffer.is_code() ? f.buffers.code_auto_increase : f.buffers.data_auto_increase;
+}
+
+FileBuffer& buffer_of(Form& f, const AutoIncrease& record) {
+    return record.is_code() ? f.buffers.code_file : f.buffers.EEPROM_file;
+}
+
+QString& check_sum_suffix_of(Form& f, const FileBuffer& buffer) {
+    return buffer.is_code() ? f.buffers.code_check_sum_suffix : f.buffers.data_check_sum_suffix;
+}
+
+void append_log_line(Form& f, const QString& line) {
+    platform::Control* log = f.controls.find(QStringLiteral("textMsg"));
+    if (!log) return;
+    log->set_text(log->text() + QLatin1Char('\n') + line);
+    log->set_sel_start(static_cast<int>(log->text().size()));
+}
+
+LoadModel current_load_model(const Form& f) {
+    const ModelRecord& model = f.chipdb.selected_model;
+    const platform::Control* box = f.controls.find(QStringLiteral("txtDevice"));
+    const QString name = box ? box->text() : model.MCU_type;
+    // The loaders read the code range back from its display, which follows
+    // the selected model; without the display they work it out alike.
+    const platform::Control* shown = f.controls.find(QStringLiteral("LabISP_reange"), 1);
+    const std::int32_t range_end =
+        shown ? static_cast<std::int32_t>(leading_hex_value(shown->caption()) & 0xFFFF)
+              : shown_code_range_end(model, name);
+    return make_load_model(model, name, range_end);
+}
+
+void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer) {
+    std::fill(buffer.data.begin(), buffer.data.end(), static_cast<std::uint8_t>(fill_byte));
+    buffer.high_address = 1023;
+    buffer.last_address = 1023;
+    buffer.low_address = 0;
+    buffer.first_address = 0;
+    buffer.check_sum = 0;
+    buffer.loaded = false;
+    if (buffer.is_code()) f.buffers.file_loaded = false;
+    const BufferControls& c = controls_of(buffer);
+    // The view shows the buffer from its first address on.
+    render_hex_view(f, buffer, 0, 991, record_of(f, buffer));
+    f.c("vscFile", c.view).set_range(0, 64);
+    f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix));
+    f.c(c.check_sum_box).set_text(QString());
+}
+
+void read_file_load_options(Form& f, FileBuffer& buffer) {
+    const BufferControls& c = controls_of(buffer);
+    const std::int64_t offset = leading_hex_value(f.c(c.start_box).text());
+    buffer.load_offset = static_cast<std::int32_t>(std::min<std::int64_t>(offset, 0x7FFFFFFF));
+    buffer.clear_before_load = f.c(c.clear_box).value() != 0;
+}
+
+QString select_file(Form& f, const QString& which) {
+    const bool code = which == QLatin1String("AP");
+    const BufferControls& c = code ? kCodeControls : kDataControls;
+    const QString stored = stored_path(f, c.path_key);
+    const QFileInfo stored_info(stored.trimmed());
+
+    platform::FileDialogRequest request;
+    request.title = code ? QStringLiteral("Open file ( *.hex or *.bin )")
+                         : QStringLiteral("Open Data file ( *.hex or *.bin )");
+    request.filter = QStringLiteral(
+        "(*.hex, *.bin)|*.hex;*.bin|(*.bin)|*.bin|(*.hex)|*.hex|All Files (*.*)|*.*");
+    request.filter_index = 1;
+    // The last file preselected in its folder.
+    if (stored_info.isFile()) {
+        request.initial_dir = stored_info.absolutePath();
+        request.file_name = stored_info.fileName();
+    } else {
+        request.initial_dir = stored.trimmed();
+    }
+    const QString chosen = f.dialogs.open_file(request);
+    if (chosen.isEmpty()) return QString();
+    // A project file is no image: the last code or EEPROM file stays what
+    // it was, so a reload before a download never reads the project as one.
+    if (has_project_suffix(chosen)) return chosen;
+    (code ? f.buffers.code_file_path : f.buffers.data_file_path) = chosen;
+    f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix) + chosen);
+    f.settings.put(kSettingsSection, c.path_key, chosen);
+    return chosen;
+}
+
+void comLoadFile_Click(Form& f) {
+    open_button_click(f, true);
+}
+
+void comLoadDataFile_Click(Form& f) {
+    open_button_click(f, false);
+}
+
+bool reopen_last_file(Form& f) {
+    const QString path = stored_path(f, kCodeControls.path_key);
+    if (!QFileInfo(path).isFile()) {
+        f.dialogs.message(QStringLiteral("Can not find the file."));
+        return false;
+    }
+    f.buffers.code_file_path = path;
+    f.c(kCodeControls.frame).set_caption(QString::fromLatin1(kCodeControls.caption_prefix) + path);
+    return true;
+}
+
+bool reload_code_file(Form& f) {
+    if (!reopen_last_file(f)) return false;
+    return load_file_into_buffer(f, f.buffers.code_file_path, f.buffers.code_file) ==
+           LoadResult::Loaded;
+}
+
+LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer) {
+    if (path.trimmed().isEmpty()) return LoadResult::NoFile;
+    if (f.buffers.load_running) return LoadResult::Busy;
+    read_file_load_options(f, buffer);
+
+    const ModelRecord& model = f.chipdb.selected_model;
+    const std::int64_t scope =
+        buffer.is_code() ? model.EEPROM_end
+                         : static_cast<std::int64_t>(model.EEPROM_end) - model.EEPROM_start;
+    if (buffer.load_offset > scope) {
+        f.dialogs.message(QStringLiteral("Start Buffer Address exceeded the valid scope. ") +
+                          kCrLf);
+        return LoadResult::Refused;
+    }
+
+    const RunningLoad running(f.buffers.load_running);
+    const BusyPointer hourglass;
+
+    // The whole file is read before anything changes: a file that cannot be
+    // read leaves the buffer, its check sum and `file_loaded` as they were.
+    QFile file(path.trimmed());
+    QByteArray content;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        content = file.read(kLargestFile + 1);
+        readable = file.error() == QFileDevice::NoError;
+    }
+    if (!readable) {
+        f.dialogs.message(QStringLiteral("Can not read the file:") + kCrLf + path.trimmed() +
+                          kCrLf + file.errorString());
+        return LoadResult::Unreadable;
+    }
+    const bool hex = has_hex_suffix(path) || looks_like_hex(content.left(64 * 1024));
+    if (hex && content.size() > kLargestFile) {
+        f.dialogs.message(QStringLiteral("Can not read the file:") + kCrLf + path.trimmed() +
+                          kCrLf + QStringLiteral("The file is too big."));
+        return LoadResult::Unreadable;
+    }
+
+    // The load works on a copy that replaces the buffer only when it is complete.
+    FileBuffer loading = buffer;
+    if (!f.buffers.file_loaded || loading.clear_before_load) {
+        std::fill(loading.data.begin(), loading.data.end(), 0);
+        // Sentinels, so the next merge takes the new load's bounds.
+        loading.low_address = 0x10FFFF;
+        loading.high_address = 0;
+        loading.first_address = 0x10FFFF;
+        loading.last_address = 0;
+    } else {
+        loading.low_address = std::min(loading.low_address, loading.first_address);
+        loading.high_address = std::max(loading.high_address, loading.last_address);
+    }
+
+    RangeOutcome outcome;
+    if (hex) {
+        QElapsedTimer since_yield;
+        since_yield.start();
+        const auto yield = [&since_yield] {
+            if (since_yield.elapsed() >= kYieldEveryMs) {
+                QCoreApplication::processEvents();
+                since_yield.restart();
+            }
+        };
+        const QString title = path.trimmed();
+        const HexLoadResult read = load_HEX_image(
+            content, loading, model.ISP_end,
+            [&f, &title](int, const QString& line) {
+                return ask_about_bad_checksum(f, title, line);
+            },
+            yield);
+        if (read.status == HexLoadResult::Stopped) return LoadResult::Stopped;
+        if (read.status == HexLoadResult::Malformed) {
+            f.dialogs.message(
+                QStringLiteral("The file is not a valid Intel HEX file.") + kCrLf + kCrLf +
+                    QStringLiteral("Line %1: %2").arg(read.line_number).arg(read.reason) + kCrLf +
+                    read.line,
+                platform::Buttons::Ok, title);
+            return LoadResult::Malformed;
+        }
+        outcome = apply_range_rules(loading, current_load_model(f), LoaderKind::Hex);
+    } else {
+        load_BIN_image(content, loading);
+        outcome = apply_range_rules(loading, current_load_model(f), LoaderKind::Binary);
+    }
+
+    // Complete: the load takes the buffer's place.
+    buffer = std::move(loading);
+    f.buffers.file_loaded = true;
+    check_sum_suffix_of(f, buffer) = outcome.check_sum_suffix;
+    write_check_sum_box(f, buffer);
+    const BufferControls& c = controls_of(buffer);
+    platform::Control& bar = f.c("vscFile", c.view);
+    bar.set_range(0, 32767);
+    bar.set_value(32767);
+    vscFile_Change(f, c.view);
+
+    f.buffers.code_auto_increase.valid = false;
+    f.buffers.data_auto_increase.valid = false;
+    // A load switches serial-number writing off until the user ticks it again.
+    f.c("cheAuto_Increase").set_value(0);
+    f.c("cheData_Auto_Increase").set_value(0);
+    read_auto_increase_controls(f);
+    update_buffer_view_range(f, buffer);
+    cheAuto_Increase_Click(f);
+    buffer.loaded = true;
+    show_effective_length(f);
+
+    // What the range rules cut, told once the buffer is complete.
+    for (const QString& text : outcome.messages) {
+        f.dialogs.message(text, platform::Buttons::Ok, outcome.title);
+    }
+    return LoadResult::Loaded;
+}
+
+void update_buffer_view_range(Form& f, FileBuffer& buffer) {
+    const AutoIncrease& record = record_of(f, buffer);
+    buffer.low_address = std::min(buffer.low_address, buffer.first_address);
+    buffer.high_address = std::max(buffer.high_address, buffer.last_address);
+    if (record.valid) {
+        buffer.high_address = std::max(buffer.high_address, record.address);
+        // The byte before the field is its anchor in the view; a field at
+        // address 0 has none, and the range never goes below 0.
+        const std::int32_t anchor = std::max<std::int32_t>(record.address - record.byte_count, 0);
+        buffer.low_address = std::min(buffer.low_address, anchor);
+    }
+    const int view = controls_of(buffer).view;
+    const std::int64_t maximum =
+        (static_cast<std::int64_t>(buffer.high_address) - buffer.low_address) / 16 - 3;
+    if (maximum >= -32768 && maximum <= 32767) {
+        f.c("vscFile", view).set_range(0, static_cast<int>(maximum));
+    }
+    vscFile_Change(f, view);
+}
+
+void show_effective_length(Form& f) {
+    const auto label = [](const FileBuffer& b, const char* text) {
+        QString caption = QString::fromLatin1(text);
+        if (b.loaded) caption += QLatin1Char(' ') + QString::number(b.last_address + 1LL);
+        return caption;
+    };
+    f.c("Label7", 1).set_caption(label(f.buffers.code_file, "AP File effective length: "));
+    f.c("Label7", 2).set_caption(label(f.buffers.EEPROM_file, "Data File effective length: "));
+}
+
+}  // namespace vrq

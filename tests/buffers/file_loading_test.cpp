@@ -1,0 +1,253 @@
+// Loading files into the buffers through the window: the open buttons and
+// their dialogs, loads that complete and loads that change nothing, the
+// reload before a download and the guard against a second load.
+
+#include <QTabBar>
+#include <numeric>
+
+#include "buffers/number_text.h"
+#include "buffers_fixture.h"
+#include "chipdb/chipdb_form.h"
+#include "platform/dialogs.h"
+
+namespace vrq {
+namespace {
+
+int byte_sum(const QByteArray& bytes) {
+    return std::accumulate(bytes.begin(), bytes.end(), 0,
+                           [](int s, char c) { return s + static_cast<std::uint8_t>(c); });
+}
+
+bool buffer_starts_with(const FileBuffer& buffer, const QByteArray& bytes, int offset = 0) {
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (buffer.data[offset + i] != static_cast<std::uint8_t>(bytes[i])) return false;
+    }
+    return true;
+}
+
+TEST_F(BuffersForm, CompilerOutputLoadsWithItsCheckSumAndLength) {
+    const QByteArray image = data_file("blink.bin");
+    EXPECT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    EXPECT_TRUE(buffer_starts_with(f().buffers.code_file, image));
+    EXPECT_TRUE(f().buffers.file_loaded);
+    EXPECT_TRUE(f().buffers.code_file.loaded);
+    EXPECT_EQ(c("txtFileCheckSum").text(),
+              QStringLiteral("%1H       ").arg(byte_sum(image), 7, 16, QLatin1Char('0')).toUpper());
+    EXPECT_EQ(c("Label7", 1).caption(), "AP File effective length:  512");
+    EXPECT_EQ(c("Label7", 2).caption(), "Data File effective length: ");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+
+    // The same image as a binary file (no ".hex" and no records) loads alike.
+    EXPECT_EQ(load_file_into_buffer(f(), data_path("blink.bin"), f().buffers.EEPROM_file),
+              LoadResult::Loaded);
+    EXPECT_TRUE(buffer_starts_with(f().buffers.EEPROM_file, image));
+    EXPECT_EQ(c("txtDataFileCheckSum").text().right(1), "H");  // the model's own EEPROM buffer
+}
+
+TEST_F(BuffersForm, HexContentWithoutTheSuffixLoadsAsHex) {
+    const QString path = file("app.HEX.bin", data_file("blink.ihx"));
+    EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+    EXPECT_TRUE(buffer_starts_with(f().buffers.code_file, data_file("blink.bin")));
+}
+
+TEST_F(BuffersForm, AFileThatCannotBeReadChangesNothing) {
+    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    const std::vector<std::uint8_t> before = f().buffers.code_file.data;
+    const QString box = c("txtFileCheckSum").text();
+    const std::int32_t sum = f().buffers.code_file.check_sum;
+
+    const QString missing = dir.filePath("gone.hex");
+    EXPECT_EQ(load_file_into_buffer(f(), missing, f().buffers.code_file), LoadResult::Unreadable);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Can not read the file:\r\n" + missing));
+    EXPECT_EQ(f().buffers.code_file.data, before);
+    EXPECT_EQ(f().buffers.code_file.check_sum, sum);
+    EXPECT_EQ(c("txtFileCheckSum").text(), box);
+    EXPECT_TRUE(f().buffers.file_loaded);
+
+    // Before any load it leaves the buffer unloaded: Download would refuse.
+    h.dialogs.clear();
+    reset_file_buffer(f(), 0, f().buffers.code_file);
+    EXPECT_EQ(load_file_into_buffer(f(), dir.filePath("gone.bin"), f().buffers.code_file),
+              LoadResult::Unreadable);
+    EXPECT_FALSE(f().buffers.file_loaded);
+    EXPECT_FALSE(f().buffers.code_file.loaded);
+    EXPECT_EQ(c("txtFileCheckSum").text(), "");
+}
+
+TEST_F(BuffersForm, AMalformedRecordLoadsNothingAndSaysWhere) {
+    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    const std::vector<std::uint8_t> before = f().buffers.code_file.data;
+    const QString path = file("bad.hex", ":0300100011223387\r\n:0400200011223376\r\n");
+    EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Malformed);
+    ASSERT_EQ(h.dialogs.shown().size(), 1);
+    EXPECT_EQ(h.dialogs.shown()[0].text,
+              "The file is not a valid Intel HEX file.\r\n\r\n"
+              "Line 2: length byte does not match the record\r\n:0400200011223376");
+    EXPECT_EQ(h.dialogs.shown()[0].title, path);
+    EXPECT_EQ(f().buffers.code_file.data, before);  // not even the good first record
+}
+
+TEST_F(BuffersForm, ABadChecksumAsksOnceAndNoLoadsNothing) {
+    const QString path = file("sum.hex", ":0300100011223388\n:0300200011223378\n:00000001FF\n");
+    EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Stopped);
+    ASSERT_EQ(h.dialogs.shown().size(), 2);
+    EXPECT_EQ(h.dialogs.shown()[0].text, "The checksum is incorrect:\r\n\r\n:0300100011223388");
+    EXPECT_EQ(h.dialogs.shown()[0].title, path);
+    EXPECT_EQ(h.dialogs.shown()[1].text,
+              "Not test Checksum any more. Continue loading the file, Please input Y.\r\n\r\n"
+              "Stop loading the file. Return immediately, please input N");
+    EXPECT_EQ(h.dialogs.shown()[1].buttons, platform::Buttons::YesNo);
+    EXPECT_FALSE(f().buffers.file_loaded);
+    EXPECT_EQ(f().buffers.code_file.data[0x10], 0);
+
+    h.dialogs.clear();
+    h.dialogs.answer(platform::Answer::Ok);
+    h.dialogs.answer(platform::Answer::Yes);
+    EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+    EXPECT_EQ(h.dialogs.shown().size(), 2);  // the second bad record loads silently
+    EXPECT_EQ(f().buffers.code_file.data[0x10], 0x11);
+    EXPECT_EQ(f().buffers.code_file.data[0x20], 0x11);
+    EXPECT_TRUE(f().buffers.file_loaded);
+}
+
+TEST_F(BuffersForm, StartAddressBeyondTheModelsScopeIsRefused) {
+    const QString path = file("one.bin", QByteArray("\x42", 1));
+    c("txtAP_FileStart").set_text("F400");  // the data flash ends at F3FF
+    EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Refused);
+    EXPECT_EQ(messages(), QStringList{"Start Buffer Address exceeded the valid scope. \r\n"});
+    EXPECT_FALSE(f().buffers.file_loaded);
+
+    h.dialogs.clear();
+    c("txtAP_FileStart").set_text("100");
+    EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+    EXPECT_EQ(f().buffers.code_file.data[0x100], 0x42);
+    EXPECT_EQ(f().buffers.code_file.first_address, 0x100);
+}
+
+TEST_F(BuffersForm, ALoadMergesUnlessItClearsFirst) {
+    const QString a = file("a.bin", QByteArray("\x11", 1));
+    const QString b = file("b.bin", QByteArray("\x22", 1));
+    c("cheClearAP_Buffer").set_value(0);
+    // The first load clears although the box is unticked: nothing was loaded yet.
+    f().buffers.code_file.data[0x300] = 0x77;
+    ASSERT_EQ(load_file_into_buffer(f(), a, f().buffers.code_file), LoadResult::Loaded);
+    EXPECT_EQ(f().buffers.code_file.data[0x300], 0);
+    c("txtAP_FileStart").set_text("1000");
+    ASSERT_EQ(load_file_into_buffer(f(), b, f().buffers.code_file), LoadResult::Loaded);
+    EXPECT_EQ(f().buffers.code_file.data[0], 0x11);
+    EXPECT_EQ(f().buffers.code_file.data[0x1000], 0x22);
+    EXPECT_EQ(f().buffers.code_file.low_address, 0);
+    EXPECT_EQ(f().buffers.code_file.high_address, 0x1000);
+
+    c("cheClearAP_Buffer").set_value(1);
+    ASSERT_EQ(load_file_into_buffer(f(), b, f().buffers.code_file), LoadResult::Loaded);
+    EXPECT_EQ(f().buffers.code_file.data[0], 0);
+    EXPECT_EQ(f().buffers.code_file.low_address, 0x1000);
+}
+
+TEST_F(BuffersForm, OpenDialogsCarryTheirTitlesAndACancelChangesNothing) {
+    f().settings.put("Settings", "FilePath", data_path("blink.ihx"));
+    comLoadFile_Click(f());
+    ASSERT_EQ(h.dialogs.shown().size(), 1);
+    const auto& open = h.dialogs.shown()[0];
+    EXPECT_EQ(open.kind, platform::ScriptedDialogs::Shown::Open);
+    EXPECT_EQ(open.request.title, "Open file ( *.hex or *.bin )");
+    EXPECT_EQ(open.request.filter,
+              "(*.hex, *.bin)|*.hex;*.bin|(*.bin)|*.bin|(*.hex)|*.hex|All Files (*.*)|*.*");
+    EXPECT_EQ(open.request.file_name, "blink.ihx");
+    // Cancelled: the last code file stays the one a reload reads.
+    EXPECT_EQ(f().settings.get("Settings", "FilePath", ""), data_path("blink.ihx"));
+    EXPECT_FALSE(f().buffers.file_loaded);
+
+    h.dialogs.clear();
+    comLoadDataFile_Click(f());
+    EXPECT_EQ(h.dialogs.shown().at(0).request.title, "Open Data file ( *.hex or *.bin )");
+
+    h.dialogs.clear();
+    h.dialogs.choose_file(data_path("blink.ihx"));
+    comLoadFile_Click(f());
+    EXPECT_TRUE(f().buffers.file_loaded);
+    EXPECT_EQ(c("Frame7").caption(), "Program File: " + data_path("blink.ihx"));
+    EXPECT_EQ(f().buffers.code_file_path, data_path("blink.ihx"));
+}
+
+TEST_F(BuffersForm, AProjectFileOpensTheProjectPageNotAnImage) {
+    f().settings.put("Settings", "FilePath", data_path("blink.ihx"));
+    const QString project = file("Line.Vrq", "[Project]\r\n");
+    h.dialogs.choose_file(project);
+    comLoadFile_Click(f());
+    platform::Control& strip = c("TabStrip2");
+    EXPECT_EQ(strip.tab_bar()->currentIndex(), strip.tab_index("Batch_quantity"));
+    EXPECT_FALSE(f().buffers.file_loaded);
+    EXPECT_EQ(f().settings.get("Settings", "FilePath", ""), data_path("blink.ihx"));
+
+    // ".vrq" inside a name that ends otherwise is an image.
+    h.dialogs.choose_file(file("old.vrq.bin", QByteArray("\x01", 1)));
+    comLoadDataFile_Click(f());
+    EXPECT_TRUE(f().buffers.EEPROM_file.loaded);
+}
+
+TEST_F(BuffersForm, AReloadReadsOnlyTheLastCodeFile) {
+    const QString code = file("code.bin", QByteArray("\xC0\xDE", 2));
+    const QString data = file("data.bin", QByteArray("\xDA\x7A", 2));
+    h.dialogs.choose_file(code);
+    comLoadFile_Click(f());
+    h.dialogs.choose_file(data);
+    comLoadDataFile_Click(f());
+    ASSERT_TRUE(f().buffers.EEPROM_file.loaded);
+
+    QFile::remove(code);
+    h.dialogs.clear();
+    EXPECT_FALSE(reload_code_file(f()));
+    EXPECT_EQ(messages(), QStringList{"Can not find the file."});
+    EXPECT_EQ(f().buffers.code_file.data[0], 0xC0);  // never the EEPROM file
+
+    file("code.bin", QByteArray("\xC1\xDF", 2));
+    EXPECT_TRUE(reload_code_file(f()));
+    EXPECT_EQ(f().buffers.code_file.data[0], 0xC1);
+}
+
+// Message boxes that, while the checksum question is open, start a second
+// load as a click on an open button would.
+class InterruptingDialogs : public platform::ScriptedDialogs {
+  public:
+    std::function<void()> during_question;
+
+  protected:
+    platform::Answer show_message(const QString& text, platform::Buttons buttons,
+                                  const QString& title, platform::Icon icon) override {
+        if (buttons == platform::Buttons::YesNo && during_question) during_question();
+        platform::ScriptedDialogs::show_message(text, buttons, title, icon);
+        return buttons == platform::Buttons::YesNo ? platform::Answer::Yes : platform::Answer::Ok;
+    }
+};
+
+TEST(BuffersLoadGuard, ASecondLoadIsRefusedWhileOneWaitsForTheUser) {
+    QTemporaryDir dir;
+    platform::SettingsStore settings(dir.path());
+    InterruptingDialogs dialogs;
+    Form f(settings, dialogs);
+    load_chip_table(f);
+    ASSERT_TRUE(lookup_MCU_by_type(f, "VRQ49M8K09D9", f.chipdb.selected_model));
+    const QString path = dir.filePath("sum.hex");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(":0300100011223388\n");
+    out.close();
+    LoadResult nested = LoadResult::Loaded;
+    dialogs.during_question = [&] {
+        nested = load_file_into_buffer(f, QStringLiteral(VRQ_TEST_DATA_DIR "/blink.bin"),
+                                       f.buffers.code_file);
+    };
+    EXPECT_EQ(load_file_into_buffer(f, path, f.buffers.code_file), LoadResult::Loaded);
+    EXPECT_EQ(nested, LoadResult::Busy);
+    EXPECT_EQ(f.buffers.code_file.data[0x10], 0x11);
+    EXPECT_FALSE(f.buffers.load_running);
+}
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,228 @@
+// The Intel HEX and binary loaders on their own: real toolchain output,
+// malformed records, extended addresses and the bounds of the buffer.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+#include <numeric>
+#include <ostream>
+
+#include "buffers/buffers_state.h"
+#include "buffers/image_loader.h"
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace vrq {
+namespace {
+
+QByteArray fixture(const char* name) {
+    QFile file(QStringLiteral(VRQ_TEST_DATA_DIR "/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// A loader that never expects a checksum question.
+HexLoadResult load_hex(const QByteArray& text, FileBuffer& buffer, std::int32_t limit = 0x11FFF) {
+    return load_HEX_image(text, buffer, limit, [](int, const QString& line) {
+        ADD_FAILURE() << "unexpected checksum question for " << line.toStdString();
+        return false;
+    });
+}
+
+TEST(HexLoader, CompilerOutputLoadsToTheBytesSrecCatMakesOfIt) {
+    const QByteArray image = fixture("blink.bin");
+    ASSERT_GT(image.size(), 100);
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    const HexLoadResult r = load_hex(fixture("blink.ihx"), buffer);
+    ASSERT_EQ(r.status, HexLoadResult::Loaded);
+    EXPECT_EQ(r.highest_address, image.size() - 1);
+    for (int a = 0; a < image.size(); ++a) {
+        ASSERT_EQ(buffer.data[a], static_cast<std::uint8_t>(image[a])) << "address " << a;
+    }
+    EXPECT_EQ(buffer.data[image.size()], 0);
+    // The sum counts the file's data bytes; the gaps srec_cat fills hold zeros.
+    const int sum = std::accumulate(image.begin(), image.end(), 0,
+                                    [](int s, char c) { return s + static_cast<std::uint8_t>(c); });
+    EXPECT_EQ(buffer.check_sum, sum);
+    EXPECT_EQ(buffer.first_address, 0);
+    EXPECT_EQ(buffer.last_address, 511);  // never below 511
+}
+
+TEST(HexLoader, ExtendedLinearAddressesPutTheImageAbove64K) {
+    const QByteArray image = fixture("blink.bin");
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    const HexLoadResult r = load_hex(fixture("blink_at_10000.hex"), buffer);
+    ASSERT_EQ(r.status, HexLoadResult::Loaded);
+    for (int a = 0; a < image.size(); ++a) {
+        ASSERT_EQ(buffer.data[0x10000 + a], static_cast<std::uint8_t>(image[a])) << a;
+    }
+    EXPECT_EQ(buffer.data[0], 0);
+    EXPECT_EQ(buffer.last_address, 0x10000 + image.size() - 1);
+}
+
+TEST(HexLoader, LoadOffsetMovesEveryRecord) {
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    buffer.load_offset = 0x1000;
+    ASSERT_EQ(load_hex(":0300100011223387\n:00000001FF\n", buffer).status, HexLoadResult::Loaded);
+    EXPECT_EQ(buffer.data[0x1010], 0x11);
+    EXPECT_EQ(buffer.data[0x1012], 0x33);
+    EXPECT_EQ(buffer.first_address, 0x1000);
+    EXPECT_EQ(buffer.last_address, 0x1012);
+}
+
+struct RecordCase {
+    const char* name;
+    const char* text;
+    HexLoadResult::Status status;
+    int line = 0;  // the line reported for a malformed file
+};
+
+std::ostream& operator<<(std::ostream& os, const RecordCase& c) {
+    return os << c.name;
+}
+
+class HexRecords : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(HexRecords, EachLineIsCheckedAsAWhole) {
+    const RecordCase& c = GetParam();
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    const HexLoadResult r = load_hex(c.text, buffer);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == HexLoadResult::Malformed) {
+        EXPECT_EQ(r.line_number, c.line);
+        EXPECT_FALSE(r.reason.isEmpty());
+    } else {
+        EXPECT_EQ(buffer.data[0x10], 0x11);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HexRecords,
+    ::testing::Values(
+        RecordCase{"good", ":0300100011223387\n:00000001FF\n", HexLoadResult::Loaded},
+        RecordCase{"crlf_and_trailing_blanks", ":0300100011223387  \r\n:00000001FF\t\r\n",
+                   HexLoadResult::Loaded},
+        RecordCase{"leading_blanks_and_blank_lines", "\r\n  :0300100011223387\r\n\r\n",
+                   HexLoadResult::Loaded},
+        RecordCase{"no_end_record", ":0300100011223387", HexLoadResult::Loaded},
+        RecordCase{"text_lines_are_skipped", "; made by hand\n:0300100011223387\n",
+                   HexLoadResult::Loaded},
+        RecordCase{"length_byte_too_big", ":0300100011223387\n:0400200011223376\n",
+                   HexLoadResult::Malformed, 2},
+        RecordCase{"length_byte_too_small", ":0200100011223388\n", HexLoadResult::Malformed, 1},
+        RecordCase{"odd_digits", ":0300100011223387\n:03002000112233770\n",
+                   HexLoadResult::Malformed, 2},
+        RecordCase{"non_hex_character", ":0300100011223387\n:030020001122G377\n",
+                   HexLoadResult::Malformed, 2},
+        RecordCase{"blank_inside_record", ":03001000 11223387\n", HexLoadResult::Malformed, 1},
+        RecordCase{"too_short", ":00000001\n", HexLoadResult::Malformed, 1},
+        RecordCase{"unknown_type", ":0300100011223387\n:00000006FA\n", HexLoadResult::Malformed, 2},
+        RecordCase{"start_segment_address_skipped", ":0400000300001234B3\n:0300100011223387\n",
+                   HexLoadResult::Loaded},
+        RecordCase{"start_linear_address_skipped", ":0400000500001234B1\n:0300100011223387\n",
+                   HexLoadResult::Loaded},
+        RecordCase{"start_record_of_wrong_size", ":0200000300FB\n", HexLoadResult::Malformed, 1},
+        RecordCase{"address_record_of_wrong_size", ":0100000400FB\n", HexLoadResult::Malformed,
+                   1}));
+
+TEST(HexLoader, ExtendedSegmentAddressCountsInSixteens) {
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    // Segment 0x1000 puts address 0x0010 at 0x10010.
+    ASSERT_EQ(load_hex(":020000021000EC\n:0300100011223387\n:00000001FF\n", buffer).status,
+              HexLoadResult::Loaded);
+    EXPECT_EQ(buffer.data[0x10010], 0x11);
+    EXPECT_EQ(buffer.data[0x10], 0x00);
+}
+
+TEST(HexLoader, EndRecordEndsTheReading) {
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    ASSERT_EQ(load_hex(":00000001FF\n:0300100011223387\n", buffer).status, HexLoadResult::Loaded);
+    EXPECT_EQ(buffer.data[0x10], 0);
+    EXPECT_EQ(buffer.check_sum, 0);
+}
+
+TEST(HexLoader, BytesPastTheLimitOrTheBufferAreCountedButNotStored) {
+    // A record whose last byte lies just above the store limit.
+    FileBuffer code("AP_FILE", kCodeBufferSize);
+    ASSERT_EQ(load_hex(":0310000011223387\n", code, 0x1001).status, HexLoadResult::Loaded);
+    EXPECT_EQ(code.data[0x1001], 0x22);
+    EXPECT_EQ(code.data[0x1002], 0x00);
+    EXPECT_EQ(code.last_address, 0x1002);
+    EXPECT_EQ(code.check_sum, 0x11 + 0x22 + 0x33);
+
+    // Linear address 0x20000 lies far beyond the EEPROM buffer, whatever the limit.
+    FileBuffer eeprom("Data_File", kEEPROMBufferSize);
+    const HexLoadResult r =
+        load_hex(":020000040002F8\n:04FFFE00A1B2C3D415\n:00000001FF\n", eeprom, 0x7FFFFFFF);
+    ASSERT_EQ(r.status, HexLoadResult::Loaded);
+    EXPECT_EQ(r.highest_address, 0x30001);
+    EXPECT_EQ(eeprom.last_address, 0x30001);
+    EXPECT_EQ(std::count(eeprom.data.begin(), eeprom.data.end(), 0), eeprom.data.size());
+    EXPECT_EQ(eeprom.check_sum, 0xA1 + 0xB2 + 0xC3 + 0xD4);
+}
+
+TEST(HexLoader, TheFirstBadChecksumAsksAndNoStopsTheLoad) {
+    const QByteArray text = ":0300100011223388\n:0300200011223378\n:0300300011223368\n";
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    QStringList asked;
+    const auto answer = [&asked](bool yes) {
+        return [&asked, yes](int line, const QString& record) {
+            asked << QStringLiteral("%1 %2").arg(line).arg(record);
+            return yes;
+        };
+    };
+    EXPECT_EQ(load_HEX_image(text, buffer, 0xFFFF, answer(false)).status, HexLoadResult::Stopped);
+    EXPECT_EQ(asked, QStringList{"1 :0300100011223388"});
+
+    asked.clear();
+    FileBuffer again("AP_FILE", kCodeBufferSize);
+    const HexLoadResult r = load_HEX_image(text, again, 0xFFFF, answer(true));
+    EXPECT_EQ(r.status, HexLoadResult::Loaded);
+    EXPECT_EQ(r.bad_checksums, 3);
+    EXPECT_EQ(asked.size(), 1);  // after Yes the other bad records load silently
+    EXPECT_EQ(again.data[0x10], 0x11);
+    EXPECT_EQ(again.data[0x30], 0x11);
+}
+
+TEST(BinLoader, SmallFileCountsAsAtLeast512Bytes) {
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    QByteArray file;
+    for (int i = 0; i < 100; ++i) file.append(static_cast<char>(i + 100));
+    load_BIN_image(file, buffer);
+    EXPECT_EQ(buffer.last_address, 511);
+    EXPECT_EQ(buffer.check_sum, 100 * 100 + 99 * 100 / 2);
+    EXPECT_EQ(buffer.data[99], 199);
+}
+
+TEST(BinLoader, ReadingStopsAtTheBuffersEnd) {
+    FileBuffer buffer("Data_File", kEEPROMBufferSize);
+    buffer.load_offset = 0x10000 - 1;  // room for two bytes
+    load_BIN_image(QByteArray("\x01\x02\x03\x04", 4), buffer);
+    EXPECT_EQ(buffer.data[0xFFFF], 1);
+    EXPECT_EQ(buffer.data[0x10000], 2);
+    EXPECT_EQ(buffer.last_address, 0x10000);
+    EXPECT_EQ(buffer.check_sum, 1 + 2 + 3);  // the first byte beyond counts, as it is read
+}
+
+TEST(FileKind, SuffixDecidesAndContentDecidesTheRest) {
+    EXPECT_TRUE(has_hex_suffix("/tmp/app.HEX"));
+    EXPECT_TRUE(has_hex_suffix("/tmp/app.hex"));
+    EXPECT_FALSE(has_hex_suffix("/tmp/app.HEX.bin"));
+    EXPECT_FALSE(has_hex_suffix("/tmp/my.hexfiles/app.bin"));
+    EXPECT_TRUE(has_project_suffix("C:/work/Board.Vrq"));
+    EXPECT_FALSE(has_project_suffix("/tmp/app.vrq.hex"));
+    EXPECT_FALSE(has_project_suffix("/tmp/projects.VRQ/app.bin"));
+
+    EXPECT_TRUE(looks_like_hex(":00000001FF\n:00000001FF\n:00000001FF\n"));
+    EXPECT_TRUE(looks_like_hex(":0300100011223387\r\n:00000001FF\r\n"));  // two lines
+    EXPECT_FALSE(looks_like_hex(":0300100011223387\nbinary\n:00000001FF\n"));
+    EXPECT_FALSE(looks_like_hex(":00\n:00\nZ\n"));
+    EXPECT_FALSE(looks_like_hex(QByteArray("\x02\x00\x11", 3)));
+    EXPECT_FALSE(looks_like_hex(QByteArray()));
+}
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,246 @@
+// The range rules that fit a loaded file to the selected model: what they
+// cut, what they clear and the exact messages they leave.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "buffers/buffers_state.h"
+#include "buffers/range_rules.h"
+#include "chipdb/chip_lookup.h"
+#include "chipdb/chip_table.h"
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace vrq {
+namespace {
+
+const QString kOverCleared =
+    "The file is over the valid scope, and the exceeding part has been cleared.";
+
+// A buffer as a loader leaves it: bytes at the given addresses, last address set.
+FileBuffer loaded(const char* kind, std::initializer_list<int> addresses, int last) {
+    FileBuffer b(kind, std::string(kind) == "AP_FILE" ? kCodeBufferSize : kEEPROMBufferSize);
+    for (int a : addresses) b.data[a] = 0x5A;
+    b.first_address = 0;
+    b.last_address = last;
+    return b;
+}
+
+LoadModel own_EEPROM_model() {
+    LoadModel m;
+    m.series = 7;
+    m.AP_end = 0x1FFF;
+    m.EEPROM_start = 0x2000;
+    m.EEPROM_end = 0x23FF;
+    m.ISP_end = 0xFFFF;
+    m.own_EEPROM_buffer = true;
+    return m;
+}
+
+TEST(RuleA, CodeBeyondTheCodeAreaIsCutClearedAndReported) {
+    FileBuffer b = loaded("AP_FILE", {0x1FFF, 0x2000, 0x5000}, 0x5000);
+    const RangeOutcome out = apply_range_rules(b, own_EEPROM_model(), LoaderKind::Hex);
+    EXPECT_EQ(b.last_address, 0x1FFF);
+    EXPECT_EQ(b.data[0x1FFF], 0x5A);
+    EXPECT_EQ(b.data[0x2000], 0);  // the message says cleared: it is
+    EXPECT_EQ(b.data[0x5000], 0);
+    EXPECT_EQ(out.messages, QStringList{kOverCleared});
+    EXPECT_EQ(out.title, "Open HEX file");
+    EXPECT_EQ(out.check_sum_suffix, "H       ");
+}
+
+TEST(RuleA, EEPROMFileIsCutToTheDataAreaAndItsBoxEndsInH) {
+    FileBuffer b = loaded("Data_File", {0x3FF, 0x400}, 0x400);
+    const RangeOutcome out = apply_range_rules(b, own_EEPROM_model(), LoaderKind::Binary);
+    EXPECT_EQ(b.last_address, 0x3FF);
+    EXPECT_EQ(b.data[0x3FF], 0x5A);
+    EXPECT_EQ(b.data[0x400], 0);
+    EXPECT_EQ(out.messages, QStringList{kOverCleared});
+    EXPECT_EQ(out.title, "Open BIN file");
+    EXPECT_EQ(out.check_sum_suffix, "H");
+
+    FileBuffer fits = loaded("Data_File", {0x3FF}, 511);
+    EXPECT_TRUE(apply_range_rules(fits, own_EEPROM_model(), LoaderKind::Binary).messages.isEmpty());
+    EXPECT_EQ(fits.last_address, 511);
+}
+
+TEST(RuleB, SmallDataAreaCutsAtTheCodeEndAndClearsTheGap) {
+    LoadModel m;
+    m.series = 4;
+    m.AP_end = 0x07FF;
+    m.EEPROM_start = 0x1000;
+    m.EEPROM_end = 0x1020;  // 32 bytes: no EEPROM buffer of its own
+    FileBuffer b = loaded("AP_FILE", {0x7FF, 0x900}, 0x0FFF);
+    const RangeOutcome out = apply_range_rules(b, m, LoaderKind::Binary);
+    EXPECT_EQ(b.last_address, 0x07FF);
+    EXPECT_EQ(b.data[0x900], 0);
+    EXPECT_EQ(b.data[0x7FF], 0x5A);
+    EXPECT_EQ(out.messages, QStringList{kOverCleared});
+}
+
+LoadModel series_model(int series, const char* name = "VRQ16M89SM") {
+    LoadModel m;
+    m.series = series;
+    m.name = name;
+    m.AP_end = 0x1FFF;
+    m.range_end = 0x1FFF;
+    m.EEPROM_start = 0x2000;
+    m.EEPROM_end = 0x37FF;
+    m.ISP_start = 0x3C00;
+    m.ISP_end = 0x3FFF;
+    m.file_limit = 0x3C00;
+    return m;
+}
+
+TEST(RuleC, BinaryOfSeries1IsCutAtTheRangeEndWithTheDataAreaCleared) {
+    FileBuffer b = loaded("AP_FILE", {0x1FFF, 0x2800, 0x3BFF, 0x3C00}, 0x3C00);
+    const RangeOutcome out = apply_range_rules(b, series_model(1), LoaderKind::Binary);
+    EXPECT_EQ(b.data[0x1FFF], 0x5A);
+    EXPECT_EQ(b.data[0x2800], 0);
+    EXPECT_EQ(b.data[0x3BFF], 0);
+    EXPECT_EQ(b.data[0x3C00], 0x5A);    // from ISP_start - 1 down only
+    EXPECT_EQ(b.last_address, 0x37FF);  // over: the last address becomes the data area's end
+    EXPECT_EQ(out.messages,
+              QStringList{"    File over the valid scope.\r\n\r\n\r\n          Continue"});
+}
+
+TEST(RuleC, BinaryOfSeries2ReportsTheDataAreaAndTheFileLimit) {
+    FileBuffer b = loaded("AP_FILE", {0x2100}, 0x2100);
+    RangeOutcome out = apply_range_rules(b, series_model(2), LoaderKind::Binary);
+    EXPECT_EQ(b.data[0x2100], 0x5A);
+    EXPECT_EQ(b.last_address, 0x2100);
+    EXPECT_EQ(out.messages,
+              QStringList{"   Data Memory contain datas.\r\n\r\n\r\n          Continue"});
+
+    FileBuffer over = loaded("AP_FILE", {}, 0x3C00);
+    out = apply_range_rules(over, series_model(2), LoaderKind::Binary);
+    EXPECT_EQ(over.last_address, 0x37FF);
+    EXPECT_EQ(out.messages,
+              QStringList{"    File over the valid scope.\r\n\r\n\r\n"
+                          "   Data Memory contain datas.\r\n\r\n\r\n          Continue"});
+
+    LoadModel unlimited = series_model(2);
+    unlimited.no_file_limit = true;
+    FileBuffer cut = loaded("AP_FILE", {}, 0x2100);
+    out = apply_range_rules(cut, unlimited, LoaderKind::Binary);
+    EXPECT_EQ(out.messages,
+              QStringList{"    File over the valid scope.\r\n\r\n\r\n          Continue"});
+}
+
+TEST(RuleC, TheTwoLargeModelsJudgeTheExtentAndClearUpTo7FFF) {
+    LoadModel m = series_model(2, "VRQ16M88ST+");
+    m.range_end = 0x3FFF;
+    m.file_limit = 0xF400;
+    m.EEPROM_end = 0xF3FF;
+    FileBuffer b = loaded("AP_FILE", {0x3FFF, 0x4000, 0x7FFF, 0x8000}, 0x8000);
+    b.first_address = 0;
+    RangeOutcome out = apply_range_rules(b, m, LoaderKind::Binary);
+    EXPECT_EQ(b.data[0x3FFF], 0x5A);
+    EXPECT_EQ(b.data[0x4000], 0);
+    EXPECT_EQ(b.data[0x7FFF], 0);
+    EXPECT_EQ(b.data[0x8000], 0x5A);
+    EXPECT_EQ(b.last_address, 0x8000);  // these two keep their last address
+    EXPECT_EQ(out.messages,
+              QStringList{"    File over the valid scope.\r\n\r\n\r\n"
+                          "   Data Memory contain datas.\r\n\r\n\r\n          Continue"});
+
+    FileBuffer hex = loaded("AP_FILE", {0x4000, 0x9000}, 0x9000);
+    out = apply_range_rules(hex, m, LoaderKind::Hex);
+    EXPECT_EQ(hex.data[0x4000], 0);
+    EXPECT_EQ(hex.data[0x9000], 0x5A);
+    EXPECT_EQ(hex.last_address, 0xF3FF);
+    EXPECT_EQ(out.messages, QStringList{" File over the valid scope.\r\n\r\n\r\n"
+                                        " Data Memory contain datas.\r\n\r\n\r\n        Continue"});
+}
+
+TEST(RuleC, HexOfSeries1FindsBytesAboveTheRangeAndClearsThem) {
+    FileBuffer b = loaded("AP_FILE", {0x1FFF, 0x2400, 0x3000}, 0x1FFF);
+    const RangeOutcome out = apply_range_rules(b, series_model(1), LoaderKind::Hex);
+    EXPECT_EQ(b.data[0x1FFF], 0x5A);
+    EXPECT_EQ(b.data[0x2400], 0);
+    EXPECT_EQ(b.data[0x3000], 0);
+    EXPECT_EQ(b.last_address, 0x37FF);
+    EXPECT_EQ(out.messages, QStringList{" File over the valid scope.\r\n\r\n\r\n        Continue"});
+
+    FileBuffer clean = loaded("AP_FILE", {0x1FFF}, 0x1FFF);
+    EXPECT_TRUE(apply_range_rules(clean, series_model(1), LoaderKind::Hex).messages.isEmpty());
+    EXPECT_EQ(clean.last_address, 0x1FFF);
+}
+
+TEST(RuleC, HexOfSeries2ReportsDataBelowTheFileLimit) {
+    FileBuffer b = loaded("AP_FILE", {0x3BFF}, 0x1000);
+    const RangeOutcome out = apply_range_rules(b, series_model(12), LoaderKind::Hex);
+    EXPECT_EQ(b.data[0x3BFF], 0x5A);
+    EXPECT_EQ(out.messages, QStringList{" Data Memory contain datas.\r\n\r\n\r\n        Continue"});
+}
+
+LoadModel gap_model(const char* name = "VRQ67M84KT") {
+    LoadModel m;
+    m.series = 3;
+    m.name = name;
+    m.AP_end = 0x1FFF;
+    m.EEPROM_start = 0x3000;
+    m.EEPROM_end = 0x33FF;
+    return m;
+}
+
+TEST(RuleD, GapDataAndOverflowMakeOneCentredMessage) {
+    FileBuffer b = loaded("AP_FILE", {0x1FFF, 0x2000, 0x2FFF, 0x3100, 0x3500}, 0x3500);
+    const RangeOutcome out = apply_range_rules(b, gap_model(), LoaderKind::Hex);
+    EXPECT_EQ(b.data[0x1FFF], 0x5A);
+    EXPECT_EQ(b.data[0x2000], 0);
+    EXPECT_EQ(b.data[0x2FFF], 0);
+    EXPECT_EQ(b.data[0x3100], 0x5A);
+    EXPECT_EQ(b.last_address, 0x33FF);
+    // The widest line is the gap text with its CR LF: 46 characters, 18 blanks.
+    EXPECT_EQ(out.messages, QStringList{"    File over the valid scope(2000 -- 2FFF).\r\n"
+                                        "Data Memory contain datas.\r\n\r\n"
+                                        "    File over the valid scope.\r\n\r\n"
+                                        "\r\n" +
+                                        QString(18, ' ') + "Continue"});
+}
+
+TEST(RuleD, ModelsNamedYXOAreClearedWithoutAWord) {
+    FileBuffer b = loaded("AP_FILE", {0x2000}, 0x1FFF);
+    const RangeOutcome out = apply_range_rules(b, gap_model("YXO49M8K71D9"), LoaderKind::Hex);
+    EXPECT_EQ(b.data[0x2000], 0);
+    EXPECT_TRUE(out.messages.isEmpty());
+}
+
+TEST(RuleD, BinaryReachesTheDataAreaOnlyPastItsFirstByte) {
+    FileBuffer at = loaded("AP_FILE", {}, 0x3000);
+    EXPECT_TRUE(apply_range_rules(at, gap_model(), LoaderKind::Binary).messages.isEmpty());
+    FileBuffer past = loaded("AP_FILE", {}, 0x3001);
+    // 28 characters wide: 9 blanks.
+    EXPECT_EQ(apply_range_rules(past, gap_model(), LoaderKind::Binary).messages,
+              QStringList{"Data Memory contain datas.\r\n\r\n\r\n" + QString(9, ' ') + "Continue"});
+}
+
+TEST(ModelFacts, EEPROMBufferAndRangeEndFollowTheChipTable) {
+    ChipTable table;
+    load_chip_table(table);
+    ModelRecord m;
+    int block = 0;
+    ASSERT_TRUE(lookup_MCU_by_type(table, "VRQ49M8K71D9", m, block));
+    EXPECT_TRUE(has_EEPROM_buffer(m));
+    EXPECT_EQ(shown_code_range_end(m, "VRQ49M8K71D9"), 8191);
+    EXPECT_TRUE(make_load_model(m, "VRQ49M8K71D9", 8191).own_EEPROM_buffer);
+    EXPECT_FALSE(make_load_model(m, "YXO49M8K71D9", 8191).own_EEPROM_buffer);
+
+    ASSERT_TRUE(lookup_MCU_by_type(table, "VRQ16M84SM", m, block));
+    EXPECT_FALSE(has_EEPROM_buffer(m));  // series 2 keeps its data area in the code buffer
+    m.series = 6;
+    m.EEPROM_start = 0;
+    m.EEPROM_end = 100;
+    EXPECT_FALSE(has_EEPROM_buffer(m));
+    m.EEPROM_end = 101;
+    EXPECT_TRUE(has_EEPROM_buffer(m));
+    m.no_EEPROM_buffer = true;
+    EXPECT_FALSE(has_EEPROM_buffer(m));
+}
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,357 @@
+// The hex views, Save File and the serial-number fields through the window.
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "buffers_fixture.h"
+#include "platform/dialogs.h"
+#include "shell/lifecycle.h"
+
+namespace vrq {
+namespace {
+
+class HexViews : public BuffersForm {
+  protected:
+    void SetUp() override {
+        BuffersForm::SetUp();
+        FileBuffer& b = f().buffers.code_file;
+        const std::uint8_t line[16] = {0x02, 0x00, 0x03, 0x75, 0x81, 0x07, 0x12, 0x00,
+                                       0x0B, 0x80, 0xFE, 0x22, 0x5C, 0x00, 0x00, 0x00};
+        std::copy(line, line + 16, b.data.begin() + 0x10);
+        c("vscFile", 0).set_value(0);
+        vscFile_Change(f(), 0);
+    }
+
+    platform::Control& view() { return c("txtBuffer2"); }
+    // The position of the high digit of a byte drawn on the line of `line_address`.
+    int digit(int line_address, int k) {
+        const QString head = QStringLiteral(" %1   ").arg(line_address, 6, 16, QLatin1Char('0'));
+        return static_cast<int>(view().text().indexOf(head.toUpper())) + 10 + 3 * k;
+    }
+    void type(char key) {
+        int k = key;
+        hex_edit_key_press(f(), k, f().buffers.code_file);
+        EXPECT_EQ(k, 0);  // the locked view never takes the key itself
+    }
+};
+
+TEST_F(HexViews, LinesShowAddressAndBytesAndTheHeldLength) {
+    const QString text = view().text();
+    EXPECT_TRUE(text.startsWith("\r\n\r\n 000000   00 00 "));
+    EXPECT_TRUE(
+        text.contains("\r\n 000010   02 00 03 75 81 07 12 00 0B 80 FE 22 5C 00 00 00 \r\n"));
+    // The box's height decides the lines: the design height gives 18.
+    const int lines = static_cast<int>(text.count("\r\n")) - 2;
+    EXPECT_EQ(lines, qRound(c("txtBuffer").height() / 194.0));
+    EXPECT_EQ(c("txt_length").text(), "400");  // held range 0 to 3FF
+}
+
+TEST_F(HexViews, PagingStopsAtTheEnds) {
+    platform::Control& bar = c("vscFile", 0);
+    ASSERT_EQ(bar.maximum(), 64);
+    bar.set_value(10);
+    hex_view_key_down(f(), 33, 0, f().buffers.code_file);  // PageUp below 16: nothing moves
+    EXPECT_EQ(bar.value(), 10);
+    hex_view_key_down(f(), 34, 0, f().buffers.code_file);
+    EXPECT_EQ(bar.value(), 26);
+    EXPECT_TRUE(view().text().startsWith("\r\n\r\n 0001A0   "));
+    bar.set_value(50);
+    hex_view_key_down(f(), 34, 0, f().buffers.code_file);  // within 16 of the maximum
+    EXPECT_EQ(bar.value(), 50);
+    view().set_sel_start(1);  // on the empty top lines
+    hex_view_key_down(f(), 38, 0, f().buffers.code_file);
+    EXPECT_EQ(bar.value(), 49);
+}
+
+TEST_F(HexViews, FieldIsHighlightedAcrossALineEnd) {
+    // A 4-byte field whose last byte is 0x13: its anchor 0x0F ends the first line.
+    c("texAuto_Increase", 0).set_text("13");
+    c("texAuto_Increase", 1).set_text("4");
+    c("texAuto_Increase", 2).set_text("1");
+    c("optAuto_Increase", 0).set_value(-1);
+    c("cheAuto_Increase").set_value(1);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+    EXPECT_EQ(f().buffers.code_auto_increase.sel_length, 23);
+    EXPECT_EQ(view().sel_start(), 4 + 58);  // the CR LF ending the line of 0x00
+    EXPECT_EQ(view().sel_length(), 23);
+    EXPECT_EQ(view().text().mid(view().sel_start(), 23), "\r\n 000010   00 00 00 01");
+    // The field was written into the buffer, over the bytes that stood there.
+    EXPECT_EQ(f().buffers.code_file.data[0x13], 0x01);
+}
+
+TEST_F(HexViews, EditingAsksOnceThenWritesDigitByDigit) {
+    f().buffers.file_loaded = true;
+    const int high = digit(0x10, 12);  // the pair "5C" of byte 0x1C
+    view().set_selection(high, 1);
+    h.dialogs.answer(platform::Answer::Yes);
+    type('a');
+    EXPECT_EQ(messages(), QStringList{"Update the buffer ?"});
+    EXPECT_EQ(f().buffers.code_file.data[0x1C], 0xAC);
+    EXPECT_EQ(view().text().mid(high, 2), "AC");
+    EXPECT_EQ(view().sel_start(), high + 1);  // the low digit is next
+    EXPECT_EQ(view().sel_length(), 1);
+    type('D');
+    EXPECT_EQ(f().buffers.code_file.data[0x1C], 0xAD);
+    EXPECT_EQ(view().sel_start(), high + 3);  // on to the next byte's high digit
+    EXPECT_EQ(messages().size(), 1);
+    // The check sum follows every edit.
+    EXPECT_EQ(f().buffers.code_file.check_sum, 0xAD - 0x5C);
+    EXPECT_EQ(c("txtFileCheckSum").text(), "0000051H       ");
+    EXPECT_TRUE(f().timers.Timer11.enabled());
+
+    // 20 s without a digit: the next one asks again, and No changes nothing.
+    f().timers.Timer11.fire();
+    EXPECT_FALSE(f().buffers.buffer_edit_confirmed);
+    view().set_selection(high, 1);
+    type('0');
+    EXPECT_EQ(messages().size(), 2);
+    EXPECT_EQ(f().buffers.code_file.data[0x1C], 0xAD);
+}
+
+TEST_F(HexViews, EditsThatNameNoByteAreIgnored) {
+    h.dialogs.answer(platform::Answer::Yes);
+    view().set_selection(digit(0x10, 0), 1);
+    type('1');  // nothing loaded yet
+    EXPECT_EQ(messages(), (QStringList{"Update the buffer ?", " Please open code file."}));
+    EXPECT_EQ(f().buffers.code_file.data[0x10], 0x02);
+
+    f().buffers.file_loaded = true;
+    f().buffers.buffer_edit_confirmed = true;
+    h.dialogs.clear();
+    type('g');  // not a hex digit
+    const int address_digit = digit(0x10, 0) - 5;
+    view().set_selection(address_digit, 1);
+    type('7');  // a digit of the address column
+    view().set_selection(digit(0x10, 0), 2);
+    type('7');  // two characters
+    EXPECT_EQ(f().buffers.code_file.data[0x10], 0x02);
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(HexViews, CaretSnapsToTheNextDigit) {
+    view().set_selection(digit(0x10, 0) - 8, 0);  // on the address
+    hex_view_snap_caret(f(), f().buffers.code_file);
+    EXPECT_EQ(view().sel_start(), digit(0x10, 0));
+    EXPECT_EQ(view().sel_length(), 1);
+    view().set_selection(digit(0x00, 15) + 2, 0);  // behind the line's last byte
+    hex_view_snap_caret(f(), f().buffers.code_file);
+    EXPECT_EQ(view().sel_start(), digit(0x10, 0));
+}
+
+class SaveFile : public BuffersForm {
+  protected:
+    void SetUp() override {
+        BuffersForm::SetUp();
+        for (int a = 0; a < 0x10000; ++a) {
+            f().buffers.code_file.data[a] = static_cast<std::uint8_t>(a * 7 + (a >> 8));
+        }
+    }
+    QByteArray saved(const QString& start, const QString& length, const QString& path) {
+        c("txt_Start_Address").set_text(start);
+        c("txt_length").set_text(length);
+        h.dialogs.choose_file(path);
+        comStoreFile_Click(f());
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+};
+
+TEST_F(SaveFile, WritesExactlyTheRange) {
+    const QByteArray whole = saved("0", "400", dir.filePath("a.bin"));
+    ASSERT_EQ(whole.size(), 1024);
+    EXPECT_EQ(static_cast<std::uint8_t>(whole[0x3FF]), f().buffers.code_file.data[0x3FF]);
+    EXPECT_EQ(saved("FFFF", "1", dir.filePath("b.bin")).size(), 1);
+    EXPECT_EQ(saved("0", "10000", dir.filePath("c.bin")).size(), 65536);
+    const QByteArray tail = saved("1ABCD", "2", dir.filePath("d.bin"));  // read as ABCD
+    EXPECT_EQ(static_cast<std::uint8_t>(tail[0]), f().buffers.code_file.data[0xABCD]);
+
+    const QString existing = file("old.bin", QByteArray(4096, 'x'));
+    EXPECT_EQ(saved("10", "10", existing).size(), 16);
+    const auto& dialog = h.dialogs.shown().back();
+    EXPECT_EQ(dialog.request.title, "Save .bin file");
+    EXPECT_EQ(dialog.request.filter, "(*.bin)|*.bin|All Files (*.*)|*.*");
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(SaveFile, RangeMessages) {
+    struct Case {
+        const char* start;
+        const char* length;
+        const char* message;
+    };
+    for (const Case& k : {Case{"0x10", "10", "The start address is too small."},
+                          Case{"10H", "10", "The start address is too small."},
+                          Case{"0", "", "The file size is too small."},
+                          Case{"0", "   ", "The file size is too small."},
+                          Case{"0", "10001", "The file size is too big."},
+                          Case{"FFFF", "2", "The file size is too big."}}) {
+        h.dialogs.clear();
+        EXPECT_TRUE(saved(k.start, k.length, dir.filePath("no.bin")).isEmpty());
+        EXPECT_EQ(messages(), QStringList{k.message}) << k.start << " " << k.length;
+        EXPECT_EQ(h.dialogs.shown().size(), 1u);  // no save dialog
+    }
+}
+
+TEST_F(SaveFile, AFailedWriteIsToldAndACancelDoesNothing) {
+    const QString nowhere = dir.filePath("missing/folder/out.bin");
+    EXPECT_TRUE(saved("0", "10", nowhere).isEmpty());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Can not save the file:\r\n" + nowhere));
+
+    h.dialogs.clear();
+    c("txt_Start_Address").set_text("0");
+    comStoreFile_Click(f());  // no file chosen
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(SaveFile, TheButtonNeedsBothBoxes) {
+    c("txt_length").set_text("10");
+    c("txt_Start_Address").set_text("");
+    EXPECT_FALSE(c("comStoreFile").enabled());
+    c("txt_Start_Address").set_text(" ");
+    EXPECT_TRUE(c("comStoreFile").enabled());
+}
+
+class SerialNumbers : public BuffersForm {
+  protected:
+    // Sets the code field's boxes and ticks its box.
+    void tick_code(const char* address, const char* bytes, const char* next, const char* inc,
+                   int format) {
+        c("texAuto_Increase", 0).set_text(address);
+        c("texAuto_Increase", 1).set_text(bytes);
+        c("texAuto_Increase", 2).set_text(next);
+        c("texAuto_Increase", 3).set_text(inc);
+        c("optAuto_Increase", format).set_value(-1);
+        c("cheAuto_Increase").set_value(1);
+    }
+    std::vector<std::uint8_t> code_bytes(int first, int count) {
+        const auto& d = f().buffers.code_file.data;
+        return {d.begin() + first, d.begin() + first + count};
+    }
+    QString stored(const char* key) { return f().settings.get("Auto_Increase", key, "?"); }
+};
+
+TEST_F(SerialNumbers, FreshSettingsShowTheDefaults) {
+    EXPECT_EQ(c("texAuto_Increase", 0).text(), "FFFF");
+    EXPECT_EQ(c("texAuto_Increase", 1).text(), "8");
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0000");
+    EXPECT_EQ(c("texAuto_Increase", 3).text(), "1");
+    EXPECT_NE(c("optData_Auto_Increase", 1).value(), 0);
+
+    f().settings.put("Data_Auto_Increase", "numeral_system", "7");
+    load_auto_increase_settings(f());
+    EXPECT_NE(c("optData_Auto_Increase", 0).value(), 0);
+}
+
+TEST_F(SerialNumbers, TickingWritesTheValueAndStoresTheField) {
+    tick_code("1fff", "4", "305419896", "1", AutoIncrease::Hex);
+    EXPECT_TRUE(f().buffers.code_auto_increase.valid);
+    EXPECT_EQ(code_bytes(0x1FFC, 4), (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(c("texAuto_Increase", 0).text(), "1FFF");
+    EXPECT_FALSE(c("texAuto_Increase", 2).enabled());
+    EXPECT_EQ(stored("address"), "1FFF");
+    EXPECT_EQ(stored("next_value"), "305419896");
+    EXPECT_EQ(stored("numeral_system"), "0");
+    EXPECT_EQ(f().buffers.code_file.high_address,
+              0x1FFF);  // the programmed range takes the field in
+
+    c("cheAuto_Increase").set_value(0);
+    EXPECT_FALSE(f().buffers.code_auto_increase.valid);
+    EXPECT_TRUE(c("texAuto_Increase", 2).enabled());
+}
+
+TEST_F(SerialNumbers, APositionThatDoesNotFitIsRefusedAndStopsTheJob) {
+    tick_code("FFFF", "8", "0000", "1", AutoIncrease::Decimal);  // beyond this model's code area
+    EXPECT_EQ(messages(), QStringList{"The address of auto increament in the buffer is too big."});
+    EXPECT_FALSE(f().buffers.code_auto_increase.valid);
+    EXPECT_EQ(stored("address"), "?");  // nothing saved
+
+    c("textMsg").set_text("");
+    EXPECT_FALSE(auto_increase_before_job(f()));
+    EXPECT_TRUE(c("textMsg").text().contains(
+        "Auto increment (code file): the serial number is not written. Operation stopped."));
+}
+
+TEST_F(SerialNumbers, EveryChipGetsTheNextNumberAndItSurvivesARestart) {
+    tick_code("2000", "2", "100", "5", AutoIncrease::Decimal);
+    ASSERT_TRUE(auto_increase_before_job(f()));
+    EXPECT_EQ(code_bytes(0x1FFF, 2), (std::vector<std::uint8_t>{0x01, 0x00}));
+    ASSERT_TRUE(auto_increase_after_chip(f()));
+    EXPECT_EQ(code_bytes(0x1FFF, 2), (std::vector<std::uint8_t>{0x01, 0x05}));
+    ASSERT_TRUE(auto_increase_after_chip(f()));
+    EXPECT_EQ(code_bytes(0x1FFF, 2), (std::vector<std::uint8_t>{0x01, 0x10}));
+    ASSERT_TRUE(auto_increase_after_chip(f()));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0115");
+    EXPECT_TRUE(f().buffers.code_auto_increase.valid);
+    EXPECT_EQ(stored("next_value"), "0115");
+
+    h.form.reset();
+    h.create();
+    EXPECT_EQ(h.form->c("texAuto_Increase", 2).text(), "0115");
+}
+
+TEST_F(SerialNumbers, ACounterAtCapacityStopsTheJobWithoutSkippingOrRepeating) {
+    tick_code("100", "1", "254", "1", AutoIncrease::Hex);
+    ASSERT_TRUE(auto_increase_after_chip(f()));  // 255 still fits
+    EXPECT_EQ(f().buffers.code_file.data[0x100], 0xFF);
+    c("textMsg").set_text("");
+    EXPECT_FALSE(auto_increase_after_chip(f()));  // 256 does not
+    EXPECT_TRUE(c("textMsg").text().contains(
+        "Auto increment (code file): the next serial number 256 can not be written (The number "
+        "of bytes is too small.) Operation stopped."));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "255");
+    EXPECT_EQ(stored("next_value"), "255");  // the number written last, never 256
+    EXPECT_EQ(f().buffers.code_file.data[0x100], 0xFF);
+
+    // 255 went into a chip: the next job refuses to give it to another.
+    c("textMsg").set_text("");
+    EXPECT_FALSE(auto_increase_before_job(f()));
+    EXPECT_TRUE(c("textMsg").text().contains("the serial number 255 was programmed already"));
+
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 1).set_text("2");
+    c("texAuto_Increase", 2).set_text("256");
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(auto_increase_before_job(f()));
+    EXPECT_EQ(code_bytes(0x0FF, 2), (std::vector<std::uint8_t>{0x01, 0x00}));
+}
+
+TEST_F(SerialNumbers, DecimalAndAsciiWrapToZero) {
+    tick_code("10", "1", "99", "1", AutoIncrease::Decimal);
+    ASSERT_TRUE(auto_increase_after_chip(f()));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00");
+    EXPECT_EQ(f().buffers.code_file.data[0x10], 0x00);
+
+    c("cheAuto_Increase").set_value(0);
+    tick_code("20", "4", "12", "1", AutoIncrease::Ascii);
+    EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x00, 0x00, 0x31, 0x32}));
+    ASSERT_TRUE(auto_increase_after_chip(f()));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0013");
+    EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x30, 0x30, 0x31, 0x33}));
+}
+
+TEST_F(SerialNumbers, EEPROMFieldMarksItsBufferForProgramming) {
+    c("texData_Auto_Increase", 0).set_text("3FF");
+    c("texData_Auto_Increase", 1).set_text("2");
+    c("texData_Auto_Increase", 2).set_text("42");
+    c("optData_Auto_Increase", 1).set_value(-1);
+    c("cheData_Auto_Increase").set_value(1);
+    ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
+    EXPECT_TRUE(f().buffers.EEPROM_file.loaded);
+    EXPECT_EQ(f().buffers.EEPROM_file.data[0x3FF], 0x42);
+    EXPECT_EQ(f().settings.get("Data_Auto_Increase", "next_value", "?"), "42");
+}
+
+TEST_F(SerialNumbers, ALoadSwitchesBothFieldsOff) {
+    tick_code("1000", "2", "7", "1", AutoIncrease::Hex);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid);
+    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    EXPECT_EQ(c("cheAuto_Increase").value(), 0);
+    EXPECT_FALSE(f().buffers.code_auto_increase.valid);
+    EXPECT_TRUE(c("texAuto_Increase", 0).enabled());
+    EXPECT_EQ(f().buffers.code_file.data[0x1000], 0);  // the fresh image holds no number
+}
+
+}  // namespace
+}  // namespace vrq

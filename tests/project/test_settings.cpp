@@ -1,0 +1,201 @@
+// The settings store across restarts of the window.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "project/settings.h"
+#include "shell/device_tree.h"
+#include "shell/lifecycle.h"
+#include "support/form_fixture.h"
+
+using testsupport::FormHarness;
+
+namespace {
+
+QString stored(FormHarness& h, const char* key) {
+    return h.settings.get("Settings", key, "<none>");
+}
+
+// Closes the window and opens a new one on the same store, as a restart does.
+void restart(FormHarness& h) {
+    h.form.reset();
+    h.create();
+}
+
+}  // namespace
+
+TEST(Settings, EmptyStoreGivesTheDefaults) {
+    FormHarness h;
+    h.create();
+    vrq::Form& f = *h.form;
+    EXPECT_EQ(f.chipdb.selected_model.MCU_type, "VRQ49M8974");
+    EXPECT_EQ(f.c("combCommPort").text(), "COM1");
+    EXPECT_EQ(f.c("cobBaudMin").text(), "2400");
+    EXPECT_EQ(f.c("optBeepYes").value(), -1);
+    EXPECT_EQ(f.c("comDalay_ReDownLoad").text(), "5");
+    EXPECT_EQ(f.c("txtWrite_OK_Count").text(), "0");
+    EXPECT_EQ(f.c("opt_485_pin", 0).value(), -1);
+    EXPECT_EQ(f.c("comb_485_pin").text(), "P1.0");
+    EXPECT_EQ(f.c("opt_485_logic", 0).value(), -1);
+    EXPECT_EQ(f.c("opt_External_WDT", 0).value(), -1);
+    EXPECT_EQ(f.c("comb_External_WDT").text(), "P1.1");
+    EXPECT_EQ(f.c("com_RC_frequency", 0).text(), "18.432");
+    EXPECT_EQ(f.c("com_RC_frequency", 5).text(), "11.059");
+    EXPECT_EQ(f.c("txt_RC_frequency").text(), "128");
+    EXPECT_EQ(f.c("cobUserCodeBaud").text(), "38400");
+    EXPECT_EQ(f.c("cobUserCodeParity").text(), "None");
+    EXPECT_EQ(f.c("cob_DEMO_DownLoad_Parity").text(), "Even");
+    EXPECT_EQ(f.c("com_Debug_Baud").text(), "115200");
+    EXPECT_EQ(f.c("com_Debug_ParityCheck").text(), "None");
+    EXPECT_EQ(f.c("texSendCycle").text(), "1000");
+    EXPECT_EQ(f.c("texSpreadSend", 0).text(), "");
+    EXPECT_EQ(f.c("cheSpreadHex", 24).value(), 0);
+
+    // About 500 ms after start-up everything is written once.
+    EXPECT_TRUE(f.timers.Timer3.enabled());
+    f.timers.Timer3.fire();
+    EXPECT_EQ(stored(h, "DeviceProducts"), "VRQ49M8974");
+    EXPECT_EQ(stored(h, "fillbyte"), "00");
+    EXPECT_EQ(stored(h, "COM_port"), "0");
+    EXPECT_EQ(stored(h, "BeepYesNo"), "True");
+    EXPECT_EQ(stored(h, "ISP_DEMO_UserCodeBaud"), "2");
+    EXPECT_EQ(stored(h, "texSpreadSend_24"), "");
+    EXPECT_EQ(stored(h, "MainWidth"), "<none>") << "the window placement is never written";
+}
+
+TEST(Settings, EveryStoredChoiceSurvivesARestart) {
+    FormHarness h;
+    h.create();
+    {
+        vrq::Form& f = *h.form;
+        ASSERT_TRUE(vrq::select_tree_node(f, "VRQ48N974K"));
+        ASSERT_TRUE(vrq::TreeViewDevice_click(f));
+        f.c("combCommPort").set_list_index(3);
+        f.c("optBeepNo").set_value(-1);
+        f.c("comDalay_ReDownLoad").set_list_index(8);
+        f.c("txtWrite_OK_Count").set_text(" 12 ");
+        f.c("opt_485_pin", 1).set_value(-1);
+        f.c("comb_485_pin").set_list_index(14);
+        f.c("opt_485_logic", 1).set_value(-1);
+        f.c("opt_External_WDT", 1).set_value(-1);
+        f.c("comb_External_WDT").set_list_index(5);
+        f.c("com_RC_frequency", 0).set_text("20.5");
+        f.c("com_RC_frequency", 5).set_text("12.000");
+        f.c("txt_RC_frequency").set_text("77");
+        f.c("cobUserCodeBaud").set_list_index(11);
+        f.c("cob_DEMO_UserCode_StopBits").set_list_index(2);
+        f.c("com_Debug_COM").set_list_index(15);
+        f.c("texSendCycle").set_text("250");
+        f.c("texSpreadSend", 7).set_text("AT+X, 1 2");
+        f.c("cheSpreadHex", 3).set_value(1);
+        f.timers.Timer3.fire();
+    }
+    EXPECT_EQ(stored(h, "Write_OK_Count"), "12");
+    restart(h);
+    vrq::Form& f = *h.form;
+    EXPECT_EQ(f.chipdb.selected_model.MCU_type, "VRQ48N974K");
+    EXPECT_EQ(f.c("combCommPort").text(), "COM4");
+    EXPECT_EQ(f.c("cobBaudMin").text(), "4800") << "the lowest rate is the model's default";
+    EXPECT_EQ(f.c("optBeepNo").value(), -1);
+    EXPECT_EQ(f.c("comDalay_ReDownLoad").text(), "1");
+    EXPECT_EQ(f.c("txtWrite_OK_Count").text(), "12");
+    EXPECT_EQ(f.c("opt_485_pin", 1).value(), -1);
+    EXPECT_EQ(f.c("comb_485_pin").text(), "P3.7");
+    EXPECT_EQ(f.c("opt_485_logic", 1).value(), -1);
+    EXPECT_EQ(f.c("opt_External_WDT", 1).value(), -1);
+    EXPECT_EQ(f.c("comb_External_WDT").text(), "P1.5");
+    EXPECT_EQ(f.c("com_RC_frequency", 0).text(), "20.5");
+    EXPECT_EQ(f.c("com_RC_frequency", 5).text(), "12.000");
+    EXPECT_EQ(f.c("txt_RC_frequency").text(), "77");
+    EXPECT_EQ(f.c("cobUserCodeBaud").text(), "1200");
+    EXPECT_EQ(f.c("cob_DEMO_UserCode_StopBits").text(), "2");
+    EXPECT_EQ(f.c("com_Debug_COM").text(), "COM16");
+    EXPECT_EQ(f.c("texSendCycle").text(), "250");
+    EXPECT_EQ(f.c("texSpreadSend", 7).text(), "AT+X, 1 2");
+    EXPECT_EQ(f.c("cheSpreadHex", 3).value(), 1);
+}
+
+// A stored value that no control can take falls back to its key's default
+// and start-up runs to its end.
+TEST(Settings, BadStoredValuesFallBackToTheirDefaults) {
+    FormHarness h;
+    h.settings.put("Settings", "DeviceProducts", "Family44N79");
+    h.settings.put("Settings", "COM_port", "abc");
+    h.settings.put("Settings", "Dalay_ReDownLoad", "99");
+    h.settings.put("Settings", "pin_address_for_485", "-4");
+    h.settings.put("Settings", "UserCodeBaud", "12");
+    h.settings.put("Settings", "UserCodeParity", "1");
+    h.settings.put("Settings", "cheSpreadHex_2", "x");
+    h.settings.put("Settings", "BeepYesNo", "true");
+    h.settings.put("Settings", "pin_for_485", "0");
+    h.settings.put("Settings", "MainWidth", "wide");
+    h.create();
+    vrq::Form& f = *h.form;
+    EXPECT_EQ(f.chipdb.selected_model.MCU_type, "VRQ49M8974") << "a family is no model";
+    EXPECT_EQ(f.c("combCommPort").text(), "COM1");
+    EXPECT_EQ(f.c("comDalay_ReDownLoad").text(), "5");
+    EXPECT_EQ(f.c("comb_485_pin").text(), "P1.0");
+    EXPECT_EQ(f.c("cobUserCodeBaud").text(), "38400");
+    EXPECT_EQ(f.c("cobUserCodeParity").text(), "Odd") << "the next key is still read";
+    EXPECT_EQ(f.c("cheSpreadHex", 2).value(), 0);
+    EXPECT_EQ(f.c("optBeepNo").value(), -1) << "only \"True\" means yes";
+    EXPECT_EQ(f.c("opt_485_pin", 1).value(), -1);
+    EXPECT_EQ(f.shell.ui_state, 0);
+    EXPECT_TRUE(f.c("comDownload", 0).enabled());
+}
+
+TEST(Settings, UnknownModelFallsBackToTheDefaultModel) {
+    FormHarness h;
+    h.settings.put("Settings", "DeviceProducts", "VRQ16M84SM");  // series 2: not in the tree
+    h.create();
+    EXPECT_EQ(h.form->chipdb.selected_model.MCU_type, "VRQ49M8974");
+}
+
+TEST(Settings, CorruptFileStillStarts) {
+    FormHarness h;
+    QFile file(h.settings.file_path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Settings\nDeviceProducts=\xff\xfe\x01\n=====\n");
+    file.close();
+    platform::SettingsStore reopened(h.settings_dir.path());
+    vrq::Form f(reopened, h.dialogs);
+    vrq::form_load(f);
+    EXPECT_EQ(f.chipdb.selected_model.MCU_type, "VRQ49M8974");
+}
+
+TEST(Settings, EditsArmOneDeferredSave) {
+    FormHarness h;
+    h.create();
+    vrq::Form& f = *h.form;
+    f.timers.Timer3.fire();
+    f.c("combCommPort").set_list_index(2);
+    EXPECT_TRUE(f.timers.Timer3.enabled());
+    f.c("cobBaudMin").set_list_index(0);
+    f.timers.Timer3.fire();
+    EXPECT_FALSE(f.timers.Timer3.enabled());
+    EXPECT_EQ(stored(h, "COM_port"), "2");
+    EXPECT_EQ(stored(h, "BaudMin"), "0");
+}
+
+TEST(Settings, ClearingTheSuccessCounter) {
+    FormHarness h;
+    h.create();
+    vrq::Form& f = *h.form;
+    f.c("txtWrite_OK_Count").set_text("12");
+    h.dialogs.answer(platform::Answer::No);
+    vrq::comClear_OK_Count_click(f);
+    EXPECT_EQ(h.dialogs.messages().last(),
+              "Do you want to clear the number of success programs to 0 (Y/N)?");
+    EXPECT_EQ(f.c("txtWrite_OK_Count").text(), "12");
+    EXPECT_EQ(stored(h, "Write_OK_Count"), "12");
+    h.dialogs.answer(platform::Answer::Yes);
+    vrq::comClear_OK_Count_click(f);
+    EXPECT_EQ(f.c("txtWrite_OK_Count").text(), "0");
+    EXPECT_EQ(stored(h, "Write_OK_Count"), "0");
+
+    h.dialogs.clear();
+    f.c("txtWrite_OK_Count").set_text(" -3 ");
+    vrq::comClear_OK_Count_click(f);
+    EXPECT_TRUE(h.dialogs.messages().isEmpty()) << "nothing to ask below 1";
+    EXPECT_EQ(stored(h, "Write_OK_Count"), "-3");
+}
