@@ -15,7 +15,7 @@
 #include "platform/wait.h"
 #include "shell/log.h"
 #include "sim/hex_text.h"
-#include "support/pseudo_terminal.h"
+#include "sim/pty_pair.h"
 
 namespace vrq {
 namespace {
@@ -215,7 +215,7 @@ TEST_F(ConnectedLink, StopButtonEndsTheOperation) {
 // The ISP DEMO commands: their frame, and the wait that a DemoFrame reply
 // ends (a raw peer plays the user program).
 TEST_F(FormLink, DemoCommandAndItsReply) {
-    testsupport::PseudoTerminal peer;
+    sim::PtyPair peer;
     ASSERT_TRUE(peer.ok());
     h_.settings.put("Ports", "COM7", peer.slave_path());
     f().c("combCommPort").set_list_index(6);
@@ -227,7 +227,7 @@ TEST_F(FormLink, DemoCommandAndItsReply) {
     send_demo_connect_and_wait(f());
     EXPECT_TRUE(f().link.demo_reply_ready);
     EXPECT_LT(platform::tick_ms() - start, 200);
-    EXPECT_EQ(peer.read(100, 8), QByteArray::fromHex("5AA50008B001B716"));
+    EXPECT_EQ(peer.read_all(), QByteArray::fromHex("5AA50008B001B716"));
 
     // No reply: the wait runs its 200 ms.
     const qint64 second = platform::tick_ms();
