@@ -153,6 +153,30 @@ TEST_F(FormLink, Series16ChipConfirmsAndIsHeldTo38400) {
     EXPECT_EQ(f().link.new_baud_TL, 256 - 18);
 }
 
+// With RC trimming on, series 16 moves by the internal-RC setting frame:
+// the PC goes to the top rate and waits 2900 ms for the chip there. (The
+// trimming and the frame come with the option bytes; without them no reply
+// comes, which is the "no reply at the new rate" ending.)
+TEST_F(FormLink, Series16WithTrimmingMovesByTheSettingFrame) {
+    select("VRQ48N974K");
+    rates("4800", "115200");
+    auto& p = chip().profile();
+    p.model_code = {0xF3, 0x81};
+    p.letter = 'R';
+    p.sum16 = true;
+    p.ack80_first = true;
+    p.four_counts = true;
+    f().options.RC_adjust_mode = true;
+
+    EXPECT_EQ(connect(), 1);
+    EXPECT_EQ(newbaud_, 38400);
+    EXPECT_TRUE(log_lines().last().startsWith("Connection failed.(End: "));
+    EXPECT_EQ(platform::beep_count(), 2);
+    EXPECT_TRUE(chip().frames_with(0x8F).empty()) << "no negotiation on this way";
+    EXPECT_FALSE(f().port.is_open());
+    f().options.RC_adjust_mode = false;
+}
+
 // The Parts' worked examples of the clock, on the read-only path (which
 // ends after the chip's facts).
 TEST_F(FormLink, ClockFromTheCounts) {
