@@ -4,6 +4,7 @@
 #include "link/firmware_facts.h"
 #include "link/option_services.h"
 #include "link/port_control.h"
+#include "options/option_states.h"
 #include "platform/wait.h"
 #include "shell/form.h"
 #include "shell/log.h"
@@ -36,9 +37,13 @@ void report_MCU_clock(Form& f) {
         return;
     }
     append_log(f, QStringLiteral("Internal MCU Clock:") + MHz_text(clock));
-    const bool halved = letter == QLatin1String("C")
-                            ? chip_option_state_on(f, QStringLiteral("Double_speed_YES"))
-                            : f.link.chip_double_speed;
+    bool halved = f.link.chip_double_speed;
+    if (letter == QLatin1String("C")) {
+        const int index = option_state_index(QStringLiteral("Double_speed_YES"));
+        const auto& states = f.options.chip_option_states;
+        halved = index >= 0 && index < static_cast<int>(states.size()) &&
+                 states[static_cast<std::size_t>(index)].toDouble() > 0;
+    }
     append_log(f, QStringLiteral("External MCU Clock:") + MHz_text(halved ? clock / 2 : clock));
 }
 
@@ -66,7 +71,7 @@ void read_options(Form& f, int) {
         if (f.link.reply_ready || f.download.stop_requested) break;
     }
     encode_options(f);
-    f.link.chip_option_bytes[16] = encoded_option_byte(f, 16);
+    f.options.chip_option_bytes[16] = f.options.option_byte_table[16].value;
     if (!f.link.reply_ready) return;
     f.download.options_ok = true;
     int count = 0;

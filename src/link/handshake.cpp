@@ -17,6 +17,9 @@
 #include "link/port_control.h"
 #include "link/senders.h"
 #include "link/sync.h"
+#include "options/option_states.h"
+#include "options/rc_report.h"
+#include "options/rc_trim.h"
 #include "report/chip_report.h"
 #include "shell/form.h"
 #include "shell/log.h"
@@ -88,9 +91,9 @@ bool open_port_at_starting_rate(Form& f, int& result) {
 // no sensible clock is a failed measurement: the clock is 0 (never the
 // previous chip's), so the rate negotiation finds no rate.
 void measure_clock(Form& f, const InfoFrame& info) {
-    const auto clock =
-        measure_MCU_clock(info, f.shell.series_15_to_17,
-                          static_cast<int>(leading_number(f.link.current_baud)), set_fquency_CA(f));
+    const auto clock = measure_MCU_clock(info, f.shell.series_15_to_17,
+                                         static_cast<int>(leading_number(f.link.current_baud)),
+                                         set_fquency_CA(f.link.current_baud));
     if (clock) {
         f.link.MCU_clock = static_cast<double>(*clock);
     } else {
@@ -128,11 +131,16 @@ bool take_chip_facts(Form& f, const InfoFrame& info, bool read_only, bool& done)
     set_firmware_version(f, info.version);
 
     encode_options(f);
-    fill_chip_option_bytes(info, f.shell.detected_option_class, encoded_option_byte(f, 16),
-                           link.chip_option_bytes);
-    decode_option_states(f);
-    if (enable_disp_RC_frequency(f, 0)) report_factory_RC_frequency(f, 0);
+    fill_chip_option_bytes(info, f.shell.detected_option_class,
+                           f.options.option_byte_table[16].value, f.options.chip_option_bytes);
     const int series = f.chipdb.selected_model.series;
+    decode_option_states(f.options, series);
+    const int held = std::clamp(link.reply_count, 0, kReplyBufferSize);
+    if (enable_disp_RC_frequency(0, link.firmware_version, link.reply_buffer.data(), held)) {
+        // The factory frequencies are not shown; the report leaves room.
+        const int breaks = factory_RC_frequency_line_breaks(link.reply_buffer.data(), held);
+        for (int i = 0; i < breaks; ++i) append_log_text(f, QStringLiteral("\r\n"));
+    }
     if (series == 15 || series == 16) info.copy_baud_setup(link.baud_setup_bytes);
 
     report_chip_info(f, info.letter, info.option_byte);

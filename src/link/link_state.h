@@ -9,7 +9,6 @@
 #include <QString>
 #include <array>
 
-#include "link/info_frame.h"
 #include "link/receiver.h"
 
 namespace vrq {
@@ -41,8 +40,6 @@ struct LinkState : ReceiveState {
     int clock_doubled = 0;             // flags And 20h: 0 or 32
     // The chip runs its double-speed option (set by the chip report).
     bool chip_double_speed = false;
-    // The chip's option bytes as read (entry 16: the encoded row 16).
-    std::array<int, kChipOptionBytes> chip_option_bytes{};
     // Payload of the internal-RC setting frame (series 15 and 16).
     std::array<int, 7> baud_setup_bytes{};
     // The chip's serial number from the erase reply (14 hex digits).

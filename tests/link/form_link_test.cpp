@@ -12,6 +12,7 @@
 #include "link/receive_event.h"
 #include "link/senders.h"
 #include "link/sync.h"
+#include "options/option_states.h"
 #include "platform/wait.h"
 #include "shell/log.h"
 #include "sim/hex_text.h"
@@ -323,6 +324,18 @@ TEST_F(FormLink, ClockReportByLetter) {
         report_MCU_clock(f());
         EXPECT_EQ(log_lines().mid(1), c.lines) << c.letter;
     }
+    // Letter "C" halves by the chip's Double_speed_YES state.
+    f().c("textMsg").set_text("");
+    f().link.firmware_letter = "C";
+    f().link.MCU_clock = 22118400;
+    f().link.clock_doubled = 0;
+    f().link.chip_double_speed = false;
+    const int index = option_state_index("Double_speed_YES");
+    ASSERT_GE(index, 0);
+    f().options.chip_option_states[static_cast<std::size_t>(index)] = "1";
+    report_MCU_clock(f());
+    EXPECT_EQ(log_lines().mid(1),
+              (QStringList{"Internal MCU Clock:22.1184MHz.", "External MCU Clock:11.0592MHz."}));
 }
 
 TEST_F(FormLink, LogLinesFollowALineBreak) {

@@ -102,7 +102,7 @@ TEST_F(FormLink, Series7ChipChecksTheLinkAndMovesTo57600) {
     EXPECT_EQ(f().link.firmware_size_limit, 2048);
 
     // Letter "I": entries 0..3 from bytes 26..29, 8 and 9 from 30 and 31.
-    const auto& bytes = f().link.chip_option_bytes;
+    const auto& bytes = f().options.chip_option_bytes;
     EXPECT_EQ(bytes[0], 0x10);
     EXPECT_EQ(bytes[3], 0x13);
     EXPECT_EQ(bytes[8], 0x14);
