@@ -3,6 +3,9 @@
 
 namespace vrq {
 
-struct DemoState {};
+struct DemoState {
+    // The ISP DEMO page's Stop was pressed: its waits end on it.
+    bool demo_stop_requested = false;
+};
 
 }  // namespace vrq

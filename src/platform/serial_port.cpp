@@ -139,6 +139,10 @@ int SerialPort::in_buffer_count() const {
     return port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : 0;
 }
 
+int SerialPort::out_buffer_count() const {
+    return port_.isOpen() ? static_cast<int>(port_.bytesToWrite()) : 0;
+}
+
 void SerialPort::discard_input() {
     if (!port_.isOpen()) return;
     port_.clear(QSerialPort::Input);

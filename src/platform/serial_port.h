@@ -55,6 +55,8 @@ class SerialPort : public QObject {
 
     // Number of received bytes not yet taken.
     int in_buffer_count() const;
+    // Number of bytes queued for sending that have not yet left the PC.
+    int out_buffer_count() const;
     // Drops whatever was received and not yet taken.
     void discard_input();
     // Drops whatever is queued for sending.

@@ -1,0 +1,34 @@
+#include "download/stop.h"
+
+#include "link/port_control.h"
+#include "platform/system.h"
+#include "shell/form.h"
+#include "shell/log.h"
+#include "shell/ui_state.h"
+
+namespace vrq {
+
+void comStop_Download_click(Form& f) {
+    f.timers.Timer9.set_enabled(false);
+    f.download.stop_requested = true;
+    f.download.connected = false;
+    f.port.discard_input();
+    f.port.discard_output();
+    close_ISP_port(f);
+    // Relocking a project's options joins here with the project files.
+    leave_busy_state(f);
+}
+
+bool check_stopped(Form& f) {
+    if (!f.download.stop_requested) return false;
+    platform::beep();
+    append_log(f, QStringLiteral("Operation stopped. "));
+    return true;
+}
+
+void report_failure_and_close_port(Form& f) {
+    append_log(f, QStringLiteral("Connection failed!"));
+    close_ISP_port(f);
+}
+
+}  // namespace vrq

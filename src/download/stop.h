@@ -1,0 +1,23 @@
+#pragma once
+// The common end of every stopped or failed operation, and the checks
+// around it.
+
+namespace vrq {
+
+class Form;
+
+// The Stop button (comStop_Download Click): hint timer off, stop_requested
+// set, connected cleared, the port's buffers emptied and the port closed,
+// and the window back from busy to idle. Writes nothing to the log; running
+// it twice changes nothing more.
+void comStop_Download_click(Form& f);
+
+// After Stop: one beep, the log line "Operation stopped. " and true.
+// Otherwise false and nothing else. Neither clears the flag nor stops.
+bool check_stopped(Form& f);
+
+// The handshake's end when the chip did not answer: "Connection failed!"
+// and the programming port closed.
+void report_failure_and_close_port(Form& f);
+
+}  // namespace vrq

@@ -1,0 +1,43 @@
+#include "link/receive_event.h"
+
+#include "download/stop.h"
+#include "link/port_control.h"
+#include "link/sync.h"
+#include "shell/form.h"
+
+namespace vrq {
+
+void MSComm1_OnComm(Form& f) {
+    const Bytes chunk = from_qbytes(f.port.take_input());
+    if (chunk.empty()) return;
+    const ReceiveResult result = receive_bytes(f.link, chunk, f.chipdb.selected_model.checksum16);
+    for (const ReceiveEvent& event : result.events) {
+        if (event.kind == ReceiveEventKind::BootReply ||
+            event.kind == ReceiveEventKind::BootReplyBadChecksum) {
+            // The reply is in: its time-out must not end a later wait.
+            f.timers.Timer1.set_enabled(false);
+        }
+        // Good debug frames go to the register monitor, which comes with the
+        // COM Tool's monitor.
+    }
+    if (result.reset_link_requested) {
+        f.port.discard_input();
+        f.port.discard_output();
+    }
+    if (f.link.debug_receive_mode) {
+        f.timers.TimerDebug.set_enabled(result.debug_timer_on);
+        if (result.display_timer_on) f.timers.TimerDebugDisplay.set_enabled(true);
+    }
+}
+
+void wire_link_events(Form& f) {
+    f.port.on_receive([&f] { MSComm1_OnComm(f); });
+    f.timers.Timer1.on_timer([&f] { f.link.reply_timeout = true; });
+    f.timers.Timer9.on_timer([&f] { Timer9_timer(f); });
+    f.c(QStringLiteral("imgOpen_sys")).on(platform::Event::Click, [&f] { imgOpen_sys_click(f); });
+    f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
+        comStop_Download_click(f);
+    });
+}
+
+}  // namespace vrq
