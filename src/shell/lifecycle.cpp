@@ -2,6 +2,7 @@
 
 #include "buffers/buffers_form.h"
 #include "chipdb/chipdb_form.h"
+#include "link/port_control.h"
 #include "link/receive_event.h"
 #include "options/option_handlers.h"
 #include "options/option_panel.h"
@@ -99,7 +100,7 @@ void form_load(Form& f) {
 }
 
 bool form_query_unload(Form& f) {
-    f.port.close();
+    close_ISP_port(f);
     f.window.hide();
     f.c("comStop_Download").fire(platform::Event::Click);
     f.c("com_Demo_Stop").fire(platform::Event::Click);
@@ -118,6 +119,8 @@ void unload_window(Form& f) {
     platform::when_no_wait([&f] {
         f.shell.window_closing = true;
         f.window.close();
+        close_ISP_port(f);
+        close_port_on_exit(f);
         if (f.on_unloaded) f.on_unloaded();
     });
 }
