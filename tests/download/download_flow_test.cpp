@@ -6,6 +6,7 @@
 #include "download/download_command.h"
 #include "download/link_limits.h"
 #include "download_fixture.h"
+#include "link/option_services.h"
 #include "link/port_control.h"
 #include "shell/ui_state.h"
 
@@ -41,6 +42,18 @@ const ChipCase kSeries7{"Series7NewerLoader",
 const ChipCase kSeries2{
     "Series2Reload16", "VRQ16M89SM", {0xF0, 0x02}, 0x45, 'C', false, false, false, true,
     11059200,          "9600",       "115200"};
+const ChipCase kSeries0{"Series0Letter128ByteBlocks",
+                        "VRQ16M843ST",
+                        {0xFF},
+                        0x45,
+                        'A',
+                        false,
+                        false,
+                        false,
+                        true,
+                        11059200,
+                        "9600",
+                        "115200"};
 const ChipCase kSeries17{"Series17InternalRC",
                          "VRQ48N79KT",
                          {0xD4, 0x42},
@@ -110,7 +123,7 @@ TEST_P(Families, AHexFileIsProgrammedByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadFlow, Families,
-                         ::testing::Values(kSeries4, kSeries7, kSeries2, kSeries17),
+                         ::testing::Values(kSeries4, kSeries7, kSeries2, kSeries17, kSeries0),
                          [](const ::testing::TestParamInfo<ChipCase>& info) {
                              return std::string(info.param.label);
                          });
@@ -406,6 +419,34 @@ TEST_F(DownloadTest, NoSecondRunStartsInsideARunningOne) {
     press("comDownload", 0);
     EXPECT_EQ(nested, 0);
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
+    expect_idle();
+}
+
+}  // namespace
+}  // namespace vrq
+
+namespace vrq {
+namespace {
+
+// Series 15 and 16 trim their internal RC oscillator during the connection
+// and move the link by the RC setting frame; without the trimming exchange
+// in the program and in the simulated chip there is no way to the top rate.
+TEST_F(DownloadTest, Series16TrimsAndProgramsIn64ByteFrames) {
+    Bytes setting;
+    build_RC_setting_frame(f(), setting, 12);
+    if (setting.empty()) GTEST_SKIP() << "the internal-RC trimming exchange is not built yet";
+
+    const ChipCase series16{"Series16", "VRQ48N974K", {0xF3, 0x81}, 0x63,     'R',    true,
+                            true,       true,         false,        11059200, "4800", "115200"};
+    use_chip(series16);
+    c("Option1", 1).set_value(-1);  // 12 MHz download clock
+    const std::vector<std::uint8_t> image = test_image(1000, 21);
+    open_code_file(image);
+    press("comDownload", 0);
+    EXPECT_TRUE(flash_holds(image)) << log().toStdString();
+    for (const auto& block : loader().blocks()) EXPECT_LE(block.count, 64);
+    EXPECT_TRUE(logged("Encrypt OK"));
+    EXPECT_EQ(f().download.pc_block_size, 64);
     expect_idle();
 }
 

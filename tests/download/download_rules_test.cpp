@@ -281,13 +281,13 @@ TEST(ChipType, RulesByLetter) {
     EXPECT_FALSE(chip_type_matches(e));
 
     ChipTypeFacts f = facts("F", 9, "", "");
-    for (const auto& [name, ok] : std::initializer_list<std::pair<const char*, bool>>{
-             {"VRQ49M8216KT", true},
-             {"VRQ49M8230KT", true},
-             {"VRQ49M8212KT", false},
-             {"VRQ49M8232KT", false},
-             {"VRQ49RJ8216KT", true},
-             {"VRQ48N8216KT", false}}) {
+    for (const auto& [name, ok] :
+         std::initializer_list<std::pair<const char*, bool>>{{"VRQ49M8216KT", true},
+                                                             {"VRQ49M8230KT", true},
+                                                             {"VRQ49M8212KT", false},
+                                                             {"VRQ49M8232KT", false},
+                                                             {"VRQ49RJ8216KT", true},
+                                                             {"VRQ48N8216KT", false}}) {
         f.detected_model_name = name;
         EXPECT_EQ(chip_type_matches(f), ok) << name;
     }
@@ -307,7 +307,8 @@ TEST(CodeRange, TopAddressBySeriesAndFirmware) {
 
 TEST(OptionPlacement, ByClassSeriesAndFirmware) {
     std::vector<std::uint8_t> reply(40, 0);
-    for (int i = 13; i <= 28; ++i) reply[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    for (int i = 13; i <= 28; ++i)
+        reply[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     ChipOptionBytes bytes{};
     bytes.fill(0x77);
 

@@ -57,6 +57,7 @@ std::optional<Reply> DownloadCommands::erase(const ReceivedFrame& frame) {
         request.end = (std::uint32_t{d[4]} << 16) | (std::uint32_t{d[5]} << 8) | d[6];
     }
     erases_.push_back(request);
+    if (on_erase) on_erase();
     std::fill(flash_.begin(), flash_.end(), 0xFF);
     std::fill(written_.begin(), written_.end(), false);
     if (newer_) return answer(frame, erase_reply_code, erase_reply_data);

@@ -63,6 +63,8 @@ class DownloadCommands {
     std::uint8_t end_reply_code = 0x8D;
     std::uint8_t erase_reply_code = 0x00;  // newer boot loaders
     Bytes erase_reply_data;                // e.g. the factory serial number
+    // Runs when an erase request has arrived.
+    std::function<void()> on_erase;
     // Runs when a block has been taken into the flash.
     std::function<void(const BlockRequest&)> on_block;
     // Runs when the chip has left its boot loader (82h): the next chip can
