@@ -153,18 +153,23 @@ TEST_F(DownloadTest, ReDownloadProgramsThreeChipsWithConsecutiveSerialNumbers) {
     c("cheAuto_Increase").set_value(1);
 
     QString countdown;
-    loader().on_exit = [this, &countdown] {
+    qint64 stopped_at = 0;
+    loader().on_exit = [this, &countdown, &stopped_at] {
         if (loader().exits() < 3) {
             // The next chip goes in and is powered.
             after(20, [this] { chip().power_on(); });
-        } else {
-            after(300, [this, &countdown] {
-                countdown = log();
-                press("comStop_Download");
-            });
+            return;
         }
+        // A longer countdown after the third chip, stopped in its first second.
+        set_combo(c("comDalay_ReDownLoad"), "3");
+        after(300, [this, &countdown, &stopped_at] {
+            countdown = log();
+            stopped_at = platform::tick_ms();
+            press("comStop_Download");
+        });
     };
     press("comDownload", 1);
+    EXPECT_LT(platform::tick_ms() - stopped_at, 500) << "Stop ends the countdown at once";
 
     ASSERT_EQ(loader().finished_chips().size(), 3u);
     for (int k = 0; k < 3; ++k) {
@@ -180,7 +185,7 @@ TEST_F(DownloadTest, ReDownloadProgramsThreeChipsWithConsecutiveSerialNumbers) {
     EXPECT_EQ(loader().erases().size(), 3u);
     EXPECT_TRUE(countdown.endsWith(
         "\r\nEncrypt OK\r\n\r\nProgram succeed.\r\n\r\nAfter a few seconds, re-connection will "
-        "continue.  1"))
+        "continue.  3"))
         << countdown.toStdString();
     // Stopped in the countdown: no fourth connection.
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
