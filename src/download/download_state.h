@@ -2,6 +2,9 @@
 // What the form knows about the download flow.
 
 #include <QDateTime>
+#include <QString>
+
+#include "download/download_plan.h"
 
 namespace vrq {
 
@@ -15,6 +18,27 @@ struct DownloadState {
     bool options_ok = false;
     // The start of the step being timed (handshake, erase, programming).
     QDateTime start_time;
+
+    // A Download, Re-Download or Test Option run is on the stack. The Stop
+    // ending returns the window to idle while the run still unwinds through
+    // its waits; no second run may start inside it.
+    bool operation_running = false;
+
+    // Code bytes per data-block frame: 64 on series 15 and 16, else 128.
+    int pc_block_size = 128;
+    // The image was programmed and the chip confirmed the closing exchange.
+    bool program_ok = false;
+    // "[mm:ss]" of the last erase (newer boot loaders) and programming.
+    QString erase_time_text;
+    QString program_time_text;
+    // The plan of the current press.
+    DownloadJob download_job;
+
+    // The file watcher: the watched file, its modification time (to the
+    // second) when last taken, and a change seen while the window was busy.
+    QString watched_path;
+    QDateTime watched_time;
+    bool watched_change_pending = false;
 };
 
 }  // namespace vrq

@@ -1,6 +1,5 @@
 #include "link/receive_event.h"
 
-#include "download/stop.h"
 #include "link/port_control.h"
 #include "link/sync.h"
 #include "shell/form.h"
@@ -35,9 +34,6 @@ void wire_link_events(Form& f) {
     f.timers.Timer1.on_timer([&f] { f.link.reply_timeout = true; });
     f.timers.Timer9.on_timer([&f] { Timer9_timer(f); });
     f.c(QStringLiteral("imgOpen_sys")).on(platform::Event::Click, [&f] { imgOpen_sys_click(f); });
-    f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
-        comStop_Download_click(f);
-    });
 }
 
 }  // namespace vrq

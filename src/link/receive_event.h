@@ -12,8 +12,7 @@ class Form;
 void MSComm1_OnComm(Form& f);
 
 // Connects the link's events: the port's receive event, the reply time-out
-// (Timer1), the connection hints (Timer9), the port picture's click and the
-// Stop button.
+// (Timer1), the connection hints (Timer9) and the port picture's click.
 void wire_link_events(Form& f);
 
 }  // namespace vrq

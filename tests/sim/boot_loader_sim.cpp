@@ -45,10 +45,10 @@ BootLoaderSim::BootLoaderSim(ChipProfile profile)
         if (rate <= 0) return std::nullopt;
         return Reply{chip.profile().baud_set_code, {}, chip.baud_reply_delay_ms_, rate, true};
     });
-    // Not simulated yet, each for a later handler: 84h erase, 00h/30h data
-    // blocks with their checksum echo, 8Dh set options, 65h RC measurement,
-    // 8Eh RC setting (20-byte form), 69h end of programming, 80h and the
-    // short 82h end command behind FEh wake-up bytes.
+    // The download's commands (84h erase, 00h/30h data blocks, 69h, 82h)
+    // come with sim/sim_download_commands.h. Not simulated yet, each for a
+    // later handler: 8Dh set options, 65h RC measurement, 8Eh RC setting
+    // (20-byte form).
 }
 
 BootLoaderSim::~BootLoaderSim() = default;

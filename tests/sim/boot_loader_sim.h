@@ -24,8 +24,9 @@
 // Everything received is recorded (raw bytes, decoded frames with the line
 // settings they came at); replies can be delayed, split into pieces, preceded
 // by noise, or spoiled on request (no answer, bad checksum, bad end byte,
-// hang). Further commands (erase, blocks with their echo, set options, RC
-// trimming, end of programming) are added through set_handler.
+// hang). Further commands are added through set_handler: the erase, the
+// data blocks and the end commands by DownloadCommands
+// (sim/sim_download_commands.h); set options and RC trimming later.
 
 #include <QByteArray>
 #include <QObject>

@@ -1,0 +1,338 @@
+#include "download/download_command.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <algorithm>
+#include <type_traits>
+
+#include "buffers/buffers_form.h"
+#include "download/connect_services.h"
+#include "download/download_rules.h"
+#include "download/erase.h"
+#include "download/link_limits.h"
+#include "download/program.h"
+#include "download/stop.h"
+#include "link/option_services.h"
+#include "link/port_control.h"
+#include "link/senders.h"
+#include "options/option_exchange.h"
+#include "options/option_numbers.h"
+#include "options/option_states.h"
+#include "options/rc_report.h"
+#include "platform/system.h"
+#include "platform/wait.h"
+#include "project/settings.h"
+#include "shell/form.h"
+#include "shell/layout.h"
+#include "shell/log.h"
+#include "shell/ui_state.h"
+#include "shell/waits.h"
+
+namespace vrq {
+
+namespace {
+
+constexpr int kEndCommand = 0x82;
+constexpr int kEndReplyMs = 100;
+constexpr int kCountdownTickMs = 1000;
+
+// Marks a run as on the stack for as long as its handler runs.
+class RunningOperation {
+  public:
+    explicit RunningOperation(Form& f) : f_(f) { f_.download.operation_running = true; }
+    ~RunningOperation() { f_.download.operation_running = false; }
+    RunningOperation(const RunningOperation&) = delete;
+    RunningOperation& operator=(const RunningOperation&) = delete;
+
+  private:
+    Form& f_;
+};
+
+bool operation_blocked(const Form& f) {
+    return f.download.operation_running || f.shell.ui_state == 1 || f.shell.ui_state == 3;
+}
+
+void caret_to_end(Form& f) {
+    platform::Control& log = f.c(QStringLiteral("textMsg"));
+    log.set_sel_start(static_cast<int>(log.text().size()));
+}
+
+// The encoder answers whether the panel's setting can be programmed, as a
+// flag or as its whole outcome; a refusal has been shown by the encoder.
+template <typename Result>
+bool encoder_lets_go_on(const Result& result) {
+    if constexpr (std::is_same_v<Result, bool>) {
+        return result;
+    } else {
+        return !result.refused;
+    }
+}
+
+template <typename Window>
+bool options_allow_programming(Window& f) {
+    if constexpr (std::is_void_v<decltype(encode_options(f))>) {
+        encode_options(f);
+        return true;
+    } else {
+        return encoder_lets_go_on(encode_options(f));
+    }
+}
+
+void plan_job(Form& f) {
+    DownloadPlanInputs in;
+    in.AP_end = f.chipdb.detected_model.AP_end;
+    in.EEPROM_start = f.chipdb.detected_model.EEPROM_start;
+    in.EEPROM_end = f.chipdb.detected_model.EEPROM_end;
+    in.file_end = f.buffers.code_file.high_address;
+    in.firmware_letter = f.link.firmware_letter;
+    in.firmware_version = f.link.firmware_version;
+    in.clear_unused_AP_state = get_new_option_state(f.options, f.chipdb.selected_model.series,
+                                                    QStringLiteral("Clear_Unused_AP_YES"));
+    if (!plan_download_job(f.download.download_job, in)) return;
+    beep_times(2);
+    append_log(f, QString());
+    append_log(f, QStringLiteral("The Program Code and EEPROM data is too big."));
+    append_log(f, QString());
+    append_log(f, QStringLiteral("The exceeding part won't program."));
+}
+
+void log_result(Form& f) {
+    append_log(f, QStringLiteral("Program OK"));
+    append_log(f, QStringLiteral("Verify  OK"));
+    if (f.shell.series_15_to_17)
+        append_log(f, QStringLiteral("ReConnect times: ") + f.link.reconnect_time_text);
+    if (!f.download.erase_time_text.isEmpty())
+        append_log(f, QStringLiteral("erase times:     ") + f.download.erase_time_text);
+    append_log(f, QStringLiteral("program times:   ") + f.download.program_time_text);
+    append_log(f, QStringLiteral("Encrypt OK"));
+}
+
+void count_success(Form& f) {
+    platform::Control& counter = f.c(QStringLiteral("txtWrite_OK_Count"));
+    const double count = leading_number(counter.text()).value_or(0) + 1;
+    counter.set_text(report_number_text(count));
+    store_success_counter(f);
+}
+
+// Ends the run through the Stop ending; false for the callers' return.
+bool stop_run(Form& f) {
+    comStop_Download_click(f);
+    return false;
+}
+
+// One chip, from the connection to the counted success. False after the
+// Stop ending has run.
+bool download_one_chip(Form& f) {
+    f.link.sync_hunt_mode = false;
+    f.c(QStringLiteral("textMsg")).set_text(QString());
+    f.download.connected = false;
+    f.download.erase_time_text.clear();
+
+    connect_MCU(f, false);
+    if (f.download.stop_requested) return stop_run(f);
+    if (!firmware_gate_passes(f.link.firmware_letter, f.link.firmware_version)) {
+        f.dialogs.message(
+            QStringLiteral("Sorry, the current program does not support the MCU or "
+                           "Firmware Version is too low."));
+        return stop_run(f);
+    }
+    if (!f.download.connected) return stop_run(f);
+    if (f.download.download_job.kind.isEmpty()) plan_job(f);
+
+    if (erase_supported(f.link.firmware_version)) {
+        erase_MCU(f);
+        if (check_stopped(f)) return stop_run(f);
+        if (!f.link.reply_ready) {
+            beep_times(3);
+            append_log(f, end_time_line(QStringLiteral("Erasing MCU failed. (End: ")));
+            append_log(f, QStringLiteral("Try to use the lower baud."));
+            return stop_run(f);
+        }
+    }
+
+    f.download.program_ok = false;
+    program_code(f);
+    if (!f.download.program_ok) return stop_run(f);
+    delay_ms(f.link.current_baud == get_max_baud(f) ? 1000 : 100);
+    set_progress_mode(f, QStringLiteral("HIDE"));
+
+    const ModelRecord& model = f.chipdb.selected_model;
+    if (!model.extended_AP && model.series != 1) {
+        f.download.options_ok = false;
+        set_chip_options(f);
+        if (!f.link.reply_ready) return stop_run(f);
+    }
+    // Nothing is counted after a Stop.
+    if (check_stopped(f)) return stop_run(f);
+
+    log_result(f);
+    if (f.options.RC_adjust_mode) {
+        const RcFrequencyReport report = report_next_RC_frequency(f.options.rc);
+        for (const QString& line : report.lines) append_log(f, line);
+        if (report.beeps > 0) beep_times(report.beeps);
+        if (!report.ok) return stop_run(f);
+    }
+    count_success(f);
+    if (f.c(QStringLiteral("optBeepYes")).value() != 0) platform::beep();
+    caret_to_end(f);
+    if (!auto_increase_after_chip(f)) return stop_run(f);
+    return true;
+}
+
+void end_of_download(Form& f) {
+    f.timers.Timer9.set_enabled(false);
+    f.download.stop_requested = true;
+    f.download.connected = false;
+    f.port.discard_input();
+    f.port.discard_output();
+    leave_busy_state(f);
+    send_end_command(f);
+    if (f.c(QStringLiteral("che_AutoOpenPort")).value() == 1) {
+        f.c(QStringLiteral("imgNotOpen"), 0).fire(platform::Event::Click);
+        return;
+    }
+    close_ISP_port(f);
+    comStop_Download_click(f);
+}
+
+// Between two chips of a Re-Download run; false when Stop ended the run.
+bool redownload_countdown(Form& f) {
+    send_end_command(f);
+    f.port.discard_input();
+    f.port.discard_output();
+    close_ISP_port(f);
+
+    platform::Control& log = f.c(QStringLiteral("textMsg"));
+    const QString chip_log = log.text();
+    const double seconds =
+        leading_number(f.c(QStringLiteral("comDalay_ReDownLoad")).text()).value_or(0);
+    const int n = static_cast<int>(round_half_even(std::min(seconds, 32767.0)));
+    for (int i = n; i >= 1; --i) {
+        log.set_text(chip_log +
+                     QStringLiteral("\r\n\r\nProgram succeed.\r\n\r\nAfter a few seconds, "
+                                    "re-connection will continue.  ") +
+                     QString::number(i));
+        caret_to_end(f);
+        // Stop ends the countdown at once.
+        if (platform::wait_until([&f] { return f.download.stop_requested; }, kCountdownTickMs))
+            break;
+    }
+    if (check_stopped(f)) return stop_run(f);
+    log.set_text(QString());
+    return true;
+}
+
+}  // namespace
+
+bool window_idle(const Form& f) {
+    return !operation_blocked(f) && !f.buffers.load_running && !f.shell.window_closing &&
+           platform::wait_depth() == 0;
+}
+
+void send_end_command(Form& f) {
+    send_short_command(f, kEndCommand);
+    platform::wait_until([&f] { return f.link.reply_ready; }, kEndReplyMs);
+}
+
+void disable_download_buttons(Form& f) {
+    f.c(QStringLiteral("comDownload"), 0).set_enabled(false);
+    f.c(QStringLiteral("comSendUserCode")).set_enabled(false);
+    f.c(QStringLiteral("comStop_Download")).set_enabled(false);
+}
+
+void comDownload_click(Form& f, int index) {
+    if (operation_blocked(f)) return;
+    const int series = f.chipdb.selected_model.series;
+    f.options.rc.rc_chosen_entry = kNoRcEntry;
+    if (series == 15 || series == 16) f.options.RC_adjust_mode = true;
+    f.link.CRC_mode = false;
+    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    close_ISP_port(f);
+    if (!f.buffers.file_loaded) {
+        f.dialogs.message(QStringLiteral("    Please open code file.   "));
+        return;
+    }
+    const RunningOperation running(f);
+    if (f.c(QStringLiteral("cekReloadFile")).value() == 1 && !reload_code_file(f)) return;
+    if (!auto_increase_before_job(f)) return;
+    if (!options_allow_programming(f)) return;
+
+    enter_busy_state(f);
+    f.c(QStringLiteral("comStop_Download")).set_enabled(true);
+    f.download.pc_block_size = series == 15 || series == 16 ? 64 : 128;
+    f.download.stop_requested = false;
+    clear_download_job(f.download.download_job);
+
+    for (;;) {
+        if (!download_one_chip(f)) return;
+        if (index != 1) {
+            end_of_download(f);
+            return;
+        }
+        if (!redownload_countdown(f)) return;
+    }
+}
+
+void comReadChipLock_click(Form& f) {
+    if (operation_blocked(f)) return;
+    const RunningOperation running(f);
+    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    enter_busy_state(f);
+    f.download.stop_requested = false;
+    // A read-only connection reports the chip and ends with the Stop
+    // ending, so it never leaves a connection open.
+    f.c(QStringLiteral("textMsg")).set_text(QString());
+    connect_MCU(f, true);
+}
+
+void Timer12_timer(Form& f) {
+    if (!f.buffers.file_loaded) return;
+    const bool download_box = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1;
+    const bool command_box = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
+    if (!download_box && !command_box) return;
+
+    const QString path = f.buffers.code_file_path;
+    const QFileInfo info(path);
+    // A file that is gone or cannot be read (being rewritten, say) is looked
+    // at again on a later tick.
+    if (path.isEmpty() || !info.isFile() || !info.isReadable()) return;
+    QDateTime modified = info.lastModified();
+    modified = modified.addMSecs(-modified.time().msec());
+    if (path != f.download.watched_path) {
+        f.download.watched_path = path;
+        f.download.watched_time = modified;
+        f.download.watched_change_pending = false;
+        return;
+    }
+    if (modified != f.download.watched_time) {
+        f.download.watched_time = modified;
+        f.download.watched_change_pending = true;
+    }
+    // A change seen while an operation runs waits until the window is idle.
+    if (!f.download.watched_change_pending || !window_idle(f)) return;
+    f.download.watched_change_pending = false;
+    if (!reload_code_file(f)) return;
+    if (command_box) {
+        f.c(QStringLiteral("comSendUserCode")).fire(platform::Event::Click);
+    } else {
+        comDownload_click(f, 0);
+    }
+}
+
+void wire_download_events(Form& f) {
+    f.c(QStringLiteral("comDownload"), 0).on(platform::Event::Click, [&f] {
+        comDownload_click(f, 0);
+    });
+    f.c(QStringLiteral("comDownload"), 1).on(platform::Event::Click, [&f] {
+        comDownload_click(f, 1);
+    });
+    f.c(QStringLiteral("comReadChipLock")).on(platform::Event::Click, [&f] {
+        comReadChipLock_click(f);
+    });
+    f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
+        comStop_Download_click(f);
+    });
+    f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });
+}
+
+}  // namespace vrq

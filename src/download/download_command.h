@@ -1,0 +1,37 @@
+#pragma once
+// The commands of the download flow: Download and Re-Download (the two
+// buttons of comDownload), Test Option (comReadChipLock), the end of an
+// exchange with the boot loader, and the file watcher (Timer12).
+
+namespace vrq {
+
+class Form;
+
+// One press of comDownload: index 0 programs one chip, index 1 programs
+// chip after chip with a countdown between them until a failure or Stop.
+// Does nothing while another operation runs.
+void comDownload_click(Form& f, int index);
+
+// Test Option: reads the chip's firmware and options without programming.
+void comReadChipLock_click(Form& f);
+
+// The end of a boot-loader exchange after success: the short command 82h,
+// then up to 100 ms for an answer (not examined).
+void send_end_command(Form& f);
+
+// Download (0), Send (comSendUserCode) and Stop disabled.
+void disable_download_buttons(Form& f);
+
+// Whether the window is free for a new operation: idle UI state, no
+// operation on the stack, no file load running, no wait in progress.
+bool window_idle(const Form& f);
+
+// One tick of the file watcher: a changed code file is reloaded and
+// downloaded again (or the self-defined command sent) once the window is
+// idle; a tick that cannot read the file does nothing.
+void Timer12_timer(Form& f);
+
+// Connects the buttons and the watcher's timer.
+void wire_download_events(Form& f);
+
+}  // namespace vrq

@@ -1,0 +1,174 @@
+#include "download_fixture.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "link/port_control.h"
+#include "shell/log.h"
+
+namespace vrq {
+
+QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address) {
+    QByteArray text;
+    auto record = [&text](int type, std::uint16_t at, const std::vector<std::uint8_t>& data) {
+        int sum = static_cast<int>(data.size()) + (at >> 8) + (at & 0xFF) + type;
+        QByteArray line =
+            QByteArray(":") +
+            QByteArray::number(static_cast<int>(data.size()), 16).rightJustified(2, '0') +
+            QByteArray::number(at, 16).rightJustified(4, '0') +
+            QByteArray::number(type, 16).rightJustified(2, '0');
+        for (const std::uint8_t b : data) {
+            line += QByteArray::number(b, 16).rightJustified(2, '0');
+            sum += b;
+        }
+        line += QByteArray::number((0x100 - (sum & 0xFF)) & 0xFF, 16).rightJustified(2, '0');
+        text += line.toUpper() + "\r\n";
+    };
+    std::uint32_t upper = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 16) {
+        const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+        if ((at >> 16) != upper) {
+            upper = at >> 16;
+            record(4, 0, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)});
+        }
+        const std::size_t n = std::min<std::size_t>(16, bytes.size() - i);
+        record(0, static_cast<std::uint16_t>(at & 0xFFFF),
+               std::vector<std::uint8_t>(bytes.begin() + i, bytes.begin() + i + n));
+    }
+    record(1, 0, {});
+    return text;
+}
+
+std::vector<std::uint8_t> test_image(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() & 0xFF);
+    return bytes;
+}
+
+QStringList success_tail(bool series_15_to_17, bool erase_timed) {
+    const QString time = QStringLiteral("\\[\\d\\d:\\d\\d\\]");
+    QStringList lines = {QStringLiteral("Program OK"), QStringLiteral("Verify  OK")};
+    if (series_15_to_17) lines << QStringLiteral("ReConnect times: ") + time;
+    if (erase_timed) lines << QStringLiteral("erase times:     ") + time;
+    lines << QStringLiteral("program times:   ") + time << QStringLiteral("Encrypt OK");
+    return lines;
+}
+
+void DownloadTest::SetUp() {
+    ASSERT_TRUE(files_.isValid());
+    h_.create(true);
+    // The watcher is driven by the tests themselves.
+    f().timers.Timer12.set_enabled(false);
+    c("combCommPort").set_list_index(kComm - 1);
+    c("textMsg").set_text("");
+    platform::reset_beep_count();
+}
+
+void DownloadTest::TearDown() {
+    f().port.close();
+    f().timers.Timer9.set_enabled(false);
+    f().timers.Timer1.set_enabled(false);
+}
+
+void DownloadTest::use_chip(const ChipCase& k) {
+    sim::ChipProfile p;
+    p.model_code = k.code;
+    p.version = k.version;
+    p.letter = k.letter;
+    p.sum16 = k.sum16;
+    p.ack80_first = k.ack80_first;
+    p.four_counts = k.ack80_first;
+    p.reload16 = k.reload16;
+    p.clock_hz = k.clock_hz;
+    loader_.reset();
+    chip_ = std::make_unique<sim::BootLoaderSim>(p);
+    ASSERT_TRUE(chip_->ok());
+    chip_->install(h_.settings, kComm);
+    loader_ = std::make_unique<sim::DownloadCommands>(*chip_, k.newer_loader);
+    c("txtDevice").set_text(k.model);
+    ASSERT_EQ(set_MCU_type(f()), QString::fromLatin1(k.model));
+    set_combo(c("cobBaudMin"), k.lowest);
+    set_combo(c("cobBaudMax"), k.highest);
+    c("combCommPort").set_list_index(kComm - 1);
+}
+
+QString DownloadTest::open_code_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
+    const QString path = files_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(intel_hex(bytes));
+    file.close();
+    h_.dialogs.choose_file(path);
+    press("comLoadFile");
+    EXPECT_TRUE(f().buffers.file_loaded) << h_.dialogs.messages().join("|").toStdString();
+    return path;
+}
+
+void DownloadTest::rewrite_code_file(const QString& path, const std::vector<std::uint8_t>& bytes,
+                                     int seconds_later) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(intel_hex(bytes));
+    file.close();
+    // A different modification time to the second, without sleeping (set on
+    // the written file, so no later write moves it again).
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds_later),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+}
+
+void DownloadTest::press(const QString& name, int index) {
+    auto* button = qobject_cast<QAbstractButton*>(c(name, index).widget());
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+}
+
+void DownloadTest::after(int ms, std::function<void()> action) {
+    QTimer::singleShot(ms, &f().window, std::move(action));
+}
+
+int DownloadTest::lines_starting(const QString& start) {
+    int n = 0;
+    for (const QString& line : log_lines())
+        if (line.startsWith(start)) ++n;
+    return n;
+}
+
+::testing::AssertionResult DownloadTest::flash_holds(const std::vector<std::uint8_t>& bytes,
+                                                     std::uint32_t address) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+        if (!loader().written(at))
+            return ::testing::AssertionFailure() << "not programmed at " << std::hex << at;
+        if (loader().flash()[at] != bytes[i])
+            return ::testing::AssertionFailure()
+                   << "at " << std::hex << at << ": " << int(loader().flash()[at]) << " instead of "
+                   << int(bytes[i]);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void DownloadTest::expect_idle() {
+    EXPECT_EQ(f().shell.ui_state, 0);
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_FALSE(port_shown_open(f()));
+    EXPECT_FALSE(c("comStop_Download").enabled());
+    EXPECT_TRUE(c("comDownload", 0).enabled());
+    EXPECT_TRUE(c("comDownload", 1).enabled());
+    EXPECT_FALSE(f().download.operation_running);
+    EXPECT_FALSE(f().download.connected);
+}
+
+void DownloadTest::set_combo(platform::Control& combo, const QString& item) {
+    for (int i = 0; i < combo.list_count(); ++i) {
+        if (combo.list_item(i) == item) {
+            combo.set_list_index(i);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no item " << item.toStdString();
+}
+
+}  // namespace vrq

@@ -1,0 +1,97 @@
+#pragma once
+// The real window, headless, with its programming port on a pseudo-terminal
+// whose other end is the simulated boot loader with its download commands,
+// and a code file written as Intel HEX into a folder of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "platform/system.h"
+#include "platform/wait.h"
+#include "shell/form.h"
+#include "shell/model_selection.h"
+#include "sim/boot_loader_sim.h"
+#include "sim/sim_download_commands.h"
+#include "support/event_pump.h"
+#include "support/form_fixture.h"
+
+namespace vrq {
+
+// A chip as the simulator plays it: the model to select, what its boot
+// loader reports, and the rates of the link.
+struct ChipCase {
+    const char* label;
+    const char* model;
+    sim::Bytes code;
+    std::uint8_t version;
+    char letter;
+    bool newer_loader;
+    bool sum16;
+    bool ack80_first;
+    bool reload16;
+    double clock_hz;
+    const char* lowest;
+    const char* highest;
+};
+
+// Intel HEX text of `bytes` placed from `address` on, 16 bytes a record.
+QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address = 0);
+
+// Bytes that look like code: a fixed pseudo-random sequence.
+std::vector<std::uint8_t> test_image(std::size_t size, unsigned seed = 1);
+
+class DownloadTest : public ::testing::Test {
+  protected:
+    static constexpr int kComm = 6;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    Form& f() { return *h_.form; }
+    platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }
+    sim::BootLoaderSim& chip() { return *chip_; }
+    sim::DownloadCommands& loader() { return *loader_; }
+
+    // A fresh simulated chip for the case, the model selected, the rates set.
+    void use_chip(const ChipCase& chip_case);
+    // Writes `bytes` as a HEX file and opens it through the Open button.
+    QString open_code_file(const std::vector<std::uint8_t>& bytes,
+                           const QString& name = "code.hex");
+    void rewrite_code_file(const QString& path, const std::vector<std::uint8_t>& bytes,
+                           int seconds_later);
+
+    // Presses a button as the user does (a disabled button ignores it).
+    void press(const QString& name, int index = -1);
+    // Runs `action` `ms` from now, inside whatever wait is running then.
+    void after(int ms, std::function<void()> action);
+
+    QStringList log_lines() { return c("textMsg").text().split("\r\n"); }
+    QString log() { return c("textMsg").text(); }
+    bool logged(const QString& line) { return log_lines().contains(line); }
+    int lines_starting(const QString& start);
+    // The file's bytes are in the chip's flash, programmed after its erase.
+    ::testing::AssertionResult flash_holds(const std::vector<std::uint8_t>& bytes,
+                                           std::uint32_t address = 0);
+    // Idle, port closed, Stop disabled, no run on the stack.
+    void expect_idle();
+
+    static void set_combo(platform::Control& combo, const QString& item);
+
+    QTemporaryDir files_;
+    std::unique_ptr<sim::BootLoaderSim> chip_;
+    std::unique_ptr<sim::DownloadCommands> loader_;
+    testsupport::FormHarness h_;
+};
+
+// The success lines of a download, from "Program OK" on.
+QStringList success_tail(bool series_15_to_17, bool erase_timed);
+
+}  // namespace vrq
