@@ -1,11 +1,19 @@
 #include "download/connect_services.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "chipdb/chip_lookup.h"
 #include "link/boot_frame.h"
 #include "link/firmware_facts.h"
-#include "link/option_services.h"
 #include "link/port_control.h"
+#include "options/option_exchange.h"
 #include "options/option_states.h"
 #include "platform/wait.h"
+#include "report/chip_report.h"
+#include "report/test_option_page.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/waits.h"
@@ -16,6 +24,50 @@ namespace {
 
 QString MHz_text(double hz) {
     return QString::number(hz / 1000000.0, 'g', 15) + QStringLiteral("MHz.");
+}
+
+// Index of the first option byte of an options reply; the report reads it
+// whatever the layout.
+constexpr int kFirstOptionIndex = 13;
+
+// Where an options reply's bytes go, by the selected series and the boot
+// loader's layout.
+struct OptionsPlacement {
+    std::vector<std::pair<std::size_t, std::size_t>> bytes;  // chip byte <- reply index
+    bool chip_byte_0_unused = false;                         // chip byte 0 := 255
+    bool decode_states = false;
+    int last_index = kFirstOptionIndex;  // the last reply index read
+};
+
+OptionsPlacement options_placement(const Form& f, const QString& version) {
+    OptionsPlacement p;
+    auto place = [&p](std::initializer_list<int> chip_bytes, int first_index) {
+        int index = first_index;
+        for (const int byte : chip_bytes) {
+            p.bytes.emplace_back(static_cast<std::size_t>(byte), static_cast<std::size_t>(index));
+            p.last_index = std::max(p.last_index, index);
+            ++index;
+        }
+    };
+    const int series = f.chipdb.selected_model.series;
+    if (f.shell.detected_option_class == 4) {
+        place({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 13);
+        return p;
+    }
+    p.decode_states = true;
+    if (is_series_11_to_13(series) || series == 2) {
+        place({1}, 13);
+    } else if (series == 0 || series == 1) {
+        p.decode_states = false;
+    } else if (series >= 7) {
+        place({0, 1, 2, 3, 8, 9}, 13);
+    } else if (newer_option_order(f.link.firmware_letter, version)) {
+        place({0, 1, 2, 3, 8, 9}, 19);
+    } else {
+        place({2, 3, 8, 10, 11}, 13);
+        p.chip_byte_0_unused = true;
+    }
+    return p;
 }
 
 }  // namespace
@@ -72,11 +124,40 @@ void read_options(Form& f, int) {
     }
     encode_options(f);
     f.options.chip_option_bytes[16] = f.options.option_byte_table[16].value;
-    if (!f.link.reply_ready) return;
+    if (f.link.reply_ready) parse_options_reply(f);
+}
+
+bool parse_options_reply(Form& f) {
+    LinkState& link = f.link;
+    const ModelRecord& model = f.chipdb.selected_model;
+    const int held = std::clamp(link.reply_count, 0, kReplyBufferSize);
+    // The data end before the checksum and the end byte.
+    const int last_data = held - 2 - (model.checksum16 ? 2 : 1);
+    const auto& reply = link.reply_buffer;
+    if (last_data < kFirstOptionIndex) {
+        link.reply_ready = false;
+        return false;
+    }
+    const QString version = firmware_version_text(reply[11]);
+    const OptionsPlacement placement = options_placement(f, version);
+    if (last_data < placement.last_index) {
+        link.reply_ready = false;
+        return false;
+    }
+
     f.download.options_ok = true;
-    int count = 0;
-    const Bytes reply = copy_reply_frame(f.link, count);
-    if (count > 11) set_firmware_version(f, reply[11]);
+    set_firmware_version(f, reply[11]);
+    ChipOptionBytes& chip = f.options.chip_option_bytes;
+    for (const auto& [byte, index] : placement.bytes) chip[byte] = reply[index];
+    if (placement.chip_byte_0_unused) chip[0] = 255;
+    if (placement.decode_states) decode_option_states(f.options, model.series);
+    encode_options(f);
+
+    const ChipReportFacts facts{link.firmware_version, link.firmware_letter, link.info_flags_valid};
+    report_chip_info(f, facts, reply[12], reply[kFirstOptionIndex], link.chip_double_speed,
+                     link.info_sync_flag);
+    show_test_option_panel(f, facts, reply[11], reply[12], reply[kFirstOptionIndex], false);
+    return true;
 }
 
 }  // namespace vrq

@@ -23,10 +23,19 @@ void report_MCU_clock(Form& f);
 bool check_MCU_type(Form& f);
 
 // Reads the chip's options with command 50h: up to three tries of 900 ms,
-// each ended early by a reply or Stop. A reply sets options_ok and the
-// firmware version; placing its option bytes and reporting them come with
-// the download flow. reply_ready tells whether the chip answered. The
+// each ended early by a reply or Stop; then encodes the options (chip byte
+// 16 := the encoded row 16) and parses the reply (parse_options_reply).
+// reply_ready tells whether the chip answered with a usable reply. The
 // argument is not used.
 void read_options(Form& f, int unused);
+
+// Takes apart the options reply in reply_buffer (index 11 the version byte,
+// 12 the letter byte, 13 to 28 the option bytes): options_ok := true, the
+// firmware version, the option bytes placed into chip_option_bytes by the
+// selected series and the boot loader's layout, the option states decoded
+// where the layout allows it, the options encoded again, and the chip
+// report. A reply too short for the indexes its layout reads is no reply:
+// nothing is taken, reply_ready := false, and the result is false.
+bool parse_options_reply(Form& f);
 
 }  // namespace vrq
