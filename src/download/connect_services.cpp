@@ -6,7 +6,7 @@
 #include "link/boot_frame.h"
 #include "link/firmware_facts.h"
 #include "link/handshake.h"
-#include "link/option_services.h"
+#include "options/option_exchange.h"
 #include "link/port_control.h"
 #include "link/senders.h"
 #include "options/option_states.h"
@@ -116,29 +116,39 @@ void read_options(Form& f, int) {
     if (f.link.reply_ready) parse_options_reply(f);
 }
 
-void parse_options_reply(Form& f) {
+bool parse_options_reply(Form& f) {
     int count = 0;
     const Bytes reply = copy_reply_frame(f.link, count);
-    f.download.options_ok = true;
-    const int version_byte = reply_byte(reply, count, 11);
-    set_firmware_version(f, version_byte);
+    // The data end before the checksum and the end byte.
+    const int data_count = count - 1 - (f.chipdb.selected_model.checksum16 ? 2 : 1);
+    const QString version = firmware_version_text(reply_byte(reply, count, 11));
 
     OptionPlacement placement;
     placement.detected_option_class = f.shell.detected_option_class;
     placement.selected_series = f.chipdb.selected_model.series;
     placement.firmware_letter = f.link.firmware_letter;
-    placement.firmware_version = f.link.firmware_version;
-    if (place_option_bytes(reply.data(), count, placement, f.options.chip_option_bytes))
-        decode_option_states(f.options, f.chipdb.selected_model.series);
+    placement.firmware_version = version;
+    ChipOptionBytes placed = f.options.chip_option_bytes;
+    const std::optional<bool> decode = place_option_bytes(reply.data(), data_count, placement, placed);
+    if (!decode) {
+        f.link.reply_ready = false;
+        return false;
+    }
+    f.download.options_ok = true;
+    const int version_byte = reply_byte(reply, count, 11);
+    set_firmware_version(f, version_byte);
+    f.options.chip_option_bytes = placed;
+    if (*decode) decode_option_states(f.options, f.chipdb.selected_model.series);
     encode_options(f);
 
     const ChipReportFacts chip{f.link.firmware_version, f.link.firmware_letter,
                                f.link.info_flags_valid};
     const int letter_byte = reply_byte(reply, count, 12);
-    const int option_byte = reply_byte(reply, count, 13);
+    const int option_byte = reply_byte(reply, count, kFirstOptionReplyIndex);
     report_chip_info(f, chip, letter_byte, option_byte, f.link.chip_double_speed,
                      f.link.info_sync_flag);
     show_test_option_panel(f, chip, version_byte, letter_byte, option_byte, false);
+    return true;
 }
 
 void connect_MCU(Form& f, bool read_only) {

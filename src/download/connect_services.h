@@ -43,7 +43,8 @@ void read_options(Form& f, int unused);
 // The reply to 50h in reply_buffer: options_ok, the firmware version (byte
 // 11), the option bytes (13..28) placed by series and firmware, the option
 // states, a fresh encode, and the chip report in the log and on the Test
-// Option page.
-void parse_options_reply(Form& f);
+// Option page. A reply too short for the indexes its layout reads is no
+// reply: nothing is taken, reply_ready := false, and the result is false.
+bool parse_options_reply(Form& f);
 
 }  // namespace vrq

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
-#include <type_traits>
 
 #include "buffers/buffers_form.h"
 #include "download/connect_services.h"
@@ -12,10 +11,10 @@
 #include "download/link_limits.h"
 #include "download/program.h"
 #include "download/stop.h"
-#include "link/option_services.h"
 #include "link/port_control.h"
 #include "link/senders.h"
 #include "options/option_exchange.h"
+#include "options/rc_exchange.h"
 #include "options/option_numbers.h"
 #include "options/option_states.h"
 #include "options/rc_report.h"
@@ -32,8 +31,6 @@ namespace vrq {
 
 namespace {
 
-constexpr int kEndCommand = 0x82;
-constexpr int kEndReplyMs = 100;
 constexpr int kCountdownTickMs = 1000;
 
 // Marks a run as on the stack for as long as its handler runs.
@@ -55,27 +52,6 @@ bool operation_blocked(const Form& f) {
 void caret_to_end(Form& f) {
     platform::Control& log = f.c(QStringLiteral("textMsg"));
     log.set_sel_start(static_cast<int>(log.text().size()));
-}
-
-// The encoder answers whether the panel's setting can be programmed, as a
-// flag or as its whole outcome; a refusal has been shown by the encoder.
-template <typename Result>
-bool encoder_lets_go_on(const Result& result) {
-    if constexpr (std::is_same_v<Result, bool>) {
-        return result;
-    } else {
-        return !result.refused;
-    }
-}
-
-template <typename Window>
-bool options_allow_programming(Window& f) {
-    if constexpr (std::is_void_v<decltype(encode_options(f))>) {
-        encode_options(f);
-        return true;
-    } else {
-        return encoder_lets_go_on(encode_options(f));
-    }
 }
 
 void plan_job(Form& f) {
@@ -166,12 +142,7 @@ bool download_one_chip(Form& f) {
     if (check_stopped(f)) return stop_run(f);
 
     log_result(f);
-    if (f.options.RC_adjust_mode) {
-        const RcFrequencyReport report = report_next_RC_frequency(f.options.rc);
-        for (const QString& line : report.lines) append_log(f, line);
-        if (report.beeps > 0) beep_times(report.beeps);
-        if (!report.ok) return stop_run(f);
-    }
+    if (f.options.RC_adjust_mode && !report_next_RC_frequency(f)) return stop_run(f);
     count_success(f);
     if (f.c(QStringLiteral("optBeepYes")).value() != 0) platform::beep();
     caret_to_end(f);
@@ -229,11 +200,6 @@ bool window_idle(const Form& f) {
            platform::wait_depth() == 0;
 }
 
-void send_end_command(Form& f) {
-    send_short_command(f, kEndCommand);
-    platform::wait_until([&f] { return f.link.reply_ready; }, kEndReplyMs);
-}
-
 void disable_download_buttons(Form& f) {
     f.c(QStringLiteral("comDownload"), 0).set_enabled(false);
     f.c(QStringLiteral("comSendUserCode")).set_enabled(false);
@@ -255,7 +221,10 @@ void comDownload_click(Form& f, int index) {
     const RunningOperation running(f);
     if (f.c(QStringLiteral("cekReloadFile")).value() == 1 && !reload_code_file(f)) return;
     if (!auto_increase_before_job(f)) return;
-    if (!options_allow_programming(f)) return;
+    if (!encode_options(f)) {
+        report_options_refused(f);
+        return;
+    }
 
     enter_busy_state(f);
     f.c(QStringLiteral("comStop_Download")).set_enabled(true);

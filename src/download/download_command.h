@@ -15,10 +15,6 @@ void comDownload_click(Form& f, int index);
 // Test Option: reads the chip's firmware and options without programming.
 void comReadChipLock_click(Form& f);
 
-// The end of a boot-loader exchange after success: the short command 82h,
-// then up to 100 ms for an answer (not examined).
-void send_end_command(Form& f);
-
 // Download (0), Send (comSendUserCode) and Stop disabled.
 void disable_download_buttons(Form& f);
 

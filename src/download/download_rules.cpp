@@ -1,5 +1,11 @@
 #include "download/download_rules.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "link/firmware_facts.h"
 #include "options/option_numbers.h"
 
@@ -124,40 +130,47 @@ std::int32_t code_range_top(int series, const QString& firmware_version, bool ex
     }
 }
 
-bool place_option_bytes(const std::uint8_t* reply, int count, const OptionPlacement& in,
-                        ChipOptionBytes& bytes) {
-    auto take = [&](int element, int index) {
-        if (reply && index >= 0 && index < count)
-            bytes[static_cast<std::size_t>(element)] = reply[index];
+std::optional<bool> place_option_bytes(const std::uint8_t* reply, int data_count,
+                                       const OptionPlacement& in, ChipOptionBytes& bytes) {
+    // Chip byte <- reply index, by the layout of the series and boot loader.
+    std::vector<std::pair<int, int>> places;
+    auto from = [&places](std::initializer_list<int> elements, int first_index) {
+        int index = first_index;
+        for (const int element : elements) places.emplace_back(element, index++);
     };
+    bool decode_states = true;
+    bool byte_0_unused = false;
     const int s = in.selected_series;
     if (in.detected_option_class == 4) {
-        for (int i = 0; i <= 15; ++i) take(i, 13 + i);
-        return false;
-    }
-    if (s == 2 || s == 11 || s == 12 || s == 13) {
-        take(1, 13);
-        return true;
-    }
-    if (s == 0 || s == 1) return false;
-    if (s >= 7) {
-        const int elements[] = {0, 1, 2, 3, 8, 9};
-        for (int i = 0; i < 6; ++i) take(elements[i], 13 + i);
-        return true;
-    }
-    int model_type = 0;
-    const bool newer = Option_Orde(in.firmware_letter, in.firmware_version, model_type) == 1 ||
-                       (in.firmware_letter == QLatin1String("H") &&
-                        firmware_version_tenths(in.firmware_version) >= 58);
-    if (newer) {
-        const int elements[] = {0, 1, 2, 3, 8, 9};
-        for (int i = 0; i < 6; ++i) take(elements[i], 19 + i);
+        from({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 13);
+        decode_states = false;
+    } else if (s == 2 || s == 11 || s == 12 || s == 13) {
+        from({1}, 13);
+    } else if (s == 0 || s == 1) {
+        decode_states = false;
+    } else if (s >= 7) {
+        from({0, 1, 2, 3, 8, 9}, 13);
     } else {
-        const int elements[] = {2, 3, 8, 10, 11};
-        for (int i = 0; i < 5; ++i) take(elements[i], 13 + i);
-        bytes[0] = 255;
+        int model_type = 0;
+        const bool newer = Option_Orde(in.firmware_letter, in.firmware_version, model_type) == 1 ||
+                           (in.firmware_letter == QLatin1String("H") &&
+                            firmware_version_tenths(in.firmware_version) >= 58);
+        if (newer) {
+            from({0, 1, 2, 3, 8, 9}, 19);
+        } else {
+            from({2, 3, 8, 10, 11}, 13);
+            byte_0_unused = true;
+        }
     }
-    return true;
+    // Every layout's report reads index 13 as well.
+    int last_index = kFirstOptionReplyIndex;
+    for (const auto& place : places) last_index = std::max(last_index, place.second);
+    if (!reply || last_index >= data_count) return std::nullopt;
+    for (const auto& [element, index] : places) {
+        bytes[static_cast<std::size_t>(element)] = reply[index];
+    }
+    if (byte_0_unused) bytes[0] = 255;
+    return decode_states;
 }
 
 QString kilobyte_text(std::int64_t bytes) {

@@ -4,6 +4,7 @@
 // placing of the option bytes of a read-options reply.
 
 #include <QString>
+#include <optional>
 #include <cstdint>
 
 #include "options/options_state.h"
@@ -59,11 +60,18 @@ struct OptionPlacement {
     QString firmware_version;  // as the reply has just set it
 };
 
-// Places the option bytes of `reply` (stored from its 68h byte, `count`
-// bytes) into `bytes`; a byte the reply does not hold is left as it was.
-// Returns whether the option states are to be decoded afterwards.
-bool place_option_bytes(const std::uint8_t* reply, int count, const OptionPlacement& in,
-                        ChipOptionBytes& bytes);
+// The first option byte of an options reply (the report reads it whatever
+// the layout); before it: 11 the version byte, 12 the letter byte.
+constexpr int kFirstOptionReplyIndex = 13;
+
+// Places the option bytes of an options reply (stored from its 68h byte;
+// `data_count` is the number of bytes before its checksum and end byte) into
+// `bytes`, by the layout of the series and boot loader. A reply too short for
+// every index its layout reads is no reply: nothing is placed and the result
+// is empty. Otherwise the result says whether the option states are to be
+// decoded afterwards.
+std::optional<bool> place_option_bytes(const std::uint8_t* reply, int data_count,
+                                       const OptionPlacement& in, ChipOptionBytes& bytes);
 
 // "####.000" followed by "K": kilobytes with three decimals and no zero
 // before the point (512 bytes give ".500K").

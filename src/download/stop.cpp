@@ -1,7 +1,9 @@
 #include "download/stop.h"
 
 #include "link/port_control.h"
+#include "link/senders.h"
 #include "platform/system.h"
+#include "platform/wait.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/ui_state.h"
@@ -24,6 +26,12 @@ bool check_stopped(Form& f) {
     platform::beep();
     append_log(f, QStringLiteral("Operation stopped. "));
     return true;
+}
+
+void send_end_command(Form& f) {
+    constexpr int kEndReplyMs = 100;
+    send_short_command(f, 0x82);
+    platform::wait_until([&f] { return f.link.reply_ready; }, kEndReplyMs);
 }
 
 void report_failure_and_close_port(Form& f) {

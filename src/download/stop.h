@@ -16,6 +16,11 @@ void comStop_Download_click(Form& f);
 // Otherwise false and nothing else. Neither clears the flag nor stops.
 bool check_stopped(Form& f);
 
+// The end of an exchange with the boot loader: command 82h as a short
+// frame (reopening a closed port), then up to 100 ms for a reply, which is
+// not examined; Stop does not shorten the wait.
+void send_end_command(Form& f);
+
 // The handshake's end when the chip did not answer: "Connection failed!"
 // and the programming port closed.
 void report_failure_and_close_port(Form& f);

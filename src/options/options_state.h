@@ -105,6 +105,9 @@ struct OptionsState {
     // The bytes to program: valid right after encode_options, zeros before the
     // first encode.
     OptionByteTable option_byte_table{};
+    // Why the last encode of the window refused the panel's options (the
+    // series-17 RC setting); empty when they may be programmed.
+    QString encode_refusal;
     // The bytes the chip reported (information frame or read-options reply);
     // element 16 is the encoded row 16 copied in by the readers.
     ChipOptionBytes chip_option_bytes{};

@@ -6,7 +6,6 @@
 #include "download/download_command.h"
 #include "download/link_limits.h"
 #include "download_fixture.h"
-#include "link/option_services.h"
 #include "link/port_control.h"
 #include "shell/ui_state.h"
 
@@ -437,10 +436,6 @@ namespace {
 // and move the link by the RC setting frame; without the trimming exchange
 // in the program and in the simulated chip there is no way to the top rate.
 TEST_F(DownloadTest, Series16TrimsAndProgramsIn64ByteFrames) {
-    Bytes setting;
-    build_RC_setting_frame(f(), setting, 12);
-    if (setting.empty()) GTEST_SKIP() << "the internal-RC trimming exchange is not built yet";
-
     const ChipCase series16{"Series16", "VRQ48N974K", {0xF3, 0x81}, 0x63,     'R',    true,
                             true,       true,         false,        11059200, "4800", "115200"};
     use_chip(series16);

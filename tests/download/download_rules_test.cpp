@@ -313,7 +313,7 @@ TEST(OptionPlacement, ByClassSeriesAndFirmware) {
     bytes.fill(0x77);
 
     OptionPlacement seven{0, 7, "I", "6.1"};
-    EXPECT_TRUE(place_option_bytes(reply.data(), 40, seven, bytes));
+    EXPECT_EQ(place_option_bytes(reply.data(), 40, seven, bytes), std::optional<bool>(true));
     EXPECT_EQ(bytes[0], 13);
     EXPECT_EQ(bytes[3], 16);
     EXPECT_EQ(bytes[8], 17);
@@ -321,7 +321,8 @@ TEST(OptionPlacement, ByClassSeriesAndFirmware) {
     EXPECT_EQ(bytes[4], 0x77);
 
     bytes.fill(0x77);
-    EXPECT_TRUE(place_option_bytes(reply.data(), 40, {0, 5, "G", "5.7"}, bytes));
+    EXPECT_EQ(place_option_bytes(reply.data(), 40, {0, 5, "G", "5.7"}, bytes),
+              std::optional<bool>(true));
     EXPECT_EQ(bytes[0], 255) << "older layout";
     EXPECT_EQ(bytes[2], 13);
     EXPECT_EQ(bytes[11], 17);
@@ -334,16 +335,22 @@ TEST(OptionPlacement, ByClassSeriesAndFirmware) {
     EXPECT_EQ(bytes[0], 19);
 
     bytes.fill(0x77);
-    EXPECT_FALSE(place_option_bytes(reply.data(), 40, {4, 16, "R", "6.3"}, bytes));
+    EXPECT_EQ(place_option_bytes(reply.data(), 40, {4, 16, "R", "6.3"}, bytes),
+              std::optional<bool>(false));
     EXPECT_EQ(bytes[0], 13);
     EXPECT_EQ(bytes[15], 28);
     EXPECT_EQ(bytes[16], 0x77);
 
-    // A short reply places only what it holds.
+    // A reply too short for its layout is no reply: nothing is placed.
     bytes.fill(0x77);
-    place_option_bytes(reply.data(), 15, seven, bytes);
-    EXPECT_EQ(bytes[1], 14);
-    EXPECT_EQ(bytes[2], 0x77);
+    EXPECT_EQ(place_option_bytes(reply.data(), 18, seven, bytes), std::nullopt);
+    EXPECT_EQ(bytes[0], 0x77);
+    EXPECT_EQ(bytes[1], 0x77);
+    EXPECT_EQ(place_option_bytes(reply.data(), 19, seven, bytes), std::optional<bool>(true));
+    EXPECT_EQ(bytes[9], 18);
+    bytes.fill(0x77);
+    EXPECT_EQ(place_option_bytes(reply.data(), 13, {0, 0, "A", "3.0"}, bytes), std::nullopt)
+        << "every layout's report reads byte 13";
 }
 
 TEST(Gates, FirmwareAndErase) {

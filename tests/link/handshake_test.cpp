@@ -155,28 +155,42 @@ TEST_F(FormLink, Series16ChipConfirmsAndIsHeldTo38400) {
 }
 
 // With RC trimming on, series 16 moves by the internal-RC setting frame:
-// the PC goes to the top rate and waits 2900 ms for the chip there. (The
-// trimming and the frame come with the option bytes; without them no reply
-// comes, which is the "no reply at the new rate" ending.)
+// the PC goes to the top rate and waits 2900 ms for the chip there; no baud
+// test or set frames. Without the chip's reply at the new rate the
+// connection fails.
 TEST_F(FormLink, Series16WithTrimmingMovesByTheSettingFrame) {
-    select("VRQ48N974K");
-    rates("4800", "115200");
-    f().c("Option1", 1).set_value(-1);  // 12 MHz download clock
-    auto& p = chip().profile();
-    p.model_code = {0xF3, 0x81};
-    p.letter = 'R';
-    p.sum16 = true;
-    p.ack80_first = true;
-    p.four_counts = true;
-    f().options.RC_adjust_mode = true;
+    for (const bool answered : {true, false}) {
+        FormLink::SetUp();
+        select("VRQ48N974K");
+        rates("4800", "115200");
+        f().c("Option1", 1).set_value(-1);  // 12 MHz download clock
+        auto& p = chip().profile();
+        p.model_code = {0xF3, 0x81};
+        p.letter = 'R';
+        p.sum16 = true;
+        p.ack80_first = true;
+        p.four_counts = true;
+        f().options.RC_adjust_mode = true;
+        chip().power_on();
+        if (!answered) chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8E, 1);
+        const std::size_t measures = chip().frames_with(0x65).size();
 
-    EXPECT_EQ(connect(), 1);
-    EXPECT_EQ(newbaud_, 38400);
-    EXPECT_TRUE(log_lines().last().startsWith("Connection failed.(End: "));
-    EXPECT_EQ(platform::beep_count(), 2);
-    EXPECT_TRUE(chip().frames_with(0x8F).empty()) << "no negotiation on this way";
-    EXPECT_FALSE(f().port.is_open());
-    f().options.RC_adjust_mode = false;
+        if (answered) {
+            ASSERT_EQ(connect(), 0) << log().toStdString();
+            expect_moved_to(f(), chip(), 38400, newbaud_);
+            EXPECT_EQ(platform::beep_count(), 0);
+        } else {
+            EXPECT_EQ(connect(), 1);
+            EXPECT_EQ(newbaud_, 38400);
+            EXPECT_TRUE(log_lines().last().startsWith("Connection failed.(End: "));
+            EXPECT_EQ(platform::beep_count(), 2);
+            EXPECT_FALSE(f().port.is_open());
+        }
+        EXPECT_TRUE(chip().frames_with(0x8F).empty()) << "no negotiation on this way";
+        EXPECT_EQ(chip().frames_with(0x65).size(), measures + 2) << "survey and refinement";
+        f().options.RC_adjust_mode = false;
+        TearDown();
+    }
 }
 
 // The Parts' worked examples of the clock, on the read-only path (which

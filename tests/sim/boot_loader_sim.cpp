@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/settings_store.h"
+#include "sim/sim_option_commands.h"
 
 namespace sim {
 namespace {
@@ -45,10 +46,9 @@ BootLoaderSim::BootLoaderSim(ChipProfile profile)
         if (rate <= 0) return std::nullopt;
         return Reply{chip.profile().baud_set_code, {}, chip.baud_reply_delay_ms_, rate, true};
     });
-    // The download's commands (84h erase, 00h/30h data blocks, 69h, 82h)
-    // come with sim/sim_download_commands.h. Not simulated yet, each for a
-    // later handler: 8Dh set options, 65h RC measurement, 8Eh RC setting
-    // (20-byte form).
+    // Set options and RC trimming answer from here; the download's commands
+    // (84h erase, 00h/30h data blocks, 69h, 82h) come with DownloadCommands.
+    option_commands_ = std::make_unique<OptionCommands>(*this);
 }
 
 BootLoaderSim::~BootLoaderSim() = default;
@@ -82,6 +82,11 @@ void BootLoaderSim::set_reply_chunking(int size, int gap_ms) {
 
 void BootLoaderSim::set_handler(std::uint8_t command, Handler handler) {
     handlers_[command] = std::move(handler);
+}
+
+BootLoaderSim::Handler BootLoaderSim::handler(std::uint8_t command) const {
+    const auto found = handlers_.find(command);
+    return found == handlers_.end() ? Handler() : found->second;
 }
 
 std::vector<ReceivedFrame> BootLoaderSim::frames_with(std::uint8_t command) const {
@@ -212,6 +217,7 @@ void BootLoaderSim::take_byte(std::uint8_t byte, int line_rate, Parity parity) {
     if (outcome == PcFrameDecoder::Outcome::None) return;
     if (outcome == PcFrameDecoder::Outcome::OutsideByte) {
         if (byte == 0x7F) ++sync_bytes_;  // fillers and late sync pairs
+        if (outside_byte_hook_ && !hung_) outside_byte_hook_(byte);
         return;
     }
     const PcFrame& decoded = decoder_.last_frame();

@@ -24,9 +24,9 @@
 // Everything received is recorded (raw bytes, decoded frames with the line
 // settings they came at); replies can be delayed, split into pieces, preceded
 // by noise, or spoiled on request (no answer, bad checksum, bad end byte,
-// hang). Further commands are added through set_handler: the erase, the
-// data blocks and the end commands by DownloadCommands
-// (sim/sim_download_commands.h); set options and RC trimming later.
+// hang). Further commands are added through set_handler: set options and RC
+// trimming by OptionCommands (sim/sim_option_commands.h), the erase, the data
+// blocks and the end commands by DownloadCommands (sim/sim_download_commands.h).
 
 #include <QByteArray>
 #include <QObject>
@@ -47,6 +47,8 @@ class SettingsStore;
 }
 
 namespace sim {
+
+class OptionCommands;
 
 // What the chip is and what it reports.
 struct ChipProfile {
@@ -147,6 +149,18 @@ class BootLoaderSim : public QObject {
     // built-in ones (50h, 8Fh, 8Eh, and 80h while confirming) can be replaced.
     using Handler = std::function<std::optional<Reply>(BootLoaderSim&, const ReceivedFrame&)>;
     void set_handler(std::uint8_t command, Handler handler);
+    // The handler in place for a command (empty for none), to build on it.
+    Handler handler(std::uint8_t command) const;
+    // Sees every byte the connected chip receives outside a frame (sync
+    // pairs, 7Fh fillers, FEh wake-up bytes).
+    void set_outside_byte_hook(std::function<void(std::uint8_t)> hook) {
+        outside_byte_hook_ = std::move(hook);
+    }
+
+    // The option commands: set options (8Dh) with its read-back, the RC
+    // measurements (65h) and the RC setting frame (20-byte 8Eh); see
+    // sim_option_commands.h.
+    OptionCommands& option_commands() { return *option_commands_; }
 
     // Sends a reply frame now, at the chip's rate (for handlers that answer
     // on their own schedule).
@@ -201,6 +215,8 @@ class BootLoaderSim : public QObject {
     int baud_reply_delay_ms_ = 300;
     int sync_bytes_needed_ = 2;
     std::map<std::uint8_t, Handler> handlers_;
+    std::function<void(std::uint8_t)> outside_byte_hook_;
+    std::unique_ptr<OptionCommands> option_commands_;
 
     QByteArray received_;
     std::vector<ReceivedFrame> frames_;
