@@ -84,6 +84,7 @@ void DownloadTest::use_chip(const ChipCase& k) {
     loader_.reset();
     chip_ = std::make_unique<sim::BootLoaderSim>(p);
     ASSERT_TRUE(chip_->ok());
+    chip_->option_commands().series = k.series;
     chip_->install(h_.settings, kComm);
     loader_ = std::make_unique<sim::DownloadCommands>(*chip_, k.newer_loader);
     c("txtDevice").set_text(k.model);

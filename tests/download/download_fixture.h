@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 
 #include "platform/system.h"
@@ -20,6 +21,7 @@
 #include "shell/model_selection.h"
 #include "sim/boot_loader_sim.h"
 #include "sim/sim_download_commands.h"
+#include "sim/sim_option_commands.h"
 #include "support/event_pump.h"
 #include "support/form_fixture.h"
 
@@ -30,6 +32,7 @@ namespace vrq {
 struct ChipCase {
     const char* label;
     const char* model;
+    int series;  // the boot loader's family: where it reports its option bytes
     sim::Bytes code;
     std::uint8_t version;
     char letter;
@@ -41,6 +44,11 @@ struct ChipCase {
     const char* lowest;
     const char* highest;
 };
+
+// Test names and failure lines show a case by its label.
+inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
+    *out << chip_case.label;
+}
 
 // Intel HEX text of `bytes` placed from `address` on, 16 bytes a record.
 QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address = 0);
