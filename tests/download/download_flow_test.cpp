@@ -112,8 +112,7 @@ void expect_success_log(const QStringList& lines, bool series_15_to_17, bool era
     ASSERT_GT(options, erase + 4) << lines.join("\n").toStdString();
     EXPECT_TRUE(matches(options_line, lines[options])) << lines.join("\n").toStdString();
     *readback = lines.mid(erase + 4, options - erase - 4);
-    // One read-back, whose report starts with the firmware (and the model
-    // where the chip reports one).
+    // One read-back: its report names the firmware once.
     EXPECT_EQ(readback->filter(QRegularExpression("^MCU Firmware Version: ")).size(), 1)
         << readback->join("\n").toStdString();
     for (int i = 0; i < tail.size(); ++i)
