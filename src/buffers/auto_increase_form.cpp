@@ -8,6 +8,7 @@
 #include "buffers/number_text.h"
 #include "options/option_numbers.h"
 #include "shell/form.h"
+#include "shell/log.h"
 
 namespace vrq {
 
@@ -172,14 +173,14 @@ bool auto_increase_before_job(Form& f, bool code_only) {
         platform::Control& box = f.c(c.box);
         const bool ticked = box.value() == 1;
         if (ticked && !record->spent_value.isEmpty() && record->next_value == record->spent_value) {
-            append_log_line(f, QStringLiteral("Auto increment (%1): the serial number %2 was "
+            append_log(f, QStringLiteral("Auto increment (%1): the serial number %2 was "
                                               "programmed already. Operation stopped.")
                                    .arg(QLatin1String(c.name), record->next_value));
             return false;
         }
         if (!record->valid) box.fire(platform::Event::Click);
         if (ticked && !record->valid) {
-            append_log_line(f, QStringLiteral("Auto increment (%1): the serial number is not "
+            append_log(f, QStringLiteral("Auto increment (%1): the serial number is not "
                                               "written. Operation stopped.")
                                    .arg(QLatin1String(c.name)));
             return false;
@@ -204,7 +205,7 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         if (format >= 0) trial.format = static_cast<std::int16_t>(format);
         const EncodedValue encoded = encode_auto_increase_value(trial, candidate.trimmed());
         if (encoded.refusal) {
-            append_log_line(
+            append_log(
                 f, QStringLiteral("Auto increment (%1): the next serial number %2 can "
                                   "not be written (%3) Operation stopped.")
                        .arg(QLatin1String(c.name), candidate.trimmed(), encoded.refusal->text));

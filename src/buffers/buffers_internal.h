@@ -39,9 +39,6 @@ QString& check_sum_suffix_of(Form& f, const FileBuffer& buffer);
 void render_hex_view(Form& f, const FileBuffer& buffer, std::int64_t from, std::int64_t to,
                      AutoIncrease& record);
 
-// Appends a line to the log box and moves the caret to its end.
-void append_log_line(Form& f, const QString& line);
-
 extern const char* const kSettingsSection;
 
 }  // namespace vrq

@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "project/project_file_hook.h"
 #include "shell/form.h"
+#include "shell/log.h"
 #include "shell/tab_pages.h"
 
 namespace vrq {
@@ -140,13 +141,6 @@ FileBuffer& buffer_of(Form& f, const AutoIncrease& record) {
 
 QString& check_sum_suffix_of(Form& f, const FileBuffer& buffer) {
     return buffer.is_code() ? f.buffers.code_check_sum_suffix : f.buffers.data_check_sum_suffix;
-}
-
-void append_log_line(Form& f, const QString& line) {
-    platform::Control* log = f.controls.find(QStringLiteral("textMsg"));
-    if (!log) return;
-    log->set_text(log->text() + QLatin1Char('\n') + line);
-    log->set_sel_start(static_cast<int>(log->text().size()));
 }
 
 LoadModel current_load_model(const Form& f) {

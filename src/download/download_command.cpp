@@ -49,11 +49,6 @@ bool operation_blocked(const Form& f) {
     return f.download.operation_running || f.shell.ui_state == 1 || f.shell.ui_state == 3;
 }
 
-void caret_to_end(Form& f) {
-    platform::Control& log = f.c(QStringLiteral("textMsg"));
-    log.set_sel_start(static_cast<int>(log.text().size()));
-}
-
 void plan_job(Form& f) {
     DownloadPlanInputs in;
     in.AP_end = f.chipdb.detected_model.AP_end;
@@ -145,7 +140,7 @@ bool download_one_chip(Form& f) {
     if (f.options.RC_adjust_mode && !report_next_RC_frequency(f)) return stop_run(f);
     count_success(f);
     if (f.c(QStringLiteral("optBeepYes")).value() != 0) platform::beep();
-    caret_to_end(f);
+    move_log_caret_to_end(f);
     if (!auto_increase_after_chip(f)) return stop_run(f);
     return true;
 }
@@ -183,7 +178,7 @@ bool redownload_countdown(Form& f) {
                      QStringLiteral("\r\n\r\nProgram succeed.\r\n\r\nAfter a few seconds, "
                                     "re-connection will continue.  ") +
                      QString::number(i));
-        caret_to_end(f);
+        move_log_caret_to_end(f);
         // Stop ends the countdown at once.
         if (platform::wait_until([&f] { return f.download.stop_requested; }, kCountdownTickMs))
             break;

@@ -4,7 +4,7 @@
 #include "options/option_codec.h"
 #include "report/fixed_option_texts.h"
 #include "report/option_reports.h"
-#include "report/report_log.h"
+#include "shell/log.h"
 #include "report/test_option_page.h"
 #include "shell/form.h"
 
@@ -43,8 +43,8 @@ void report_chip_info(Form& f, const ChipReportFacts& chip, int letter_byte, int
     }
 
     const QString& model_name = f.link.detected_model_name;
-    if (!model_name.isEmpty()) append_report_line(f, QStringLiteral("MCU Type is: ") + model_name);
-    append_report_line(
+    if (!model_name.isEmpty()) append_log(f, QStringLiteral("MCU Type is: ") + model_name);
+    append_log(
         f, QStringLiteral("MCU Firmware Version: ") + chip.firmware_version + chip.firmware_letter);
     move_log_caret_to_end(f);
 
@@ -54,11 +54,11 @@ void report_chip_info(Form& f, const ChipReportFacts& chip, int letter_byte, int
         show_fixed_option_texts(f, chip);
     } else if (chip.firmware_letter == QLatin1String("A")) {
         chip_double_speed = (option_byte & kDoubleSpeedBit) != 0;
-        append_report_line(f, chip_double_speed ? QStringLiteral("Double speed: Yes")
+        append_log(f, chip_double_speed ? QStringLiteral("Double speed: Yes")
                                                 : QStringLiteral("Double speed: No"));
     } else if (chip.firmware_letter == QLatin1String("B")) {
         chip_double_speed = false;
-        append_report_line(f, QStringLiteral("Double speed: Unknown"));
+        append_log(f, QStringLiteral("Double speed: Unknown"));
     } else if (chip.firmware_letter == QLatin1String("Q") ||
                chip.firmware_letter == QLatin1String("R")) {
         // These boot loaders send the byte that option table 10 calls byte 8

@@ -1,6 +1,6 @@
 #include "report/fixed_option_texts.h"
 
-#include "report/report_log.h"
+#include "shell/log.h"
 #include "shell/form.h"
 
 namespace vrq {
@@ -106,7 +106,7 @@ void show_fixed_option_texts(Form& f, const ChipReportFacts& chip) {
         // The title stands out above the greyed list.
         label(1).set_enabled(true);
         for (int i = last + 1; i <= kLastLabel; ++i) label(i).set_visible(false);
-        for (const QString& line : list->lines) append_report_line(f, line);
+        for (const QString& line : list->lines) append_log(f, line);
     }
     move_log_caret_to_end(f);
 }

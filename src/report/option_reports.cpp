@@ -5,7 +5,7 @@
 #include "options/option_codec.h"
 #include "options/option_numbers.h"
 #include "options/option_tables.h"
-#include "report/report_log.h"
+#include "shell/log.h"
 #include "report/test_option_page.h"
 #include "shell/form.h"
 
@@ -183,7 +183,7 @@ void report_chip_options(Form& f, int table, const ChipReportFacts& chip,
     }
 
     const QStringList lines = set_option_summaries(f.options, table);
-    for (const QString& line : lines) append_report_line(f, line);
+    for (const QString& line : lines) append_log(f, line);
 
     platform::Control& title = label(f, 1);
     title.set_caption(option_report_title(table, detected_name, chip));

@@ -16,6 +16,11 @@ void append_log(Form& f, const QString& line) {
     append_log_text(f, QStringLiteral("\r\n") + line);
 }
 
+void move_log_caret_to_end(Form& f) {
+    platform::Control& log = f.c(QStringLiteral("textMsg"));
+    log.set_sel_start(static_cast<int>(log.text().size()));
+}
+
 QString end_time_line(const QString& text) {
     return text + platform::time_of_day() + QStringLiteral(")");
 }

@@ -16,6 +16,9 @@ void append_log(Form& f, const QString& line);
 // the end.
 void append_log_text(Form& f, const QString& text);
 
+// Puts the caret after the log's last character.
+void move_log_caret_to_end(Form& f);
+
 // A failure line with the time of day: `text` followed by "hh:mm:ss" and ")",
 // for texts such as "Connection failed. (End: ".
 QString end_time_line(const QString& text);
