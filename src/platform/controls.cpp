@@ -10,33 +10,33 @@ QString Controls::key(const QString& name, int index) {
 }
 
 void Controls::build(QWidget* window, const std::vector<ControlSpec>& table) {
-    for (const ControlSpec& spec : table) {
+    for (const ControlSpec& row : table) {
         QWidget* parent = window;
-        if (spec.container && *spec.container) {
-            Control* holder = find(QString::fromLatin1(spec.container), spec.container_index);
+        if (row.container && *row.container) {
+            Control* holder = find(QString::fromLatin1(row.container), row.container_index);
             if (!holder) {
-                qFatal("control %s(%d): container %s(%d) is not defined before it", spec.name,
-                       spec.index, spec.container, spec.container_index);
+                qFatal("control %s(%d): container %s(%d) is not defined before it", row.name,
+                       row.index, row.container, row.container_index);
             }
             parent = holder->widget();
         }
-        const QString name = QString::fromLatin1(spec.name);
-        if (find(name, spec.index)) qFatal("control %s(%d) defined twice", spec.name, spec.index);
-        auto control = std::make_unique<Control>(name, spec.index, spec.kind, parent, spec.flags);
-        if (spec.kind == Kind::TabStrip) {
+        const QString name = QString::fromLatin1(row.name);
+        if (find(name, row.index)) qFatal("control %s(%d) defined twice", row.name, row.index);
+        auto control = std::make_unique<Control>(name, row.index, row.kind, parent, row.flags);
+        if (row.kind == Kind::TabStrip) {
             // A tab starts with its key as caption; the window's captions replace it.
-            for (const QString& tab_key : spec.items) control->add_tab(tab_key, tab_key);
-        } else if (!spec.items.isEmpty()) {
-            control->set_items(spec.items);
+            for (const QString& tab_key : row.items) control->add_tab(tab_key, tab_key);
+        } else if (!row.items.isEmpty()) {
+            control->set_items(row.items);
         }
-        if (spec.value != 0) control->set_value(spec.value);
-        if (spec.caption && *spec.caption) {
-            control->set_text(QString::fromUtf8(spec.caption));
+        if (row.value != 0) control->set_value(row.value);
+        if (row.caption && *row.caption) {
+            control->set_text(QString::fromUtf8(row.caption));
         }
-        control->move(spec.left, spec.top, spec.width, spec.height);
-        control->set_visible(spec.visible);
-        control->set_enabled(spec.enabled);
-        by_key_.insert(key(name, spec.index), control.get());
+        control->move(row.left, row.top, row.width, row.height);
+        control->set_visible(row.visible);
+        control->set_enabled(row.enabled);
+        by_key_.insert(key(name, row.index), control.get());
         controls_.push_back(std::move(control));
     }
 }
