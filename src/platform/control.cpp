@@ -368,7 +368,7 @@ class Control::Filter : public QObject {
 
     static bool passive_click(Kind kind) {
         return kind == Kind::Label || kind == Kind::Image || kind == Kind::Picture ||
-               kind == Kind::Frame;
+               kind == Kind::Frame || kind == Kind::TextBox;
     }
 
   private:
@@ -966,6 +966,8 @@ void Control::on_key_down(KeyDownHandler handler) {
 }
 
 void Control::on_mouse(MouseEvent event, MouseHandler handler) {
+    // VB reports moves without a button pressed too.
+    if (event == MouseEvent::Move) widget_->setMouseTracking(true);
     mouse_handlers_[event] = std::move(handler);
 }
 

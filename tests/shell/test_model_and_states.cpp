@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -163,6 +164,27 @@ TEST_F(ShellTest, ShowingAndHidingTheTree) {
     EXPECT_EQ(c("TreeViewDevice").height(), 3300);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(c("TreeViewDevice").widget(), &key);
+    EXPECT_FALSE(c("TreeViewDevice").visible());
+    EXPECT_TRUE(c("txtDevice").visible());
+}
+
+// The user opens the tree by clicking the model box and closes it by moving
+// the mouse over a step frame.
+TEST_F(ShellTest, ClickingTheModelBoxOpensTheTree) {
+    f().window.show();
+    QWidget* box = c("txtDevice").widget();
+    const QPointF inside(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, box->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, box->mapToGlobal(inside),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    QCoreApplication::sendEvent(box, &release);
+    EXPECT_TRUE(c("TreeViewDevice").visible());
+    QWidget* frame = c("FrameX", 2).widget();
+    QMouseEvent move(QEvent::MouseMove, inside, frame->mapToGlobal(inside), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &move);
     EXPECT_FALSE(c("TreeViewDevice").visible());
     EXPECT_TRUE(c("txtDevice").visible());
 }
