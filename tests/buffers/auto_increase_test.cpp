@@ -8,9 +8,7 @@
 
 #include "buffers/auto_increase.h"
 
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qt_printers.h"
 
 namespace vrq {
 namespace {

@@ -15,9 +15,7 @@
 #include "shell/model_selection.h"
 #include "support/form_fixture.h"
 
-static inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qt_printers.h"
 
 namespace vrq {
 

@@ -11,9 +11,7 @@
 #include "buffers/buffers_state.h"
 #include "buffers/image_loader.h"
 
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qt_printers.h"
 
 namespace vrq {
 namespace {

@@ -10,9 +10,7 @@
 #include "chipdb/chip_lookup.h"
 #include "chipdb/chip_table.h"
 
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qt_printers.h"
 
 namespace vrq {
 namespace {

@@ -18,6 +18,7 @@
 #include "shell/ui_state.h"
 #include "sim/boot_loader_sim.h"
 #include "support/form_fixture.h"
+#include "support/qt_printers.h"
 
 namespace vrq {
 

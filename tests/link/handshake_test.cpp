@@ -533,3 +533,52 @@ TEST_F(FormLink, OneByteCodeClearsTheSecondByte) {
 
 }  // namespace
 }  // namespace vrq
+
+namespace vrq {
+namespace {
+
+// After a real handshake the log and the Test Option page report the chip
+// the simulator played: its model, firmware and the options its bytes hold.
+TEST_F(FormLink, ChipReportFollowsTheHandshake) {
+    select("VRQ49M8K71D9");  // code D164, option table 6 by letter "I"
+    rates("9600", "57600");
+    auto& p = chip().profile();
+    p.model_code = {0xD1, 0x64};
+    p.version = 0x62;
+    p.letter = 'I';
+    p.sum16 = true;
+    p.clock_hz = 22118400;
+    // Information-frame bytes 26..31 carry chip option bytes 0..3, 8 and 9.
+    p.option_bytes = {};
+    p.option_bytes[1] = 0xFF;
+    p.option_bytes[2] = 0x07;
+    p.option_bytes[4] = 0x01;
+
+    ASSERT_EQ(connect(), 0) << log().toStdString();
+    const QStringList expected = {
+        "MCU Type is: VRQ49M8K71D9",
+        "MCU Firmware Version: 6.2I",
+        "Next Power-Up-Reset, use External Crystal/Clock",
+        "RESET/P4.7 is used as P4.7",
+        "Power-Up do not add extra Reset-Delay-Time",
+        "Oscillator Gain:                 High gain",
+        "P1.0/P1.1 are not related to VRQ ISP Programming",
+        "Next ISP Programming Code,erase EEPROM data to FF",
+        // The panel's layout rewrote this summary for the 5 V model.
+        "P4.6/RESET2 pin voltage <1.33V Reset",
+        "WDT_CONTR be write-protected except CLR_WDT:YES",
+        "WDT is enabled automatically during power-up:YES",
+        "Stop WatchDog Timer counting in Idle mode:  YES",
+        "Pre-scale time of WDT:               256",
+    };
+    const QStringList lines = log_lines();
+    const int first = lines.indexOf(expected.first());
+    ASSERT_GE(first, 0) << log().toStdString();
+    EXPECT_EQ(lines.mid(first, expected.size()), expected) << log().toStdString();
+    EXPECT_EQ(f().c("LabLock", 1).caption(), "  MCU:VRQ49M8K71D9  Firmware Version:6.2I");
+    EXPECT_EQ(f().c("LabLock", 2).caption(), expected[2]);
+    EXPECT_TRUE(f().c("LabLock", 2).visible());
+}
+
+}  // namespace
+}  // namespace vrq

@@ -11,9 +11,7 @@
 
 #include "platform/controls.h"
 
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qt_printers.h"
 
 namespace platform {
 namespace {

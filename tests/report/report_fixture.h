@@ -15,15 +15,7 @@
 #include "shell/form.h"
 #include "support/form_fixture.h"
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << "{\n";
-    for (const QString& line : list) *os << "  \"" << line.toStdString() << "\"\n";
-    *os << "}";
-}
+#include "support/qt_printers.h"
 
 namespace vrq {
 

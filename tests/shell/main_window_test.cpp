@@ -16,10 +16,7 @@
 #include "shell/form.h"
 #include "terminal/com_tool_texts.h"
 
-// Readable texts in failure messages.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qt_printers.h"
 
 namespace vrq {
 namespace {

@@ -1,0 +1,17 @@
+#pragma once
+// Readable Qt texts in failure messages: GoogleTest finds these by the
+// argument's type.
+
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << "{\n";
+    for (const QString& line : list) *os << "  \"" << line.toStdString() << "\"\n";
+    *os << "}";
+}
