@@ -1,6 +1,5 @@
 // The buffer controls' events and the buffers' part of start-up.
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -20,12 +19,10 @@ void on(Form& f, const char* name, int index, Event event, Handler handler) {
     if (Control* c = f.controls.find(QString::fromLatin1(name), index)) c->on(event, handler);
 }
 
-// A hex view draws fixed-width lines that must not wrap.
+// A hex view draws fixed-width lines that must not wrap; it keeps the
+// window's fixed-width font, so its columns line up with the header above.
 void style_hex_box(Control& box) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(box.widget())) {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSize(9);
-        edit->setFont(font);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
