@@ -214,29 +214,4 @@ void report_chip_options(Form& f, int table, const ChipReportFacts& chip,
     }
 }
 
-void report_chip_options_2(Form& f, const ChipReportFacts& chip) {
-    report_chip_options(f, 2, chip, f.options.chip_option_bytes);
-}
-void report_chip_options_4(Form& f, const ChipReportFacts& chip) {
-    report_chip_options(f, 4, chip, f.options.chip_option_bytes);
-}
-void report_chip_options_5(Form& f, const ChipReportFacts& chip) {
-    report_chip_options(f, 5, chip, f.options.chip_option_bytes);
-}
-void report_chip_options_6(Form& f, const ChipReportFacts& chip) {
-    report_chip_options(f, 6, chip, f.options.chip_option_bytes);
-}
-void report_chip_options_7(Form& f, const ChipReportFacts& chip) {
-    report_chip_options(f, 7, chip, f.options.chip_option_bytes);
-}
-void report_chip_options_8(Form& f, const ChipReportFacts& chip) {
-    report_chip_options(f, 8, chip, f.options.chip_option_bytes);
-}
-void report_chip_options_9(Form& f, const ChipReportFacts& chip) {
-    report_chip_options(f, 9, chip, f.options.chip_option_bytes);
-}
-void report_chip_options_10(Form& f, const ChipReportFacts& chip) {
-    report_chip_options(f, 10, chip, f.options.chip_option_bytes);
-}
-
 }  // namespace vrq

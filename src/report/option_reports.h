@@ -64,15 +64,4 @@ QString option_report_title(int table, const QString& model_name, const ChipRepo
 void report_chip_options(Form& f, int table, const ChipReportFacts& chip,
                          const ChipOptionBytes& bytes);
 
-// The reports by table, on the chip's bytes as they stand in
-// f.options.chip_option_bytes.
-void report_chip_options_2(Form& f, const ChipReportFacts& chip);
-void report_chip_options_4(Form& f, const ChipReportFacts& chip);
-void report_chip_options_5(Form& f, const ChipReportFacts& chip);
-void report_chip_options_6(Form& f, const ChipReportFacts& chip);
-void report_chip_options_7(Form& f, const ChipReportFacts& chip);
-void report_chip_options_8(Form& f, const ChipReportFacts& chip);
-void report_chip_options_9(Form& f, const ChipReportFacts& chip);
-void report_chip_options_10(Form& f, const ChipReportFacts& chip);
-
 }  // namespace vrq
