@@ -49,11 +49,6 @@ void Window::set_outer_height(int twips) {
     resize(width(), std::max(1, px(twips) - frame_extra().height()));
 }
 
-void Window::set_minimum_outer_size(int width_twips, int height_twips) {
-    setMinimumSize(std::max(1, px(width_twips) - frame_extra().width()),
-                   std::max(1, px(height_twips) - frame_extra().height()));
-}
-
 void Window::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (resize_handler_) resize_handler_();

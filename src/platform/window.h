@@ -20,8 +20,6 @@ class Window : public QWidget {
     void set_outer_top(int twips);
     void set_outer_width(int twips);
     void set_outer_height(int twips);
-    // The smallest outer size the user can drag the window to.
-    void set_minimum_outer_size(int width_twips, int height_twips);
 
     // Raised whenever the size changes, by the user or by code.
     void on_resize(std::function<void()> handler) { resize_handler_ = std::move(handler); }

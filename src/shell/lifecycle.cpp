@@ -74,9 +74,9 @@ void form_load(Form& f) {
 
     f.download.connected = false;
     f.link.sync_hunt_mode = false;
+    disable_download_buttons(f);
     f.c("comDownload", 0).set_enabled(true);
     f.c("comSendUserCode").set_enabled(true);
-    f.c("comStop_Download").set_enabled(false);
     f.c("labKbyte").set_caption("");
     f.link.detected_model_name.clear();
     f.c("vscFile", 0).set_steps(16, 1);

@@ -94,18 +94,4 @@ void TabStrip2_click(Form& f) {
     }
 }
 
-void select_tab(Form& f, const QString& strip_name, const QString& key) {
-    platform::Control& strip = f.c(strip_name);
-    QTabBar* bar = strip.tab_bar();
-    for (int i = 0; i < bar->count(); ++i) {
-        if (bar->tabData(i).toString() != key) continue;
-        if (bar->currentIndex() == i) {
-            strip.fire(platform::Event::Click);
-        } else {
-            bar->setCurrentIndex(i);  // raises the strip's Click
-        }
-        return;
-    }
-}
-
 }  // namespace vrq

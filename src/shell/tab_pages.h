@@ -17,7 +17,4 @@ void TabStrip1_click(Form& f);
 // The upper strip: code buffer, EEPROM buffer, COM Tool, project.
 void TabStrip2_click(Form& f);
 
-// Selects the tab with `key` on `strip` and shows its page.
-void select_tab(Form& f, const QString& strip, const QString& key);
-
 }  // namespace vrq
