@@ -310,6 +310,21 @@ void clear_receive_state(ReceiveState& rx) {
     rx.sync2_seen = false;
 }
 
+void set_receive_mode(ReceiveState& rx, ReceiveMode mode) {
+    clear_receive_state(rx);
+    rx.reply_error = false;
+    rx.expected_length = 0;
+    rx.debug_retry_count = 0;
+    rx.demo_mode = mode == ReceiveMode::Demo;
+    rx.debug_receive_mode = mode == ReceiveMode::Terminal;
+}
+
+ReceiveMode receive_mode(const ReceiveState& rx) {
+    if (rx.demo_mode) return ReceiveMode::Demo;
+    if (rx.debug_receive_mode) return ReceiveMode::Terminal;
+    return ReceiveMode::BootLoader;
+}
+
 Bytes copy_reply_frame(const ReceiveState& rx, int& count) {
     count = std::clamp(rx.reply_count, 0, kReplyBufferSize);
     return Bytes(rx.reply_buffer.begin(), rx.reply_buffer.end());

@@ -130,6 +130,14 @@ void reset_receive_state(ReceiveState& rx);
 // hunt flags down.
 void clear_receive_state(ReceiveState& rx);
 
+enum class ReceiveMode { BootLoader, Demo, Terminal };
+
+// The only way to change modes: a frame half assembled in one mode is never
+// finished as a frame of the next, so every switch clears the receive state
+// and the debug retries.
+void set_receive_mode(ReceiveState& rx, ReceiveMode mode);
+ReceiveMode receive_mode(const ReceiveState& rx);
+
 // A copy of the whole reply buffer (2101 bytes); `count` := reply_count,
 // limited to the buffer.
 Bytes copy_reply_frame(const ReceiveState& rx, int& count);

@@ -221,7 +221,7 @@ TEST_F(FormLink, DemoCommandAndItsReply) {
     h_.settings.put("Ports", "COM7", peer.slave_path());
     f().c("combCommPort").set_list_index(6);
     ASSERT_TRUE(open_ISP_port(f()));
-    f().link.demo_mode = true;
+    set_receive_mode(f().link, ReceiveMode::Demo);
     after(60, [&peer] { peer.write(QByteArray::fromHex("5AA50008B001B716")); });
 
     const qint64 start = platform::tick_ms();
@@ -235,7 +235,7 @@ TEST_F(FormLink, DemoCommandAndItsReply) {
     send_demo_connect_and_wait(f());
     EXPECT_FALSE(f().link.demo_reply_ready);
     EXPECT_GE(platform::tick_ms() - second, 190);
-    f().link.demo_mode = false;
+    set_receive_mode(f().link, ReceiveMode::BootLoader);
 }
 
 TEST_F(FormLink, CheckStoppedWithoutStop) {

@@ -519,6 +519,36 @@ TEST(TerminalRings, FullCaptureKeepsTheNewestByteLast) {
     EXPECT_EQ(rx.terminal_ring.write_position, 4) << "the terminal ring is separate";
 }
 
+TEST(ReceiveHelpers, ModeSwitchDropsAHalfAssembledFrame) {
+    // A boot-loader reply cut off after its length field, then a switch.
+    const Bytes head = from_hex("68 00 14 50 01 01");
+    for (const ReceiveMode next : {ReceiveMode::Demo, ReceiveMode::Terminal}) {
+        ReceiveState rx = boot_state();
+        feed_chunks(rx, head, {});
+        ASSERT_GT(rx.reply_count, 0);
+        set_receive_mode(rx, next);
+        EXPECT_EQ(receive_mode(rx), next);
+        EXPECT_EQ(rx.reply_count, 0);
+        EXPECT_FALSE(rx.reply_ready || rx.demo_reply_ready || rx.reply_error);
+    }
+    // A DemoFrame cut off, then back to the boot loader: the rest of it and
+    // a whole reply after it yield only that reply.
+    ReceiveState rx = demo_state();
+    feed_chunks(rx, from_hex("5A A5 00 08"), {});
+    set_receive_mode(rx, ReceiveMode::BootLoader);
+    rx.ISP_receive_enabled = true;
+    Bytes reply = from_hex("68 00 14 50");
+    reply.insert(reply.end(), 14, 0x01);
+    reply.push_back(static_cast<std::uint8_t>(byte_sum(reply.data(), reply.size()) & 0xFF));
+    reply.push_back(0x16);
+    Bytes wire = from_hex("B0 01 B7 16");
+    wire.insert(wire.end(), reply.begin(), reply.end());
+    const auto events = feed_chunks(rx, wire, {});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, ReceiveEventKind::BootReply);
+    EXPECT_FALSE(rx.demo_reply_ready);
+}
+
 TEST(ReceiveHelpers, LowSpeedWaitAndLinkReset) {
     EXPECT_EQ(low_speed_wait_ms("2400,n,8,1"), 30);
     EXPECT_EQ(low_speed_wait_ms("1200,e,8,1"), 30);
