@@ -33,22 +33,6 @@ namespace {
 
 constexpr int kCountdownTickMs = 1000;
 
-// Marks a run as on the stack for as long as its handler runs.
-class RunningOperation {
-  public:
-    explicit RunningOperation(Form& f) : f_(f) { f_.download.operation_running = true; }
-    ~RunningOperation() { f_.download.operation_running = false; }
-    RunningOperation(const RunningOperation&) = delete;
-    RunningOperation& operator=(const RunningOperation&) = delete;
-
-  private:
-    Form& f_;
-};
-
-bool operation_blocked(const Form& f) {
-    return f.download.operation_running || f.shell.ui_state == 1 || f.shell.ui_state == 3;
-}
-
 void plan_job(Form& f) {
     DownloadPlanInputs in;
     in.AP_end = f.chipdb.detected_model.AP_end;

@@ -19,11 +19,6 @@ struct DownloadState {
     // The start of the step being timed (handshake, erase, programming).
     QDateTime start_time;
 
-    // A Download, Re-Download or Test Option run is on the stack. The Stop
-    // ending returns the window to idle while the run still unwinds through
-    // its waits; no second run may start inside it.
-    bool operation_running = false;
-
     // Code bytes per data-block frame: 64 on series 15 and 16, else 128.
     int pc_block_size = 128;
     // The image was programmed and the chip confirmed the closing exchange.

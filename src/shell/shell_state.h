@@ -8,6 +8,10 @@ struct ShellState {
     int ui_state = 0;
     // From the first close request on; the window unloads shortly after.
     bool window_closing = false;
+    // A job (download, option test, board job, ISP DEMO download ...) is on
+    // the stack. The Stop ending returns the window to idle while the job
+    // still unwinds through its waits; no second job may start inside it.
+    bool operation_running = false;
     // The COM Tool's Shrink narrowed the window to the buffer area.
     bool window_shrunk = false;
 

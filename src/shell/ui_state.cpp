@@ -142,4 +142,11 @@ void leave_busy_state(Form& f) {
     if (f.shell.ui_state == 3) set_ui_state(f, 2);
 }
 
+bool operation_blocked(const Form& f) {
+    return f.shell.operation_running || f.shell.ui_state == 1 || f.shell.ui_state == 3;
+}
+
+RunningOperation::RunningOperation(Form& f) : f_(f) { f_.shell.operation_running = true; }
+RunningOperation::~RunningOperation() { f_.shell.operation_running = false; }
+
 }  // namespace vrq

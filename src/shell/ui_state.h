@@ -19,4 +19,20 @@ void enter_busy_state(Form& f);
 // The end of an operation: busy -> idle, busy-locked -> idle-locked.
 void leave_busy_state(Form& f);
 
+// True while a job runs or the window is busy: every command that starts a
+// job checks this first, whatever model is applied.
+bool operation_blocked(const Form& f);
+
+// Marks a job as on the stack for as long as its handler runs.
+class RunningOperation {
+  public:
+    explicit RunningOperation(Form& f);
+    ~RunningOperation();
+    RunningOperation(const RunningOperation&) = delete;
+    RunningOperation& operator=(const RunningOperation&) = delete;
+
+  private:
+    Form& f_;
+};
+
 }  // namespace vrq

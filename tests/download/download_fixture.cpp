@@ -158,7 +158,7 @@ void DownloadTest::expect_idle() {
     EXPECT_FALSE(c("comStop_Download").enabled());
     EXPECT_TRUE(c("comDownload", 0).enabled());
     EXPECT_TRUE(c("comDownload", 1).enabled());
-    EXPECT_FALSE(f().download.operation_running);
+    EXPECT_FALSE(f().shell.operation_running);
     EXPECT_FALSE(f().download.connected);
 }
 
