@@ -1,11 +1,10 @@
 #include "demo/demo_download.h"
 
-#include <algorithm>
-
 #include "buffers/buffers_form.h"
 #include "demo/demo_models.h"
 #include "demo/self_defined_command.h"
 #include "demo/user_command.h"
+#include "download/download_command.h"
 #include "download/link_limits.h"
 #include "download/program.h"
 #include "download/stop.h"
@@ -31,7 +30,6 @@ constexpr int kConnect = 0xB0;
 constexpr int kTries = 3;
 constexpr int kDemoBlockSize = 128;
 constexpr int kBeforeProgrammingMs = 100;
-constexpr int kCountdownTickMs = 1000;
 // Reply bytes of the model-code answer: the code in 6 and 7, option byte 0 in 8.
 constexpr int kModelCodeHigh = 6;
 constexpr int kModelCodeLow = 7;
@@ -121,22 +119,10 @@ ChipEnd program_demo_chip(Form& f) {
 
 // Between two chips; false when Stop ended the run.
 bool demo_countdown(Form& f) {
-    platform::Control& log = f.c(QStringLiteral("textMsg"));
-    const QString chip_log = log.text();
-    const double seconds =
-        leading_number(f.c(QStringLiteral("comDalay_ReDownLoad")).text()).value_or(0);
-    const int n = static_cast<int>(round_half_even(std::min(seconds, 32767.0)));
-    for (int i = n; i >= 1; --i) {
-        log.set_text(chip_log +
-                     QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a few seconds "
-                                    "re-connect will continue.  ") +
-                     QString::number(i));
-        move_log_caret_to_end(f);
-        // Stop ends the countdown at once.
-        if (platform::wait_until([&f] { return demo_stopped(f); }, kCountdownTickMs)) break;
-    }
-    if (demo_stopped(f)) return false;
-    log.set_text(QString());
+    if (!count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
+                                                    "few seconds re-connect will continue.  ")))
+        return false;
+    f.c(QStringLiteral("textMsg")).set_text(QString());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "demo/user_command.h"
 
+#include "buffers/number_text.h"
+
 namespace vrq {
 
 namespace {
@@ -14,12 +16,8 @@ QString trim_blanks(const QString& text) {
     return text.mid(first, last - first);
 }
 
-int hex_digit(QChar ch) {
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    return -1;
+bool is_hex_digit(QChar ch) {
+    return QStringLiteral("0123456789ABCDEFabcdef").contains(ch);
 }
 
 bool is_separator(QChar ch) {
@@ -36,17 +34,15 @@ UserCommand parse_user_command(const QString& text) {
         const QString pair = rest.left(2);
         rest = trim_blanks(rest.mid(2));
         if (is_separator(pair[0])) continue;
-        int value = 0;
+        // A character that is neither a hex digit nor a separator would be
+        // dropped (or read as 0) without a word.
         for (const QChar ch : pair) {
-            const int digit = hex_digit(ch);
-            if (digit < 0) {
-                // A character that is neither a hex digit nor a separator
-                // would be dropped without a word.
-                if (!is_separator(ch)) all_hex = false;
-                break;
-            }
-            value = value * 16 + digit;
+            if (is_hex_digit(ch)) continue;
+            if (!is_separator(ch)) all_hex = false;
+            break;
         }
+        // Reading stops at the first character that is no hex digit.
+        const auto value = leading_hex_value(pair);
         command.bytes.push_back(static_cast<std::uint8_t>(value));
     }
     command.accepted = all_hex && !command.bytes.empty();

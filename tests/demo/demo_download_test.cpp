@@ -8,6 +8,7 @@
 #include "download/download_command.h"
 #include "download/download_fixture.h"
 #include "link/port_control.h"
+#include "shell/lifecycle.h"
 #include "sim/hex_text.h"
 #include "sim/user_program_sim.h"
 #include "support/event_pump.h"
@@ -281,6 +282,18 @@ INSTANTIATE_TEST_SUITE_P(DemoDownload, Stops, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& info) {
                              return std::string(info.param.label);
                          });
+
+TEST_F(DemoTest, ClosingTheWindowEndsARun) {
+    use_program(115200);
+    open_code_file(test_image(1000, 28));
+    program().ignore(kConnect);
+    after(300, [this] { EXPECT_TRUE(form_query_unload(f())) << "the first close waits"; });
+    press("com_Demo_DownLoad");
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_FALSE(f().shell.operation_running);
+    EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
+}
 
 TEST_F(DemoTest, WithoutACodeFileOnlyTheMessageShows) {
     use_program();
