@@ -80,7 +80,7 @@ bool send_demo_user_command(Form& f, const Bytes& bytes) {
 
 enum class ChipEnd {
     Programmed,  // the next chip may follow
-    Failed,      // the run's end reports a Stop
+    Failed,      // ended early: the run's end adds the stop line after a Stop
     Reported,    // the outcome is logged already; the run's end adds nothing
 };
 
@@ -94,6 +94,7 @@ ChipEnd program_demo_chip(Form& f) {
     if (!erase_demo_target(f)) return ChipEnd::Failed;
 
     delay_ms(kBeforeProgrammingMs);
+    if (demo_stopped(f)) return ChipEnd::Failed;
     f.download.program_ok = false;
     program_code(f);
     // The program step has logged its failure or the stop itself.
@@ -165,8 +166,10 @@ bool connect_demo_target(Form& f) {
     }
     if (demo_stopped(f)) return false;
 
-    // Three confirmations; only the last one's answer counts.
-    for (int i = 0; i < kTries; ++i) send_demo_connect_and_wait(f);
+    // Three confirmations; only the last one's answer counts. Nothing more
+    // goes out after a Stop.
+    for (int i = 0; i < kTries && !demo_stopped(f); ++i) send_demo_connect_and_wait(f);
+    if (demo_stopped(f)) return false;
     if (f.link.demo_reply_ready) {
         append_log(f, QStringLiteral("Connection is OK..."));
         return true;

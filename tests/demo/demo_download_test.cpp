@@ -239,43 +239,59 @@ TEST_F(DemoTest, ReProgramGivesEachChipTheNextSerialNumber) {
     expect_page_idle();
 }
 
+enum class Phase { Connecting, Confirming, Programming };
+
 struct StopCase {
     const char* label;
     const char* button;
-    bool while_programming;
+    Phase phase;
 };
 
 class Stops : public DemoTest, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(Stops, EitherStopEndsTheRun) {
+TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
     const StopCase& k = GetParam();
     use_program(115200);
     open_code_file(test_image(3000, 24));
-    if (k.while_programming) {
-        program().on_frame = [this, &k](const sim::DemoFrameIn& frame) {
-            if (frame.command == kBlock && count(kBlock) == 5) press(k.button);
-        };
-    } else {
-        program().ignore(kConnect);
-        after(300, [this, &k] { press(k.button); });
+    switch (k.phase) {
+        case Phase::Connecting:
+            program().ignore(kConnect);
+            after(300, [this, &k] { press(k.button); });
+            break;
+        case Phase::Confirming:
+            // The connect is answered; Stop comes with the first confirmation.
+            program().on_frame = [this, &k](const sim::DemoFrameIn& frame) {
+                if (frame.command == kConnect && count(kConnect) == 2) press(k.button);
+            };
+            break;
+        case Phase::Programming:
+            program().on_frame = [this, &k](const sim::DemoFrameIn& frame) {
+                if (frame.command == kBlock && count(kBlock) == 5) press(k.button);
+            };
+            break;
     }
     const qint64 start = platform::tick_ms();
     press("com_Demo_DownLoad");
     EXPECT_LT(platform::tick_ms() - start, 3000);
+    testsupport::pump_until([] { return false; }, 100);  // anything late would show now
 
-    EXPECT_EQ(count(kModel), k.while_programming ? 1u : 0u);
-    EXPECT_EQ(count(kBlock), k.while_programming ? 5u : 0u);
+    if (k.phase == Phase::Confirming) EXPECT_EQ(count(kConnect), 2u);
+    EXPECT_EQ(count(kModel), k.phase == Phase::Programming ? 1u : 0u);
+    EXPECT_EQ(count(kBlock), k.phase == Phase::Programming ? 5u : 0u);
     EXPECT_EQ(count(kFinish), 0u);
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
+    EXPECT_EQ(platform::beep_count(), 1) << "the stop's beep alone";
     expect_page_idle();
 }
 
 const StopCase kStopCases[] = {
-    {"PageStopWhileConnecting", "com_Demo_Stop", false},
-    {"DownloadStopWhileConnecting", "comStop_Download", false},
-    {"PageStopWhileProgramming", "com_Demo_Stop", true},
-    {"DownloadStopWhileProgramming", "comStop_Download", true},
+    {"PageStopWhileConnecting", "com_Demo_Stop", Phase::Connecting},
+    {"DownloadStopWhileConnecting", "comStop_Download", Phase::Connecting},
+    {"PageStopWhileConfirming", "com_Demo_Stop", Phase::Confirming},
+    {"DownloadStopWhileConfirming", "comStop_Download", Phase::Confirming},
+    {"PageStopWhileProgramming", "com_Demo_Stop", Phase::Programming},
+    {"DownloadStopWhileProgramming", "comStop_Download", Phase::Programming},
 };
 
 INSTANTIATE_TEST_SUITE_P(DemoDownload, Stops, ::testing::ValuesIn(kStopCases),
