@@ -139,7 +139,8 @@ class BootEntryProgram {
     // off until the command comes once more.
     void restart();
     int entries() const { return entries_; }
-    // What the user program heard, with the line settings then.
+    // What the user program heard while it ran, with the line rate then
+    // (the boot loader's tap does not pass the stop bits on).
     const std::vector<Arrival>& arrivals() const { return arrivals_; }
 
   private:
