@@ -1,5 +1,7 @@
 #include "download/block_frames.h"
 
+#include "link/boot_frame.h"
+
 namespace vrq {
 
 namespace {
@@ -109,7 +111,7 @@ bool block_reply_accepts(const std::uint8_t* reply, int count, bool newer_loader
 }
 
 bool demo_block_reply_accepts(const std::uint8_t* reply, int count, int echo_sum) {
-    if (!reply || count < 7) return false;
+    if (!demo_frame_carries(reply, count, 6)) return false;
     return ((reply[5] << 8) | reply[6]) == (echo_sum & 0xFFFF);
 }
 

@@ -47,8 +47,9 @@ int block_reply_timeout_ms(double MCU_clock, double baud);
 // acknowledgement without data (68 00 06 80 sum 16).
 bool block_reply_accepts(const std::uint8_t* reply, int count, bool newer_loader, int echo_sum);
 
-// Whether a DemoFrame reply (stored from its 5Ah byte) carries the echo in
-// bytes 5 and 6 (high first).
+// Whether a DemoFrame reply (stored from its 5Ah byte, `count` bytes) carries
+// the echo in bytes 5 and 6 (high first); a frame too short to hold them
+// there never does.
 bool demo_block_reply_accepts(const std::uint8_t* reply, int count, int echo_sum);
 
 }  // namespace vrq

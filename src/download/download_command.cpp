@@ -14,9 +14,9 @@
 #include "link/port_control.h"
 #include "link/senders.h"
 #include "options/option_exchange.h"
-#include "options/rc_exchange.h"
 #include "options/option_numbers.h"
 #include "options/option_states.h"
+#include "options/rc_exchange.h"
 #include "options/rc_report.h"
 #include "platform/system.h"
 #include "platform/wait.h"
@@ -152,27 +152,30 @@ bool redownload_countdown(Form& f) {
     f.port.discard_output();
     close_ISP_port(f);
 
+    count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeed.\r\n\r\nAfter a few "
+                                               "seconds, re-connection will continue.  "));
+    if (check_stopped(f)) return stop_run(f);
+    f.c(QStringLiteral("textMsg")).set_text(QString());
+    return true;
+}
+
+}  // namespace
+
+bool count_down_between_chips(Form& f, const QString& banner) {
     platform::Control& log = f.c(QStringLiteral("textMsg"));
     const QString chip_log = log.text();
     const double seconds =
         leading_number(f.c(QStringLiteral("comDalay_ReDownLoad")).text()).value_or(0);
     const int n = static_cast<int>(round_half_even(std::min(seconds, 32767.0)));
     for (int i = n; i >= 1; --i) {
-        log.set_text(chip_log +
-                     QStringLiteral("\r\n\r\nProgram succeed.\r\n\r\nAfter a few seconds, "
-                                    "re-connection will continue.  ") +
-                     QString::number(i));
+        log.set_text(chip_log + banner + QString::number(i));
         move_log_caret_to_end(f);
         // Stop ends the countdown at once.
         if (platform::wait_until([&f] { return f.download.stop_requested; }, kCountdownTickMs))
             break;
     }
-    if (check_stopped(f)) return stop_run(f);
-    log.set_text(QString());
-    return true;
+    return !f.download.stop_requested;
 }
-
-}  // namespace
 
 bool window_idle(const Form& f) {
     return !operation_blocked(f) && !f.buffers.load_running && !f.shell.window_closing &&

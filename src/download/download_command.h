@@ -3,6 +3,8 @@
 // buttons of comDownload), Test Option (comReadChipLock), the end of an
 // exchange with the boot loader, and the file watcher (Timer12).
 
+#include <QString>
+
 namespace vrq {
 
 class Form;
@@ -11,6 +13,11 @@ class Form;
 // chip after chip with a countdown between them until a failure or Stop.
 // Does nothing while another operation runs.
 void comDownload_click(Form& f, int index);
+
+// The countdown between two chips of a repeated run (Re-Download, the ISP
+// DEMO page's Re-Program): the last chip's log, then `banner` followed by the
+// seconds of comDalay_ReDownLoad, one a second. Stop ends it at once; false then.
+bool count_down_between_chips(Form& f, const QString& banner);
 
 // Test Option: reads the chip's firmware and options without programming.
 void comReadChipLock_click(Form& f);

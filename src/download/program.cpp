@@ -127,14 +127,13 @@ int send_block(Form& f, std::int32_t address, int count, bool is_retry, const Im
     } else {
         const BlockFrame block = build_demo_block_frame(static_cast<std::uint32_t>(address), count,
                                                         is_retry ? 0xB4 : 0xB3, image);
-        reset_link(f);
-        write_frame(f, block.frame);
+        // Everything is emptied before the frame goes, never after: emptying
+        // the port then would cut the frame while it is still on the line,
+        // and drop an answer that came quickly.
         reset_link(f);
         f.link.demo_reply_ready = false;
         f.demo.demo_stop_requested = false;
-        f.port.discard_input();
-        f.port.discard_output();
-        reset_link(f);
+        write_frame(f, block.frame);
         platform::wait_until(
             [&f] {
                 return f.demo.demo_stop_requested || f.download.stop_requested ||

@@ -177,6 +177,12 @@ Bytes build_demo_data_frame(std::uint8_t command, std::uint32_t address, const s
     return build_demo_frame(command, payload);
 }
 
+bool demo_frame_carries(const std::uint8_t* frame, int count, int index) {
+    if (!frame || count < 4 || index < 0) return false;
+    const int length = frame[2] * 256 + frame[3];
+    return count >= length && length >= index + 1 + 3;
+}
+
 int min_boot_reply_length(ChecksumKind kind) {
     return 4 + checksum_size(kind) + 1;
 }

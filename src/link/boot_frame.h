@@ -72,6 +72,10 @@ Bytes build_demo_command(int command);
 // bits) and the bytes. Empty when the block is too long for the frame.
 Bytes build_demo_data_frame(std::uint8_t command, std::uint32_t address, const std::uint8_t* data,
                             std::size_t count);
+// Whether a DemoFrame held from its 5Ah byte (`count` bytes in hand) is whole
+// and long enough to carry byte `index` ahead of its sum and end byte: in a
+// bare 8-byte answer, bytes 5 and 6 are its own sum.
+bool demo_frame_carries(const std::uint8_t* frame, int count, int index);
 
 // Smallest length byte of a chip reply that can hold its reply code, its
 // checksum and its end byte (68h, length, code, checksum, 16h).

@@ -23,8 +23,13 @@ void send_demo_and_wait(Form& f, int command, int timeout_ms) {
     f.port.discard_input();
     f.port.discard_output();
     send_demo_command(f, command);
-    platform::wait_until([&f] { return f.demo.demo_stop_requested || f.link.demo_reply_ready; },
-                         timeout_ms);
+    // Either Stop ends the wait: the Download page's sets only stop_requested.
+    platform::wait_until(
+        [&f] {
+            return f.demo.demo_stop_requested || f.download.stop_requested ||
+                   f.link.demo_reply_ready;
+        },
+        timeout_ms);
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ void send_command_80_and_wait(Form& f, int timeout_ms);
 void send_demo_command(Form& f, int command);
 
 // The ISP DEMO exchanges: connect (B0h, 200 ms), erase (B2h, 5000 ms), read
-// the model (B5h, 2000 ms). Each ends early on demo_reply_ready or on the
-// ISP DEMO Stop; the caller reads demo_reply_ready and reply_buffer.
+// the model (B5h, 2000 ms). Each ends early on demo_reply_ready or on either
+// Stop; the caller reads demo_reply_ready and reply_buffer.
 void send_demo_connect_and_wait(Form& f);
 void send_demo_erase_and_wait(Form& f);
 void send_demo_read_model_and_wait(Form& f);

@@ -2,6 +2,7 @@
 
 #include "buffers/buffers_form.h"
 #include "chipdb/chipdb_form.h"
+#include "demo/demo_download.h"
 #include "download/download_command.h"
 #include "link/port_control.h"
 #include "link/receive_event.h"
@@ -137,6 +138,7 @@ void wire_shell_events(Form& f) {
     wire_help_events(f);
     wire_link_events(f);
     wire_download_events(f);
+    wire_demo_events(f);
     f.c("TabStrip1").on(platform::Event::Click, [&f] { TabStrip1_click(f); });
     f.c("TabStrip2").on(platform::Event::Click, [&f] { TabStrip2_click(f); });
 }

@@ -229,6 +229,9 @@ TEST(BlockFrames, RepliesThatAcceptABlock) {
     r = reply({0x5A, 0xA5, 0x00, 0x0A, 0xB3, 0x7F, 0x80, 0x00, 0x00, 0x16});
     EXPECT_TRUE(demo_block_reply_accepts(r.data(), 10, 0x7F80));
     EXPECT_FALSE(demo_block_reply_accepts(r.data(), 10, 0x7F81));
+    // A bare answer has no echo: its bytes 5 and 6 are its own sum.
+    r = reply({0x5A, 0xA5, 0x00, 0x08, 0xB3, 0x01, 0xBA, 0x16});
+    EXPECT_FALSE(demo_block_reply_accepts(r.data(), 8, 0x01BA));
 }
 
 TEST(BlockFrames, ReplyWaitFollowsClockAndRate) {

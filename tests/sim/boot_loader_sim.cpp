@@ -179,7 +179,10 @@ void BootLoaderSim::on_readable() {
     received_.append(bytes);
     const int rate = pty_.line_rate();
     const Parity parity = pty_.line_parity();
-    for (const char byte : bytes) take_byte(static_cast<std::uint8_t>(byte), rate, parity);
+    for (const char byte : bytes) {
+        if (receive_tap_) receive_tap_(static_cast<std::uint8_t>(byte), rate);
+        take_byte(static_cast<std::uint8_t>(byte), rate, parity);
+    }
 }
 
 bool BootLoaderSim::line_matches(int rate) const {

@@ -156,6 +156,12 @@ class BootLoaderSim : public QObject {
     void set_outside_byte_hook(std::function<void(std::uint8_t)> hook) {
         outside_byte_hook_ = std::move(hook);
     }
+    // Sees every byte that reaches the chip, with the program's rate then,
+    // before the boot loader does (powered off or not): the user program
+    // that runs while the boot loader is off listens here.
+    void set_receive_tap(std::function<void(std::uint8_t, int line_rate)> tap) {
+        receive_tap_ = std::move(tap);
+    }
 
     // The option commands: set options (8Dh) with its read-back, the RC
     // measurements (65h) and the RC setting frame (20-byte 8Eh); see
@@ -216,6 +222,7 @@ class BootLoaderSim : public QObject {
     int sync_bytes_needed_ = 2;
     std::map<std::uint8_t, Handler> handlers_;
     std::function<void(std::uint8_t)> outside_byte_hook_;
+    std::function<void(std::uint8_t, int)> receive_tap_;
     std::unique_ptr<OptionCommands> option_commands_;
 
     QByteArray received_;

@@ -44,6 +44,12 @@ Parity PtyPair::line_parity() const {
     return (settings.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
 }
 
+int PtyPair::line_stop_bits() const {
+    termios settings{};
+    if (slave_ < 0 || tcgetattr(slave_, &settings) != 0) return 1;
+    return (settings.c_cflag & CSTOPB) ? 2 : 1;
+}
+
 QByteArray PtyPair::read_all() {
     QByteArray bytes;
     if (master_ < 0) return bytes;

@@ -29,6 +29,9 @@ class PtyPair {
     // The parity as the pty keeps it. Linux ptys drop the parity bit (and
     // some kernels refuse even parity on a pty outright), so this says little.
     Parity line_parity() const;
+    // 1 or 2 stop bits as the program set them (a pty keeps this one; it
+    // forces 8 data bits whatever was asked).
+    int line_stop_bits() const;
 
     // Non-blocking reads and writes on the master side.
     QByteArray read_all();

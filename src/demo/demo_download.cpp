@@ -1,0 +1,293 @@
+#include "demo/demo_download.h"
+
+#include "buffers/buffers_form.h"
+#include "demo/demo_models.h"
+#include "demo/self_defined_command.h"
+#include "demo/user_command.h"
+#include "download/download_command.h"
+#include "download/link_limits.h"
+#include "download/program.h"
+#include "download/stop.h"
+#include "link/boot_frame.h"
+#include "link/port_control.h"
+#include "link/senders.h"
+#include "options/option_numbers.h"
+#include "platform/system.h"
+#include "platform/wait.h"
+#include "report/test_option_page.h"
+#include "shell/form.h"
+#include "shell/layout.h"
+#include "shell/log.h"
+#include "shell/ui_state.h"
+#include "shell/waits.h"
+
+namespace vrq {
+
+namespace {
+
+constexpr int kFinish = 0xB1;
+constexpr int kConnect = 0xB0;
+constexpr int kTries = 3;
+constexpr int kDemoBlockSize = 128;
+constexpr int kBeforeProgrammingMs = 100;
+// Reply bytes of the model-code answer: the code in 6 and 7, option byte 0 in 8.
+constexpr int kModelCodeHigh = 6;
+constexpr int kModelCodeLow = 7;
+constexpr int kOptionByte0 = 8;
+
+// Either page's Stop (or the common end) was pressed during the run. The
+// ISP DEMO flag is cleared before every exchange; stop_requested, which both
+// Stop buttons set, is cleared only when the run starts, so no Stop is lost.
+bool demo_stopped(const Form& f) {
+    return f.demo.demo_stop_requested || f.download.stop_requested;
+}
+
+void clear_demo_flags(Form& f) {
+    f.link.demo_reply_ready = false;
+    f.demo.demo_stop_requested = false;
+}
+
+bool demo_reply_carries(const Form& f, int index) {
+    return f.link.demo_reply_ready &&
+           demo_frame_carries(f.link.reply_buffer.data(), f.link.reply_count, index);
+}
+
+QString hex_byte(int value) {
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// The pause between two connect frames, by the download format's rate.
+int connect_interval_ms(const Form& f) {
+    const double baud = leading_number(f.c(kDemoDownloadFormat.baud).text()).value_or(0);
+    if (baud < 2400) return 200;
+    if (baud < 4800) return 100;
+    return 50;
+}
+
+// The self-defined command before the first chip, at its own format. The
+// receiver is still in boot-loader mode: no answer is awaited.
+bool send_demo_user_command(Form& f, const Bytes& bytes) {
+    clear_demo_flags(f);
+    QString error;
+    if (open_port_at_format(f, format_settings_text(f, kDemoCommandFormat), error) !=
+        PortAtFormat::Open) {
+        log_open_port_failed(f);
+        return false;
+    }
+    send_user_command(f, bytes);
+    return true;
+}
+
+enum class ChipEnd {
+    Programmed,  // the next chip may follow
+    Failed,      // ended early: the run's end adds the stop line after a Stop
+    Reported,    // the outcome is logged already; the run's end adds nothing
+};
+
+ChipEnd program_demo_chip(Form& f) {
+    f.timers.Timer9.set_enabled(true);
+    set_demo_mode(f);
+    if (!auto_increase_before_job(f, true)) return ChipEnd::Reported;
+    if (!connect_demo_target(f)) return ChipEnd::Failed;
+    f.timers.Timer9.set_enabled(false);
+    if (!read_demo_model_code(f)) return ChipEnd::Failed;
+    if (!erase_demo_target(f)) return ChipEnd::Failed;
+
+    delay_ms(kBeforeProgrammingMs);
+    if (demo_stopped(f)) return ChipEnd::Failed;
+    f.download.program_ok = false;
+    program_code(f);
+    // The program step has logged its failure or the stop itself.
+    if (!f.download.program_ok) return ChipEnd::Reported;
+
+    set_progress_mode(f, QStringLiteral("HIDE"));
+    send_demo_command(f, kFinish);
+    send_demo_command(f, kFinish);
+    wait_for_line(f, build_demo_command(kFinish).size());
+    // The program step restarted the clock: this counts from its end.
+    append_log(f, QStringLiteral("Program OK."));
+    append_log(f, QStringLiteral("Verify  OK ( Total: ") + elapsed_time_text(f).mid(1, 5) +
+                      QStringLiteral(" )"));
+    if (f.c(QStringLiteral("optBeepYes")).value() != 0) platform::beep();
+    move_log_caret_to_end(f);
+
+    // This chip holds its serial number even when Stop comes now, so the
+    // next chip must get the next one.
+    if (!auto_increase_after_chip(f, true)) return ChipEnd::Reported;
+    if (demo_stopped(f)) return ChipEnd::Reported;
+    return ChipEnd::Programmed;
+}
+
+// Between two chips; false when Stop ended the run.
+bool demo_countdown(Form& f) {
+    if (!count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
+                                                    "few seconds re-connect will continue.  ")))
+        return false;
+    f.c(QStringLiteral("textMsg")).set_text(QString());
+    return true;
+}
+
+void end_demo_run(Form& f, bool report_stop) {
+    if (report_stop) check_stopped(f);
+    f.port.close();
+    comStop_Download_click(f);
+    clear_demo_mode(f);
+    f.c(QStringLiteral("Text1")).set_focus();
+}
+
+}  // namespace
+
+void set_demo_mode(Form& f) {
+    set_receive_mode(f.link, ReceiveMode::Demo);
+}
+
+void clear_demo_mode(Form& f) {
+    set_receive_mode(f.link, ReceiveMode::BootLoader);
+}
+
+bool connect_demo_target(Form& f) {
+    clear_demo_flags(f);
+    f.c(QStringLiteral("textMsg")).set_text(QString());
+    reset_test_option_panel(f);
+    QString error;
+    if (open_port_at_format(f, format_settings_text(f, kDemoDownloadFormat), error) !=
+        PortAtFormat::Open) {
+        log_open_port_failed(f);
+        return false;
+    }
+    append_log(f, QStringLiteral("We are trying to connect to target MCU ... "));
+
+    // Until the user program answers: it may still be starting, or waiting
+    // for its command.
+    const int interval = connect_interval_ms(f);
+    while (!f.link.demo_reply_ready && !demo_stopped(f)) {
+        send_demo_command(f, kConnect);
+        platform::wait_until([&f] { return f.link.demo_reply_ready || demo_stopped(f); }, interval);
+    }
+    if (demo_stopped(f)) return false;
+
+    // Three confirmations; only the last one's answer counts. Nothing more
+    // goes out after a Stop.
+    for (int i = 0; i < kTries && !demo_stopped(f); ++i) send_demo_connect_and_wait(f);
+    if (demo_stopped(f)) return false;
+    if (f.link.demo_reply_ready) {
+        append_log(f, QStringLiteral("Connection is OK..."));
+        return true;
+    }
+    beep_times(3);
+    append_log(f, end_time_line(QStringLiteral("Connection is failed. (End: ")));
+    comStop_Download_click(f);
+    return false;
+}
+
+bool read_demo_model_code(Form& f) {
+    clear_demo_flags(f);
+    append_log(f, QStringLiteral("We are reading MCU Firmware Version ..."));
+    reset_test_option_panel(f);
+    bool answered = false;
+    for (int i = 0; i < kTries && !answered; ++i) {
+        send_demo_read_model_and_wait(f);
+        if (demo_stopped(f)) return false;
+        // An answer too short to hold the model code counts as none.
+        answered = demo_reply_carries(f, kOptionByte0);
+    }
+    if (!answered) {
+        beep_times(3);
+        append_log(f, end_time_line(QStringLiteral("Reading MCU Option failed. (End: ")));
+        comStop_Download_click(f);
+        return false;
+    }
+
+    const auto& reply = f.link.reply_buffer;
+    const QString model_code = hex_byte(reply[kModelCodeHigh]) + hex_byte(reply[kModelCodeLow]);
+    const DemoModel* model = find_demo_model(model_code);
+    f.link.detected_model_name = model ? QLatin1String(model->model_name) : QString();
+    f.link.chip_code_1 = model ? QLatin1String(model->chip_code_1) : QString();
+    f.link.chip_code_2 = model ? QLatin1String(model->chip_code_2) : QString();
+    // A code the table does not list never matches, even a model without a code.
+    if (!model || f.chipdb.selected_model.MCU_code != f.link.chip_code_1 + f.link.chip_code_2) {
+        const QString text = QStringLiteral(
+            "MCU Type is incorrect. please select correct MCU type and open the file again.");
+        beep_times(3);
+        append_log(f, text);
+        f.buffers.file_loaded = false;
+        f.dialogs.message(text + QStringLiteral("\r\n"));
+        return false;
+    }
+    f.options.chip_option_bytes[0] = reply[kOptionByte0];
+    return true;
+}
+
+bool erase_demo_target(Form& f) {
+    clear_demo_flags(f);
+    append_log(f, QStringLiteral("We are erasing MCU flash..."));
+    for (int i = 0; i < kTries; ++i) {
+        send_demo_erase_and_wait(f);
+        if (demo_stopped(f)) return false;
+        if (f.link.demo_reply_ready) return true;
+    }
+    beep_times(3);
+    append_log(f, end_time_line(QStringLiteral("Erasing MCU flash failed. (End: ")));
+    comStop_Download_click(f);
+    return false;
+}
+
+void run_demo_download(Form& f, bool repeat) {
+    if (operation_blocked(f)) return;
+    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    f.c(QStringLiteral("Text1")).set_focus();
+    f.download.pc_block_size = kDemoBlockSize;
+    clear_demo_mode(f);
+    if (!f.buffers.file_loaded) {
+        f.dialogs.message(QStringLiteral("  Please open code file. "));
+        return;
+    }
+    const bool with_command = f.c(QStringLiteral("che_Demo_DownLoad")).value() == 1;
+    const UserCommand command = parse_user_command(f.c(QStringLiteral("txt_DEMO_UserCode")).text());
+    if (with_command && !command.accepted) {
+        f.dialogs.message(user_command_refusal(), platform::Buttons::Ok, QString(),
+                          platform::Icon::Exclamation);
+        return;
+    }
+
+    const RunningOperation running(f);
+    enter_busy_state(f);
+    f.download.stop_requested = false;
+    f.demo.demo_stop_requested = false;
+    if (with_command && !send_demo_user_command(f, command.bytes)) {
+        // A failed start ends as every failed operation does.
+        comStop_Download_click(f);
+        end_demo_run(f, true);
+        return;
+    }
+    for (;;) {
+        const ChipEnd end = program_demo_chip(f);
+        if (end != ChipEnd::Programmed) {
+            end_demo_run(f, end == ChipEnd::Failed);
+            return;
+        }
+        if (!repeat || !demo_countdown(f)) break;
+    }
+    end_demo_run(f, true);
+}
+
+void com_Demo_Stop_click(Form& f) {
+    f.download.stop_requested = true;
+    f.demo.demo_stop_requested = true;
+    clear_demo_mode(f);
+    leave_busy_state(f);
+}
+
+void wire_demo_events(Form& f) {
+    using platform::Event;
+    f.c(QStringLiteral("com_Demo_DownLoad")).on(Event::Click, [&f] {
+        run_demo_download(f, false);
+    });
+    f.c(QStringLiteral("com_Demo_Re_DownLoad")).on(Event::Click, [&f] {
+        run_demo_download(f, true);
+    });
+    f.c(QStringLiteral("com_Demo_Stop")).on(Event::Click, [&f] { com_Demo_Stop_click(f); });
+    f.c(QStringLiteral("comSendUserCode")).on(Event::Click, [&f] { comSendUserCode_click(f); });
+}
+
+}  // namespace vrq

@@ -1,0 +1,113 @@
+#include "demo/self_defined_command.h"
+
+#include <cmath>
+
+#include "demo/user_command.h"
+#include "download/download_command.h"
+#include "link/port_control.h"
+#include "shell/form.h"
+#include "shell/log.h"
+#include "shell/ui_state.h"
+#include "shell/waits.h"
+
+namespace vrq {
+
+namespace {
+
+// Time after the command for the user program to take it and restart.
+constexpr int kAfterCommandMs = 20;
+
+}  // namespace
+
+const SerialFormatControls kUserCodeFormat = {"cobUserCodeBaud", "cobUserCodeParity",
+                                              "cobUserCodeDataBits", "cobUserCodeStopBits"};
+const SerialFormatControls kDemoDownloadFormat = {
+    "cob_DEMO_DownLoad_Baud", "cob_DEMO_DownLoad_Parity", "cob_DEMO_DownLoad_DataBits",
+    "cob_DEMO_DownLoad_StopBits"};
+const SerialFormatControls kDemoCommandFormat = {
+    "cob_DEMO_UserCode_Baud", "cob_DEMO_UserCode_Parity", "cob_DEMO_UserCode_DataBits",
+    "cob_DEMO_UserCode_StopBits"};
+
+QString format_settings_text(const Form& f, const SerialFormatControls& format) {
+    return port_settings_text(f.c(format.baud).text(), f.c(format.parity).text(),
+                              f.c(format.data_bits).text(), f.c(format.stop_bits).text());
+}
+
+PortAtFormat open_port_at_format(Form& f, const QString& settings, QString& error) {
+    close_ISP_port(f);
+    if (!f.port.set_comm_port(chosen_comm_port(f))) {
+        error = QStringLiteral("Invalid port number: choose the COM port in Step 3.");
+        return PortAtFormat::Refused;
+    }
+    if (!f.port.set_settings(settings)) {
+        error = QStringLiteral("Invalid port settings: \"%1\".").arg(settings);
+        return PortAtFormat::Refused;
+    }
+    if (!f.port.open()) return PortAtFormat::NotOpened;
+    f.port.discard_input();
+    f.port.discard_output();
+    show_port_open(f);
+    return PortAtFormat::Open;
+}
+
+void log_open_port_failed(Form& f) {
+    beep_times(3);
+    append_log(f, QStringLiteral("Open COM port failed!"));
+    append_log(f, QStringLiteral(
+                      "The COM port is opened by another Program or the COM port does not exist."));
+}
+
+void wait_for_line(Form& f, std::size_t byte_count) {
+    const int rate = f.port.baud_rate();
+    if (rate <= 0 || byte_count == 0) return;
+    // A start bit, at most 8 data bits, a parity bit and 2 stop bits.
+    constexpr double kBitsPerByte = 12;
+    delay_ms(static_cast<int>(std::ceil(byte_count * kBitsPerByte * 1000.0 / rate)));
+}
+
+void send_user_command(Form& f, const Bytes& bytes) {
+    write_frame(f, bytes);
+    wait_for_line(f, bytes.size());
+    delay_ms(kAfterCommandMs);
+}
+
+void comSendUserCode_click(Form& f) {
+    if (operation_blocked(f)) return;
+    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    if (!f.buffers.file_loaded) {
+        f.dialogs.message(QStringLiteral("Please open code file."));
+        return;
+    }
+    const UserCommand command = parse_user_command(f.c(QStringLiteral("txtUserCode")).text());
+    if (!command.accepted) {
+        f.dialogs.message(user_command_refusal(), platform::Buttons::Ok, QString(),
+                          platform::Icon::Exclamation);
+        return;
+    }
+    {
+        const RunningOperation running(f);
+        f.c(QStringLiteral("textMsg")).set_text(QString());
+        QString error;
+        switch (open_port_at_format(f, format_settings_text(f, kUserCodeFormat), error)) {
+            case PortAtFormat::Refused:
+                f.dialogs.message(error, platform::Buttons::Ok, QString(),
+                                  platform::Icon::Exclamation);
+                return;
+            case PortAtFormat::NotOpened:
+                log_open_port_failed(f);
+                return;
+            case PortAtFormat::Open:
+                break;
+        }
+        send_user_command(f, command.bytes);
+    }
+    // A close of the window meanwhile has pressed Stop: no download then.
+    if (f.shell.window_closing) {
+        close_ISP_port(f);
+        return;
+    }
+    // The download closes the port and opens it anew for the boot loader.
+    comDownload_click(f, 0);
+}
+
+}  // namespace vrq
