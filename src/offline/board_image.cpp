@@ -1,7 +1,6 @@
 #include "offline/board_image.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "buffers/number_text.h"
 #include "chipdb/chip_lookup.h"

@@ -6,7 +6,7 @@
 #include "download/stop.h"
 #include "link/port_control.h"
 #include "link/senders.h"
-#include "offline/offline_job.h"
+#include "offline/board_link.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/waits.h"
@@ -32,14 +32,6 @@ constexpr std::int32_t kFirstPartEndNew = 0xF7FF;
 constexpr std::int32_t kDataPartFirst = 0x2000;
 constexpr std::int32_t kDataPartLast = 0x3FFF;
 constexpr std::int32_t kUpperCodeLast = 0x8BFF;
-
-// Up to six tries of one command; any good reply counts.
-int board_command(Form& f, int command, int timeout_ms) {
-    for (int i = 0; i < kCommandTries && !f.download.stop_requested; ++i) {
-        if (board_exchange(f, command, timeout_ms, 0)) return 0;
-    }
-    return -1;
-}
 
 // After command 86h the board is synchronised again: six cycles, each
 // answered within six tries. A Stop lets the cycle's remaining tries go out
@@ -133,11 +125,11 @@ void program_offline_board(Form& f, const FileBuffer& board_source) {
 }
 
 int erase_offline_board(Form& f) {
-    return board_command(f, 0x84, kEraseReplyMs);
+    return exchange_until_answered(f, kCommandTries, 0x84, kEraseReplyMs, 0) ? 0 : -1;
 }
 
 int prepare_board_second_part(Form& f) {
-    return board_command(f, 0x86, kBlockReplyMs);
+    return exchange_until_answered(f, kCommandTries, 0x86, kBlockReplyMs, 0) ? 0 : -1;
 }
 
 int write_board_range(Form& f, const BoardImage& image, std::int32_t first, std::int32_t last) {

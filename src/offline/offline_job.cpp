@@ -1,11 +1,9 @@
 #include "offline/offline_job.h"
 
-#include <algorithm>
-
 #include "download/stop.h"
 #include "link/port_control.h"
-#include "link/senders.h"
 #include "offline/board_image.h"
+#include "offline/board_link.h"
 #include "offline/board_programming.h"
 #include "offline/offline_image.h"
 #include "options/option_exchange.h"
@@ -38,24 +36,11 @@ constexpr int kPowerOn = 0x80;
 constexpr int kVersion = 0x0C;
 constexpr int kBoardInfo = 0x0E;
 
-bool stopped(const Form& f) {
-    return f.download.stop_requested;
-}
-
 void log_port_failure(Form& f) {
     append_log(f, QStringLiteral("Open COM port failed!"));
     append_log(f, QStringLiteral(
                       "The COM port is opened by another Program or the COM port does not exist."));
     f.link.serial_parity_on = false;
-}
-
-// Up to `tries` exchanges until one brings a good reply or Stop.
-bool exchange_until_answered(Form& f, int tries, int command, int timeout_ms, int parameter,
-                             bool filler = false) {
-    for (int i = 0; i < tries && !stopped(f); ++i) {
-        if (board_exchange(f, command, timeout_ms, parameter, filler)) return true;
-    }
-    return false;
 }
 
 // The common ending of the two queries: the Stop ending, or the failure
@@ -76,7 +61,8 @@ QString hex_byte(int value) {
     return QString::number(value & 0xFF, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
-// Steps 7 to 19 of a job; every way out goes on to the job's end.
+// From the count limit to the programming; every way out goes on to the
+// job's end.
 void board_exchanges(Form& f, FileBuffer& board_source) {
     if (!write_count_limit(f)) return;
     // The options the header carries must be ones the chip can take.
@@ -108,25 +94,6 @@ void board_exchanges(Form& f, FileBuffer& board_source) {
 
 }  // namespace
 
-bool board_exchange(Form& f, int command, int timeout_ms, int parameter, bool filler) {
-    send_command_frame(f, command, timeout_ms, parameter);
-    if (filler) write_frame(f, Bytes{0xAA});
-    return wait_command_reply(f, timeout_ms);
-}
-
-BoardReply board_reply(const Form& f) {
-    BoardReply reply;
-    if (!f.link.reply_ready) return reply;
-    int count = 0;
-    const Bytes frame = copy_reply_frame(f.link, count);
-    // 68h, length, code, data, CRC (two bytes), 16h.
-    const int length = std::min<int>(frame[2], count);
-    if (length < 7) return reply;
-    reply.code = frame[3];
-    reply.data.assign(frame.begin() + 4, frame.begin() + (length - 3));
-    return reply;
-}
-
 int wait_board_power_on(Form& f, int timeout_ms, int parameter) {
     // The board answers once it is switched on; each frame is followed by
     // one AAh byte.
@@ -138,13 +105,13 @@ int wait_board_power_on(Form& f, int timeout_ms, int parameter) {
 
     f.offline.board_version = QStringLiteral("0");
     BoardReply version;
-    for (int i = 0; i < kVersionTries && !stopped(f); ++i) {
+    for (int i = 0; i < kVersionTries && !f.download.stop_requested; ++i) {
         if (!board_exchange(f, kVersion, kVersionTimeoutMs, 0)) continue;
         version = board_reply(f);
         if (version.code == kVersion) break;
     }
     // A stopped wait reports no version, whatever came last.
-    if (stopped(f) || version.code != kVersion || version.data.empty()) return -1;
+    if (f.download.stop_requested || version.code != kVersion || version.data.empty()) return -1;
     const QString digits = hex_byte(version.data[0]);
     f.offline.board_version = digits;
     append_log(f, QStringLiteral("Version: ") + digits[0] + QLatin1Char('.') + digits[1]);

@@ -6,8 +6,6 @@
 // preconditions ends in the Stop ending with the port closed and the window
 // idle.
 
-#include "link/bytes.h"
-
 namespace vrq {
 
 class Form;
@@ -31,18 +29,6 @@ bool query_board_info(Form& f);
 
 // Command 0Ch once more; any reply counts.
 bool query_board_version(Form& f);
-
-// One board exchange: the command frame (with a trailing AAh byte when
-// `filler`), then the wait for its reply, its time-out, a bad CRC or Stop.
-// True for a good reply; its code and data are in board_reply().
-bool board_exchange(Form& f, int command, int timeout_ms, int parameter, bool filler = false);
-
-// The last good reply: its code (-1 for none) and its data bytes.
-struct BoardReply {
-    int code = -1;
-    Bytes data;
-};
-BoardReply board_reply(const Form& f);
 
 void wire_offline_events(Form& f);
 

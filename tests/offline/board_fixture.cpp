@@ -68,6 +68,16 @@ void BoardTest::load_code(const std::vector<std::uint8_t>& bytes) {
     code_ = bytes;
 }
 
+void BoardTest::tick_code_serial_field(const QString& next_value) {
+    c("texAuto_Increase", 0).set_text("0081");
+    c("texAuto_Increase", 1).set_text("4");
+    c("texAuto_Increase", 2).set_text(next_value);
+    c("texAuto_Increase", 3).set_text("1");
+    c("optAuto_Increase", 0).set_value(-1);
+    c("cheAuto_Increase").set_value(1);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+}
+
 void BoardTest::press(const QString& name, int index) {
     auto* button = qobject_cast<QAbstractButton*>(c(name, index).widget());
     ASSERT_NE(button, nullptr) << name.toStdString();

@@ -42,7 +42,10 @@ class BoardTest : public ::testing::Test {
     void use_board(std::uint8_t version, std::uint8_t flag = 0, std::uint8_t capacity_kb = 64);
     // `bytes` written as a binary file and loaded into the code buffer.
     void load_code(const std::vector<std::uint8_t>& bytes);
-    // The Off-Line page's button, as the user presses it.
+    // A ticked code serial-number field: four bytes ending at 81h, HEX,
+    // increment 1.
+    void tick_code_serial_field(const QString& next_value);
+    // A button, as the user presses it.
     void press(const QString& name, int index = -1);
 
     QStringList log_lines() { return c("textMsg").text().split("\r\n"); }

@@ -2,6 +2,8 @@
 // board: what goes on the wire, what the board ends up holding, and how
 // every failure ends.
 
+#include <map>
+
 #include "board_fixture.h"
 #include "link/checksums.h"
 #include "platform/system.h"
@@ -71,6 +73,12 @@ TEST_P(BoardVersions, TheBoardReceivesTheImageInItsParts) {
     load_code(board_test_code(0xC000));
     const std::vector<std::uint8_t> buffer_before = f().buffers.code_file.data;
     c("txt_download_max").set_text("2.5");
+    // The line settings each kind of frame went out with (a pseudo-terminal
+    // carries no parity bit, so the board cannot tell).
+    std::map<int, QString> settings;
+    board().on_frame = [this, &settings](const sim::BoardFrame& frame) {
+        settings.emplace(frame.command, f().port.settings());
+    };
     press("comTJXZ");
 
     const QStringList expected_log = {"We are trying to connect to target MCU ... ",
@@ -92,6 +100,8 @@ TEST_P(BoardVersions, TheBoardReceivesTheImageInItsParts) {
               (sim::Bytes{0x46, 0xB9, 0x6A, 0x00, 0x13, 0xF0, 0x01, 0x04, 0x00, 0x02, 0x03,
                           0x04, 0x05, 0x06, 0x07, 0x08, 0x01, 0x95, 0x7F, 0x07, 0x16}));
     for (const sim::BoardFrame& frame : frames) EXPECT_TRUE(frame.good);
+    EXPECT_EQ(settings[0xF0], "115200,e,8,1");
+    EXPECT_EQ(settings[kPowerOn], "115200,n,8,1");
     const auto power_on = board().frames_with(kPowerOn);
     const int expected_power_on = k.second_part == BoardCase::None ? 12 : 18;
     ASSERT_EQ(static_cast<int>(power_on.size()), expected_power_on);
@@ -351,14 +361,7 @@ TEST_F(BoardTest, ABoardSmallerThanTheImageWarnsAndTakesWhatFits) {
 
 TEST_F(BoardTest, SerialNumbersGoToTheBoardAndEachJobStartsAfresh) {
     load_code(board_test_code(0x400));
-    // A ticked code field: four bytes ending at 81h, format HEX.
-    c("texAuto_Increase", 0).set_text("0081");
-    c("texAuto_Increase", 1).set_text("4");
-    c("texAuto_Increase", 2).set_text("1000");
-    c("texAuto_Increase", 3).set_text("1");
-    c("optAuto_Increase", 0).set_value(-1);
-    c("cheAuto_Increase").set_value(1);
-    ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+    tick_code_serial_field("1000");
     const std::vector<std::uint8_t> buffer_before = f().buffers.code_file.data;
 
     press("comTJXZ");
@@ -389,12 +392,7 @@ TEST_F(BoardTest, SerialNumbersGoToTheBoardAndEachJobStartsAfresh) {
 
 TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
     load_code(board_test_code(0x400));
-    c("texAuto_Increase", 0).set_text("0081");
-    c("texAuto_Increase", 1).set_text("4");
-    c("texAuto_Increase", 2).set_text("2147483638");
-    c("texAuto_Increase", 3).set_text("1");
-    c("optAuto_Increase", 0).set_value(-1);
-    c("cheAuto_Increase").set_value(1);
+    tick_code_serial_field("2147483638");
     c("txt_download_max").set_text("11");
     dialogs_.clear();
     platform::reset_beep_count();
