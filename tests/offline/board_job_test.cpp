@@ -6,6 +6,7 @@
 
 #include "board_fixture.h"
 #include "link/checksums.h"
+#include "offline/board_programming.h"
 #include "platform/system.h"
 
 namespace vrq {
@@ -403,6 +404,16 @@ TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
     EXPECT_TRUE(board().frames_with(0x84).empty());
     EXPECT_EQ(platform::beep_count(), 1);
     expect_idle();
+}
+
+TEST_F(BoardTest, ARefusedBlockWhileTheWindowClosesUnloadsItSoon) {
+    f().shell.window_closing = true;
+    f().download.stop_requested = true;
+    const BoardImage image = blank_board_image();
+    EXPECT_EQ(send_board_block(f(), image, 0x4000, 128, false), -1);
+    EXPECT_TRUE(f().timers.Timer4.enabled());
+    f().timers.Timer4.set_enabled(false);
+    f().shell.window_closing = false;
 }
 
 }  // namespace
