@@ -6,6 +6,7 @@
 #include "download/download_command.h"
 #include "link/port_control.h"
 #include "link/receive_event.h"
+#include "offline/offline_job.h"
 #include "options/option_handlers.h"
 #include "options/option_panel.h"
 #include "options/option_tables.h"
@@ -139,6 +140,7 @@ void wire_shell_events(Form& f) {
     wire_link_events(f);
     wire_download_events(f);
     wire_demo_events(f);
+    wire_offline_events(f);
     f.c("TabStrip1").on(platform::Event::Click, [&f] { TabStrip1_click(f); });
     f.c("TabStrip2").on(platform::Event::Click, [&f] { TabStrip2_click(f); });
 }

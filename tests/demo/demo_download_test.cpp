@@ -275,7 +275,9 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
     EXPECT_LT(platform::tick_ms() - start, 3000);
     testsupport::pump_until([] { return false; }, 100);  // anything late would show now
 
-    if (k.phase == Phase::Confirming) EXPECT_EQ(count(kConnect), 2u);
+    if (k.phase == Phase::Confirming) {
+        EXPECT_EQ(count(kConnect), 2u);
+    }
     EXPECT_EQ(count(kModel), k.phase == Phase::Programming ? 1u : 0u);
     EXPECT_EQ(count(kBlock), k.phase == Phase::Programming ? 5u : 0u);
     EXPECT_EQ(count(kFinish), 0u);

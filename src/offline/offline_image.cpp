@@ -1,0 +1,113 @@
+#include "offline/offline_image.h"
+
+#include "buffers/buffers_form.h"
+#include "download/stop.h"
+#include "offline/board_image.h"
+#include "options/option_exchange.h"
+#include "shell/form.h"
+#include "shell/log.h"
+
+namespace vrq {
+
+namespace {
+
+constexpr int kLastPage = 511;
+
+int board_count(Form& f) {
+    return read_board_count(f.c(QStringLiteral("txt_download_max")).text()).count;
+}
+
+BoardFieldSettings field_settings(Form& f, const AutoIncrease& record) {
+    const bool data = !record.is_code();
+    const QString texts =
+        data ? QStringLiteral("texData_Auto_Increase") : QStringLiteral("texAuto_Increase");
+    const QString options =
+        data ? QStringLiteral("optData_Auto_Increase") : QStringLiteral("optAuto_Increase");
+    BoardFieldSettings field;
+    field.data_field = data;
+    field.enabled =
+        f.c(data ? QStringLiteral("cheData_Auto_Increase") : QStringLiteral("cheAuto_Increase"))
+            .value() != 0;
+    field.address_text = f.c(texts, 0).text();
+    field.count_text = f.c(texts, 1).text();
+    field.increment_text = f.c(texts, 3).text();
+    for (int i = 0; i < 3; ++i)
+        if (f.c(options, i).value() != 0) field.format = i;
+    field.next_value = record.next_value;
+    field.increment = record.increment;
+    return field;
+}
+
+}  // namespace
+
+void fill_board_source(Form& f, FileBuffer& board_source) {
+    fill_board_source_image(board_source, f.buffers.code_file, f.buffers.EEPROM_file,
+                            f.chipdb.selected_model);
+}
+
+bool write_count_limit(Form& f) {
+    const BoardCount count = read_board_count(f.c(QStringLiteral("txt_download_max")).text());
+    if (!count.refusal.isEmpty()) {
+        f.dialogs.message(count.refusal);
+        return false;
+    }
+    write_count_bitmap(f.offline.board_image, count.count);
+    return true;
+}
+
+void write_board_auto_increment(Form& f, FileBuffer& board_source) {
+    read_auto_increase_controls(f);
+    bool any_enabled = false;
+    for (const AutoIncrease* record :
+         {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        const BoardFieldSettings field = field_settings(f, *record);
+        const BoardFieldOutcome outcome =
+            write_board_field(f.offline.board_image, board_source, field,
+                              f.chipdb.selected_model.EEPROM_start, board_count(f));
+        if (outcome != BoardFieldOutcome::Written) {
+            f.dialogs.message(outcome == BoardFieldOutcome::TooBig
+                                  ? board_field_too_big_text(field.data_field)
+                                  : board_field_outside_text(field.data_field));
+            comStop_Download_click(f);
+            return;
+        }
+        any_enabled = any_enabled || field.enabled;
+    }
+    if (any_enabled) mark_board_auto_increment(f.offline.board_image);
+}
+
+void build_board_header(Form& f, const FileBuffer& board_source) {
+    encode_options(f);
+    BoardHeaderInputs in;
+    in.model = f.chipdb.selected_model;
+    in.model_name = f.c(QStringLiteral("txtDevice")).text();
+    in.chip_block_size = f.chipdb.chip_block_size;
+    in.pin_count_text = f.c(QStringLiteral("combPins")).text();
+    for (int i = 0; i < 3; ++i)
+        in.staples[i] = f.c(QStringLiteral("che_staple"), i + 1).value() != 0;
+    in.option_bytes = f.options.option_byte_table;
+    in.image_last = board_source.high_address;
+    in.board_capacity = f.offline.board_capacity;
+    const BoardHeaderResult result = write_board_header(f.offline.board_image, in);
+    f.offline.board_capacity = result.board_capacity;
+    // Only a warning: the image is cut at the board's size.
+    if (result.too_big) f.dialogs.message(board_too_big_text(result.board_capacity));
+}
+
+void build_page_CRC_table(Form& f, const FileBuffer& board_source) {
+    append_log_text(f, QStringLiteral("we are  processing data, please wait..."));
+    platform::Control& bar = f.c(QStringLiteral("ProgressBar1"));
+    bar.set_range(0, kLastPage);
+    bar.set_value(0);
+    bar.set_visible(true);
+    f.c(QStringLiteral("labKbyte")).set_caption(QString());
+    write_page_CRC_table(f.offline.board_image, board_source);
+    bar.set_value(kLastPage);
+    bar.set_visible(false);
+}
+
+void copy_board_image(Form& f, const FileBuffer& board_source) {
+    place_board_source(f.offline.board_image, board_source);
+}
+
+}  // namespace vrq

@@ -1,0 +1,39 @@
+#pragma once
+// The board job's image steps on the window: they read the model, the
+// buffers, the count box, the auto-increment page and the hidden board
+// controls, and build f.offline.board_image from the job's own source image.
+// The code and EEPROM buffers are only read: the board's serial-number
+// fields are blanked in the source image, never in the user's buffer.
+
+#include "buffers/buffers_state.h"
+
+namespace vrq {
+
+class Form;
+
+// The job's source image from the code buffer (and the EEPROM buffer when
+// one is loaded).
+void fill_board_source(Form& f, FileBuffer& board_source);
+
+// The count box checked and written into the image as the count-limit
+// bitmap. False after the refusal's message box (nothing written).
+bool write_count_limit(Form& f);
+
+// Both auto-increment descriptors. A field the board cannot take (its last
+// number too big, or its bytes outside the image) shows why and ends the job
+// through the Stop ending; the job sees that in its own Stop check.
+void write_board_auto_increment(Form& f, FileBuffer& board_source);
+
+// The header: model, flags, option bytes, segments, areas and its CRC.
+// Lowers f.offline.board_capacity to the family's limit and warns when the
+// image is larger than the board.
+void build_board_header(Form& f, const FileBuffer& board_source);
+
+// The CRC of every source page, with "we are  processing data, please
+// wait..." in the log and the progress bar while it runs.
+void build_page_CRC_table(Form& f, const FileBuffer& board_source);
+
+// The code and data parts of the image from the source.
+void copy_board_image(Form& f, const FileBuffer& board_source);
+
+}  // namespace vrq

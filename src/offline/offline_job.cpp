@@ -1,0 +1,210 @@
+#include "offline/offline_job.h"
+
+#include "download/stop.h"
+#include "link/port_control.h"
+#include "offline/board_image.h"
+#include "offline/board_link.h"
+#include "offline/board_programming.h"
+#include "offline/offline_image.h"
+#include "options/option_exchange.h"
+#include "shell/form.h"
+#include "shell/log.h"
+#include "shell/ui_state.h"
+#include "shell/waits.h"
+
+namespace vrq {
+
+namespace {
+
+constexpr int kBoardBlockSize = 128;
+const QString kBoardRate = QStringLiteral("115200");
+// The sorter needs this long before the board frames follow without parity.
+constexpr int kSorterWaitMs = 1000;
+constexpr int kReopenWaitMs = 200;
+
+constexpr int kPowerOnTimeoutMs = 200;
+constexpr int kPowerOnParameter = 0xF3;
+constexpr int kPowerOnTries = 20001;
+constexpr int kConfirmPasses = 11;
+constexpr int kConfirmTries = 201;
+constexpr int kVersionTries = 4;
+constexpr int kVersionTimeoutMs = 3000;
+constexpr int kQueryTries = 4;
+constexpr int kQueryTimeoutMs = 300;
+
+constexpr int kPowerOn = 0x80;
+constexpr int kVersion = 0x0C;
+constexpr int kBoardInfo = 0x0E;
+
+void log_port_failure(Form& f) {
+    append_log(f, QStringLiteral("Open COM port failed!"));
+    append_log(f, QStringLiteral(
+                      "The COM port is opened by another Program or the COM port does not exist."));
+    f.link.serial_parity_on = false;
+}
+
+// The common ending of the two queries: the Stop ending, or the failure
+// lines with the port closed.
+bool query_answered(Form& f, bool answered) {
+    if (check_stopped(f)) {
+        comStop_Download_click(f);
+        return false;
+    }
+    if (!answered) {
+        report_failure_and_close_port(f);
+        return false;
+    }
+    return true;
+}
+
+QString hex_byte(int value) {
+    return QString::number(value & 0xFF, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+// From the count limit to the programming; every way out goes on to the
+// job's end.
+void board_exchanges(Form& f, FileBuffer& board_source) {
+    if (!write_count_limit(f)) return;
+    // The options the header carries must be ones the chip can take.
+    if (!encode_options(f)) {
+        report_options_refused(f);
+        return;
+    }
+    enter_busy_state(f);
+    f.link.CRC_mode = true;
+
+    if (!connect_offline_board(f)) return;
+    if (!query_board_info(f)) return;
+    if (!query_board_version(f)) return;
+    append_log(f, QStringLiteral("Connect OK."));
+    append_log_text(f, QStringLiteral("\r\n"));
+
+    // The image is built without a Stop in between.
+    platform::Control& stop = f.c(QStringLiteral("comStop_Download"));
+    stop.set_enabled(false);
+    write_board_auto_increment(f, board_source);
+    if (check_stopped(f)) return;
+    build_board_header(f, board_source);
+    build_page_CRC_table(f, board_source);
+    copy_board_image(f, board_source);
+    stop.set_enabled(true);
+
+    program_offline_board(f, board_source);
+}
+
+}  // namespace
+
+int wait_board_power_on(Form& f, int timeout_ms, int parameter) {
+    // The board answers once it is switched on; each frame is followed by
+    // one AAh byte.
+    if (!exchange_until_answered(f, kPowerOnTries, kPowerOn, timeout_ms, parameter, true))
+        return -1;
+    for (int pass = 0; pass < kConfirmPasses; ++pass) {
+        if (!exchange_until_answered(f, kConfirmTries, kPowerOn, timeout_ms, parameter)) return -1;
+    }
+
+    f.offline.board_version = QStringLiteral("0");
+    BoardReply version;
+    for (int i = 0; i < kVersionTries && !f.download.stop_requested; ++i) {
+        if (!board_exchange(f, kVersion, kVersionTimeoutMs, 0)) continue;
+        version = board_reply(f);
+        if (version.code == kVersion) break;
+    }
+    // A stopped wait reports no version, whatever came last.
+    if (f.download.stop_requested || version.code != kVersion || version.data.empty()) return -1;
+    const QString digits = hex_byte(version.data[0]);
+    f.offline.board_version = digits;
+    append_log(f, QStringLiteral("Version: ") + digits[0] + QLatin1Char('.') + digits[1]);
+    return 0;
+}
+
+bool connect_offline_board(Form& f) {
+    f.download.stop_requested = false;
+    f.c(QStringLiteral("comStop_Download")).set_enabled(true);
+    close_ISP_port(f);
+    f.link.reply_ready = false;
+
+    // The sorter start frame goes at 115200 baud with even parity.
+    f.link.serial_parity_on = true;
+    f.link.serial_even_parity = true;
+    if (!setMSCommSettings(f, kBoardRate) || !open_ISP_port(f)) {
+        log_port_failure(f);
+        return false;
+    }
+    reset_MSComm(f);
+    reset_link(f);
+    write_frame(f, sorter_start_frame());
+    delay_ms(kSorterWaitMs);
+    reset_MSComm(f);
+    close_ISP_port(f);
+
+    // The board talks without parity.
+    f.link.serial_parity_on = false;
+    if (!setMSCommSettings(f, kBoardRate) || !open_ISP_port(f)) {
+        log_port_failure(f);
+        return false;
+    }
+    delay_ms(kReopenWaitMs);
+    show_port_open(f);
+    reset_MSComm(f);
+
+    f.c(QStringLiteral("textMsg"))
+        .set_text(QStringLiteral("We are trying to connect to target MCU ... "));
+    append_log(f, QStringLiteral("Please turn power on."));
+    f.link.ISP_receive_enabled = true;
+    const int answered = wait_board_power_on(f, kPowerOnTimeoutMs, kPowerOnParameter);
+    if (check_stopped(f)) {
+        comStop_Download_click(f);
+        return false;
+    }
+    if (answered != 0) {
+        report_failure_and_close_port(f);
+        return false;
+    }
+    return true;
+}
+
+bool query_board_info(Form& f) {
+    const bool answered = exchange_until_answered(f, kQueryTries, kBoardInfo, kQueryTimeoutMs, 0);
+    if (!query_answered(f, answered)) return false;
+    // A reply of another kind, or a board without memory, is no board to
+    // program.
+    const BoardReply info = board_reply(f);
+    if (info.code != kBoardInfo || info.data.size() < 2 || info.data[1] == 0) {
+        report_failure_and_close_port(f);
+        return false;
+    }
+    f.offline.board_info_flag = info.data[0] != 0;
+    f.offline.board_capacity = info.data[1] * 1024;
+    return true;
+}
+
+bool query_board_version(Form& f) {
+    return query_answered(f, exchange_until_answered(f, kQueryTries, kVersion, kQueryTimeoutMs, 0));
+}
+
+void run_offline_board(Form& f) {
+    if (operation_blocked(f)) return;
+    const RunningOperation running(f);
+    // Each job builds its image afresh.
+    f.offline.board_image = blank_board_image();
+    FileBuffer board_source = blank_board_source();
+    fill_board_source(f, board_source);
+    f.link.serial_parity_on = false;
+    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    f.download.pc_block_size = kBoardBlockSize;
+    f.c(QStringLiteral("textMsg")).set_text(QString());
+    if (!f.buffers.file_loaded) {
+        f.dialogs.message(QStringLiteral("Please open code file."));
+        return;
+    }
+    board_exchanges(f, board_source);
+    f.link.CRC_mode = false;
+    comStop_Download_click(f);
+}
+
+void wire_offline_events(Form& f) {
+    f.c(QStringLiteral("comTJXZ")).on(platform::Event::Click, [&f] { run_offline_board(f); });
+}
+
+}  // namespace vrq

@@ -1,0 +1,97 @@
+#include "board_fixture.h"
+
+#include <QAbstractButton>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <random>
+
+#include "buffers/buffers_form.h"
+#include "link/port_control.h"
+#include "platform/system.h"
+#include "shell/lifecycle.h"
+#include "shell/model_selection.h"
+
+namespace vrq {
+
+platform::Answer OpenBoxDialogs::show_message(const QString& text, platform::Buttons buttons,
+                                              const QString& title, platform::Icon icon) {
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    return platform::ScriptedDialogs::show_message(text, buttons, title, icon);
+}
+
+std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() & 0xFF);
+    return bytes;
+}
+
+void BoardTest::SetUp() {
+    ASSERT_TRUE(files_.isValid());
+    form_ = std::make_unique<Form>(settings_, dialogs_);
+    form_load(f());
+    f().timers.Timer12.set_enabled(false);  // no file watcher here
+    c("txtDevice").set_text(kModel);
+    ASSERT_EQ(set_MCU_type(f()), QString::fromLatin1(kModel));
+    c("combCommPort").set_list_index(kComm - 1);
+    use_board(0x17);
+    platform::reset_beep_count();
+}
+
+void BoardTest::TearDown() {
+    f().port.close();
+    f().timers.Timer1.set_enabled(false);
+}
+
+void BoardTest::use_board(std::uint8_t version, std::uint8_t flag, std::uint8_t capacity_kb) {
+    sim::BoardProfile profile;
+    profile.version = version;
+    profile.info_flag = flag;
+    profile.capacity_kb = capacity_kb;
+    board_ = std::make_unique<sim::OfflineBoardSim>(profile);
+    ASSERT_TRUE(board_->ok());
+    board_->install(settings_, kComm);
+    board_->power_on();
+}
+
+void BoardTest::load_code(const std::vector<std::uint8_t>& bytes) {
+    const QString path = files_.filePath("code.bin");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+    ASSERT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+    ASSERT_TRUE(f().buffers.file_loaded);
+    code_ = bytes;
+}
+
+void BoardTest::tick_code_serial_field(const QString& next_value) {
+    c("texAuto_Increase", 0).set_text("0081");
+    c("texAuto_Increase", 1).set_text("4");
+    c("texAuto_Increase", 2).set_text(next_value);
+    c("texAuto_Increase", 3).set_text("1");
+    c("optAuto_Increase", 0).set_value(-1);
+    c("cheAuto_Increase").set_value(1);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+}
+
+void BoardTest::press(const QString& name, int index) {
+    auto* button = qobject_cast<QAbstractButton*>(c(name, index).widget());
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+}
+
+void BoardTest::expect_idle() {
+    EXPECT_EQ(f().shell.ui_state, 0);
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_FALSE(port_shown_open(f()));
+    EXPECT_FALSE(c("comStop_Download").enabled());
+    EXPECT_TRUE(c("comTJXZ").enabled());
+    EXPECT_FALSE(f().shell.operation_running);
+    EXPECT_FALSE(f().link.CRC_mode);
+}
+
+}  // namespace vrq

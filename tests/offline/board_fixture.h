@@ -1,0 +1,68 @@
+#pragma once
+// The real window, headless, with its programming port on a pseudo-terminal
+// whose other end is the simulated off-line board, a series-7 model chosen
+// and a code file loaded. Its message boxes keep the window's events running
+// while they are open, as a real box does.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "shell/form.h"
+#include "sim/offline_board_sim.h"
+
+namespace vrq {
+
+// Scripted answers, each box held open for a while with the window's events
+// running, so whatever a timer or the port does meanwhile happens.
+class OpenBoxDialogs : public platform::ScriptedDialogs {
+  protected:
+    platform::Answer show_message(const QString& text, platform::Buttons buttons,
+                                  const QString& title, platform::Icon icon) override;
+};
+
+class BoardTest : public ::testing::Test {
+  protected:
+    static constexpr int kComm = 5;
+    static constexpr const char* kModel = "VRQ49M8K37D9";  // series 7, code 0..EFFFh
+
+    void SetUp() override;
+    void TearDown() override;
+
+    Form& f() { return *form_; }
+    platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }
+    sim::OfflineBoardSim& board() { return *board_; }
+
+    // A fresh board with this version, information flag and capacity.
+    void use_board(std::uint8_t version, std::uint8_t flag = 0, std::uint8_t capacity_kb = 64);
+    // `bytes` written as a binary file and loaded into the code buffer.
+    void load_code(const std::vector<std::uint8_t>& bytes);
+    // A ticked code serial-number field: four bytes ending at 81h, HEX,
+    // increment 1.
+    void tick_code_serial_field(const QString& next_value);
+    // A button, as the user presses it.
+    void press(const QString& name, int index = -1);
+
+    QStringList log_lines() { return c("textMsg").text().split("\r\n"); }
+    QStringList messages() const { return dialogs_.messages(); }
+    // Idle, port closed, no job on the stack, the board frames' CRC off.
+    void expect_idle();
+
+    std::vector<std::uint8_t> code_;  // what the code file holds
+    QTemporaryDir files_;
+    QTemporaryDir settings_dir_;
+    platform::SettingsStore settings_{settings_dir_.path()};
+    OpenBoxDialogs dialogs_;
+    std::unique_ptr<Form> form_;
+    std::unique_ptr<sim::OfflineBoardSim> board_;
+};
+
+// Bytes that look like code: a fixed pseudo-random sequence.
+std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed = 7);
+
+}  // namespace vrq

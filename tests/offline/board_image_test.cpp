@@ -1,0 +1,462 @@
+// The board image and its header, byte by byte, for small fixtures; the
+// CRCs are checked with the simulated board's own CRC.
+
+#include <gtest/gtest.h>
+
+#include "offline/board_image.h"
+#include "offline/board_programming.h"
+#include "sim/offline_board_sim.h"
+
+namespace vrq {
+namespace {
+
+sim::Bytes bytes_at(const BoardImage& image, int at, int count) {
+    return sim::Bytes(image.begin() + at, image.begin() + at + count);
+}
+
+std::uint16_t stored_crc(const BoardImage& image, int at) {
+    return static_cast<std::uint16_t>(image[at] | image[at + 1] << 8);
+}
+
+// ---- Count limit -----------------------------------------------------------------
+
+TEST(BoardCountLimit, ThermometerCodesOfTheCount) {
+    const struct {
+        int count;
+        int high_full, high_last;  // FFh bytes from ED00h, then the partial byte
+        int low_full, low_last;    // the same from EE00h
+    } cases[] = {
+        {1, 0, 0x00, 0, 0x01},    {10, 0, 0x00, 1, 0x03},        {2047, 0, 0x00, 255, 0x7F},
+        {2048, 0, 0x01, 0, 0x00}, {1000000, 61, 0x00, 72, 0x00},
+    };
+    for (const auto& k : cases) {
+        BoardImage image = blank_board_image();
+        write_count_bitmap(image, k.count);
+        for (int i = 0; i < 0x200; ++i) {
+            const bool high = i < 0x100;
+            const int offset = high ? i : i - 0x100;
+            const int full = high ? k.high_full : k.low_full;
+            const int expected = offset < full    ? 0xFF
+                                 : offset == full ? (high ? k.high_last : k.low_last)
+                                                  : 0;
+            const int at = (high ? 0xED00 : 0xEE00) + offset;
+            ASSERT_EQ(image[at], expected) << k.count << " at " << std::hex << at;
+        }
+    }
+}
+
+TEST(BoardCountLimit, CountTexts) {
+    const char* small = "The number of MCU is too small.";
+    const char* large =
+        "The number of MCU should be less than or equal to 1000000 on an off-line progam board.";
+    const struct {
+        const char* text;
+        int count;
+        const char* refusal;
+    } cases[] = {
+        {"0", 0, small},          {"", 0, small},        {"abc", 0, small},
+        {"-5", 0, small},         {"0.4", 0, small},     {"1", 1, ""},
+        {"2.5", 2, ""},           {"3.5", 4, ""},        {" 10 chips", 10, ""},
+        {"1000000", 1000000, ""}, {"1000001", 0, large}, {"99999999999999999999", 0, large},
+    };
+    for (const auto& k : cases) {
+        const BoardCount result = read_board_count(k.text);
+        EXPECT_EQ(result.count, k.count) << k.text;
+        EXPECT_EQ(result.refusal, k.refusal) << k.text;
+    }
+}
+
+// ---- Auto-increment descriptors ---------------------------------------------------
+
+BoardFieldSettings field(bool data, const char* address, const char* count,
+                         const char* next = "1000") {
+    BoardFieldSettings f;
+    f.data_field = data;
+    f.enabled = true;
+    f.address_text = address;
+    f.count_text = count;
+    f.increment_text = "3";
+    f.format = 1;
+    f.next_value = next;
+    f.increment = 3;
+    return f;
+}
+
+TEST(BoardAutoIncrement, DescriptorsSplitAtPageEnds) {
+    const struct {
+        const char* label;
+        bool data;
+        const char* address;
+        std::int32_t EEPROM_start;
+        sim::Bytes descriptor;  // offsets 0..10
+        int blank_from;         // first source byte set to FFh
+    } cases[] = {
+        {"code crossing",
+         false,
+         "0081",
+         0x400,
+         {0x01, 0x00, 0x00, 0x7E, 0x02, 0x00, 0x00, 0x80, 0x02, 0x03, 0x01},
+         0x7E},
+        {"code within",
+         false,
+         "007F",
+         0x400,
+         {0x01, 0x00, 0x00, 0x7C, 0x04, 0x00, 0x00, 0x00, 0x00, 0x03, 0x01},
+         0x7C},
+        {"data crossing",
+         true,
+         "81",
+         0x400,
+         {0x01, 0x00, 0x04, 0x7E, 0x02, 0x00, 0x04, 0x80, 0x02, 0x03, 0x01},
+         0x47E},
+        {"data within",
+         true,
+         "7F",
+         0x400,
+         {0x01, 0x00, 0x04, 0x7C, 0x04, 0x00, 0x04, 0x00, 0x00, 0x03, 0x01},
+         0x47C},
+    };
+    for (const auto& k : cases) {
+        BoardImage image = blank_board_image();
+        FileBuffer source = blank_board_source();
+        ASSERT_EQ(
+            write_board_field(image, source, field(k.data, k.address, "4"), k.EEPROM_start, 10),
+            BoardFieldOutcome::Written)
+            << k.label;
+        const int base = k.data ? 0xECDC : 0xEC80;
+        EXPECT_EQ(bytes_at(image, base, 11), k.descriptor) << k.label;
+        EXPECT_EQ(bytes_at(image, base + 11, 5), sim::Bytes(5, 0)) << k.label;
+        EXPECT_EQ(bytes_at(image, base + 16, 4), (sim::Bytes{0x00, 0x00, 0x03, 0xE8})) << k.label;
+        for (int i = 0; i <= kBoardImageLast; ++i) {
+            const bool blanked = i >= k.blank_from && i < k.blank_from + 4;
+            ASSERT_EQ(source.data[i], blanked ? 0xFF : 0x00) << k.label << " at " << i;
+        }
+    }
+}
+
+TEST(BoardAutoIncrement, TheLastNumberMustStayWithin2147483648) {
+    BoardFieldSettings f = field(false, "0081", "4", "2147483638");
+    f.increment = 1;
+    BoardImage image = blank_board_image();
+    FileBuffer source = blank_board_source();
+    EXPECT_EQ(write_board_field(image, source, f, 0, 10), BoardFieldOutcome::Written);
+    EXPECT_EQ(bytes_at(image, 0xEC90, 4), (sim::Bytes{0x7F, 0xFF, 0xFF, 0xF6}));
+
+    image = blank_board_image();
+    source = blank_board_source();
+    EXPECT_EQ(write_board_field(image, source, f, 0, 11), BoardFieldOutcome::TooBig);
+    EXPECT_EQ(bytes_at(image, 0xEC90, 4), sim::Bytes(4, 0));
+    EXPECT_EQ(source.data[0x7E], 0x00);
+    EXPECT_TRUE(board_field_too_big_text(false).endsWith(
+        "or decrease the limitation of the number of MCU."));
+    EXPECT_TRUE(board_field_too_big_text(true).endsWith("\r\nor decrease the number of MCU."));
+}
+
+TEST(BoardAutoIncrement, AFieldOutsideTheImageIsRefused) {
+    const struct {
+        BoardFieldSettings settings;
+        std::int32_t EEPROM_start;
+    } cases[] = {
+        {field(true, "1FFF", "4"), 0xF000},  // ends beyond the image
+        {field(false, "0002", "8"), 0},      // starts before it
+        {field(false, "0010", "0"), 0},      // holds no byte
+    };
+    for (const auto& k : cases) {
+        BoardImage image = blank_board_image();
+        FileBuffer source = blank_board_source();
+        EXPECT_EQ(write_board_field(image, source, k.settings, k.EEPROM_start, 1),
+                  BoardFieldOutcome::OutsideImage);
+        EXPECT_EQ(std::count(source.data.begin(), source.data.end(), 0xFF), 0);
+    }
+}
+
+TEST(BoardAutoIncrement, AnUntickedFieldOnlyDescribesItself) {
+    BoardFieldSettings f = field(false, "0081", "4");
+    f.enabled = false;
+    BoardImage image = blank_board_image();
+    FileBuffer source = blank_board_source();
+    EXPECT_EQ(write_board_field(image, source, f, 0, 10), BoardFieldOutcome::Written);
+    EXPECT_EQ(image[0xEC80], 0x00);
+    EXPECT_EQ(image[0xEC8A], 0xFF);
+    EXPECT_EQ(bytes_at(image, 0xEC90, 4), sim::Bytes(4, 0));
+    EXPECT_EQ(std::count(source.data.begin(), source.data.end(), 0xFF), 0);
+    EXPECT_EQ(image[0xED40], 0x00);
+}
+
+// ---- Source image -------------------------------------------------------------------
+
+ModelRecord model(int series, std::int32_t AP_end, std::int32_t EEPROM_start,
+                  std::int32_t EEPROM_end, std::int32_t ISP_start, std::int32_t ISP_end,
+                  bool extended = false) {
+    ModelRecord m;
+    m.series = static_cast<std::int16_t>(series);
+    m.MCU_code = "D17E";
+    m.AP_start = 0;
+    m.AP_end = AP_end;
+    m.EEPROM_start = EEPROM_start;
+    m.EEPROM_end = EEPROM_end;
+    m.ISP_start = ISP_start;
+    m.ISP_end = ISP_end;
+    m.extended_AP = extended;
+    return m;
+}
+
+TEST(BoardSource, CodeOnlyImagesStopAtTheFamilysTop) {
+    FileBuffer code("AP_FILE", kCodeBufferSize);
+    FileBuffer eeprom("Data_File", kEEPROMBufferSize);
+    for (std::size_t i = 0; i < code.data.size(); ++i)
+        code.data[i] = static_cast<std::uint8_t>(i | 1);
+    code.low_address = 0;
+    code.high_address = 0xFFFF;
+    const struct {
+        ModelRecord model;
+        std::int32_t last;
+    } cases[] = {
+        {model(7, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF), 0xF3FF},
+        {model(7, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF, true), 0xF7FF},
+        {model(18, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF), 0xEFFF},
+        {model(2, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF), 0xFFFF},
+    };
+    for (const auto& k : cases) {
+        FileBuffer source = blank_board_source();
+        fill_board_source_image(source, code, eeprom, k.model);
+        EXPECT_EQ(source.high_address, k.last) << k.model.series;
+        EXPECT_EQ(source.data[k.last], code.data[k.last]);
+        if (k.last < kBoardImageLast) {
+            EXPECT_EQ(source.data[k.last + 1], 0x00);
+        }
+    }
+    // Code beyond the image is not copied.
+    code.high_address = 0x11FFF;
+    FileBuffer source = blank_board_source();
+    fill_board_source_image(source, code, eeprom, model(1, 0xFFFF, 0, 0, 0, 0));
+    EXPECT_EQ(source.high_address, kBoardImageLast);
+    EXPECT_EQ(source.data.size(), static_cast<std::size_t>(kBoardImageLast + 1));
+}
+
+TEST(BoardSource, AnEEPROMImageLiesAtItsStart) {
+    FileBuffer code("AP_FILE", kCodeBufferSize);
+    FileBuffer eeprom("Data_File", kEEPROMBufferSize);
+    std::fill(code.data.begin(), code.data.end(), 0x11);
+    code.high_address = 0x3FFF;
+    std::fill(eeprom.data.begin(), eeprom.data.begin() + 0x200, 0x22);
+    eeprom.loaded = true;
+    eeprom.high_address = 0x1FF;
+    FileBuffer source = blank_board_source();
+    fill_board_source_image(source, code, eeprom, model(6, 0x13FF, 0x1400, 0x17FF, 0x1800, 0x1FFF));
+    EXPECT_EQ(source.high_address, 0x15FF);
+    EXPECT_EQ(source.data[0x13FF], 0x11);
+    EXPECT_EQ(source.data[0x1400], 0x22);
+    EXPECT_EQ(source.data[0x15FF], 0x22);
+    EXPECT_EQ(source.data[0x1600], 0x00);
+}
+
+// ---- Header ---------------------------------------------------------------------------
+
+BoardHeaderInputs header_inputs(const ModelRecord& m, std::int32_t image_last, int capacity_kb) {
+    BoardHeaderInputs in;
+    in.model = m;
+    in.model_name = "VRQ49M8K37D9";
+    in.chip_block_size = 512;
+    in.pin_count_text = "40";
+    in.staples = {true, false, false};
+    for (int r = 0; r < 17; ++r) in.option_bytes[r].value = 0xA0 + r;
+    in.image_last = image_last;
+    in.board_capacity = capacity_kb * 1024;
+    return in;
+}
+
+void expect_header_crc(const BoardImage& image) {
+    EXPECT_EQ(stored_crc(image, 0xECFE), sim::board_crc16(image.data() + 0xEC00, 0xFE));
+}
+
+TEST(BoardHeader, Series9ModelOnA64KBoard) {
+    BoardImage image = blank_board_image();
+    const BoardHeaderResult r = write_board_header(
+        image, header_inputs(model(9, 0x0FFF, 0x1000, 0x13FF, 0x1400, 0x1FFF), 0x3FF, 64));
+    EXPECT_EQ(r.board_capacity, 0x1400);
+    EXPECT_FALSE(r.too_big);
+    const int H = 0xEC00;
+    EXPECT_EQ(bytes_at(image, H + 0x70, 3), (sim::Bytes{0x00, 0x03, 0xFF}));
+    EXPECT_EQ(bytes_at(image, H + 0x40, 12),
+              (sim::Bytes{0x00, 0x40, 0x00, 0x00, 0x43, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x03, 0xFF}));
+    EXPECT_EQ(bytes_at(image, H + 0x4C, 12),
+              (sim::Bytes{0x00, 0x00, 0x00, 0x00, 0xEB, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(bytes_at(image, H + 0x58, 12),
+              (sim::Bytes{0x00, 0x20, 0x00, 0x00, 0x3F, 0xFF, 0x00, 0xAC, 0x00, 0x00, 0xCB, 0xFF}));
+    EXPECT_EQ(bytes_at(image, H + 0x76, 3), (sim::Bytes{0x00, 0x00, 0xF3}));
+    EXPECT_EQ(bytes_at(image, H + 0x96, 2), (sim::Bytes{0x02, 0x00}));
+    EXPECT_EQ(bytes_at(image, H + 0x98, 8),
+              (sim::Bytes{0x00, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0x00, 0x08}));
+    EXPECT_EQ(bytes_at(image, H + 0xA0, 8), sim::Bytes(8, 0));
+    EXPECT_EQ(bytes_at(image, H + 0xA8, 8),
+              (sim::Bytes{0x00, 0x10, 0x00, 0x00, 0x13, 0xFF, 0x00, 0x02}));
+    EXPECT_EQ(bytes_at(image, H + 0xB0, 8),
+              (sim::Bytes{0x00, 0x14, 0x00, 0x00, 0x1F, 0xFF, 0x00, 0x06}));
+    EXPECT_EQ(bytes_at(image, H + 0xB8, 9),
+              (sim::Bytes{0x00, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0x00, 0x13, 0xFF}));
+    EXPECT_EQ(bytes_at(image, H + 0xC1, 9), sim::Bytes(9, 0));
+    EXPECT_EQ(bytes_at(image, H + 0xCA, 9),
+              (sim::Bytes{0x00, 0x04, 0x00, 0x00, 0x0F, 0xFF, 0x00, 0x13, 0xFF}));
+    EXPECT_EQ(bytes_at(image, H + 0xD3, 9), sim::Bytes(9, 0));  // no alternative code
+    // Model and flags.
+    EXPECT_EQ(bytes_at(image, H, 13),
+              sim::Bytes({'V', 'R', 'Q', '4', '9', 'M', '8', 'K', '3', '7', 'D', '9', 0}));
+    EXPECT_EQ(bytes_at(image, H + 0x20, 4), (sim::Bytes{0xD1, 0x7E, 0x00, 0x00}));
+    EXPECT_EQ(bytes_at(image, H + 0x2A, 3), (sim::Bytes{40, 0x00, 0x01}));
+    // Series 9 sends rows 0, 1, 2, 3, 8 and 9.
+    EXPECT_EQ(bytes_at(image, H + 0x30, 16),
+              (sim::Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xFF, 0xFF, 0xFF, 0xFF, 0xA8, 0xA9, 0xFF, 0xFF,
+                          0xFF, 0xFF, 0xFF, 0xFF}));
+    expect_header_crc(image);
+}
+
+TEST(BoardHeader, Series7ModelOnABigAndASmallBoard) {
+    const ModelRecord m = model(7, 0xF3FF, 0xF400, 0xF3FF, 0xF400, 0xFFFF);
+    BoardImage image = blank_board_image();
+    BoardHeaderResult r = write_board_header(image, header_inputs(m, 0xF3FF, 64));
+    EXPECT_EQ(r.board_capacity, 0xF400);
+    EXPECT_FALSE(r.too_big);
+    const int H = 0xEC00;
+    EXPECT_EQ(bytes_at(image, H + 0x70, 3), (sim::Bytes{0x00, 0xF3, 0xFF}));
+    EXPECT_EQ(bytes_at(image, H + 0x40, 12),
+              (sim::Bytes{0x00, 0x40, 0x00, 0x00, 0xEB, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xAB, 0xFF}));
+    EXPECT_EQ(bytes_at(image, H + 0x9E, 2), (sim::Bytes{0x00, 0x7A}));  // 122 pages
+
+    image = blank_board_image();
+    r = write_board_header(image, header_inputs(m, 0x2400, 8));
+    EXPECT_EQ(r.board_capacity, 0x2000);
+    EXPECT_TRUE(r.too_big);
+    EXPECT_EQ(board_too_big_text(r.board_capacity),
+              "The maximum size of downloading code and data is 8K, The exceeding part won't be "
+              "downloaded.");
+    EXPECT_EQ(bytes_at(image, H + 0x70, 3), (sim::Bytes{0x00, 0x1F, 0xFF}));
+    EXPECT_EQ(bytes_at(image, H + 0x43, 3), (sim::Bytes{0x00, 0x5F, 0xFF}));
+    expect_header_crc(image);
+}
+
+TEST(BoardHeader, NamesCodesAndOptionRowsBySeries) {
+    ModelRecord m = model(4, 0x3FFF, 0x4000, 0x43FF, 0x4400, 0x4FFF);
+    m.alt_MCU_code = "E062";
+    m.MCU_code = "58";
+    BoardHeaderInputs in = header_inputs(m, 0x1FFF, 64);
+    in.model_name = QString(40, 'N');
+    in.option_bytes[10].value = 300;  // does not fit: the byte stays FFh
+    BoardImage image = blank_board_image();
+    write_board_header(image, in);
+    const int H = 0xEC00;
+    EXPECT_EQ(bytes_at(image, H, 32), [] {
+        sim::Bytes name(31, 'N');
+        name.push_back(0);
+        return name;
+    }());
+    EXPECT_EQ(bytes_at(image, H + 0x20, 4), (sim::Bytes{0x58, 0x58, 0xE0, 0x62}));
+    EXPECT_EQ(bytes_at(image, H + 0xD3, 9),
+              (sim::Bytes{0x00, 0x1F, 0xFF, 0x00, 0x1F, 0xFF, 0x00, 0x1F, 0xFF}));
+    // Series 3 to 6: rows 2, 3, 8, 10, 11 and 0.
+    EXPECT_EQ(bytes_at(image, H + 0x30, 8),
+              (sim::Bytes{0xA2, 0xA3, 0xA8, 0xFF, 0xAB, 0xA0, 0xFF, 0xFF}));
+    expect_header_crc(image);
+
+    // Any change of a header byte, a descriptor too, changes the CRC.
+    const std::uint16_t before = stored_crc(image, H + 0xFE);
+    image[H + 0x85] ^= 1;
+    write_header_CRC(image);
+    EXPECT_NE(stored_crc(image, H + 0xFE), before);
+    expect_header_crc(image);
+
+    m.series = 2;
+    in.model = m;
+    image = blank_board_image();
+    write_board_header(image, in);
+    EXPECT_EQ(bytes_at(image, H + 0x30, 4), (sim::Bytes{0xFF, 0xA1, 0xFF, 0xFF}));
+}
+
+TEST(BoardHeader, FamilyStorageLimits) {
+    ModelRecord m;
+    const struct {
+        int series;
+        bool extended;
+        const char* code;
+        std::int32_t limit;
+    } cases[] = {
+        {0, false, "", 0},           {1, false, "", 0xF800},      {2, false, "", 0xF400},
+        {12, false, "F102", 0xF400}, {12, false, "E102", 0x3400}, {3, false, "", 0x1400},
+        {5, true, "", 0x7800},       {9, true, "", 0x1800},       {10, false, "", 0xF400},
+        {17, true, "", 0x3800},      {18, false, "", 0xF000},     {19, false, "", 0},
+    };
+    for (const auto& k : cases) {
+        m.series = static_cast<std::int16_t>(k.series);
+        m.extended_AP = k.extended;
+        m.MCU_code = k.code;
+        EXPECT_EQ(family_storage_limit(m), k.limit) << k.series;
+    }
+}
+
+// ---- Page CRCs, the copy and the frames -------------------------------------------------
+
+TEST(BoardImageParts, PageCRCsAndThePlacesOfCodeAndData) {
+    FileBuffer source = blank_board_source();
+    for (int i = 0; i <= 0xFFFF; ++i) source.data[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    BoardImage image = blank_board_image();
+    write_page_CRC_table(image, source);
+    for (int k : {0, 1, 0x157, 511})
+        EXPECT_EQ(stored_crc(image, 0xF000 + 2 * k),
+                  sim::board_crc16(source.data.data() + 128 * k, 128))
+            << k;
+    place_board_source(image, source);
+    EXPECT_EQ(image[0x4000], source.data[0]);
+    EXPECT_EQ(image[0xEBFF], source.data[0xABFF]);
+    EXPECT_EQ(image[0x2000], source.data[0xAC00]);
+    EXPECT_EQ(image[0x3FFF], source.data[0xCBFF]);
+    EXPECT_EQ(image[0x1FFF], 0x00);
+    EXPECT_EQ(image[0xEC00], 0x00);
+    place_board_upper_code(image, source);
+    EXPECT_EQ(image[0x4000], source.data[0xAC00]);
+    EXPECT_EQ(image[0x8BFF], source.data[0xF7FF]);
+    EXPECT_EQ(image[0x8C00], source.data[0x4C00]);
+}
+
+TEST(BoardFrames, BlockAndSorterFrames) {
+    BoardImage image = blank_board_image();
+    for (int i = 0; i < 128; ++i) image[0x4000 + i] = static_cast<std::uint8_t>(i);
+    const Bytes block = build_board_block_frame(image, 0x4000, 128, false);
+    ASSERT_EQ(block.size(), 143u);
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + 12),
+              (Bytes{0x46, 0xB9, 0x6A, 0x00, 0x8D, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x80}));
+    EXPECT_EQ(block[12], 0x00);
+    EXPECT_EQ(block[139], 127);
+    EXPECT_EQ(block[142], 0x16);
+    const std::uint16_t crc = sim::board_crc16(block.data() + 2, 138);
+    EXPECT_EQ(block[140] | block[141] << 8, crc);
+    EXPECT_EQ(build_board_block_frame(image, 0x4000, 128, true)[5], 0x30);
+    EXPECT_TRUE(build_board_block_frame(image, 0xFFF0, 32, false).empty());
+
+    const Bytes& sorter = sorter_start_frame();
+    ASSERT_EQ(sorter.size(), 21u);
+    EXPECT_EQ(sim::board_crc16(sorter.data() + 2, 16), 0x077F);
+}
+
+// ---- The board's firmware versions ---------------------------------------------------------
+
+TEST(BoardVersionRule, PartsByVersionByteAndFlag) {
+    const struct {
+        const char* version;
+        bool flag;
+        std::int32_t first_end;
+        bool second_part;
+    } cases[] = {
+        {"17", false, 0xF7FF, false}, {"15", false, 0xF3FF, false}, {"16", false, 0xF3FF, true},
+        {"17", true, 0xF7FF, true},   {"15", true, 0xF3FF, true},   {"99", false, 0xF7FF, false},
+        {"05", false, 0xF3FF, true},  {"0A", false, 0xF3FF, true},  {"1A", false, 0xF7FF, false},
+        {"A0", false, 0xF7FF, false}, {"0", false, 0xF3FF, true},   {"", false, 0xF3FF, true},
+    };
+    for (const auto& k : cases) {
+        const int byte = board_version_byte(k.version);
+        EXPECT_EQ(board_first_part_end(byte), k.first_end) << k.version;
+        EXPECT_EQ(board_needs_second_part(byte, k.flag), k.second_part) << k.version;
+    }
+}
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,420 @@
+// Whole board jobs from the Off-Line page's button against the simulated
+// board: what goes on the wire, what the board ends up holding, and how
+// every failure ends.
+
+#include <map>
+
+#include "board_fixture.h"
+#include "link/checksums.h"
+#include "offline/board_programming.h"
+#include "platform/system.h"
+
+namespace vrq {
+namespace {
+
+constexpr std::uint8_t kPowerOn = 0x80;
+
+// The board's memory from `first` to `last` equals `expected` from `from`.
+::testing::AssertionResult board_holds(const sim::OfflineBoardSim& board, int part, int first,
+                                       int last, const std::vector<std::uint8_t>& expected,
+                                       int from) {
+    for (int a = first; a <= last; ++a) {
+        if (!board.written(part, a))
+            return ::testing::AssertionFailure() << "not written at " << std::hex << a;
+        const int i = from + (a - first);
+        const int want = i < static_cast<int>(expected.size()) ? expected[i] : 0;
+        if (board.memory(part)[a] != want)
+            return ::testing::AssertionFailure()
+                   << "at " << std::hex << a << ": " << int(board.memory(part)[a]) << " instead of "
+                   << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The board checks its own copy: the header CRC and the CRC of every code
+// page it holds.
+void expect_board_checks_pass(const sim::OfflineBoardSim& board) {
+    const sim::Bytes& m = board.memory(1);
+    const std::uint16_t header = sim::board_crc16(m.data() + 0xEC00, 0xFE);
+    EXPECT_EQ(m[0xECFE], header & 0xFF);
+    EXPECT_EQ(m[0xECFF], header >> 8);
+    for (int k = 0; k < 0xAC00 / 128; ++k) {
+        const std::uint16_t page = sim::board_crc16(m.data() + 0x4000 + 128 * k, 128);
+        ASSERT_EQ(m[0xF000 + 2 * k] | m[0xF000 + 2 * k + 1] << 8, page) << "page " << k;
+    }
+}
+
+struct BoardCase {
+    const char* label;
+    std::uint8_t version;
+    std::uint8_t flag;
+    int first_part_end;
+    enum { None, DataPart, UpperCode } second_part;
+    const char* version_line;
+    const char* last_line;
+};
+
+void PrintTo(const BoardCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class BoardVersions : public BoardTest, public ::testing::WithParamInterface<BoardCase> {};
+
+const BoardCase kBoardCases[] = {
+    {"OnePart17", 0x17, 0, 0xF7FF, BoardCase::None, "Version: 1.7", "Download OK. / 下载成功。"},
+    {"TwoParts16", 0x16, 0, 0xF3FF, BoardCase::DataPart, "Version: 1.6", "Program OK."},
+    {"FlagMovesUpperCode", 0x17, 1, 0xF7FF, BoardCase::UpperCode, "Version: 1.7", "Program OK."},
+    // Compared by its byte value: 1Ah comes after 1.7.
+    {"Version1A", 0x1A, 0, 0xF7FF, BoardCase::None, "Version: 1.A", "Download OK. / 下载成功。"},
+};
+
+TEST_P(BoardVersions, TheBoardReceivesTheImageInItsParts) {
+    const BoardCase& k = GetParam();
+    use_board(k.version, k.flag);
+    load_code(board_test_code(0xC000));
+    const std::vector<std::uint8_t> buffer_before = f().buffers.code_file.data;
+    c("txt_download_max").set_text("2.5");
+    // The line settings each kind of frame went out with (a pseudo-terminal
+    // carries no parity bit, so the board cannot tell).
+    std::map<int, QString> settings;
+    board().on_frame = [this, &settings](const sim::BoardFrame& frame) {
+        settings.emplace(frame.command, f().port.settings());
+    };
+    press("comTJXZ");
+
+    const QStringList expected_log = {"We are trying to connect to target MCU ... ",
+                                      "Please turn power on.",
+                                      k.version_line,
+                                      "Connect OK.",
+                                      "we are  processing data, please wait...",
+                                      "We are erasing MCU flash ...",
+                                      "We are programming ...",
+                                      k.last_line};
+    EXPECT_EQ(log_lines(), expected_log);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    expect_idle();
+
+    // The sorter's frame first, then power-on frames each with one AAh.
+    const auto& frames = board().frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].raw,
+              (sim::Bytes{0x46, 0xB9, 0x6A, 0x00, 0x13, 0xF0, 0x01, 0x04, 0x00, 0x02, 0x03,
+                          0x04, 0x05, 0x06, 0x07, 0x08, 0x01, 0x95, 0x7F, 0x07, 0x16}));
+    for (const sim::BoardFrame& frame : frames) EXPECT_TRUE(frame.good);
+    EXPECT_EQ(settings[0xF0], "115200,e,8,1");
+    EXPECT_EQ(settings[kPowerOn], "115200,n,8,1");
+    const auto power_on = board().frames_with(kPowerOn);
+    const int expected_power_on = k.second_part == BoardCase::None ? 12 : 18;
+    ASSERT_EQ(static_cast<int>(power_on.size()), expected_power_on);
+    EXPECT_EQ(power_on[0].raw.size(), 15u);
+    EXPECT_EQ(power_on[0].data[1], 0xF3);
+    EXPECT_EQ(board().filler_bytes(), 1);
+    // A command frame: series 7, model code D17E.
+    const auto info = board().frames_with(0x0E);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].data, (sim::Bytes{0x07, 0x00, 0x36, 0x01, 0xD1, 0x7E}));
+    EXPECT_EQ(board().frames_with(0x0C).size(), 2u);
+    EXPECT_EQ(board().erases(), 1);
+
+    // The first part: the image the window built, the code in its place, and
+    // a board that finds its CRCs right.
+    const BoardImage& image = f().offline.board_image;
+    const std::vector<std::uint8_t> built(image.begin(), image.end());
+    EXPECT_TRUE(board_holds(board(), 1, 0x8C00, k.first_part_end, built, 0x8C00));
+    EXPECT_TRUE(board_holds(board(), 1, 0x4000, 0xEBFF, code_, 0));
+    EXPECT_FALSE(board().written(1, k.first_part_end + 1));
+    EXPECT_FALSE(board().written(1, 0x3FFF));
+    expect_board_checks_pass(board());
+    EXPECT_EQ(board().memory(1)[0xEE00], 0x03);  // "2.5" chips: two
+    EXPECT_EQ(board().memory(1)[0xEE01], 0x00);
+
+    const auto& blocks = board().blocks();
+    for (const sim::BoardBlock& block : blocks) {
+        EXPECT_EQ(block.count, 128);
+        EXPECT_EQ(block.command, 0x00);
+    }
+    switch (k.second_part) {
+        case BoardCase::None:
+            EXPECT_TRUE(board().frames_with(0x86).empty());
+            EXPECT_EQ(blocks.size(),
+                      static_cast<std::size_t>((k.first_part_end + 1 - 0x4000) / 128));
+            break;
+        case BoardCase::DataPart:
+            EXPECT_EQ(board().frames_with(0x86).size(), 1u);
+            for (int i = 12; i < 18; ++i) EXPECT_EQ(power_on[i].data[1], 0xF1);
+            EXPECT_TRUE(board_holds(board(), 2, 0x2000, 0x3FFF, code_, 0xAC00));
+            EXPECT_FALSE(board().written(2, 0x4000));
+            break;
+        case BoardCase::UpperCode:
+            EXPECT_EQ(board().frames_with(0x86).size(), 1u);
+            // The model keeps code up to F3FFh; the rest of the part is empty.
+            EXPECT_TRUE(board_holds(board(), 2, 0x4000, 0x8BFF, code_, 0xAC00));
+            EXPECT_FALSE(board().written(2, 0x8C00));
+            EXPECT_FALSE(board().written(2, 0x3FFF));
+            break;
+    }
+    // The user's code buffer is the file, untouched.
+    EXPECT_EQ(f().buffers.code_file.data, buffer_before);
+    EXPECT_EQ(f().offline.board_version,
+              QString::number(k.version, 16).toUpper().rightJustified(2, '0'));
+    EXPECT_EQ(f().offline.board_capacity, 0xF400);
+    // The size of the last range written stays in view.
+    const char* last_range = k.second_part == BoardCase::DataPart    ? "8.000K"
+                             : k.second_part == BoardCase::UpperCode ? "19.000K"
+                                                                     : "46.000K";
+    EXPECT_EQ(c("labKbyte").caption(), last_range);
+    EXPECT_FALSE(c("ProgressBar1").visible());
+    EXPECT_EQ(platform::beep_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Board, BoardVersions, ::testing::ValuesIn(kBoardCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(BoardTest, NothingGoesOnTheWireWithoutACodeFileOrAValidCount) {
+    press("comTJXZ");
+    EXPECT_EQ(messages(), QStringList{"Please open code file."});
+    EXPECT_TRUE(board().frames().empty());
+    expect_idle();
+
+    load_code(board_test_code(0x400));
+    const struct {
+        const char* count;
+        const char* message;
+    } refused[] = {
+        {"0", "The number of MCU is too small."},
+        {"", "The number of MCU is too small."},
+        {"many", "The number of MCU is too small."},
+        {"1000001",
+         "The number of MCU should be less than or equal to 1000000 on an off-line progam board."},
+    };
+    for (const auto& r : refused) {
+        dialogs_.clear();
+        c("textMsg").set_text("old");
+        c("txt_download_max").set_text(r.count);
+        press("comTJXZ");
+        EXPECT_EQ(messages(), QStringList{r.message}) << r.count;
+        EXPECT_EQ(c("textMsg").text(), "");
+        EXPECT_TRUE(board().frames().empty());
+        expect_idle();
+    }
+}
+
+TEST_F(BoardTest, AWrongOrEmptyBoardFailsTheConnection) {
+    load_code(board_test_code(0x400));
+    for (const bool wrong_code : {true, false}) {
+        use_board(0x17);
+        if (wrong_code) {
+            board().profile().info_code = 0x0F;
+        } else {
+            board().profile().capacity_kb = 0;
+        }
+        press("comTJXZ");
+        EXPECT_EQ(log_lines().last(), "Connection failed!");
+        EXPECT_TRUE(board().frames_with(0x84).empty());
+        EXPECT_EQ(f().offline.board_capacity, 0);
+        EXPECT_TRUE(messages().isEmpty());
+        expect_idle();
+    }
+}
+
+TEST_F(BoardTest, ARefusedBlockRepeatsItsStepMarked) {
+    load_code(board_test_code(0x400));
+    board().inject(sim::OfflineBoardSim::Fault::Refuse, sim::OfflineBoardSim::kBlock, 1);
+    // A reply with a bad CRC is another refusal.
+    board().inject(sim::OfflineBoardSim::Fault::BadCRC, sim::OfflineBoardSim::kBlock, 1);
+    press("comTJXZ");
+    EXPECT_EQ(log_lines().last(), "Download OK. / 下载成功。");
+    const auto& blocks = board().blocks();
+    ASSERT_GE(blocks.size(), 4u);
+    // Refused, then again with its first frame marked 30h; the second try
+    // also fails, the third goes through.
+    EXPECT_EQ(blocks[0].address, 0x4000);
+    EXPECT_EQ(blocks[0].command, 0x00);
+    EXPECT_EQ(blocks[1].address, 0x4000);
+    EXPECT_EQ(blocks[1].command, 0x30);
+    EXPECT_EQ(blocks[2].address, 0x4000);
+    EXPECT_EQ(blocks[2].command, 0x30);
+    EXPECT_EQ(blocks[3].address, 0x4080);
+    EXPECT_EQ(blocks[3].command, 0x00);
+    EXPECT_EQ(blocks.size(), (0xF800 - 0x4000) / 128 + 2u);
+    EXPECT_TRUE(board_holds(board(), 1, 0x4000, 0x43FF, code_, 0));
+    expect_idle();
+}
+
+TEST_F(BoardTest, ABoardThatNeverAnswersFailsAfterEveryPowerOnFrame) {
+    load_code(board_test_code(0x400));
+    board().power_off();
+    // Each try times out as soon as its AAh byte is in (the reply timer's
+    // event, as if its 200 ms had passed).
+    board().on_outside_byte = [this](std::uint8_t byte) {
+        if (byte == 0xAA) f().timers.Timer1.fire();
+    };
+    press("comTJXZ");
+    EXPECT_EQ(static_cast<int>(board().frames_with(kPowerOn).size()), 20001);
+    EXPECT_EQ(board().filler_bytes(), 20001);
+    EXPECT_EQ(log_lines(), (QStringList{"We are trying to connect to target MCU ... ",
+                                        "Please turn power on.", "Connection failed!"}));
+    EXPECT_EQ(platform::beep_count(), 0);
+    expect_idle();
+}
+
+TEST_F(BoardTest, ABoardThatFallsSilentAfterItsFirstAnswerFails) {
+    load_code(board_test_code(0x400));
+    board().on_frame = [this](const sim::BoardFrame& frame) {
+        if (frame.command != kPowerOn) return;
+        // Answers the first power-on frame only.
+        if (board().frames_with(kPowerOn).size() > 1) {
+            board().power_off();
+            f().timers.Timer1.fire();
+        }
+    };
+    press("comTJXZ");
+    // One answered, then a confirmation pass of 201 unanswered frames.
+    EXPECT_EQ(static_cast<int>(board().frames_with(kPowerOn).size()), 1 + 201);
+    EXPECT_EQ(board().filler_bytes(), 1);
+    EXPECT_EQ(log_lines().last(), "Connection failed!");
+    EXPECT_TRUE(board().frames_with(0x0C).empty());
+    expect_idle();
+}
+
+TEST_F(BoardTest, StopDuringProgrammingEndsTheJobAndStartsNoOther) {
+    load_code(board_test_code(0x400));
+    int nested_frames = -1;
+    board().on_frame = [this, &nested_frames](const sim::BoardFrame& frame) {
+        if (frame.command != 0x00 || board().blocks().size() != 10) return;
+        press("comStop_Download");
+        // The window is idle again while the job unwinds: the button must
+        // not start a second job inside it.
+        const std::size_t before = board().frames().size();
+        press("comTJXZ");
+        nested_frames = static_cast<int>(board().frames().size() - before);
+    };
+    press("comTJXZ");
+    EXPECT_EQ(nested_frames, 0);
+    EXPECT_EQ(board().frames_with(0xF0).size(), 1u);
+    EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_FALSE(log_lines().contains("Program failure!"));
+    EXPECT_EQ(platform::beep_count(), 1);
+    EXPECT_TRUE(c("ProgressBar1").visible());
+    expect_idle();
+}
+
+TEST_F(BoardTest, StopWhileWaitingForPowerEndsTheJob) {
+    load_code(board_test_code(0x400));
+    board().power_off();
+    board().on_frame = [this](const sim::BoardFrame& frame) {
+        if (frame.command == kPowerOn && board().frames_with(kPowerOn).size() == 3)
+            press("comStop_Download");
+    };
+    press("comTJXZ");
+    EXPECT_EQ(board().frames_with(kPowerOn).size(), 3u);
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
+TEST_F(BoardTest, APortThatCannotBeReopenedWithoutParityFailsAtOnce) {
+    load_code(board_test_code(0x400));
+    board().on_frame = [this](const sim::BoardFrame& frame) {
+        // The device goes away while the sorter's frame is on its way.
+        if (frame.command == 0xF0)
+            settings_.put("Ports", QStringLiteral("COM%1").arg(kComm), files_.filePath("gone"));
+    };
+    press("comTJXZ");
+    EXPECT_EQ(log_lines(),
+              (QStringList{"", "Open COM port failed!",
+                           "The COM port is opened by another Program or the COM port does not "
+                           "exist."}));
+    EXPECT_TRUE(board().frames_with(kPowerOn).empty());
+    EXPECT_EQ(platform::beep_count(), 0);
+    expect_idle();
+}
+
+TEST_F(BoardTest, TheSecondPartThatDoesNotOpenHasItsOwnLine) {
+    use_board(0x16);
+    load_code(board_test_code(0x400));
+    board().inject(sim::OfflineBoardSim::Fault::NoAnswer, 0x86, -1);
+    board().on_frame = [this](const sim::BoardFrame& frame) {
+        if (frame.command == 0x86) f().timers.Timer1.fire();
+    };
+    press("comTJXZ");
+    EXPECT_EQ(board().frames_with(0x86).size(), 6u);
+    EXPECT_EQ(log_lines().last(), "Opening the second part failed.");
+    EXPECT_FALSE(log_lines().contains("Erasing MCU failed."));
+    expect_idle();
+}
+
+TEST_F(BoardTest, ABoardSmallerThanTheImageWarnsAndTakesWhatFits) {
+    use_board(0x17, 0, 8);
+    load_code(board_test_code(0x2401));
+    press("comTJXZ");
+    EXPECT_EQ(messages(),
+              QStringList{"The maximum size of downloading code and data is 8K, The exceeding "
+                          "part won't be downloaded."});
+    EXPECT_EQ(log_lines().last(), "Download OK. / 下载成功。");
+    const sim::Bytes& m = board().memory(1);
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xEC70, m.begin() + 0xEC73), (sim::Bytes{0x00, 0x1F, 0xFF}));
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xEC43, m.begin() + 0xEC46), (sim::Bytes{0x00, 0x5F, 0xFF}));
+    EXPECT_EQ(f().offline.board_capacity, 0x2000);
+    expect_idle();
+}
+
+TEST_F(BoardTest, SerialNumbersGoToTheBoardAndEachJobStartsAfresh) {
+    load_code(board_test_code(0x400));
+    tick_code_serial_field("1000");
+    const std::vector<std::uint8_t> buffer_before = f().buffers.code_file.data;
+
+    press("comTJXZ");
+    ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。");
+    const sim::Bytes& m = board().memory(1);
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xEC80, m.begin() + 0xEC8B),
+              (sim::Bytes{0x01, 0x00, 0x00, 0x7E, 0x02, 0x00, 0x00, 0x80, 0x02, 0x01, 0x00}));
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xEC90, m.begin() + 0xEC94),
+              (sim::Bytes{0x00, 0x00, 0x03, 0xE8}));
+    for (int a = 0x7E; a <= 0x81; ++a) EXPECT_EQ(m[0x4000 + a], 0xFF);
+    EXPECT_EQ(m[0x4000 + 0x7D], code_[0x7D]);
+    EXPECT_EQ(m[0xED40], 0xFF);
+    EXPECT_EQ(m[0xF400], 0xFF);
+    EXPECT_EQ(m[0xF5FF], 0xFF);
+    expect_board_checks_pass(board());
+    // The field is the board's to fill: the user's buffer keeps its number.
+    EXPECT_EQ(f().buffers.code_file.data, buffer_before);
+
+    c("cheAuto_Increase").set_value(0);
+    press("comTJXZ");
+    ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。");
+    EXPECT_EQ(m[0xEC80], 0x00);
+    EXPECT_EQ(m[0xEC8A], 0xFF);
+    EXPECT_EQ(m[0xED40], 0x00);
+    EXPECT_EQ(m[0xF400], 0x00);
+    EXPECT_EQ(m[0xF5FF], 0x00);
+}
+
+TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
+    load_code(board_test_code(0x400));
+    tick_code_serial_field("2147483638");
+    c("txt_download_max").set_text("11");
+    dialogs_.clear();
+    platform::reset_beep_count();
+    press("comTJXZ");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].endsWith("or decrease the limitation of the number of MCU."));
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_TRUE(board().frames_with(0x84).empty());
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
+TEST_F(BoardTest, ARefusedBlockWhileTheWindowClosesUnloadsItSoon) {
+    f().shell.window_closing = true;
+    f().download.stop_requested = true;
+    const BoardImage image = blank_board_image();
+    EXPECT_EQ(send_board_block(f(), image, 0x4000, 128, false), -1);
+    EXPECT_TRUE(f().timers.Timer4.enabled());
+    f().timers.Timer4.set_enabled(false);
+    f().shell.window_closing = false;
+}
+
+}  // namespace
+}  // namespace vrq
