@@ -20,6 +20,7 @@
 #include "options/rc_report.h"
 #include "platform/system.h"
 #include "platform/wait.h"
+#include "project/project_commands.h"
 #include "project/settings.h"
 #include "shell/form.h"
 #include "shell/layout.h"
@@ -135,6 +136,7 @@ void end_of_download(Form& f) {
     f.download.connected = false;
     f.port.discard_input();
     f.port.discard_output();
+    relock_project_options(f);
     leave_busy_state(f);
     send_end_command(f);
     if (f.c(QStringLiteral("che_AutoOpenPort")).value() == 1) {

@@ -1,0 +1,63 @@
+// A model that the device tree does not list, applied from a project file
+// and programmed: its image and its options reach the chip, and the project's
+// lock holds after the download.
+#include "download_fixture.h"
+#include "options/option_exchange.h"
+#include "project/project_commands.h"
+#include "shell/ui_state.h"
+#include "support/qt_printers.h"
+
+namespace vrq {
+namespace {
+
+const ChipCase kSeries4{"Series4OlderLoader",
+                        "VRQ49M8274KT",
+                        4,
+                        {0xE0, 0x61},
+                        0x56,
+                        'E',
+                        false,
+                        false,
+                        false,
+                        false,
+                        11059200,
+                        "9600",
+                        "115200"};
+
+TEST_F(DownloadTest, AProjectAppliesASeries4ModelAndItsChipIsProgrammed) {
+    use_chip(kSeries4);
+    const std::vector<std::uint8_t> image = test_image(1000, 11);
+    open_code_file(image);
+    c("Option2", 0).set_value(-1);  // clear the data flash to 00h: not the panel's start
+    ASSERT_TRUE(encode_options(f()));
+    const OptionByteTable chosen = f().options.option_byte_table;
+    h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
+    press("comSaveBatchFile");
+
+    // Another model from the tree, its buffers empty; then the project.
+    ASSERT_TRUE(apply_model(f(), "VRQ49M8974"));
+    ASSERT_FALSE(f().buffers.file_loaded);
+    h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
+    press("comOpenBatchFile", 0);
+    ASSERT_EQ(f().chipdb.selected_model.MCU_type, "VRQ49M8274KT");
+    ASSERT_EQ(f().shell.ui_state, 2);
+    EXPECT_EQ(c("Option2", 0).value(), -1);
+    c("combCommPort").set_list_index(kComm - 1);
+    c("textMsg").set_text("");
+
+    press("comDownload", 0);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList());
+    EXPECT_TRUE(flash_holds(image));
+    ASSERT_EQ(chip().option_commands().writes.size(), 1u);
+    for (std::size_t n = 0; n < 16; ++n) {
+        EXPECT_EQ(chip().option_commands().writes[0].bytes[n], chosen[n].value) << "byte " << n;
+    }
+    EXPECT_TRUE(logged("Encrypt OK")) << log().toStdString();
+    EXPECT_EQ(f().shell.ui_state, 2) << "the project's lock holds";
+    EXPECT_TRUE(f().project.project_locked);
+    EXPECT_FALSE(c("comStop_Download").enabled());
+    EXPECT_FALSE(f().port.is_open());
+}
+
+}  // namespace
+}  // namespace vrq
