@@ -1,5 +1,6 @@
 #include "project/project_file.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "chipdb/chip_lookup.h"
@@ -21,10 +22,11 @@ struct OldKey {
 };
 
 constexpr int kOldRowCount = 26;
+constexpr int kFirstOptionRow = 12;
+constexpr int kLastOptionRow = 23;
 
-// Rows 12 to 23 differ between the two maps: the same control names meant
-// other options on the series-2 panel.
-constexpr OldKey kSeries2Map[kOldRowCount] = {
+// Rows 0 to 11, 24 and 25 are the same in both maps.
+constexpr OldKey kSharedRows[] = {
     {"VER", ""},
     {"MCU_Type", "MCU type"},
     {"File_Name", "file name"},
@@ -37,6 +39,13 @@ constexpr OldKey kSeries2Map[kOldRowCount] = {
     {"Auto_Increase_HEX", "Auto_Increase_HEX"},
     {"Auto_Increase_BCD", "Auto_Increase_BCD"},
     {"Auto_Increase_ASCII", "Auto_Increase_ASCII"},
+    {"WDT_Prescalar", "WDT_Prescalar"},
+    {"buffer_check_sum", "buffer_check_sum"},
+};
+
+// Rows 12 to 23 differ: the same control names meant other options on the
+// series-2 panel.
+constexpr OldKey kSeries2Options[] = {
     {"Double_speed_YES", "Option0(0)"},
     {"Double_speed_NO", "Option0(1)"},
     {"Half_Gain_YES", "Option1(0)"},
@@ -49,38 +58,23 @@ constexpr OldKey kSeries2Map[kOldRowCount] = {
     {"Reset_Close_WDT_YES", "RST_CLOSE_WDT(1)"},
     {"Clear_EEPROM_FFH", "OptionEraseData(0)"},
     {"Clear_EEPROM_Spite", "OptionEraseData(1)"},
-    {"WDT_Prescalar", "WDT_Prescalar"},
-    {"buffer_check_sum", "buffer_check_sum"},
 };
 
-constexpr OldKey kGeneralMap[kOldRowCount] = {
-    {"VER", ""},
-    {"MCU_Type", "MCU type"},
-    {"File_Name", "file name"},
-    {"AP_File_CheckSum", "File Check Sum(HEX)"},
-    {"Auto_Increase_Enable", "Auto_Increase_Check"},
-    {"Auto_Increase_Address", "Auto_Increase_Address"},
-    {"Auto_Increase_Bytes", "Auto_Increase_Bytes"},
-    {"Auto_Increase_Next", "Auto_Increase_Next"},
-    {"Auto_Increase", "Auto_Increase"},
-    {"Auto_Increase_HEX", "Auto_Increase_HEX"},
-    {"Auto_Increase_BCD", "Auto_Increase_BCD"},
-    {"Auto_Increase_ASCII", "Auto_Increase_ASCII"},
-    {"Interior_Oscillate", "Option0(0)"},
-    {"Exterior_Oscillate", "Option0(1)"},
-    {"Disregard_P10_P11", "Option1(1)"},
-    {"P10_P11_00_Download", "Option1(0)"},
-    {"Clear_EEPROM_00H", "Option2(0)"},
-    {"Clear_EEPROM_Spite", "Option2(1)"},
-    {"Unchangeable_WDT_YES", "Option8(0)"},
-    {"Unchangeable_WDT_NO", "Option8(1)"},
-    {"Power_On_Run_WDT_YES", "Option9(0)"},
-    {"Power_On_Run_WDT_NO", "Option9(1)"},
-    {"Idle_Run_WDT_YES", "Option10(0)"},
-    {"Idle_Run_WDT_NO", "Option10(1)"},
-    {"WDT_Prescalar", "WDT_Prescalar"},
-    {"buffer_check_sum", "buffer_check_sum"},
+constexpr OldKey kGeneralOptions[] = {
+    {"Interior_Oscillate", "Option0(0)"},   {"Exterior_Oscillate", "Option0(1)"},
+    {"Disregard_P10_P11", "Option1(1)"},    {"P10_P11_00_Download", "Option1(0)"},
+    {"Clear_EEPROM_00H", "Option2(0)"},     {"Clear_EEPROM_Spite", "Option2(1)"},
+    {"Unchangeable_WDT_YES", "Option8(0)"}, {"Unchangeable_WDT_NO", "Option8(1)"},
+    {"Power_On_Run_WDT_YES", "Option9(0)"}, {"Power_On_Run_WDT_NO", "Option9(1)"},
+    {"Idle_Run_WDT_YES", "Option10(0)"},    {"Idle_Run_WDT_NO", "Option10(1)"},
 };
+
+// Row r of the map whose option rows are `options`.
+const OldKey& old_map_row(const OldKey* options, int r) {
+    if (r < kFirstOptionRow) return kSharedRows[r];
+    if (r <= kLastOptionRow) return options[r - kFirstOptionRow];
+    return kSharedRows[r - (kLastOptionRow - kFirstOptionRow + 1)];
+}
 
 // The file as lines: single-byte text, CR LF or LF line ends.
 QStringList text_lines(const QByteArray& bytes) {
@@ -123,14 +117,6 @@ std::optional<std::vector<std::uint8_t>> checked_image(const QString& line, cons
     std::optional<std::vector<std::uint8_t>> image = decode_image_line(line, capacity);
     if (!image || image_sum(*image) != *sum) return std::nullopt;
     return image;
-}
-
-int hex_digit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -192,17 +178,15 @@ QByteArray project_file_text(const ProjectContent& content) {
 
 std::optional<std::vector<std::uint8_t>> decode_image_line(const QString& line,
                                                            std::size_t capacity) {
+    static const QRegularExpression kHexDigits(QStringLiteral("^[0-9A-Fa-f]+$"));
     const QString digits = line.trimmed();
     const std::size_t count = (static_cast<std::size_t>(digits.size()) + 1) / 2;
-    if (count == 0 || count > capacity) return std::nullopt;
-    std::vector<std::uint8_t> bytes(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const qsizetype at = static_cast<qsizetype>(2 * i);
-        const int high = hex_digit(digits.at(at));
-        const int low = at + 1 < digits.size() ? hex_digit(digits.at(at + 1)) : -2;
-        if (high < 0 || low == -1) return std::nullopt;
-        bytes[i] = static_cast<std::uint8_t>(low == -2 ? high : high * 16 + low);
-    }
+    if (count == 0 || count > capacity || !kHexDigits.match(digits).hasMatch()) return std::nullopt;
+    const QByteArray pairs = QByteArray::fromHex(digits.left(digits.size() & ~1).toLatin1());
+    std::vector<std::uint8_t> bytes(pairs.begin(), pairs.end());
+    // A single last digit stands for its own value.
+    if (digits.size() % 2 != 0)
+        bytes.push_back(static_cast<std::uint8_t>(digits.right(1).toUInt(nullptr, 16)));
     return bytes;
 }
 
@@ -233,15 +217,15 @@ std::vector<KeyedLine> load_old_project_file(const std::vector<KeyedLine>& file_
     // from either; it then chooses the map.
     QString model;
     for (const KeyedLine& l : file_lines) {
-        if (l.key == QLatin1String(kGeneralMap[1].old_key)) model = l.value;
+        if (l.key == QLatin1String(kSharedRows[1].old_key)) model = l.value;
     }
     const std::optional<ChipRowRef> found = find_MCU_type(chip_table, model);
-    const OldKey* map = found && found->series == 2 ? kSeries2Map : kGeneralMap;
+    const OldKey* options = found && found->series == 2 ? kSeries2Options : kGeneralOptions;
 
     std::vector<std::optional<QString>> values(kOldRowCount);
     for (const KeyedLine& l : file_lines) {
         for (int r = 0; r < kOldRowCount; ++r) {
-            if (l.key == QLatin1String(map[r].old_key)) {
+            if (l.key == QLatin1String(old_map_row(options, r).old_key)) {
                 values[static_cast<std::size_t>(r)] = l.value;
                 break;
             }
@@ -250,7 +234,8 @@ std::vector<KeyedLine> load_old_project_file(const std::vector<KeyedLine>& file_
     std::vector<KeyedLine> rows;
     for (int r = 0; r < kOldRowCount; ++r) {
         if (values[static_cast<std::size_t>(r)]) {
-            rows.push_back({QLatin1String(map[r].key), *values[static_cast<std::size_t>(r)]});
+            rows.push_back(
+                {QLatin1String(old_map_row(options, r).key), *values[static_cast<std::size_t>(r)]});
         }
     }
     return rows;

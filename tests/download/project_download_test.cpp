@@ -10,20 +10,6 @@
 namespace vrq {
 namespace {
 
-const ChipCase kSeries4{"Series4OlderLoader",
-                        "VRQ49M8274KT",
-                        4,
-                        {0xE0, 0x61},
-                        0x56,
-                        'E',
-                        false,
-                        false,
-                        false,
-                        false,
-                        11059200,
-                        "9600",
-                        "115200"};
-
 TEST_F(DownloadTest, AProjectAppliesASeries4ModelAndItsChipIsProgrammed) {
     use_chip(kSeries4);
     const std::vector<std::uint8_t> image = test_image(1000, 11);
