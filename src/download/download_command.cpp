@@ -200,7 +200,10 @@ void comDownload_click(Form& f, int index) {
         return;
     }
     const RunningOperation running(f);
-    if (f.c(QStringLiteral("cekReloadFile")).value() == 1 && !reload_code_file(f)) return;
+    // An opened project's image is the one to program, not the last code file.
+    const bool reload =
+        f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.project.project_locked;
+    if (reload && !reload_code_file(f)) return;
     if (!auto_increase_before_job(f)) return;
     if (!encode_options(f)) {
         report_options_refused(f);
@@ -236,7 +239,7 @@ void comReadChipLock_click(Form& f) {
 }
 
 void Timer12_timer(Form& f) {
-    if (!f.buffers.file_loaded) return;
+    if (!f.buffers.file_loaded || f.project.project_locked) return;
     const bool download_box = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1;
     const bool command_box = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
     if (!download_box && !command_box) return;

@@ -1,6 +1,7 @@
 // A model that the device tree does not list, applied from a project file
-// and programmed: its image and its options reach the chip, and the project's
-// lock holds after the download.
+// and programmed: its image and its options reach the chip (not a reload of
+// the last code file), and the project's lock holds after the download.
+#include "download/download_command.h"
 #include "download_fixture.h"
 #include "options/option_exchange.h"
 #include "project/project_commands.h"
@@ -13,7 +14,9 @@ namespace {
 TEST_F(DownloadTest, AProjectAppliesASeries4ModelAndItsChipIsProgrammed) {
     use_chip(kSeries4);
     const std::vector<std::uint8_t> image = test_image(1000, 11);
-    open_code_file(image);
+    const QString code_file = open_code_file(image);
+    c("cekReloadFileWhileFileChange").set_value(1);
+    Timer12_timer(f());             // the watcher knows the file
     c("Option2", 0).set_value(-1);  // clear the data flash to 00h: not the panel's start
     ASSERT_TRUE(encode_options(f()));
     const OptionByteTable chosen = f().options.option_byte_table;
@@ -30,6 +33,12 @@ TEST_F(DownloadTest, AProjectAppliesASeries4ModelAndItsChipIsProgrammed) {
     EXPECT_EQ(c("Option2", 0).value(), -1);
     c("combCommPort").set_list_index(kComm - 1);
     c("textMsg").set_text("");
+    // The last code file changes meanwhile; the project's image is the one
+    // programmed, reload box or not, and the file watcher leaves it alone.
+    rewrite_code_file(code_file, test_image(1000, 12), 5);
+    c("cekReloadFile").set_value(1);
+    Timer12_timer(f());
+    EXPECT_TRUE(loader().erases().empty()) << "the watcher started nothing";
 
     press("comDownload", 0);
     EXPECT_EQ(h_.dialogs.messages(), QStringList());
