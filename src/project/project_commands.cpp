@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 #include "buffers/buffers_form.h"
 #include "buffers/number_text.h"
@@ -168,8 +169,7 @@ bool apply_project(Form& f, const ProjectRead& read) {
     // writes work on the project's own values.
     f.c("cheAuto_Increase").set_value(0);
     f.c("cheData_Auto_Increase").set_value(0);
-    std::vector<int> ticks;  // rows of the general table, in file order
-    std::vector<QString> tick_values;
+    std::vector<std::pair<int, QString>> ticks;  // general-table rows and values, in file order
     const int series_table = option_table_for_series(f.chipdb.selected_model.series);
     for (const KeyedLine& line : read.rows) {
         const int general = find_option_row(f.options, kGeneralControlsTable, line.key);
@@ -177,8 +177,7 @@ bool apply_project(Form& f, const ProjectRead& read) {
             const OptionRow* row = option_row(f.options, kGeneralControlsTable, general);
             const platform::Control* control = find_row_control(f, *row);
             if (control && control->kind() == platform::Kind::CheckBox) {
-                ticks.push_back(general);
-                tick_values.push_back(line.value);
+                ticks.emplace_back(general, line.value);
             } else {
                 apply_stored_value(f, kGeneralControlsTable, general, line.value);
             }
@@ -195,9 +194,7 @@ bool apply_project(Form& f, const ProjectRead& read) {
         take_check_sum_from_box(f, f.buffers.EEPROM_file, f.buffers.data_check_sum_suffix,
                                 "Dtat_File_CheckSum");
     }
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        apply_stored_value(f, kGeneralControlsTable, ticks[i], tick_values[i]);
-    }
+    for (const auto& [row, value] : ticks) apply_stored_value(f, kGeneralControlsTable, row, value);
     f.buffers.file_loaded = true;
     show_effective_length(f);
 

@@ -359,7 +359,7 @@ TEST_F(ProjectTest, ValuesNoControlTakesAreLeftOut) {
     set("Auto_Increase_Enable", "7");
     set("File_Name", "Program File: /somewhere/else.hex");
     set("File_Check_Sum", "not a sum");
-    lines.insert(2, "Double_speed_YES_Clew: a caption row");
+    lines.insert(2, "InteriorOscillate_Clew: a caption row");
     lines.insert(2, "Unknown_Key: 1");
     lines.insert(2, "a line without a colon");
     write_file("edited.VRQ", lines.join("\r\n").toLatin1());
@@ -376,6 +376,7 @@ TEST_F(ProjectTest, ValuesNoControlTakesAreLeftOut) {
     EXPECT_EQ(g.c("Option0", 1).value(), 0);
     EXPECT_EQ(g.c("cheAuto_Increase").value(), 0);
     EXPECT_EQ(g.c("Frame7").caption(), "Program File: ");
+    EXPECT_EQ(g.c("Option0", 0).caption(), f().c("Option0", 0).caption());
     EXPECT_EQ(g.c("txtFileCheckSum").text(), "");
     EXPECT_EQ(picture_of(g).code, picture_of(f()).code);
 }
