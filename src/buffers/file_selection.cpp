@@ -13,7 +13,7 @@
 #include "buffers/image_loader.h"
 #include "buffers/number_text.h"
 #include "platform/system.h"
-#include "project/project_file_hook.h"
+#include "project/project_commands.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/tab_pages.h"

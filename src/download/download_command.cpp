@@ -20,6 +20,7 @@
 #include "options/rc_report.h"
 #include "platform/system.h"
 #include "platform/wait.h"
+#include "project/project_commands.h"
 #include "project/settings.h"
 #include "shell/form.h"
 #include "shell/layout.h"
@@ -135,6 +136,7 @@ void end_of_download(Form& f) {
     f.download.connected = false;
     f.port.discard_input();
     f.port.discard_output();
+    relock_project_options(f);
     leave_busy_state(f);
     send_end_command(f);
     if (f.c(QStringLiteral("che_AutoOpenPort")).value() == 1) {
@@ -201,7 +203,10 @@ void comDownload_click(Form& f, int index) {
         return;
     }
     const RunningOperation running(f);
-    if (f.c(QStringLiteral("cekReloadFile")).value() == 1 && !reload_code_file(f)) return;
+    // An opened project's image is the one to program, not the last code file.
+    const bool reload =
+        f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.project.project_locked;
+    if (reload && !reload_code_file(f)) return;
     if (!auto_increase_before_job(f)) return;
     if (!encode_options(f)) {
         report_options_refused(f);
@@ -237,7 +242,7 @@ void comReadChipLock_click(Form& f) {
 }
 
 void Timer12_timer(Form& f) {
-    if (!f.buffers.file_loaded) return;
+    if (!f.buffers.file_loaded || f.project.project_locked) return;
     const bool download_box = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1;
     const bool command_box = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
     if (!download_box && !command_box) return;

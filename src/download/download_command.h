@@ -31,7 +31,8 @@ bool window_idle(const Form& f);
 
 // One tick of the file watcher: a changed code file is reloaded and
 // downloaded again (or the self-defined command sent) once the window is
-// idle; a tick that cannot read the file does nothing.
+// idle; a tick that cannot read the file does nothing, and so does every
+// tick while an opened project holds the buffers.
 void Timer12_timer(Form& f);
 
 // Connects the buttons and the watcher's timer.

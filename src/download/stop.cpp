@@ -4,6 +4,7 @@
 #include "link/senders.h"
 #include "platform/system.h"
 #include "platform/wait.h"
+#include "project/project_commands.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/ui_state.h"
@@ -17,7 +18,7 @@ void comStop_Download_click(Form& f) {
     f.port.discard_input();
     f.port.discard_output();
     close_ISP_port(f);
-    // Relocking a project's options joins here with the project files.
+    relock_project_options(f);
     leave_busy_state(f);
 }
 

@@ -8,7 +8,8 @@ class Form;
 
 // The Stop button (comStop_Download Click): hint timer off, stop_requested
 // set, connected cleared, the port's buffers emptied and the port closed,
-// and the window back from busy to idle. Writes nothing to the log; running
+// the options locked again while an opened project holds them, and the
+// window back from busy to idle. Writes nothing to the log; running
 // it twice changes nothing more.
 void comStop_Download_click(Form& f);
 

@@ -3,6 +3,10 @@
 
 namespace vrq {
 
-struct ProjectState {};
+struct ProjectState {
+    // The options were locked by an opened project: the end of every
+    // download and every Stop lock them again, until Modify unlocks them.
+    bool project_locked = false;
+};
 
 }  // namespace vrq

@@ -3,7 +3,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
-#include "buffers/buffers_form.h"
 #include "chipdb/chip_table.h"
 #include "options/option_panel.h"
 #include "shell/form.h"
@@ -93,20 +92,9 @@ void hide_device_tree(Form& f) {
 bool TreeViewDevice_click(Form& f) {
     const QString key = selected_tree_key(f);
     if (key.isEmpty() || key.startsWith(QLatin1String("Family"))) return false;
-    platform::Control& box = f.c("txtDevice");
-    const QString applied = box.text();
-    box.set_text(key);
     hide_device_tree(f);
-    if (set_MCU_type(f).isEmpty()) {
-        // Refused: the box goes back to the model still applied, whose
-        // buffers are untouched.
-        box.set_text(applied);
-        return false;
-    }
-    f.options.RC_adjust_mode = false;
-    reset_file_buffer(f, 0, f.buffers.code_file);
-    reset_file_buffer(f, 0, f.buffers.EEPROM_file);
-    box.set_focus();
+    if (!apply_model(f, key)) return false;
+    f.c("txtDevice").set_focus();
     return true;
 }
 

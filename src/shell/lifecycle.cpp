@@ -11,6 +11,7 @@
 #include "options/option_panel.h"
 #include "options/option_tables.h"
 #include "platform/wait.h"
+#include "project/project_commands.h"
 #include "project/settings.h"
 #include "shell/captions.h"
 #include "shell/device_tree.h"
@@ -135,6 +136,7 @@ void wire_shell_events(Form& f) {
     f.timers.Timer4.on_timer([&f] { unload_window(f); });
     wire_device_tree_events(f);
     wire_settings_events(f);
+    wire_project_events(f);
     wire_option_panel_events(f);
     wire_help_events(f);
     wire_link_events(f);

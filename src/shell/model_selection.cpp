@@ -1,5 +1,6 @@
 #include "shell/model_selection.h"
 
+#include "buffers/buffers_form.h"
 #include "chipdb/chipdb_form.h"
 #include "chipdb/model_rules.h"
 #include "options/option_panel.h"
@@ -66,6 +67,22 @@ QString set_MCU_type(Form& f) {
     f.timers.Timer3.set_enabled(true);
     layout_option_panel(f);
     return name;
+}
+
+bool apply_model(Form& f, const QString& name) {
+    platform::Control& box = f.c("txtDevice");
+    const QString applied = box.text();
+    box.set_text(name);
+    if (set_MCU_type(f).isEmpty()) {
+        // Refused: the box goes back to the model still applied, whose
+        // buffers are untouched.
+        box.set_text(applied);
+        return false;
+    }
+    f.options.RC_adjust_mode = false;
+    reset_file_buffer(f, 0, f.buffers.code_file);
+    reset_file_buffer(f, 0, f.buffers.EEPROM_file);
+    return true;
 }
 
 bool has_EEPROM_buffer(const Form& f) { return has_EEPROM_buffer(f.chipdb.selected_model); }

@@ -15,6 +15,13 @@ class Form;
 // nothing changes but the message the lookup shows).
 QString set_MCU_type(Form& f);
 
+// Applies a model as a pick in the device tree does (the tree and project
+// files both come here): the name into the model box, set_MCU_type, the RC
+// adjust mode cleared and both buffers emptied. False, with the model box
+// back on the applied model and nothing else changed, when the chip table
+// does not hold the name.
+bool apply_model(Form& f, const QString& name);
+
 // The applied model has a data-flash area of its own, loaded from its own file.
 bool has_EEPROM_buffer(const Form& f);
 

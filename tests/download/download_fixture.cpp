@@ -8,6 +8,20 @@
 
 namespace vrq {
 
+const ChipCase kSeries4{"Series4OlderLoader",
+                        "VRQ49M8274KT",
+                        4,
+                        {0xE0, 0x61},
+                        0x56,
+                        'E',
+                        false,
+                        false,
+                        false,
+                        false,
+                        11059200,
+                        "9600",
+                        "115200"};
+
 QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address) {
     QByteArray text;
     auto record = [&text](int type, std::uint16_t at, const std::vector<std::uint8_t>& data) {

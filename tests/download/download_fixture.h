@@ -45,6 +45,9 @@ struct ChipCase {
     const char* highest;
 };
 
+// A series-4 chip with the older boot loader (a model the tree does not list).
+extern const ChipCase kSeries4;
+
 // Test names and failure lines show a case by its label.
 inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
     *out << chip_case.label;

@@ -20,19 +20,6 @@ namespace {
 
 using Fault = sim::BootLoaderSim::Fault;
 
-const ChipCase kSeries4{"Series4OlderLoader",
-                        "VRQ49M8274KT",
-                        4,
-                        {0xE0, 0x61},
-                        0x56,
-                        'E',
-                        false,
-                        false,
-                        false,
-                        false,
-                        11059200,
-                        "9600",
-                        "115200"};
 const ChipCase kSeries7{"Series7NewerLoader",
                         "VRQ49M8K71D9",
                         7,

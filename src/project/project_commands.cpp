@@ -1,0 +1,312 @@
+#include "project/project_commands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <utility>
+
+#include "buffers/buffers_form.h"
+#include "buffers/number_text.h"
+#include "options/option_binding.h"
+#include "options/option_reader.h"
+#include "options/option_states.h"
+#include "options/option_tables.h"
+#include "platform/system.h"
+#include "project/project_file.h"
+#include "shell/form.h"
+#include "shell/model_selection.h"
+#include "shell/ui_state.h"
+
+namespace vrq {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kFilter = QStringLiteral("*.VRQ |*.VRQ|All Files (*.*)|*.*");
+// Far more than the largest project file (two full images as hex).
+constexpr qint64 kLargestProjectFile = 4LL * 1024 * 1024;
+
+// The dialog of Open and Save Project File: the project folder, or the
+// folder of the project last opened or saved.
+platform::FileDialogRequest project_dialog(Form& f, const QString& title, const QString& folder) {
+    platform::FileDialogRequest request;
+    request.title = title;
+    request.filter = kFilter;
+    request.filter_index = 1;
+    const QString name = f.c("texBatchFileName").text().trimmed();
+    const QFileInfo info(name);
+    if (!name.isEmpty() && info.isAbsolute()) {
+        request.initial_dir = info.absolutePath();
+        request.file_name = info.fileName();
+    } else {
+        request.initial_dir = folder;
+        request.file_name = name;
+    }
+    return request;
+}
+
+// Bytes 0 to the buffer's high address.
+std::vector<std::uint8_t> image_of(const FileBuffer& buffer) {
+    const std::int32_t high = std::clamp(buffer.high_address, 0, buffer.last_index());
+    return std::vector<std::uint8_t>(buffer.data.begin(), buffer.data.begin() + high + 1);
+}
+
+ProjectContent project_content(Form& f) {
+    ProjectContent content;
+    for (int r = 0; r < option_table_span(kGeneralControlsTable); ++r) {
+        const OptionRow* row = option_row(f.options, kGeneralControlsTable, r);
+        content.header.push_back({row->key, get_common_control_value(f, row->key)});
+    }
+    read_option_controls(f);
+    const int series = f.chipdb.selected_model.series;
+    const int table = option_table_for_series(series);
+    for (const QString& key : project_option_keys()) {
+        if (table != kNoOptionTable && has_option_key(f.options, table, key)) {
+            content.options.push_back({key, get_option_value(f.options, series, key)});
+        }
+    }
+    content.code = image_of(f.buffers.code_file);
+    if (f.buffers.EEPROM_file.loaded) content.eeprom = image_of(f.buffers.EEPROM_file);
+    return content;
+}
+
+// The whole file, or false after a message.
+bool read_whole_file(Form& f, const QString& path, QByteArray& bytes) {
+    QFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else if (file.size() > kLargestProjectFile) {
+        problem = QStringLiteral("The file is too big.");
+    } else {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) problem = file.errorString();
+    }
+    if (problem.isEmpty()) return true;
+    f.dialogs.message(QStringLiteral("Can not read the project file:") + kCrLf + path + kCrLf +
+                      problem);
+    return false;
+}
+
+QString fault_message(const ProjectRead& read) {
+    switch (read.fault) {
+        case ProjectFault::OldVersion:
+            return QStringLiteral(
+                "Sorry, the current program does not support Ver1.1 project files.");
+        case ProjectFault::NoModel:
+            return QStringLiteral("Can not find the MCU type: (the project file names no model)");
+        case ProjectFault::UnknownModel:
+            return QStringLiteral("Can not find the MCU type: ") + read.model;
+        case ProjectFault::CodeImage:
+            return QStringLiteral("The check sum of code file is incorrect.");
+        case ProjectFault::EEPROMImage:
+            return QStringLiteral("The check sum of EEPROM file is incorrect.");
+        case ProjectFault::None:
+            break;
+    }
+    return QString();
+}
+
+bool is_check_sum_key(const QString& key) {
+    return key == QLatin1String("File_Check_Sum") || key == QLatin1String("Dtat_File_CheckSum");
+}
+
+// Writes a value from the file into the control its row names, when the
+// value is one that control can hold: a check box takes "0" or "1", an
+// option button is selected by "True" (the "True" of its partner clears
+// it), a list takes an index inside the list, a check-sum box a check sum.
+// Captions are the program's own and are never written from a file.
+bool apply_stored_value(Form& f, int table, int row_number, const QString& value) {
+    const OptionRow* row = option_row(f.options, table, row_number);
+    platform::Control* control = row ? find_row_control(f, *row) : nullptr;
+    if (!control) return false;
+    if (!is_list_index_key(row->key)) {
+        if (row->property == QLatin1String("Value")) {
+            const bool box = control->kind() == platform::Kind::CheckBox &&
+                             (value == QLatin1String("0") || value == QLatin1String("1"));
+            const bool button =
+                control->kind() == platform::Kind::OptionButton && value == QLatin1String("True");
+            if (!box && !button) return false;
+        } else if (row->property == QLatin1String("Text")) {
+            static const QRegularExpression kCheckSum(QStringLiteral("^([0-9A-Fa-f]+H)?$"));
+            if (is_check_sum_key(row->key) && !kCheckSum.match(value).hasMatch()) return false;
+        } else {
+            return false;
+        }
+    }
+    return restore_row_value(f, table, row_number, value);
+}
+
+// Keeps a buffer's check sum in step with its box, so an edit in the hex
+// view goes on from the sum the project shows.
+void take_check_sum_from_box(Form& f, FileBuffer& buffer, QString& suffix, const char* key) {
+    const QString text = get_common_control_value(f, QString::fromLatin1(key));
+    buffer.check_sum = static_cast<std::int32_t>(leading_hex_value(text) & 0x7FFFFFFF);
+    const qsizetype h = text.indexOf(QLatin1Char('H'));
+    if (h >= 0) suffix = text.mid(h);
+}
+
+void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& image) {
+    std::copy(image.begin(), image.end(), buffer.data.begin());
+    const auto last = static_cast<std::int32_t>(image.size()) - 1;
+    buffer.low_address = 0;
+    buffer.high_address = last;
+    buffer.last_address = last;
+    buffer.loaded = true;
+    update_buffer_view_range(f, buffer);
+}
+
+// Applies a project that has passed every check. False only when the model
+// cannot be applied after all (its lookup has said so; nothing changed).
+bool apply_project(Form& f, const ProjectRead& read) {
+    if (!apply_model(f, read.model)) return false;
+    f.c("Label2", 6).set_caption(QStringLiteral("MCU Type: ") + f.c("txtDevice").text());
+
+    // The serial-number boxes are filled before their check box is ticked,
+    // and the images are in place by then, so the check and the number it
+    // writes work on the project's own values.
+    f.c("cheAuto_Increase").set_value(0);
+    f.c("cheData_Auto_Increase").set_value(0);
+    std::vector<std::pair<int, QString>> ticks;  // general-table rows and values, in file order
+    const int series_table = option_table_for_series(f.chipdb.selected_model.series);
+    for (const KeyedLine& line : read.rows) {
+        const int general = find_option_row(f.options, kGeneralControlsTable, line.key);
+        if (general >= 0) {
+            const OptionRow* row = option_row(f.options, kGeneralControlsTable, general);
+            const platform::Control* control = find_row_control(f, *row);
+            if (control && control->kind() == platform::Kind::CheckBox) {
+                ticks.emplace_back(general, line.value);
+            } else {
+                apply_stored_value(f, kGeneralControlsTable, general, line.value);
+            }
+        }
+        const int option = find_option_row(f.options, series_table, line.key);
+        if (option >= 0) apply_stored_value(f, series_table, option, line.value);
+    }
+
+    put_image(f, f.buffers.code_file, read.code);
+    take_check_sum_from_box(f, f.buffers.code_file, f.buffers.code_check_sum_suffix,
+                            "File_Check_Sum");
+    if (read.eeprom) {
+        put_image(f, f.buffers.EEPROM_file, *read.eeprom);
+        take_check_sum_from_box(f, f.buffers.EEPROM_file, f.buffers.data_check_sum_suffix,
+                                "Dtat_File_CheckSum");
+    }
+    for (const auto& [row, value] : ticks) apply_stored_value(f, kGeneralControlsTable, row, value);
+    f.buffers.file_loaded = true;
+    show_effective_length(f);
+
+    // Asked while the window is still busy: nothing starts from the box.
+    if (f.c("cheAuto_Increase").value() == 1 || f.c("cheData_Auto_Increase").value() == 1) {
+        f.dialogs.message(QStringLiteral("The project file has atomatic increment function. ") +
+                          kCrLf +
+                          QStringLiteral("Please check the next value whether it is correct or "
+                                         "not(10 base)."));
+    }
+    comLockOptions_click(f);
+    f.project.project_locked = true;
+    return true;
+}
+
+bool open_project(Form& f, const QString& path) {
+    QByteArray bytes;
+    if (!read_whole_file(f, path, bytes)) return false;
+    const ProjectRead read =
+        read_project_file(bytes, f.chipdb.chip_table, f.buffers.code_file.data.size(),
+                          f.buffers.EEPROM_file.data.size());
+    if (read.old_format) {
+        f.dialogs.message(
+            QStringLiteral("What you are using is an old project file, carefully check each "
+                           "options please."));
+    }
+    if (read.fault != ProjectFault::None) {
+        f.dialogs.message(fault_message(read));
+        return false;
+    }
+    return apply_project(f, read);
+}
+
+}  // namespace
+
+QString project_folder() {
+    return QDir(platform::program_folder()).filePath(QStringLiteral("VRQ_Project"));
+}
+
+void comSaveBatchFile_click(Form& f) {
+    if (operation_blocked(f)) return;
+    if (!f.buffers.file_loaded) {
+        f.dialogs.message(QStringLiteral("Please open code file."));
+        return;
+    }
+    const QString folder = project_folder();
+    QDir().mkpath(folder);
+    QString path =
+        f.dialogs.save_file(project_dialog(f, QStringLiteral("保存工程文件 *.VRQ"), folder))
+            .trimmed();
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".VRQ");
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(path) &&
+            f.dialogs.message(path + kCrLf + QStringLiteral("already exists. Replace it?"),
+                              platform::Buttons::YesNo) != platform::Answer::Yes) {
+            return;
+        }
+    }
+    f.c("texBatchFileName").set_text(path);
+    QString error;
+    if (!platform::write_file_atomically(path, project_file_text(project_content(f)), &error)) {
+        f.dialogs.message(QStringLiteral("Can not save the project file:") + kCrLf + path + kCrLf +
+                          error);
+    }
+}
+
+void comOpenBatchFile_click(Form& f) {
+    if (operation_blocked(f) || f.buffers.load_running) return;
+    QString folder = project_folder();
+    if (!QFileInfo(folder).isDir()) folder = platform::program_folder();
+    const QString path =
+        f.dialogs.open_file(project_dialog(f, QStringLiteral("Open Project File *.VRQ"), folder));
+    if (path.trimmed().isEmpty()) return;
+    load_project_file(f, path);
+}
+
+void load_project_file(Form& f, const QString& path) {
+    if (operation_blocked(f) || f.buffers.load_running) return;
+    const QString name = path.trimmed();
+    f.c("texBatchFileName").set_text(name);
+    // Busy while the project is applied: no download, Test Option or file
+    // watcher runs on a half-applied project.
+    const RunningOperation running(f);
+    enter_busy_state(f);
+    if (!open_project(f, name)) leave_busy_state(f);
+}
+
+void comLockOptions_click(Form& f) {
+    set_ui_state(f, 2);
+}
+
+void comUnlockOptions_click(Form& f) {
+    // The idle state enables the model box, the file controls and the
+    // serial-number controls as the model allows.
+    f.project.project_locked = false;
+    set_ui_state(f, 0);
+}
+
+void relock_project_options(Form& f) {
+    if (f.project.project_locked) comLockOptions_click(f);
+}
+
+void wire_project_events(Form& f) {
+    using platform::Event;
+    for (int i = 0; i <= 1; ++i) {
+        f.c("comOpenBatchFile", i).on(Event::Click, [&f] { comOpenBatchFile_click(f); });
+    }
+    f.c("comSaveBatchFile").on(Event::Click, [&f] { comSaveBatchFile_click(f); });
+    f.c("comLockOptions").on(Event::Click, [&f] { comLockOptions_click(f); });
+    f.c("comUnlockOptions").on(Event::Click, [&f] { comUnlockOptions_click(f); });
+}
+
+}  // namespace vrq

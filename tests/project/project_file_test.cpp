@@ -1,0 +1,119 @@
+// The project file's text on its own: image lines, header lines, versions
+// and the end of the file.
+#include <gtest/gtest.h>
+
+#include "chipdb/chip_lookup.h"
+#include "chipdb/chip_table.h"
+#include "project/project_file.h"
+#include "support/qt_printers.h"
+
+namespace vrq {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ImageCase {
+    const char* line;
+    std::size_t capacity;
+    std::optional<Bytes> bytes;
+};
+
+TEST(ProjectImageLine, DecodesPairsAndRefusesAnythingElse) {
+    const ImageCase kCases[] = {
+        {"00FF0a", 8, Bytes{0x00, 0xFF, 0x0A}},
+        {"0aFf7", 8, Bytes{0x0A, 0xFF, 0x07}},  // a single last digit stands for itself
+        {"  1234\t", 8, Bytes{0x12, 0x34}},     // blanks around the line
+        {"1234", 2, Bytes{0x12, 0x34}},         // exactly the buffer
+        {"123456", 2, std::nullopt},            // one byte more than the buffer
+        {"", 8, std::nullopt},
+        {"0G", 8, std::nullopt},
+        {"12 34", 8, std::nullopt},
+        {"12-4", 8, std::nullopt},
+    };
+    for (const ImageCase& k : kCases) {
+        EXPECT_EQ(decode_image_line(QString::fromLatin1(k.line), k.capacity), k.bytes) << k.line;
+    }
+}
+
+TEST(ProjectHeader, SplitsAtTheFirstColonAndEndsAtEnd) {
+    int end = 0;
+    const std::vector<KeyedLine> rows =
+        split_header({"continued first", "VER: 1.2", "File_Name: Program File: C:\\a:b.hex ",
+                      "  more text  ", " Key :  value  ", "End", "after: end"},
+                     &end);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].key, "");
+    EXPECT_EQ(rows[0].value, "continued first");
+    EXPECT_EQ(rows[2].key, "File_Name");
+    EXPECT_EQ(rows[2].value, "Program File: C:\\a:b.hex");
+    EXPECT_EQ(rows[3].key, "File_Name") << "a line without a colon keeps the key before it";
+    EXPECT_EQ(rows[3].value, "more text");
+    EXPECT_EQ(rows[4].key, " Key ") << "keys are not trimmed";
+    EXPECT_EQ(end, 5);
+
+    split_header({"END ", "end"}, &end);
+    EXPECT_EQ(end, 1) << "\"END \" with a blank does not end the header";
+    split_header({"a: 1"}, &end);
+    EXPECT_EQ(end, -1);
+}
+
+class ProjectRead_ : public ::testing::Test {
+  protected:
+    void SetUp() override { load_chip_table(table); }
+
+    // A series-1 project (no option lines) whose first line and tail are given.
+    QByteArray file(const QString& first, const QByteArray& tail = "0102") {
+        return (first + "\r\nMCU_Type: VRQ16RJ843KT\r\nbuffer_check_sum:  3\r\nEND\r\n")
+                   .toLatin1() +
+               tail;
+    }
+    ProjectRead read(const QByteArray& bytes) { return read_project_file(bytes, table, 16, 8); }
+
+    ChipTable table;
+};
+
+TEST_F(ProjectRead_, VersionsFromOneTwoOnLoad) {
+    for (const char* version : {"VER: 1.2", "VER: 1.25", "VER: 2"}) {
+        const ProjectRead r = read(file(version));
+        EXPECT_EQ(r.fault, ProjectFault::None) << version;
+        EXPECT_FALSE(r.old_format);
+        EXPECT_EQ(r.model, "VRQ16RJ843KT");
+        EXPECT_EQ(r.code, (Bytes{1, 2}));
+    }
+    for (const char* version : {"VER: 1.1", "VER: ", "VER: 1.2a"}) {
+        EXPECT_EQ(read(file(version)).fault, ProjectFault::OldVersion) << version;
+    }
+    // Any other first key is the old form, whose model line is "MCU type".
+    const ProjectRead old = read(file("ver: 1.2"));
+    EXPECT_TRUE(old.old_format);
+    EXPECT_EQ(old.fault, ProjectFault::NoModel);
+}
+
+TEST_F(ProjectRead_, WhatFollowsTheCodeImage) {
+    // Nothing, or blank lines only: no EEPROM image.
+    EXPECT_FALSE(read(file("VER: 1.2")).eeprom.has_value());
+    EXPECT_FALSE(read(file("VER: 1.2", "0102\r\n\r\n")).eeprom.has_value());
+    // The section's first line is not read; the sum stands after the colon.
+    const ProjectRead r = read(file("VER: 1.2", "0102\r\nanything\r\nsum:  255 \r\nFF\r\n"));
+    EXPECT_EQ(r.fault, ProjectFault::None);
+    EXPECT_EQ(r.eeprom, (Bytes{0xFF}));
+    EXPECT_EQ(read(file("VER: 1.2", "0102\r\nData_File_Begin:\r\n255\r\nFF\r\n")).fault,
+              ProjectFault::EEPROMImage);
+    EXPECT_EQ(read(file("VER: 1.2",
+                        "0102\r\nData_File_Begin:\r\nx: 9\r\n" + QByteArray(18, '1') + "\r\n"))
+                  .fault,
+              ProjectFault::EEPROMImage)
+        << "nine bytes for an eight-byte buffer";
+}
+
+TEST(ProjectText, OneLinePerValueInLatin1) {
+    ProjectContent content;
+    content.header = {{"File_Name", "Program File: /tmp/a\nEND\r\nb/ü€.hex"}};
+    content.code = {0x0A};
+    EXPECT_EQ(project_file_text(content),
+              QByteArray("VER: 1.2\r\nFile_Name: Program File: /tmp/a END  b/\xFC?.hex\r\n"
+                         "buffer_check_sum:  10\r\nEND\r\n0A"));
+}
+
+}  // namespace
+}  // namespace vrq

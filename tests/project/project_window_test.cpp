@@ -1,0 +1,547 @@
+// Project files through the window's buttons: saved in one window and
+// opened in a fresh one, the exact bytes of a saved file, the files the
+// loader refuses, old project files, and the option lock.
+#include <QDir>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabBar>
+#include <QTimer>
+#include <functional>
+
+#include "buffers/buffers_form.h"
+#include "download/download_command.h"
+#include "download/stop.h"
+#include "options/option_binding.h"
+#include "options/option_tables.h"
+#include "project/project_commands.h"
+#include "project/project_file.h"
+#include "project_fixture.h"
+#include "shell/lifecycle.h"
+#include "shell/model_selection.h"
+#include "shell/ui_state.h"
+
+namespace vrq {
+namespace {
+
+const QString kWarning = QStringLiteral(
+    "The project file has atomatic increment function. \r\nPlease check the next value whether "
+    "it is correct or not(10 base).");
+const QString kCodeSum = QStringLiteral("The check sum of code file is incorrect.");
+const QString kEEPROMSum = QStringLiteral("The check sum of EEPROM file is incorrect.");
+const QString kOldForm = QStringLiteral(
+    "What you are using is an old project file, carefully check each options please.");
+
+// Every option of the series' panel moved off the choice it starts with:
+// the other button of each pair, the next entry of each list.
+void choose_other_options(Form& f) {
+    const int table = option_table_for_series(f.chipdb.selected_model.series);
+    QSet<QString> moved;
+    for (const QString& key : project_option_keys()) {
+        const int r = find_option_row(f.options, table, key);
+        if (r < 0) continue;
+        const OptionRow& row = *option_row(f.options, table, r);
+        platform::Control* control = find_row_control(f, row);
+        ASSERT_NE(control, nullptr) << key.toStdString();
+        if (control->kind() == platform::Kind::ComboBox) {
+            if (control->list_count() > 1)
+                control->set_list_index((control->list_index() + 1) % control->list_count());
+        } else if (control->value() == 0 && !moved.contains(row.control)) {
+            moved.insert(row.control);
+            control->set_value(-1);
+        }
+    }
+}
+
+// Both serial-number groups filled in and switched on (the EEPROM group
+// where the model has an EEPROM buffer).
+void set_serial_numbers(Form& f) {
+    const QStringList code = {"0100", "4", "1234", "3"};
+    for (int i = 0; i < 4; ++i) f.c("texAuto_Increase", i).set_text(code[i]);
+    f.c("optAuto_Increase", 0).set_value(-1);
+    f.c("cheAuto_Increase").set_value(1);
+    const QStringList data = {"0010", "2", "77", "5"};
+    for (int i = 0; i < 4; ++i) f.c("texData_Auto_Increase", i).set_text(data[i]);
+    f.c("optData_Auto_Increase", 2).set_value(-1);
+    if (has_EEPROM_buffer(f)) f.c("cheData_Auto_Increase").set_value(1);
+}
+
+// One model of each option table, and series 18, which has none.
+class RoundTrip : public ProjectTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RoundTrip, AFreshWindowGetsEverythingBack) {
+    const QString model = QString::fromLatin1(GetParam());
+    apply(model);
+    open_image(some_bytes(1000, 1));
+    const bool eeprom = has_EEPROM_buffer(f());
+    if (eeprom) open_image(some_bytes(700, 2), false);
+    const ProjectPicture defaults = picture_of(f());
+    choose_other_options(f());
+    set_serial_numbers(f());
+    ASSERT_EQ(h.dialogs.messages(), QStringList());
+    const ProjectPicture saved = picture_of(f());
+    if (!saved.options.isEmpty()) {
+        EXPECT_NE(saved.options, defaults.options);
+    }
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid);
+
+    const QString project = save_project("round.VRQ");
+    EXPECT_EQ(c("texBatchFileName").text(), project);
+    EXPECT_EQ(picture_of(f()), saved) << "saving changes nothing";
+
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, project);
+    EXPECT_EQ(other.dialogs.messages(), QStringList{kWarning});
+
+    ProjectPicture expected = saved;
+    expected.ui_state = 2;
+    expected.project_locked = true;
+    // The check-sum boxes come back without their trailing blanks, and the
+    // frames name no file: their captions are the program's own.
+    expected.general.replaceInStrings(QRegularExpression("H +$"), "H");
+    expected.general.replaceInStrings(QRegularExpression("^(File_Name=Program File: ).*"), "\\1");
+    expected.general.replaceInStrings(QRegularExpression("^(Dtat_File_Name=Data File: ).*"), "\\1");
+    EXPECT_EQ(picture_of(g), expected);
+    EXPECT_EQ(g.c("Label2", 6).caption(), "MCU Type: " + model);
+    EXPECT_EQ(g.c("texBatchFileName").text(), project);
+    // Applied as a pick in the tree applies it.
+    EXPECT_EQ(g.shell.option_class, get_option_class(g.chipdb.selected_model.series));
+    EXPECT_EQ(g.shell.link_class, f().shell.link_class);
+    EXPECT_EQ(g.chipdb.selected_model.file_limit, f().chipdb.selected_model.file_limit);
+    EXPECT_TRUE(g.buffers.code_auto_increase.valid);
+    EXPECT_EQ(g.buffers.data_auto_increase.valid, eeprom);
+    EXPECT_FALSE(g.c("txtDevice").enabled());
+    EXPECT_FALSE(g.c("comLoadFile").enabled());
+    EXPECT_FALSE(g.c("cheAuto_Increase").enabled());
+    EXPECT_TRUE(g.c("comDownload", 0).enabled());
+    EXPECT_FALSE(operation_blocked(g));
+
+    // Saved again, the project reads the same.
+    other.dialogs.choose_file(path("again.VRQ"));
+    press(g, "comSaveBatchFile");
+    const ProjectRead first = read_project_file(read_file(project), f().chipdb.chip_table,
+                                                kCodeBufferSize, kEEPROMBufferSize);
+    const ProjectRead second = read_project_file(
+        read_file(path("again.VRQ")), f().chipdb.chip_table, kCodeBufferSize, kEEPROMBufferSize);
+    EXPECT_EQ(second.code, first.code);
+    EXPECT_EQ(second.eeprom, first.eeprom);
+    ASSERT_EQ(second.rows.size(), first.rows.size());
+    const QStringList file_texts = {"File_Name", "File_Check_Sum", "Dtat_File_Name",
+                                    "Dtat_File_CheckSum"};
+    for (std::size_t i = 0; i < first.rows.size(); ++i) {
+        if (file_texts.contains(first.rows[i].key)) continue;
+        EXPECT_EQ(second.rows[i].value, first.rows[i].value) << first.rows[i].key.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOptionTable, RoundTrip,
+                         ::testing::Values("VRQ16M843ST",   // series 0, table 0
+                                           "VRQ16RJ843KT",  // series 1, table 1 (no rows)
+                                           "VRQ16M89SM",    // series 2, table 2
+                                           "VRQ16N89SM",    // series 11, table 2
+                                           "VRQ49M8274KT",  // series 4, table 4
+                                           "VRQ49M8974KT",  // series 6, table 5
+                                           "VRQ49M8K71D9",  // series 7, table 6
+                                           "VRQ48N79KT",    // series 17, table 7
+                                           "VRQ44N79",      // series 9, table 8
+                                           "VRQ44N71LJ",    // series 10, table 9
+                                           "VRQ48N974K",    // series 16, table 10
+                                           "VRQ40N771"));   // series 18, no table
+
+// The file of a series-0 model with a 4-byte code file of FFh, line by line.
+TEST_F(ProjectTest, ASavedFileIsByteForByteTheFormat) {
+    apply("VRQ16M843ST");
+    const QString code = write_file("demo.bin", QByteArray(4, char(0xFF)));
+    h.dialogs.choose_file(code);
+    press(f(), "comLoadFile");
+    ASSERT_EQ(f().buffers.code_file.high_address, 511);
+
+    const QByteArray header = QStringLiteral(
+                                  "VER: 1.2\r\n"
+                                  "MCU_Type: VRQ16M843ST\r\n"
+                                  "File_Name: Program File: %1\r\n"
+                                  "File_Check_Sum: 00003FCH       \r\n"
+                                  "Dtat_File_Name: Data File: \r\n"
+                                  "Dtat_File_CheckSum: \r\n"
+                                  "Auto_Increase_Enable: 0\r\n"
+                                  "Auto_Increase_Address: FFFF\r\n"
+                                  "Auto_Increase_Bytes: 8\r\n"
+                                  "Auto_Increase_Next: 0000\r\n"
+                                  "Auto_Increase: 1\r\n"
+                                  "Auto_Increase_HEX: False\r\n"
+                                  "Auto_Increase_BCD: True\r\n"
+                                  "Auto_Increase_ASCII: False\r\n"
+                                  "Data_Increase_Enable: 0\r\n"
+                                  "Data_Increase_Address: FFFF\r\n"
+                                  "Data_Increase_Bytes: 8\r\n"
+                                  "Data_Increase_Next: 0000\r\n"
+                                  "Data_Increase: 1\r\n"
+                                  "Data_Increase_HEX: False\r\n"
+                                  "Data_Increase_BCD: True\r\n"
+                                  "Data_Increase_ASCII: False\r\n"
+                                  "Double_speed_YES: False\r\n"
+                                  "Double_speed_NO: True\r\n"
+                                  "buffer_check_sum:  1020\r\n"
+                                  "END\r\n")
+                                  .arg(code)
+                                  .toLatin1();
+    const QByteArray image = "FFFFFFFF" + QByteArray(2 * (512 - 4), '0');
+
+    // A name typed without an extension gets ".VRQ".
+    const QString saved = save_project("demo");
+    EXPECT_EQ(c("texBatchFileName").text(), saved + ".VRQ");
+    EXPECT_EQ(read_file(saved + ".VRQ"), header + image);
+    EXPECT_FALSE(QFile::exists(saved));
+
+    // With an EEPROM image the code line ends, and the EEPROM section follows.
+    f().buffers.EEPROM_file.loaded = true;
+    f().buffers.EEPROM_file.high_address = 3;
+    f().buffers.EEPROM_file.data[1] = 0x0A;
+    save_project("demo.VRQ");
+    EXPECT_EQ(read_file(path("demo.VRQ")),
+              header + image +
+                  "\r\nData_File_Begin:\r\ndata_buffer_check_sum:  10\r\n000A0000\r\n"
+                  "Data_File_End\r\n");
+    EXPECT_EQ(h.dialogs.messages(), QStringList());
+}
+
+TEST_F(ProjectTest, SavingAsksForACodeFileAndReportsAFailedWrite) {
+    press(f(), "comSaveBatchFile");
+    EXPECT_EQ(h.dialogs.messages(), QStringList{"Please open code file."});
+    EXPECT_EQ(h.dialogs.shown().size(), 1u) << "no dialog";
+
+    open_image(some_bytes(100, 3));
+    h.dialogs.clear();
+    const QString nowhere = path("no such folder/p.VRQ");
+    h.dialogs.choose_file(nowhere);
+    press(f(), "comSaveBatchFile");
+    ASSERT_EQ(h.dialogs.shown().size(), 2u);
+    const auto& dialog = h.dialogs.shown()[0];
+    EXPECT_EQ(dialog.text, "保存工程文件 *.VRQ");
+    EXPECT_EQ(dialog.request.filter, "*.VRQ |*.VRQ|All Files (*.*)|*.*");
+    EXPECT_EQ(dialog.request.filter_index, 1);
+    EXPECT_EQ(dialog.request.initial_dir, project_folder());
+    EXPECT_TRUE(QDir(project_folder()).exists());
+    ASSERT_EQ(h.dialogs.messages().size(), 1);
+    EXPECT_TRUE(h.dialogs.messages()[0].startsWith("Can not save the project file:\r\n" + nowhere))
+        << h.dialogs.messages()[0].toStdString();
+
+    // A name typed without ".VRQ" that names an existing project is not
+    // replaced unless the user says so.
+    const QString existing = write_file("kept.VRQ", "the old project");
+    h.dialogs.clear();
+    h.dialogs.choose_file(path("kept"));
+    press(f(), "comSaveBatchFile");
+    EXPECT_EQ(h.dialogs.messages(), QStringList{existing + "\r\nalready exists. Replace it?"});
+    EXPECT_EQ(read_file(existing), "the old project");
+    h.dialogs.choose_file(path("kept"));
+    h.dialogs.answer(platform::Answer::Yes);
+    press(f(), "comSaveBatchFile");
+    EXPECT_TRUE(read_file(existing).startsWith("VER: 1.2\r\n"));
+}
+
+// One good project, edited the ways a damaged or hand-made file can differ.
+struct Damage {
+    const char* label;
+    std::function<void(QStringList& lines)> edit;
+    QString message;
+};
+
+void PrintTo(const Damage& d, std::ostream* out) {
+    *out << d.label;
+}
+
+int line_of(const QStringList& lines, const QString& start) {
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(start)) return i;
+    ADD_FAILURE() << "no line " << start.toStdString();
+    return 0;
+}
+
+const Damage kDamages[] = {
+    {"ChangedImageByte",
+     [](QStringList& l) {
+         QString& image = l[line_of(l, "END") + 1];
+         image.replace(0, 2, image.left(2) == "00" ? "01" : "00");
+     },
+     kCodeSum},
+    {"NonHexDigit",
+     [](QStringList& l) {
+         // "0G" would read as 0, keeping the sum.
+         QString& image = l[line_of(l, "END") + 1];
+         const int zero = image.indexOf("00");
+         image.replace(zero, 2, "0G");
+     },
+     kCodeSum},
+    {"MissingSumLine", [](QStringList& l) { l.removeAt(line_of(l, "buffer_check_sum:")); },
+     kCodeSum},
+    {"SumNotANumber", [](QStringList& l) { l[line_of(l, "buffer_check_sum:")] += "x"; }, kCodeSum},
+    {"EmptyImage",
+     [](QStringList& l) {
+         l[line_of(l, "END") + 1].clear();
+         l[line_of(l, "buffer_check_sum:")] = "buffer_check_sum:  0";
+     },
+     kCodeSum},
+    {"ImageLongerThanTheBuffer",
+     [](QStringList& l) {
+         l[line_of(l, "END") + 1] = QString(2 * (0x12001 + 1), QLatin1Char('0')) + "01";
+         l[line_of(l, "buffer_check_sum:")] = "buffer_check_sum:  1";
+     },
+     kCodeSum},
+    {"NoEndLine", [](QStringList& l) { l[line_of(l, "END")] = "END "; }, kCodeSum},
+    {"ChangedEEPROMByte",
+     [](QStringList& l) {
+         QString& image = l[line_of(l, "data_buffer_check_sum:") + 1];
+         image.replace(2, 2, image.mid(2, 2) == "00" ? "01" : "00");
+     },
+     kEEPROMSum},
+    {"MissingEEPROMImage", [](QStringList& l) { l = l.mid(0, line_of(l, "Data_File_Begin:") + 2); },
+     kEEPROMSum},
+    {"UnknownModel", [](QStringList& l) { l[1] = "MCU_Type: VRQ99X99"; },
+     "Can not find the MCU type: VRQ99X99"},
+    {"NoModel", [](QStringList& l) { l.removeAt(1); },
+     "Can not find the MCU type: (the project file names no model)"},
+    {"Version11", [](QStringList& l) { l[0] = "VER: 1.1"; },
+     "Sorry, the current program does not support Ver1.1 project files."},
+    {"VersionNotANumber", [](QStringList& l) { l[0] = "VER: one"; },
+     "Sorry, the current program does not support Ver1.1 project files."},
+};
+
+class Refused : public ProjectTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(Refused, ShowsItsMessageAndChangesNothing) {
+    // The window that opens the damaged file holds another project, locked.
+    apply("VRQ44N79");
+    open_image(some_bytes(900, 4));
+    const QString held = save_project("held.VRQ");
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, held);
+    ASSERT_TRUE(g.project.project_locked);
+    const ProjectPicture before = picture_of(g);
+    other.dialogs.clear();
+
+    // The damaged file: a series-6 model with both images and a serial number.
+    apply("VRQ49M8974KT");
+    open_image(some_bytes(1000, 5));
+    open_image(some_bytes(100, 6), false);
+    c("texAuto_Increase", 0).set_text("0100");
+    c("cheAuto_Increase").set_value(1);
+    ASSERT_EQ(h.dialogs.messages(), QStringList());
+    QStringList lines = QString::fromLatin1(read_file(save_project("good.VRQ"))).split("\r\n");
+    GetParam().edit(lines);
+    const QString bad = write_file("bad.VRQ", lines.join("\r\n").toLatin1());
+
+    open_project(other, bad);
+    EXPECT_EQ(other.dialogs.messages(), QStringList{GetParam().message});
+    EXPECT_EQ(picture_of(g), before);
+    EXPECT_EQ(g.c("texBatchFileName").text(), bad);
+    EXPECT_FALSE(operation_blocked(g));
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedFiles, Refused, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Values that no control can take leave that control as the model's panel
+// starts it; the rest of the project loads.
+TEST_F(ProjectTest, ValuesNoControlTakesAreLeftOut) {
+    apply("VRQ49M8274KT");
+    open_image(some_bytes(1000, 6));
+    const QString good = save_project("good.VRQ");
+    QStringList lines = QString::fromLatin1(read_file(good)).split("\r\n");
+    const auto set = [&lines](const QString& key, const QString& value) {
+        lines[line_of(lines, key + ":")] = key + ": " + value;
+    };
+    set("WDT_Prescalar", "99");
+    set("Interior_Oscillate", "False");
+    set("Exterior_Oscillate", "true");  // only "True" selects
+    set("Auto_Increase_Enable", "7");
+    set("File_Name", "Program File: /somewhere/else.hex");
+    set("File_Check_Sum", "not a sum");
+    lines.insert(2, "InteriorOscillate_Clew: a caption row");
+    lines.insert(2, "Unknown_Key: 1");
+    lines.insert(2, "a line without a colon");
+    write_file("edited.VRQ", lines.join("\r\n").toLatin1());
+
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, path("edited.VRQ"));
+    EXPECT_EQ(other.dialogs.messages(), QStringList());
+    EXPECT_TRUE(g.project.project_locked);
+    EXPECT_EQ(g.chipdb.selected_model.MCU_type, "VRQ49M8274KT");
+    EXPECT_EQ(g.c("comWDT_Prescalar", 0).text(), "256") << "the panel's own start";
+    ASSERT_EQ(f().c("Option0", 0).value(), -1) << "the panel starts on the internal clock";
+    EXPECT_EQ(g.c("Option0", 0).value(), -1) << "still selected: only its partner's True clears it";
+    EXPECT_EQ(g.c("Option0", 1).value(), 0);
+    EXPECT_EQ(g.c("cheAuto_Increase").value(), 0);
+    EXPECT_EQ(g.c("Frame7").caption(), "Program File: ");
+    EXPECT_EQ(g.c("Option0", 0).caption(), f().c("Option0", 0).caption());
+    EXPECT_EQ(g.c("txtFileCheckSum").text(), "");
+    EXPECT_EQ(picture_of(g).code, picture_of(f()).code);
+}
+
+TEST_F(ProjectTest, ProjectsOpenFromBothOpenFileButtons) {
+    apply("VRQ49M8974KT");
+    open_image(some_bytes(500, 7));
+    const QString code_path = f().buffers.code_file_path;
+    const QString project = save_project("both.VRQ");
+    const QString stored = h.settings.get("Settings", "FilePath", "");
+
+    for (const char* button : {"comLoadFile", "comOpenBatchFile"}) {
+        SCOPED_TRACE(button);
+        comUnlockOptions_click(f());
+        apply("VRQ44N79");
+        c("TabStrip2").tab_bar()->setCurrentIndex(0);
+        h.dialogs.choose_file(project);
+        press(f(), button, QString(button) == "comOpenBatchFile" ? 1 : -1);
+        if (QString(button) == "comLoadFile") {
+            EXPECT_EQ(c("TabStrip2").tab_key(c("TabStrip2").tab_bar()->currentIndex()),
+                      "Batch_quantity");
+        }
+        EXPECT_EQ(f().chipdb.selected_model.MCU_type, "VRQ49M8974KT");
+        EXPECT_TRUE(f().project.project_locked);
+        EXPECT_EQ(f().buffers.code_file_path, code_path) << "a project is no code file";
+        EXPECT_EQ(h.settings.get("Settings", "FilePath", ""), stored);
+    }
+    const auto& open = h.dialogs.shown().back();
+    EXPECT_EQ(open.text, "Open Project File *.VRQ");
+    EXPECT_EQ(open.request.initial_dir, files.path()) << "the folder of the last project";
+    EXPECT_EQ(open.request.file_name, "both.VRQ");
+}
+
+// Old project files: no "VER" line, keys named after controls; the same old
+// key means another option in a series-2 project.
+struct OldFile {
+    const char* model;
+    QStringList lines;
+    QStringList chosen;  // option keys the file selects
+};
+
+TEST_F(ProjectTest, OldProjectFilesMapTheirKeysBySeries) {
+    const std::vector<std::uint8_t> image = some_bytes(1024, 8);
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(image.data()), 1024).toHex();
+    const QString sum = QString::number(image_sum(image));
+    const OldFile kFiles[] = {
+        {"VRQ16M89SM",
+         {"Option0(0): True", "Option0(1): False", "Option1(0): False", "Option1(1): True",
+          "AUX_RAM(0): False", "AUX_RAM(1): True", "Option2(1): True"},
+         {"Double_speed_YES", "Half_Gain_NO", "AUX_RAM_Enable_YES", "Disregard_P10_P11"}},
+        {"VRQ44N79",
+         {"Option0(0): False", "Option0(1): True", "Option1(1): True", "AUX_RAM(1): True",
+          "Option9(0): False", "Option9(1): True", "WDT_Prescalar: 2"},
+         {"Exterior_Oscillate", "Disregard_P10_P11", "Power_On_Run_WDT_NO"}},
+    };
+    for (const OldFile& old : kFiles) {
+        SCOPED_TRACE(old.model);
+        QStringList lines = {QStringLiteral("MCU type: ") + old.model,
+                             "file name: C:\\old\\demo.hex", "File Check Sum(HEX): 0001234H",
+                             "Auto_Increase_Check: 0", "Auto_Increase_Next: 0042"};
+        lines << old.lines << "buffer_check_sum: " + sum << "end" << QString::fromLatin1(hex);
+        const QString file = write_file("old.VRQ", lines.join("\r\n").toLatin1());
+
+        testsupport::FormHarness& other = fresh_window();
+        Form& g = *other.form;
+        open_project(other, file);
+        EXPECT_EQ(other.dialogs.messages(), QStringList{kOldForm});
+        EXPECT_EQ(g.chipdb.selected_model.MCU_type, old.model);
+        EXPECT_TRUE(g.project.project_locked);
+        const ProjectPicture p = picture_of(g);
+        for (const QString& key : old.chosen)
+            EXPECT_TRUE(p.options.contains(key + "=True")) << key.toStdString();
+        EXPECT_EQ(p.code, image);
+        EXPECT_EQ(g.c("texAuto_Increase", 2).text(), "0042");
+        EXPECT_EQ(g.c("texAuto_Increase", 0).text(), "FFFF") << "a line the file lacks";
+        EXPECT_EQ(g.c("txtFileCheckSum").text(), "") << "the old check-sum line is not applied";
+        if (g.chipdb.selected_model.series == 9) {
+            EXPECT_EQ(g.c("comWDT_Prescalar", 0).list_index(), 2);
+        }
+    }
+}
+
+TEST_F(ProjectTest, LockModifyAndTheRelockOfAProject) {
+    open_image(some_bytes(200, 9));
+    press(f(), "comLockOptions");
+    EXPECT_EQ(f().shell.ui_state, 2);
+    EXPECT_FALSE(f().project.project_locked) << "the button locks no project";
+    EXPECT_FALSE(c("txtDevice").enabled());
+    EXPECT_FALSE(c("comLockOptions").enabled());
+    press(f(), "comUnlockOptions");
+    EXPECT_EQ(f().shell.ui_state, 0);
+    EXPECT_TRUE(c("txtDevice").enabled());
+    EXPECT_TRUE(c("cheAuto_Increase").enabled());
+
+    // A Stop in the middle of a job returns to the lock the project set.
+    open_project(h, save_project("lock.VRQ"));
+    ASSERT_TRUE(f().project.project_locked);
+    enter_busy_state(f());
+    EXPECT_EQ(f().shell.ui_state, 3);
+    comStop_Download_click(f());
+    EXPECT_EQ(f().shell.ui_state, 2);
+    // Stop with nothing running (as closing the window runs it) relocks too.
+    set_ui_state(f(), 0);
+    comStop_Download_click(f());
+    EXPECT_EQ(f().shell.ui_state, 2);
+
+    press(f(), "comUnlockOptions");
+    EXPECT_FALSE(f().project.project_locked);
+    enter_busy_state(f());
+    comStop_Download_click(f());
+    EXPECT_EQ(f().shell.ui_state, 0) << "no relock after Modify";
+}
+
+// Message boxes that run the event loop while they are open, as real ones do.
+class LoopingDialogs : public platform::ScriptedDialogs {
+  public:
+    std::function<void()> while_open;
+
+  protected:
+    platform::Answer show_message(const QString& text, platform::Buttons buttons,
+                                  const QString& title, platform::Icon icon) override {
+        QEventLoop loop;
+        QTimer::singleShot(30, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (while_open) while_open();
+        return ScriptedDialogs::show_message(text, buttons, title, icon);
+    }
+};
+
+TEST_F(ProjectTest, TheWindowStaysBusyWhileAProjectLoads) {
+    apply("VRQ49M8974KT");
+    open_image(some_bytes(400, 10));
+    c("texAuto_Increase", 0).set_text("0100");
+    c("cheAuto_Increase").set_value(1);
+    ASSERT_EQ(h.dialogs.messages(), QStringList());
+    const QString project = save_project("busy.VRQ");
+    QStringList lines = QString::fromLatin1(read_file(project)).split("\r\n");
+    lines.removeFirst();  // an old file: its message shows before anything is applied
+    lines.replaceInStrings(QRegularExpression("^MCU_Type:"), "MCU type:");
+    lines.replaceInStrings(QRegularExpression("^Auto_Increase_Enable:"), "Auto_Increase_Check:");
+    write_file("busy_old.VRQ", lines.join("\r\n").toLatin1());
+
+    QTemporaryDir store;
+    platform::SettingsStore settings(store.path());
+    LoopingDialogs dialogs;
+    Form g(settings, dialogs);
+    form_load(g);
+    g.timers.Timer12.set_enabled(false);
+    const std::vector<std::uint8_t> before = picture_of(g).code;
+    int checks = 0;
+    dialogs.while_open = [&] {
+        ++checks;
+        EXPECT_TRUE(operation_blocked(g));
+        EXPECT_FALSE(window_idle(g)) << "the file watcher waits";
+        EXPECT_FALSE(g.c("comDownload", 0).enabled());
+        comDownload_click(g, 0);  // refused at once, no message
+    };
+    dialogs.choose_file(path("busy_old.VRQ"));
+    press(g, "comOpenBatchFile", 0);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(dialogs.messages(), (QStringList{kOldForm, kWarning}));
+    EXPECT_TRUE(g.project.project_locked);
+    EXPECT_EQ(g.shell.ui_state, 2);
+    EXPECT_FALSE(operation_blocked(g));
+}
+
+}  // namespace
+}  // namespace vrq
