@@ -89,6 +89,12 @@ void TabStrip2_click(Form& f) {
         case 4:
             show("fra_Batch_quantity");
             break;
+        case 5:
+            show("Frame21");
+            break;
+        case 6:
+            show("Frame22");
+            break;
         default:
             break;
     }

@@ -1,12 +1,24 @@
 #pragma once
-// The COM Tool page inside the buffer strip.
+// The COM Tool page inside the buffer strip: its panes around the splitter
+// between the receive area and the preset strings, the splitter itself
+// (its pane width stored at once under "Frame24_Width"), and Shrink/Resume,
+// which narrows the window to the COM Tool and gives the width back.
 
 namespace vrq {
 
 class Form;
 
-// Places the COM Tool page over the buffer strip, shows it and brings it to
-// the front.
+// Lays the page out for the strip's current size, shows it and brings it
+// to the front.
 void layout_COM_tool_page(Form& f);
+
+// The splitter: press, move (x in twips from the splitter's left edge),
+// release.
+void ImgSplitter_mouse_down(Form& f);
+void ImgSplitter_mouse_move(Form& f, int x);
+void ImgSplitter_mouse_up(Form& f);
+
+// Shrink/Resume.
+void comMastWindow_click(Form& f);
 
 }  // namespace vrq
