@@ -1,7 +1,5 @@
 #include "terminal/com_tool_page.h"
 
-#include <cmath>
-
 #include "shell/form.h"
 
 namespace vrq {
@@ -56,8 +54,10 @@ void layout_preset_pane(Form& f, int width, int splitter_left) {
     platform::Control& pane = f.c("Frame24");
     pane.set_top(receive.top());
     pane.set_height(receive.height());
-    pane.set_left(splitter_left + f.c("ImgSplitter").width());
-    int w = std::max(static_cast<int>(std::lround(width - splitter_left - 50.0)), 0);
+    const int splitter_width = f.c("ImgSplitter").width();
+    pane.set_left(splitter_left + splitter_width);
+    // It starts right of the splitter and ends 50 twips inside the page.
+    int w = std::max(width - splitter_left - splitter_width - 50, 0);
     if (w > width - 100) {
         w = width - 100;
         pane.set_left(50);
@@ -191,6 +191,33 @@ void comMastWindow_click(Form& f) {
     w.set_outer_left(right - w.outer_width());
     f.c("comClear_OK_Count").set_visible(!shrink);
     f.c("txtWrite_OK_Count").set_visible(!shrink);
+}
+
+void layout_monitor_page(Form& f, const char* page) {
+    const bool first = QByteArray(page) == "Frame21";
+    // Frame21 holds the buttons of index 2 and Help 1, Frame22 the others.
+    const int buttons = first ? 2 : 1;
+    const int help = first ? 1 : 2;
+    const char* const lists[] = {first ? "lst_debug1" : "lst_debug3",
+                                 first ? "lst_debug2" : "lst_debug4"};
+    const char* const heads[] = {first ? "Label11" : "Label14", first ? "Label12" : "Label15"};
+    const char* const feet[] = {first ? "Label24" : "Label26", first ? "Label25" : "Label27"};
+    const platform::Control& frame = f.c(page);
+    const int list_width = std::max((frame.width() - 150) / 2, 0);
+    const int row_top = std::max(frame.height() - 450, 900);
+    const int list_height = std::max(row_top - 480 - 300, 0);
+    for (int i = 0; i < 2; ++i) {
+        const int left = 50 + i * (list_width + 50);
+        f.c(lists[i]).move(left, 480, list_width, list_height);
+        f.c(heads[i]).move(left, 240, list_width, 225);
+        f.c(feet[i]).move(left, 480 + list_height + 30, list_width, 225);
+    }
+    f.c("imgOpen", buttons).set_top(row_top + 90);
+    f.c("imgNotOpen", buttons).set_top(row_top + 90);
+    for (const char* button : {"comOpenCOM", "comDebugContinue", "comDebugClear"}) {
+        f.c(button, buttons).set_top(row_top);
+    }
+    f.c("comDebugHelp", help).set_top(row_top);
 }
 
 }  // namespace vrq

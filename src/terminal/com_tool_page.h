@@ -2,7 +2,8 @@
 // The COM Tool page inside the buffer strip: its panes around the splitter
 // between the receive area and the preset strings, the splitter itself
 // (its pane width stored at once under "Frame24_Width"), and Shrink/Resume,
-// which narrows the window to the COM Tool and gives the width back.
+// which narrows the window to the COM Tool and gives the width back. Also
+// the two register monitor pages of the same strip.
 
 namespace vrq {
 
@@ -20,5 +21,10 @@ void ImgSplitter_mouse_up(Form& f);
 
 // Shrink/Resume.
 void comMastWindow_click(Form& f);
+
+// The register monitor's pages, "Frame21" (SFR and RAM) and "Frame22" (XRAM
+// and EEPROM): their two lists share the page's width, their buttons sit
+// below them.
+void layout_monitor_page(Form& f, const char* page);
 
 }  // namespace vrq

@@ -10,20 +10,14 @@ namespace vrq {
 
 namespace {
 
-constexpr char16_t kControlPictures = 0x2400;  // U+2400 stands for 00h, U+2401 for 01h ...
-constexpr char16_t kDeletePicture = 0x2421;
+// The window's font has no glyph for a control character; each one shows
+// as this hollow box instead, so no received byte goes unseen.
+constexpr char16_t kPlaceholder = 0x25AF;
 
 void append_visible(QString& out, QChar ch) {
     const char16_t code = ch.unicode();
-    if (code == u'\t') {
-        out += ch;
-    } else if (code < 0x20) {
-        out += QChar(static_cast<char16_t>(kControlPictures + code));
-    } else if (code == 0x7F) {
-        out += QChar(kDeletePicture);
-    } else {
-        out += ch;
-    }
+    const bool control = (code < 0x20 && code != u'\t') || code == 0x7F;
+    out += control ? QChar(kPlaceholder) : ch;
 }
 
 // The box is full: nothing more is shown until it is cleared.
@@ -109,16 +103,17 @@ void show_terminal_received(Form& f) {
     QString text = hex ? hex_display_text(bytes) : text_display(f.terminal, bytes);
     if (!text.isEmpty()) {
         platform::Control& box = f.c("texReceive");
-        const int room = kReceiveBoxLimit - static_cast<int>(box.text().size());
+        const int length = static_cast<int>(box.text().size());
+        const int room = kReceiveBoxLimit - length;
         const bool too_long = text.size() > room;
         if (too_long) {
             text.truncate(std::max(room, 0));
             // Half a CR LF would show as a whole line break, one character more.
             if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
         }
-        // The hex display always goes to the end; text goes to the caret,
-        // which stays at the end unless the user moved it.
-        if (hex) box.set_sel_start(static_cast<int>(box.text().size()));
+        // Always at the end: a caret the user moved (or the help text left
+        // at the start) must not put new data amid the old or over a selection.
+        box.set_sel_start(length);
         if (!text.isEmpty()) box.set_sel_text(text);
         if (too_long) stop_too_long(f);
     }

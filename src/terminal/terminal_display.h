@@ -5,9 +5,9 @@
 // buffer buttons.
 //
 // The text display decodes UTF-8 (a character split between two steps is
-// joined), shows every line break as one, and shows the control characters
-// a text box cannot show as their visible symbols: 00h as U+2400 "␀", 01h
-// to 1Fh (other than tab, CR and LF) as U+2401 to U+241F, 7Fh as U+2421.
+// joined) and shows every line break as one. The control characters a text
+// box cannot show (00h to 1Fh other than tab, CR and LF, and 7Fh) appear as
+// a hollow box, U+25AF "▯"; the hex display shows every byte as it is.
 
 #include <QString>
 
