@@ -1027,9 +1027,7 @@ void Control::add_tab(const QString& key, const QString& caption) {
     tabs_->setTabData(index, key);
 }
 
-int Control::tab_count() const {
-    return tabs_ ? tabs_->count() : 0;
-}
+int Control::tab_count() const { return tabs_ ? tabs_->count() : 0; }
 
 int Control::tab_index(const QString& key) const {
     for (int i = 0; i < tab_count(); ++i) {
@@ -1057,9 +1055,7 @@ bool Control::set_tab_caption(const QString& key, const QString& caption) {
     return true;
 }
 
-QTabBar* Control::tab_bar() const {
-    return tabs_;
-}
+QTabBar* Control::tab_bar() const { return tabs_; }
 
 QTreeWidget* Control::tree() const {
     return kind_ == Kind::TreeView ? static_cast<QTreeWidget*>(widget_) : nullptr;

@@ -32,11 +32,12 @@ void show_terminal_port(Form& f, bool open) {
     }
 }
 
-// A port that would not open: the port's own reason, and no automatic send
-// keeps trying.
+// A port that would not open: no automatic send keeps trying (ended before
+// the box opens, so no tick raises another one meanwhile), and the port's
+// own reason.
 void report_open_failure(Form& f, const QString& reason) {
-    f.dialogs.message(reason, platform::Buttons::Ok, QString(), platform::Icon::Exclamation);
     stop_automatic_sends(f);
+    f.dialogs.message(reason, platform::Buttons::Ok, QString(), platform::Icon::Exclamation);
 }
 
 }  // namespace
@@ -89,7 +90,8 @@ bool open_terminal_port(Form& f) {
 }
 
 bool imgNotOpen_click(Form& f) {
-    if (operation_blocked(f)) return false;
+    // Nor while the window closes: a tick then must not take the port again.
+    if (operation_blocked(f) || f.shell.window_closing) return false;
     return open_terminal_port(f);
 }
 

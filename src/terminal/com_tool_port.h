@@ -33,7 +33,7 @@ bool open_terminal_port(Form& f);
 
 // imgNotOpen Click and every open the COM Tool starts itself: refused while
 // a job runs or the window is busy, so the terminal never takes the port
-// from a job.
+// from a job, and once the window is closing.
 bool imgNotOpen_click(Form& f);
 
 // imgOpen Click: closes the port (whoever opened it), shows it closed and

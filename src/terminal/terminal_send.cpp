@@ -153,8 +153,8 @@ void send_terminal_string(Form& f, const QString& text, bool hex) {
     const HexSendText parsed = parse_hex_send_text(text);
     if (parsed.status == HexSendText::Empty) return;
     if (parsed.status != HexSendText::Ok) {
-        f.dialogs.message(QString::fromLatin1(kHexFormatMessage));
         stop_automatic_sends(f);
+        f.dialogs.message(QString::fromLatin1(kHexFormatMessage));
         return;
     }
     count_sent(f, write_to_terminal(f, to_qbytes(parsed.bytes)));

@@ -7,24 +7,10 @@
 namespace vrq {
 namespace {
 
-const ChipCase kChip{"Series7NewerLoader",
-                     "VRQ49M8K71D9",
-                     7,
-                     {0xD1, 0x64},
-                     0x61,
-                     'I',
-                     true,
-                     true,
-                     false,
-                     false,
-                     22118400,
-                     "9600",
-                     "57600"};
-
 class OpenComAfterDownload : public DownloadTest {
   protected:
     void program_with_auto_open(int terminal_comm) {
-        use_chip(kChip);
+        use_chip(kSeries7);
         open_code_file(test_image(1024, 3));
         c("com_Debug_COM").set_list_index(terminal_comm - 1);
         c("che_AutoOpenPort").set_value(1);
@@ -57,7 +43,7 @@ TEST_F(OpenComAfterDownload, OnTheProgrammingPortTheTerminalTakesItsFormat) {
 }
 
 TEST_F(OpenComAfterDownload, UntickedThePortIsClosed) {
-    use_chip(kChip);
+    use_chip(kSeries7);
     open_code_file(test_image(1024, 3));
     press("comDownload", 0);
     ASSERT_TRUE(logged("Program OK"));

@@ -57,7 +57,11 @@ TEST_F(TerminalTest, TheBoxStopsAt230000Characters) {
     c("optReceiveHex", 0).set_value(-1);
     c("texSendCycle").set_text("1000");
     press("comAutoSend");
-    c("texReceive").set_text(QString(kReceiveBoxLimit - 10, 'a'));
+    // Lines of 100 characters, the last one cut 10 characters short.
+    c("texReceive")
+        .set_text(QString(QString(98, 'a') + "\r\n")
+                      .repeated(kReceiveBoxLimit / 100)
+                      .left(kReceiveBoxLimit - 10));
     device().send(QByteArray(20, 'b'));
     ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 2000));
     EXPECT_EQ(h_.dialogs.messages(),

@@ -4,7 +4,11 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <QTemporaryDir>
+
 #include "link/bytes.h"
+#include "platform/settings_store.h"
+#include "shell/lifecycle.h"
 #include "sim/hex_text.h"
 #include "terminal/terminal_send.h"
 #include "terminal_fixture.h"
@@ -240,6 +244,53 @@ TEST_F(TerminalTest, ClearButtons) {
     press("comClearSend");
     EXPECT_EQ(c("texSend").text(), "");
     EXPECT_TRUE(f().timers.Timer3.enabled()) << "the emptied box is stored";
+}
+
+}  // namespace
+}  // namespace vrq
+
+namespace vrq {
+namespace {
+
+// Message boxes that stay open a while, as a real one does: the window's
+// timers go on ticking inside them.
+class LingeringDialogs : public platform::ScriptedDialogs {
+  protected:
+    platform::Answer show_message(const QString& text, platform::Buttons buttons,
+                                  const QString& title, platform::Icon icon) override {
+        const platform::Answer answer = ScriptedDialogs::show_message(text, buttons, title, icon);
+        testsupport::pump_until([] { return false; }, 100);
+        return answer;
+    }
+};
+
+TEST(AutomaticSendFailure, EndsBothSendsBeforeItsBoxOpens) {
+    QTemporaryDir folder;
+    platform::SettingsStore settings(folder.path());
+    settings.put("Ports", "COM9", "/nonexistent/tty");
+    LingeringDialogs dialogs;
+    Form f(settings, dialogs);
+    form_load(f);
+    f.c("texSendCycle").set_text("20");
+    f.c("texSpreadSendCycle").set_text("30");
+    sim::SerialDeviceSim device;
+    device.install(settings, 3);
+    // A refused text on an open port; a port that will not open.
+    for (const auto& [port, text] : {std::pair{3, "12 3G"}, {9, "12 34"}}) {
+        f.c("com_Debug_COM").set_list_index(port - 1);
+        f.c("texSend").set_text(text);
+        f.c("texSpreadSend", 0).set_text(text);
+        f.c("cheSpreadHex", 0).set_value(1);
+        dialogs.clear();
+        f.c("comAutoSend").fire(platform::Event::Click);
+        f.c("comSpreadAutoSend").fire(platform::Event::Click);
+        ASSERT_TRUE(testsupport::pump_until([&] { return !dialogs.messages().isEmpty(); }, 2000));
+        testsupport::pump_until([] { return false; }, 100);
+        EXPECT_EQ(dialogs.messages().size(), 1) << "COM" << port;
+        EXPECT_EQ(f.c("comAutoSend").caption(), "Repeat Send");
+        EXPECT_EQ(f.c("comSpreadAutoSend").caption(), "Round Send");
+        f.c("comOpenCOM", 0).fire(platform::Event::Click);
+    }
 }
 
 }  // namespace
