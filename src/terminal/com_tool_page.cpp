@@ -1,12 +1,11 @@
 #include "terminal/com_tool_page.h"
 
 #include "shell/form.h"
+#include "terminal/terminal_send.h"
 
 namespace vrq {
 
 namespace {
-
-constexpr int kPresets = 25;
 
 // The panels whose borders the page draws without.
 constexpr const char* kBorderless[] = {"ImgSplitter",     "Picture6",   "Picture8",
@@ -78,7 +77,7 @@ void layout_preset_pane(Form& f, int width, int splitter_left) {
     bottom.set_width(heads.width());
 
     const int check_width = f.c("cheSpreadHex", 0).width();
-    for (int i = 0; i < kPresets; ++i) {
+    for (int i = 0; i < kPresetStrings; ++i) {
         platform::Control& button = f.c("comSpreadSendCom", i);
         platform::Control& text = f.c("texSpreadSend", i);
         platform::Control& check = f.c("cheSpreadHex", i);

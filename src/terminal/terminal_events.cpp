@@ -18,8 +18,6 @@ namespace vrq {
 
 namespace {
 
-constexpr int kPresets = 25;
-
 QPixmap lamp(const QColor& color) {
     QPixmap picture(16, 16);
     picture.fill(Qt::transparent);
@@ -82,7 +80,7 @@ void wire_terminal_events(Form& f) {
     f.timers.TimerDebugAutoSend.on_timer([&f] { TimerDebugAutoSend_timer(f); });
     f.c("texSendCycle").on(Event::Change, [&f] { texSendCycle_change(f); });
     arm_save_on_change(f.c("texSend"));
-    for (int i = 0; i < kPresets; ++i) {
+    for (int i = 0; i < kPresetStrings; ++i) {
         click("comSpreadSendCom", i, [&f, i] { comSpreadSendCom_click(f, i); });
         arm_save_on_change(f.c("texSpreadSend", i));
     }

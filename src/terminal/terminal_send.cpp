@@ -15,8 +15,6 @@ const char* const kHexFormatMessage =
 
 namespace {
 
-constexpr int kPresets = 25;
-
 // One of the two automatic sends: its toggle button, interval box and timer.
 struct AutoSender {
     platform::Control& button;
@@ -204,10 +202,10 @@ void texSendCycle_change(Form& f) {
 }
 
 void comSpreadSendCom_click(Form& f, int index) {
-    if (index < 0 || index >= kPresets) return;
+    if (index < 0 || index >= kPresetStrings) return;
     send_terminal_string(f, f.c("texSpreadSend", index).text(),
                          f.c("cheSpreadHex", index).value() == 1);
-    f.terminal.round_send_index = (index + 1) % kPresets;
+    f.terminal.round_send_index = (index + 1) % kPresetStrings;
 }
 
 void comSpreadAutoSend_click(Form& f) {
@@ -217,11 +215,11 @@ void comSpreadAutoSend_click(Form& f) {
 void TimerSpreadAutoSend_timer(Form& f) {
     if (!tick_allowed(f, round_sender(f))) return;
     int& next = f.terminal.round_send_index;
-    if (next < 0 || next >= kPresets) next = 0;
+    if (next < 0 || next >= kPresetStrings) next = 0;
     // Each tick sends the first preset that is not blank from `next` on,
     // wrapping once past the last one.
-    for (int step = 0; step < kPresets; ++step) {
-        const int index = (next + step) % kPresets;
+    for (int step = 0; step < kPresetStrings; ++step) {
+        const int index = (next + step) % kPresetStrings;
         if (!preset_blank(f, index)) {
             comSpreadSendCom_click(f, index);
             return;

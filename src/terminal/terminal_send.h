@@ -15,6 +15,8 @@ namespace vrq {
 
 class Form;
 
+// The preset strings of the Send Strings pane.
+constexpr int kPresetStrings = 25;
 // The most bytes one hex send takes.
 constexpr int kHexSendBufferSize = 4097;
 // The longest interval the two automatic sends take, in milliseconds.
