@@ -27,6 +27,7 @@
 #include "shell/log.h"
 #include "shell/ui_state.h"
 #include "shell/waits.h"
+#include "terminal/com_tool_port.h"
 
 namespace vrq {
 
@@ -140,7 +141,9 @@ void end_of_download(Form& f) {
     leave_busy_state(f);
     send_end_command(f);
     if (f.c(QStringLiteral("che_AutoOpenPort")).value() == 1) {
-        f.c(QStringLiteral("imgNotOpen"), 0).fire(platform::Event::Click);
+        // The terminal opens afresh with its own number and format.
+        close_ISP_port(f);
+        open_terminal_port(f);
         return;
     }
     close_ISP_port(f);
@@ -196,7 +199,7 @@ void comDownload_click(Form& f, int index) {
     f.options.rc.rc_chosen_entry = kNoRcEntry;
     if (series == 15 || series == 16) f.options.RC_adjust_mode = true;
     f.link.CRC_mode = false;
-    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    release_terminal_port(f);
     close_ISP_port(f);
     if (!f.buffers.file_loaded) {
         f.dialogs.message(QStringLiteral("    Please open code file.   "));
@@ -232,7 +235,7 @@ void comDownload_click(Form& f, int index) {
 void comReadChipLock_click(Form& f) {
     if (operation_blocked(f)) return;
     const RunningOperation running(f);
-    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    release_terminal_port(f);
     enter_busy_state(f);
     f.download.stop_requested = false;
     // A read-only connection reports the chip and ends with the Stop

@@ -188,23 +188,28 @@ void store_in_rings(ReceiveState& rx, const std::uint8_t* data, std::size_t size
     }
 }
 
-void debug_drop(ReceiveState& rx, ReceiveResult& result, DropReason reason) {
-    add_event(result, ReceiveEventKind::DebugFrameDropped, held_bytes(rx, rx.reply_count), reason);
+// A frame that cannot be shown: the hunt starts again at once with the
+// next byte, and the debug-frame timer asks for the frame again.
+void debug_drop(ReceiveState& rx, ReceiveResult& result, ReceiveEventKind kind, DropReason reason,
+                int length) {
+    add_event(result, kind, held_bytes(rx, length), reason);
     rx.sync1_seen = false;
     rx.sync2_seen = false;
     rx.reply_count = 0;
+    rx.debug_retry_count = 3;
 }
 
 void terminal_steps(ReceiveState& rx, const std::uint8_t* data, std::size_t size,
                     ReceiveResult& result) {
-    bool timer_on = false;  // every chunk first stops the debug-frame timer
     rx.debug_retry_count = 3;
     rx.terminal_ring.received_count += static_cast<qint64>(size);
     store_in_rings(rx, data, size);
     add_event(result, ReceiveEventKind::TerminalBytes, Bytes(data, data + size));
 
+    // Whether the last frame of this chunk ended damaged (a repeat is due).
+    bool repeat_due = false;
     std::size_t p = 0;
-    for (;;) {
+    while (p < size) {
         if (!rx.sync1_seen) {
             rx.reply_count = 0;
             const std::uint8_t* found = std::find(data + p, data + size, std::uint8_t{0xA5});
@@ -215,58 +220,54 @@ void terminal_steps(ReceiveState& rx, const std::uint8_t* data, std::size_t size
             continue;
         }
         if (!rx.sync2_seen) {
-            if (p >= size) break;  // the flags carry over to the next chunk
             if (data[p] == 0x5A) {
                 rx.sync2_seen = true;
-                if (++p >= size) break;
+                ++p;
             } else {
                 // That byte may itself be an A5h: the hunt goes on at it.
                 rx.sync1_seen = false;
-                rx.sync2_seen = false;
             }
             continue;
         }
-
-        timer_on = true;  // a frame is started: drop it if the target falls silent
-        if (p >= size) break;
-        const int count_before = rx.reply_count;
         if (rx.reply_count == 0 && data[p] != 0xAA) {
             rx.sync1_seen = false;
             rx.sync2_seen = false;
             continue;
         }
-        for (; p < size; ++p) take_byte(rx, data[p]);
+        // Only the frame's own bytes: what follows it is hunted again.
+        const int wanted =
+            rx.reply_count < 3 ? 3 - rx.reply_count : rx.expected_length - rx.reply_count;
+        const std::size_t take = std::min(static_cast<std::size_t>(std::max(wanted, 1)), size - p);
+        for (std::size_t i = 0; i < take; ++i) take_byte(rx, data[p++]);
+        if (rx.reply_count < 3) continue;
 
-        if (rx.reply_count >= 3) {
-            rx.expected_length = rx.reply_buffer[1] * 256 + rx.reply_buffer[2];
-            const int length = rx.expected_length;
-            if (length < kMinDebugFrame || length > kMaxDebugFrame) {
-                debug_drop(rx, result, DropReason::BadLength);
-                break;
-            }
-            if (rx.reply_count >= length) {
-                const std::uint32_t sum = byte_sum(rx.reply_buffer.data(), length - 1);
-                if ((sum & 0xFF) == rx.reply_buffer[length - 1]) {
-                    timer_on = false;
-                    add_event(result, ReceiveEventKind::DebugFrame, held_bytes(rx, length));
-                    rx.reply_buffer[0] = 0;
-                    rx.reply_buffer[1] = 0;
-                    rx.sync1_seen = false;
-                    rx.sync2_seen = false;
-                    rx.reply_count = 0;
-                } else {
-                    // Kept: the debug-frame timer drops it after a silence.
-                    rx.debug_retry_count = 3;
-                    if (count_before < length)
-                        add_event(result, ReceiveEventKind::DebugFrameBadCheck,
-                                  held_bytes(rx, length));
-                }
-                break;
-            }
+        rx.expected_length = rx.reply_buffer[1] * 256 + rx.reply_buffer[2];
+        const int length = rx.expected_length;
+        if (length < kMinDebugFrame || length > kMaxDebugFrame) {
+            debug_drop(rx, result, ReceiveEventKind::DebugFrameDropped, DropReason::BadLength,
+                       rx.reply_count);
+            repeat_due = true;
+            continue;
         }
-        break;
+        if (rx.reply_count < length) continue;
+        const std::uint32_t sum = byte_sum(rx.reply_buffer.data(), length - 1);
+        if ((sum & 0xFF) != rx.reply_buffer[length - 1]) {
+            debug_drop(rx, result, ReceiveEventKind::DebugFrameBadCheck, DropReason::BadSum,
+                       length);
+            repeat_due = true;
+            continue;
+        }
+        add_event(result, ReceiveEventKind::DebugFrame, held_bytes(rx, length));
+        rx.reply_buffer[0] = 0;
+        rx.reply_buffer[1] = 0;
+        rx.sync1_seen = false;
+        rx.sync2_seen = false;
+        rx.reply_count = 0;
+        repeat_due = false;
     }
-    result.debug_timer_on = timer_on;
+    // A frame begun and not finished, or one that ended damaged: the timer
+    // asks for it again if the target falls silent.
+    result.debug_timer_on = rx.sync2_seen || repeat_due;
     result.display_timer_on = true;
 }
 

@@ -87,7 +87,7 @@ enum class ReceiveEventKind {
     DemoReplyDropped,      // bad end byte, bad sum or impossible length: no flag
     TerminalBytes,         // a chunk received in terminal mode
     DebugFrame,            // good debug frame, for the register monitor
-    DebugFrameBadCheck,    // complete debug frame with a wrong check byte (kept)
+    DebugFrameBadCheck,    // complete debug frame with a wrong check byte (dropped)
     DebugFrameDropped,     // impossible length (outside 17..1099 bytes)
 };
 
@@ -108,8 +108,10 @@ struct ReceiveResult {
     // (the receive state has already been reset).
     bool reset_link_requested = false;
     // Terminal mode only: whether TimerDebug is to run after this chunk (a
-    // debug frame is started and not yet handed over), and that the display
-    // step (TimerDebugDisplay) is to be switched on.
+    // debug frame is started and not yet handed over, or the last one ended
+    // damaged and is to be asked for again), and that the display step
+    // (TimerDebugDisplay) is to be switched on. A damaged frame is dropped at
+    // once and the hunt goes on with the next byte, also within the chunk.
     bool debug_timer_on = false;
     bool display_timer_on = false;
 };

@@ -436,6 +436,7 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
         }
         case Kind::ListBox: {
             auto* list = new QListWidget(parent);
+            if (flags & kMultiSelect) list->setSelectionMode(QAbstractItemView::MultiSelection);
             QObject::connect(list, &QListWidget::currentRowChanged, filter_, [this](int row) {
                 if (row >= 0) fire(Event::Click);
             });
@@ -706,6 +707,39 @@ void Control::set_items(const QStringList& items) {
     }
 }
 
+bool Control::set_list_item(int index, const QString& text) {
+    if (kind_ != Kind::ListBox || index < 0 || index >= list_count()) return false;
+    static_cast<QListWidget*>(widget_)->item(index)->setText(text);
+    return true;
+}
+
+bool Control::list_selected(int index) const {
+    if (kind_ != Kind::ListBox || index < 0 || index >= list_count()) return false;
+    return static_cast<QListWidget*>(widget_)->item(index)->isSelected();
+}
+
+void Control::set_list_selected(int index, bool selected) {
+    if (kind_ != Kind::ListBox || index < 0 || index >= list_count()) return;
+    static_cast<QListWidget*>(widget_)->item(index)->setSelected(selected);
+}
+
+int Control::top_index() const {
+    if (kind_ != Kind::ListBox) return 0;
+    const auto* list = static_cast<QListWidget*>(widget_);
+    const QModelIndex top = list->indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : 0;
+}
+
+void Control::set_top_index(int index) {
+    if (kind_ != Kind::ListBox || index < 0 || index >= list_count()) return;
+    auto* list = static_cast<QListWidget*>(widget_);
+    list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+}
+
+void Control::set_updates_enabled(bool enabled) {
+    widget_->setUpdatesEnabled(enabled);
+}
+
 void Control::set_visible(bool visible) {
     visible_ = visible;
     widget_->setVisible(visible);
@@ -762,6 +796,14 @@ QString Control::tool_tip() const {
 
 void Control::set_tool_tip(const QString& text) {
     widget_->setToolTip(text);
+}
+
+bool Control::set_picture(const QPixmap& picture) {
+    if (kind_ != Kind::Image && kind_ != Kind::Picture) return false;
+    auto* label = static_cast<QLabel*>(widget_);
+    label->setScaledContents(true);
+    label->setPixmap(picture);
+    return true;
 }
 
 void Control::set_border_style(int style) {

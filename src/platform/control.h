@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 
+class QPixmap;
 class QWidget;
 class QTabBar;
 class QTreeWidget;
@@ -62,10 +63,11 @@ constexpr int kTwipsPerPixel = 15;
 // Creation flags beyond the kind.
 enum ControlFlag : unsigned {
     kNoFlags = 0,
-    kMultiLine = 1u << 0,  // text box with several lines and scroll bars
-    kLocked = 1u << 1,     // text box the user cannot type into
-    kEditable = 1u << 2,   // combo box whose text can be typed
-    kNoBorder = 1u << 3,   // frame or picture box drawn without a border
+    kMultiLine = 1u << 0,    // text box with several lines and scroll bars
+    kLocked = 1u << 1,       // text box the user cannot type into
+    kEditable = 1u << 2,     // combo box whose text can be typed
+    kNoBorder = 1u << 3,     // frame or picture box drawn without a border
+    kMultiSelect = 1u << 4,  // list box in which several rows can be selected
 };
 
 class Control {
@@ -103,6 +105,15 @@ class Control {
     void add_item(const QString& item);
     void clear_list();
     void set_items(const QStringList& items);
+    // List boxes: one row's text by position, the selection of each row (a
+    // kMultiSelect list keeps several), and the first row in view.
+    bool set_list_item(int index, const QString& text);
+    bool list_selected(int index) const;
+    void set_list_selected(int index, bool selected);
+    int top_index() const;
+    void set_top_index(int index);
+    // Suspends repainting while many rows change, so they cost one repaint.
+    void set_updates_enabled(bool enabled);
 
     bool visible() const { return visible_; }
     void set_visible(bool visible);
@@ -121,6 +132,9 @@ class Control {
 
     QString tool_tip() const;
     void set_tool_tip(const QString& text);
+
+    // Images and picture boxes: the picture, stretched to the control.
+    bool set_picture(const QPixmap& picture);
 
     // Frames and picture boxes: BorderStyle 0 none, 1 single.
     int border_style() const { return border_style_; }

@@ -204,6 +204,10 @@ void load_COM_tool_settings(Form& f) {
     f.c("texSendCycle").set_text(read(f, "texSendCycle", "1000"));
     f.c("texSend").set_text(read(f, "texSendText", kExampleSendText));
     f.c("texSpreadSendCycle").set_text(read(f, "texSpreadSendCycle", "1000"));
+    bool auto_open = false;
+    if (parse_boolean(read(f, "DebugAutoOpenPort", "0"), auto_open)) {
+        f.c("che_AutoOpenPort").set_value(auto_open ? 1 : 0);
+    }
     for (int i = 0; i < kPresetStrings; ++i) {
         int value = 0;
         if (!parse_number(read(f, QStringLiteral("cheSpreadHex_%1").arg(i), "0"), value) ||

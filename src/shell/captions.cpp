@@ -49,6 +49,8 @@ void apply_english_captions(Form& f) {
     set_tab(f, "TabStrip2", "EEPROM_File", "EEPROM File Buffer");
     set_tab(f, "TabStrip2", "Debug_COM", "COM Tool");
     set_tab(f, "TabStrip2", "Batch_quantity", "Project File");
+    set_tab(f, "TabStrip2", "Debug_SFR", "SFR/RAM");
+    set_tab(f, "TabStrip2", "Debug_XRAM", "XRAM/EEPROM");
     set_tab(f, "TabStrip1", "options", "options");
     set_tab(f, "TabStrip1", "user_code", "Self-Defined-ISP");
     set_tab(f, "TabStrip1", "TJXZ", "Off-Line-ISP");
@@ -119,6 +121,15 @@ void apply_english_captions(Form& f) {
     // Register monitor pages.
     f.c("comOpenCOM", 2).set_caption(texts.open_COM);
     f.c("comOpenCOM", 1).set_caption(texts.open_COM);
+    f.c("Label11").set_caption("SFR");
+    f.c("Label12").set_caption("RAM (R0, R1 from the header)");
+    f.c("Label14").set_caption("XRAM 0000-03FF");
+    f.c("Label15").set_caption("EEPROM, one 512-byte block");
+    for (int k = 1; k <= 2; ++k) {
+        f.c("comDebugContinue", k).set_caption("Continue");
+        f.c("comDebugClear", k).set_caption("Clear");
+        f.c("comDebugHelp", k).set_caption("Help");
+    }
 
     // Options page.
     f.c("Frame12").set_caption("enable During Next Power-Up");

@@ -225,6 +225,9 @@ void layout_buffer_pages(Form& f) {
     data_bar.bring_to_front();
 
     f.c("fra_Batch_quantity").move(page.left(), page.top(), page.width(), page.height());
+    for (const char* monitor : {"Frame21", "Frame22"}) {
+        f.c(monitor).move(page.left(), page.top(), page.width(), page.height());
+    }
     f.c("frmCOM_Setings").set_width(page.width());
 }
 

@@ -21,6 +21,8 @@
 #include "shell/tab_pages.h"
 #include "terminal/com_tool_texts.h"
 #include "terminal/debug_monitor.h"
+#include "terminal/terminal_display.h"
+#include "terminal/terminal_events.h"
 
 namespace vrq {
 
@@ -97,6 +99,8 @@ void form_load(Form& f) {
     f.c("ImgSplitter").set_left(4360);
     fill_RAM_address_list(f);
     fill_XRAM_address_list(f);
+    reset_terminal_ring(f);
+    reset_compare_ring(f);
     reset_file_buffer(f, 0, f.buffers.code_file);
     reset_file_buffer(f, 0, f.buffers.EEPROM_file);
     f.c("combPins").set_list_index(9);
@@ -143,6 +147,9 @@ void wire_shell_events(Form& f) {
     wire_download_events(f);
     wire_demo_events(f);
     wire_offline_events(f);
+    // After the settings' events: the COM Tool's baud combo has a handler
+    // of its own.
+    wire_terminal_events(f);
     f.c("TabStrip1").on(platform::Event::Click, [&f] { TabStrip1_click(f); });
     f.c("TabStrip2").on(platform::Event::Click, [&f] { TabStrip2_click(f); });
 }

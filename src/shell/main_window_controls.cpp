@@ -43,7 +43,8 @@ std::vector<platform::ControlSpec> build_table() {
     // No P3.6: that pin is not offered for the RS-485 direction or the watchdog feed.
     const QStringList kIoPins = port_pins("1", 0, 7) + port_pins("3", 0, 5) + port_pins("3", 7, 7);
     // Tab keys in strip order; the captions come with the window's English texts.
-    const QStringList kBufferTabs = {"tab_file", "EEPROM_File", "Debug_COM", "Batch_quantity"};
+    const QStringList kBufferTabs = {"tab_file",       "EEPROM_File", "Debug_COM",
+                                     "Batch_quantity", "Debug_SFR",   "Debug_XRAM"};
     const QStringList kLowerTabs = {"options",       "user_code", "TJXZ",         "CheckMCUoption",
                                     "AUTO_INCREASE", "ISP_DEMO",  "store_buffer", "Hardware_Help"};
 
@@ -181,7 +182,8 @@ std::vector<platform::ControlSpec> build_table() {
         {"Frame21", -1, K::Frame, "", -1, 5940, 400, 5810, 4055, true, true, "", 0, {}},
         {"Label11", -1, K::Label, "Frame21", -1, 100, 240, 2700, 225, true, true, "", 0, {}},
         {"Label12", -1, K::Label, "Frame21", -1, 2950, 240, 2700, 225, true, true, "", 0, {}},
-        {"lst_debug1", -1, K::ListBox, "Frame21", -1, 100, 480, 2750, 2850, true, true, "", 0, {}},
+        {"lst_debug1", -1, K::ListBox, "Frame21", -1, 100, 480, 2750, 2850, true, true, "",
+         platform::kMultiSelect, {}},
         {"lst_debug2", -1, K::ListBox, "Frame21", -1, 2950, 480, 2750, 2850, true, true, "", 0, {}},
         {"Label24", -1, K::Label, "Frame21", -1, 100, 3360, 2700, 225, true, true, "", 0, {}},
         {"Label25", -1, K::Label, "Frame21", -1, 2950, 3360, 2700, 225, true, true, "", 0, {}},
@@ -216,7 +218,7 @@ std::vector<platform::ControlSpec> build_table() {
          platform::kNoBorder, {}},
         {"frmReceive", -1, K::Frame, "fraDebug", -1, 0, 0, 3810, 4825, true, true, "", 0, {}},
         {"texReceive", -1, K::TextBox, "frmReceive", -1, 70, 220, 3710, 4025, true, true, "",
-         platform::kMultiLine, {}},
+         platform::kMultiLine | platform::kLocked, {}},
         {"picReceive", -1, K::Picture, "frmReceive", -1, 70, 4225, 3710, 570, true, true, "",
          platform::kNoBorder, {}},
         {"optReceiveHex", 0, K::OptionButton, "picReceive", -1, 0, 0, 1440, 255, true, true, "", 0,
@@ -225,8 +227,8 @@ std::vector<platform::ControlSpec> build_table() {
          0, {}, -1},
         {"comDebugClear", 0, K::Button, "picReceive", -1, 0, 285, 1950, 285, true, true, "", 0, {}},
         {"comComp", -1, K::Button, "picReceive", -1, 2010, 285, 900, 285, true, true, "", 0, {}},
-        {"che_disable_Debug_SFR_232", -1, K::CheckBox, "picReceive", -1, 2970, 285, 700, 255, false,
-         true, "", 0, {}, 1},
+        {"che_disable_Debug_SFR_232", -1, K::CheckBox, "picReceive", -1, 2010, 285, 3000, 255, true,
+         true, "停止 Debug_SFR, Debug_xdata 回发信号", 0, {}},
         {"picSplitter", -1, K::Picture, "fraDebug", -1, 3810, 0, 60, 4825, true, true, "",
          platform::kNoBorder, {}},
         {"ImgSplitter", -1, K::Image, "fraDebug", -1, 3810, 0, 75, 4825, true, true, "",

@@ -89,6 +89,14 @@ void TabStrip2_click(Form& f) {
         case 4:
             show("fra_Batch_quantity");
             break;
+        case 5:
+            layout_monitor_page(f, "Frame21");
+            show("Frame21");
+            break;
+        case 6:
+            layout_monitor_page(f, "Frame22");
+            show("Frame22");
+            break;
         default:
             break;
     }

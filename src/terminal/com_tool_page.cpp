@@ -1,10 +1,119 @@
 #include "terminal/com_tool_page.h"
 
 #include "shell/form.h"
+#include "terminal/terminal_send.h"
 
 namespace vrq {
 
+namespace {
+
+// The panels whose borders the page draws without.
+constexpr const char* kBorderless[] = {"ImgSplitter",     "Picture6",   "Picture8",
+                                       "Frame19",         "picReceive", "picSend",
+                                       "picOpenCloseCOM", "Picture10",  "picSpreadWindow"};
+
+void stack_from_the_bottom(Form& f, int page_height, int width) {
+    platform::Control& window_row = f.c("picSpreadWindow");
+    platform::Control& settings = f.c("frmCOM_Setings");
+    platform::Control& open_close = f.c("frmOpenCloseCOM");
+    platform::Control& send = f.c("frmSend");
+    window_row.set_top(page_height - window_row.height());
+    settings.set_top(window_row.top() - settings.height());
+    open_close.set_top(settings.top() - open_close.height());
+    send.set_top(open_close.top() - send.height() - 100);
+    for (platform::Control* frame : {&send, &open_close, &settings}) {
+        frame->set_left(0);
+        frame->set_width(width);
+    }
+}
+
+void layout_receive_pane(Form& f, int splitter_left) {
+    platform::Control& pane = f.c("frmReceive");
+    platform::Control& box = f.c("texReceive");
+    platform::Control& row = f.c("picReceive");
+    pane.set_top(0);
+    pane.set_left(0);
+    pane.set_width(splitter_left);
+    pane.set_height(f.c("frmSend").top() - 120);
+    row.set_top(pane.height() - 600);
+    row.set_left(box.left());
+    row.set_width(pane.width() - 100);
+    box.set_top(220);
+    box.set_left(70);
+    box.set_width(pane.width() - 100);
+    box.set_height(pane.height() - 800);
+    for (const char* name : {"ImgSplitter", "picSplitter"}) {
+        f.c(name).set_top(pane.top());
+        f.c(name).set_height(pane.height());
+    }
+}
+
+void layout_preset_pane(Form& f, int width, int splitter_left) {
+    const platform::Control& receive = f.c("frmReceive");
+    platform::Control& pane = f.c("Frame24");
+    pane.set_top(receive.top());
+    pane.set_height(receive.height());
+    const int splitter_width = f.c("ImgSplitter").width();
+    pane.set_left(splitter_left + splitter_width);
+    // It starts right of the splitter and ends 50 twips inside the page.
+    int w = std::max(width - splitter_left - splitter_width - 50, 0);
+    if (w > width - 100) {
+        w = width - 100;
+        pane.set_left(50);
+    }
+    pane.set_width(w);
+
+    platform::Control& heads = f.c("Picture6");
+    platform::Control& rows = f.c("Frame19");
+    platform::Control& bottom = f.c("Picture8");
+    heads.set_top(f.c("texReceive").top());
+    heads.set_left(30);
+    heads.set_width(pane.width());
+    rows.set_top(heads.top() + heads.height() - 100);
+    rows.set_left(heads.left());
+    rows.set_width(heads.width());
+    bottom.set_top(pane.height() - bottom.height() - 30);
+    bottom.set_left(heads.left());
+    bottom.set_width(heads.width());
+
+    const int check_width = f.c("cheSpreadHex", 0).width();
+    for (int i = 0; i < kPresetStrings; ++i) {
+        platform::Control& button = f.c("comSpreadSendCom", i);
+        platform::Control& text = f.c("texSpreadSend", i);
+        platform::Control& check = f.c("cheSpreadHex", i);
+        button.set_left(0);
+        text.set_left(button.width() - 20);
+        check.set_left(rows.width() - check_width + 20);
+        text.set_width(check.left() - button.width() + 20);
+        check.bring_to_front();
+        button.bring_to_front();
+    }
+    f.c("comSpreadAutoSend").set_left(0);
+    rows.set_height(bottom.top() - heads.height() - 150);
+    f.c("Label18").set_left(20);
+    f.c("Label10").set_left(f.c("cheSpreadHex", 0).left() - 80);
+    f.c("Label13").set_left(heads.width() / 2 - 300);
+}
+
+void layout_control_rows(Form& f, int width) {
+    f.c("texSend").set_width(f.c("frmSend").width() - 100);
+    platform::Control& settings_row = f.c("Picture10");
+    const char* const rows[] = {"picSend", "picOpenCloseCOM", "picSpreadWindow"};
+    for (const char* row : rows) f.c(row).set_width(settings_row.width());
+    if (width > settings_row.width()) {
+        // The four control rows end 30 twips before the page's right edge.
+        settings_row.set_left(width - settings_row.width() - 30);
+        for (const char* row : rows) f.c(row).set_left(settings_row.left());
+    } else {
+        f.c("picReceive").set_left(10);
+        for (const char* row : rows) f.c(row).set_left(10);
+    }
+}
+
+}  // namespace
+
 void layout_COM_tool_page(Form& f) {
+    for (const char* name : kBorderless) f.c(name).set_border_style(0);
     platform::Control& strip = f.c("TabStrip2");
     strip.set_height(f.window.outer_height() - 650);
     strip.bring_to_front();
@@ -17,6 +126,97 @@ void layout_COM_tool_page(Form& f) {
     page.set_border_style(0);
     page.set_visible(true);
     page.bring_to_front();
+
+    const int width = page.width();
+    platform::Control& splitter = f.c("ImgSplitter");
+    int left = width - f.terminal.frame24_width;
+    if (left > width - 10) left = width - 10;
+    if (left < 50) left = 50;
+    splitter.set_left(left);
+
+    stack_from_the_bottom(f, page.height(), width);
+    layout_receive_pane(f, left);
+    layout_preset_pane(f, width, left);
+    layout_control_rows(f, width);
+}
+
+void ImgSplitter_mouse_down(Form& f) {
+    const platform::Control& splitter = f.c("ImgSplitter");
+    platform::Control& bar = f.c("picSplitter");
+    bar.move(splitter.left(), splitter.top() + 40, std::max(splitter.width() - 30, 0),
+             std::max(splitter.height() - 90, 0));
+    bar.bring_to_front();
+    bar.set_visible(true);
+    f.terminal.splitter_dragging = true;
+    bar.set_width(60);
+}
+
+void ImgSplitter_mouse_move(Form& f, int x) {
+    if (!f.terminal.splitter_dragging) return;
+    const int page_width = f.c("fraDebug").width();
+    int p = f.c("ImgSplitter").left() + x;
+    if (p < 20) {
+        p = 20;
+    } else if (p > page_width - 50) {
+        p = page_width - 20;
+    }
+    platform::Control& bar = f.c("picSplitter");
+    bar.set_left(p);
+    f.terminal.frame24_width = std::max(page_width - bar.left(), 100);
+    f.settings.put(QStringLiteral("Settings"), QStringLiteral("Frame24_Width"),
+                   QString::number(f.terminal.frame24_width));
+}
+
+void ImgSplitter_mouse_up(Form& f) {
+    platform::Control& bar = f.c("picSplitter");
+    f.c("ImgSplitter").set_left(bar.left());
+    layout_COM_tool_page(f);
+    bar.set_visible(false);
+    f.terminal.splitter_dragging = false;
+}
+
+void comMastWindow_click(Form& f) {
+    platform::Control& button = f.c("comMastWindow");
+    const ComToolTexts& texts = f.terminal.com_tool_texts;
+    platform::Window& w = f.window;
+    const bool shrink = button.caption() == texts.shrink;
+    // The flag comes first: the size change lays the window out for it.
+    f.shell.window_shrunk = shrink;
+    button.set_caption(shrink ? texts.resume : texts.shrink);
+    if (shrink) f.terminal.shrink_amount = f.c("FrameX", 0).width() + 300;
+    const int amount = shrink ? f.terminal.shrink_amount : -f.terminal.shrink_amount;
+    const int right = w.outer_left() + w.outer_width();
+    w.set_outer_width(w.outer_width() - amount);
+    w.set_outer_left(right - w.outer_width());
+    f.c("comClear_OK_Count").set_visible(!shrink);
+    f.c("txtWrite_OK_Count").set_visible(!shrink);
+}
+
+void layout_monitor_page(Form& f, const char* page) {
+    const bool first = QByteArray(page) == "Frame21";
+    // Frame21 holds the buttons of index 2 and Help 1, Frame22 the others.
+    const int buttons = first ? 2 : 1;
+    const int help = first ? 1 : 2;
+    const char* const lists[] = {first ? "lst_debug1" : "lst_debug3",
+                                 first ? "lst_debug2" : "lst_debug4"};
+    const char* const heads[] = {first ? "Label11" : "Label14", first ? "Label12" : "Label15"};
+    const char* const feet[] = {first ? "Label24" : "Label26", first ? "Label25" : "Label27"};
+    const platform::Control& frame = f.c(page);
+    const int list_width = std::max((frame.width() - 150) / 2, 0);
+    const int row_top = std::max(frame.height() - 450, 900);
+    const int list_height = std::max(row_top - 480 - 300, 0);
+    for (int i = 0; i < 2; ++i) {
+        const int left = 50 + i * (list_width + 50);
+        f.c(lists[i]).move(left, 480, list_width, list_height);
+        f.c(heads[i]).move(left, 240, list_width, 225);
+        f.c(feet[i]).move(left, 480 + list_height + 30, list_width, 225);
+    }
+    f.c("imgOpen", buttons).set_top(row_top + 90);
+    f.c("imgNotOpen", buttons).set_top(row_top + 90);
+    for (const char* button : {"comOpenCOM", "comDebugContinue", "comDebugClear"}) {
+        f.c(button, buttons).set_top(row_top);
+    }
+    f.c("comDebugHelp", help).set_top(row_top);
 }
 
 }  // namespace vrq

@@ -48,6 +48,11 @@ struct ChipCase {
 // A series-4 chip with the older boot loader (a model the tree does not list).
 extern const ChipCase kSeries4;
 
+// The chip most flow tests use: a series-7 model with the newer boot loader.
+inline const ChipCase kSeries7{"Series7NewerLoader", "VRQ49M8K71D9", 7,    {0xD1, 0x64}, 0x61,
+                               'I',                  true,           true, false,        false,
+                               22118400,             "9600",         "57600"};
+
 // Test names and failure lines show a case by its label.
 inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
     *out << chip_case.label;

@@ -20,19 +20,6 @@ namespace {
 
 using Fault = sim::BootLoaderSim::Fault;
 
-const ChipCase kSeries7{"Series7NewerLoader",
-                        "VRQ49M8K71D9",
-                        7,
-                        {0xD1, 0x64},
-                        0x61,
-                        'I',
-                        true,
-                        true,
-                        false,
-                        false,
-                        22118400,
-                        "9600",
-                        "57600"};
 const ChipCase kSeries2{
     "Series2Reload16", "VRQ16M89SM", 2,       {0xF0, 0x02}, 0x45, 'C', false, false, false, true,
     11059200,          "9600",       "115200"};

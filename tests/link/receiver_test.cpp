@@ -445,28 +445,63 @@ TEST(DebugReceiver, StartedFrameKeepsTheTimerRunning) {
     const Bytes frame = debug_frame(2, Bytes(10, 0x01));
     Bytes wire = from_hex("A5 5A");
     wire.insert(wire.end(), frame.begin(), frame.begin() + 8);
+    // Cut anywhere after the start bytes, the target then falling silent.
+    for (std::size_t end = 2; end <= wire.size(); ++end) {
+        ReceiveState rx = terminal_state();
+        ReceiveResult last;
+        feed_chunks(rx, Bytes(wire.begin(), wire.begin() + end), {end - 1}, false, &last);
+        EXPECT_TRUE(last.debug_timer_on) << "cut after " << end << " bytes";
+        EXPECT_EQ(rx.debug_retry_count, 3);
+    }
     ReceiveState rx = terminal_state();
     ReceiveResult last;
-    feed_chunks(rx, wire, {}, false, &last);
-    EXPECT_TRUE(last.debug_timer_on);
-    EXPECT_EQ(rx.debug_retry_count, 3);
+    feed_chunks(rx, from_hex("41 A5"), {}, false, &last);
+    EXPECT_FALSE(last.debug_timer_on) << "a lone A5h in the text starts no frame";
 }
 
-TEST(DebugReceiver, BadCheckByteIsKeptForTheTimer) {
-    Bytes frame = debug_frame(3, Bytes(4, 0x20));
-    frame.back() ^= 0xFF;
+TEST(DebugReceiver, DamagedFrameRestartsTheHuntAtOnce) {
+    Bytes bad = debug_frame(3, Bytes(4, 0x20));
+    bad.back() ^= 0xFF;
+    const Bytes good = debug_frame(1, Bytes(3, 0x55));
     Bytes wire = from_hex("A5 5A");
-    wire.insert(wire.end(), frame.begin(), frame.end());
+    wire.insert(wire.end(), bad.begin(), bad.end());
+    const std::size_t bad_end = wire.size();
+    wire.insert(wire.end(), {0xA5, 0x5A});
+    wire.insert(wire.end(), good.begin(), good.end());
+    // The repeat follows in the same read or in a later one.
+    for (const std::vector<std::size_t>& cuts :
+         {std::vector<std::size_t>{}, std::vector<std::size_t>{bad_end}}) {
+        ReceiveState rx = terminal_state();
+        ReceiveResult last;
+        std::vector<ReceiveEventKind> kinds;
+        for (const ReceiveEvent& e : feed_chunks(rx, wire, cuts, false, &last))
+            if (e.kind != ReceiveEventKind::TerminalBytes) kinds.push_back(e.kind);
+        ASSERT_EQ(kinds.size(), 2u);
+        EXPECT_EQ(kinds[0], ReceiveEventKind::DebugFrameBadCheck);
+        EXPECT_EQ(kinds[1], ReceiveEventKind::DebugFrame);
+        EXPECT_FALSE(last.debug_timer_on);
+    }
+    // Alone, the damaged frame leaves the timer running for the repeat.
     ReceiveState rx = terminal_state();
     ReceiveResult last;
-    auto events = feed_chunks(rx, wire, {}, false, &last);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].kind, ReceiveEventKind::DebugFrameBadCheck);
+    feed_chunks(rx, Bytes(wire.begin(), wire.begin() + bad_end), {}, false, &last);
     EXPECT_TRUE(last.debug_timer_on);
-    EXPECT_EQ(rx.reply_count, static_cast<int>(frame.size()));
-    events = feed_chunks(rx, from_hex("00"), {}, false, &last);
-    ASSERT_EQ(events.size(), 1u) << "only the terminal bytes: the bad frame is reported once";
-    EXPECT_TRUE(last.debug_timer_on);
+    EXPECT_EQ(rx.reply_count, 0);
+    EXPECT_FALSE(rx.sync1_seen);
+}
+
+TEST(DebugReceiver, FramesBackToBackInOneReadAreAllFound) {
+    Bytes wire;
+    for (std::uint8_t type = 0; type < 3; ++type) {
+        const Bytes frame = debug_frame(type, Bytes(8, type));
+        wire.insert(wire.end(), {0xA5, 0x5A});
+        wire.insert(wire.end(), frame.begin(), frame.end());
+    }
+    ReceiveState rx = terminal_state();
+    int found = 0;
+    for (const ReceiveEvent& e : feed_chunks(rx, wire, {}))
+        found += e.kind == ReceiveEventKind::DebugFrame;
+    EXPECT_EQ(found, 3);
 }
 
 TEST(DebugReceiver, LengthsThatLieAreDropped) {

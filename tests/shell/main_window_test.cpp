@@ -326,7 +326,9 @@ TEST_F(MainWindowTest, StartVisibilityAndEnabledStateFollowTheDesign) {
         "Text1 cheAutoVerify comOpenBatchFile(1) Label2(6) LabOption(0-13) cheTL Command2 "
         "com_RC_frequency(0) Label8(0) Frame20 Frame23 Frame17 Picture3 opt_ISP_DEMO_WDT(0-1) "
         "Label5 Lab_ISP_DEMO_WDT Frame8 Frame18 Read24C512 labTJXZ(3) Frame4 LabLock(1-13) "
-        "Frame11 txtBuffer txtDataFlash1 che_disable_Debug_SFR_232 "
+        "Frame11 txtBuffer txtDataFlash1 "
+        // The COM Tool's splitter bar shows only while it is dragged.
+        "picSplitter "
         // The model picker stays closed until the user opens it.
         "TreeViewDevice");
     const std::set<QString> disabled = expand_all(
@@ -466,7 +468,8 @@ TEST_F(MainWindowTest, DesignCaptionsAndValuesThatStay) {
     EXPECT_EQ(f().c("optReceiveHex", 1).value(), -1);
     EXPECT_EQ(f().c("optAuto_Increase", 0).value(), -1);
     EXPECT_EQ(f().c("optData_Auto_Increase", 0).value(), -1);
-    EXPECT_EQ(f().c("che_disable_Debug_SFR_232").value(), 1);
+    // The debug monitor acknowledges frames until the user silences it.
+    EXPECT_EQ(f().c("che_disable_Debug_SFR_232").value(), 0);
     EXPECT_EQ(f().c("che_staple", 0).value(), 0);
     EXPECT_EQ(f().c("che_staple", 1).value(), 1);
     EXPECT_EQ(f().c("che_staple", 2).value(), 0);
@@ -549,7 +552,8 @@ TEST_F(MainWindowTest, LayoutDesignValuesAtTheDefaultSize) {
 }
 
 TEST_F(MainWindowTest, TabStripsHoldTheirTabsByKeyInOrder) {
-    const QStringList upper = {"tab_file", "EEPROM_File", "Debug_COM", "Batch_quantity"};
+    const QStringList upper = {"tab_file",       "EEPROM_File", "Debug_COM",
+                               "Batch_quantity", "Debug_SFR",   "Debug_XRAM"};
     const QStringList lower = {"options",       "user_code", "TJXZ",         "CheckMCUoption",
                                "AUTO_INCREASE", "ISP_DEMO",  "store_buffer", "Hardware_Help"};
     const platform::Control& strip2 = f().c("TabStrip2");

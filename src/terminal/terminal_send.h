@@ -1,0 +1,66 @@
+#pragma once
+// The COM Tool's sending side: the send box with Send and Repeat Send, the
+// 25 preset strings with their own buttons and Round Send, keys typed into
+// the receive box, the send counter and the two Clear buttons.
+//
+// Nothing is written unless the terminal holds the port, and the send
+// counter counts the bytes actually written. An automatic send whose tick
+// comes while a job holds the port ends there, without a byte on the wire.
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace vrq {
+
+class Form;
+
+// The preset strings of the Send Strings pane.
+constexpr int kPresetStrings = 25;
+// The most bytes one hex send takes.
+constexpr int kHexSendBufferSize = 4097;
+// The longest interval the two automatic sends take, in milliseconds.
+constexpr int kMaxSendInterval = 65535;
+
+// A hex text as the send routine reads it. Blanks at both ends are dropped;
+// only blanks, 0-9 and A-F (either case) may remain. Items are cut two
+// characters at a time from the left, the blanks at both ends of the rest
+// dropped after each cut, so "123" gives 12h 03h and "1 2" gives 01h 02h.
+struct HexSendText {
+    enum Status { Empty, Bad, TooLong, Ok } status = Empty;
+    std::vector<std::uint8_t> bytes;
+};
+HexSendText parse_hex_send_text(const QString& text);
+
+// "Please input HEX format data: ..." : the message for a refused hex text.
+extern const char* const kHexFormatMessage;
+
+// Opens the terminal port if needed, then writes the text's characters
+// (hex false, UTF-8, line breaks as CR LF) or the bytes a hex text spells.
+void send_terminal_string(Form& f, const QString& text, bool hex);
+
+// Adds `bytes` to the send counter and shows it.
+void count_sent(Form& f, int bytes);
+
+// The automatic sends: running while the button does not show its idle text.
+bool repeat_send_running(const Form& f);
+bool round_send_running(const Form& f);
+void stop_repeat_send(Form& f);
+void stop_round_send(Form& f);
+void stop_automatic_sends(Form& f);
+
+// Event handlers.
+void comDebugSend_click(Form& f);
+void comAutoSend_click(Form& f);
+void TimerDebugAutoSend_timer(Form& f);
+void texSendCycle_change(Form& f);
+void comSpreadSendCom_click(Form& f, int index);
+void comSpreadAutoSend_click(Form& f);
+void TimerSpreadAutoSend_timer(Form& f);
+void texSpreadSendCycle_change(Form& f);
+// A key typed into the receive box: sent (the box itself never changes).
+void texReceive_key_press(Form& f, int& key_ascii);
+void comClearCount_click(Form& f);
+void comClearSend_click(Form& f);
+
+}  // namespace vrq

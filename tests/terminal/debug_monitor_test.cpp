@@ -1,0 +1,234 @@
+// The register monitor against a simulated target running the debug
+// routine: every frame type into its list, the acknowledgement, and the
+// repeat requests after a damaged frame or a silence.
+#include "terminal/debug_monitor.h"
+#include "link/bytes.h"
+#include "sim/hex_text.h"
+#include "terminal_fixture.h"
+
+namespace vrq {
+namespace {
+
+using sim::from_hex;
+
+TEST(MonitorRows, ValuesGoIntoTheirColumns) {
+    EXPECT_EQ(SFR_row_with_value("E0H  ACC", 90), "E0H  ACC         5AH   90");
+    EXPECT_EQ(SFR_row_with_value("D0H  PSW         00H    0", 255), "D0H  PSW         FFH  255");
+    const int cells[8] = {0x00, 0x01, -1, 0xFF, 0x10, 0x20, 0x30, 0x40};
+    EXPECT_EQ(memory_row_with_cells("08H ", cells), "08H  00 01    FF 10 20 30 40");
+    const int keep[8] = {-1, -1, -1, -1, -1, -1, -1, 0xAB};
+    EXPECT_EQ(memory_row_with_cells("08H  00 01    FF 10 20 30 40", keep),
+              "08H  00 01    FF 10 20 30 AB");
+}
+
+TEST(MonitorRows, EachFrameTypeHasItsLengths) {
+    const auto frame = [](std::uint8_t type, int data) {
+        Bytes f(17 + static_cast<std::size_t>(data));
+        f[3] = type;
+        return f;
+    };
+    EXPECT_TRUE(debug_frame_fits(frame(0, 0)));
+    EXPECT_TRUE(debug_frame_fits(frame(0, 128)));
+    EXPECT_FALSE(debug_frame_fits(frame(0, 129)));
+    EXPECT_TRUE(debug_frame_fits(frame(1, 256)));
+    EXPECT_FALSE(debug_frame_fits(frame(1, 255)));
+    EXPECT_TRUE(debug_frame_fits(frame(2, 1024)));
+    EXPECT_FALSE(debug_frame_fits(frame(2, 1025)));
+    EXPECT_TRUE(debug_frame_fits(frame(3, 512)));
+    EXPECT_FALSE(debug_frame_fits(frame(3, 20)));
+    EXPECT_TRUE(debug_frame_fits(frame(9, 3)));
+}
+
+TEST_F(TerminalTest, ListsAreFilledPerSeriesAndAddressRange) {
+    platform::Control& sfr = c("lst_debug1");
+    for (const auto& [series, rows] : {std::pair{2, 41}, {3, 52}, {4, 67}, {16, 67}}) {
+        f().chipdb.selected_model.series = series;
+        fill_SFR_list(f());
+        EXPECT_EQ(sfr.list_count(), rows) << series;
+    }
+    EXPECT_EQ(sfr.list_item(0), "E0H  ACC");
+    EXPECT_EQ(sfr.list_item(66), "F5H  PCA_PWM3");
+    f().chipdb.selected_model.series = 1;
+    fill_SFR_list(f());
+    EXPECT_EQ(sfr.list_count(), 67) << "series 0 and 1 leave the list as it was";
+
+    EXPECT_EQ(c("lst_debug2").list_count(), 32);
+    EXPECT_EQ(c("lst_debug2").list_item(31), "F8H ");
+    EXPECT_EQ(c("lst_debug3").list_count(), 128);
+    EXPECT_EQ(c("lst_debug3").list_item(127), "03F8 ");
+    EXPECT_EQ(c("lst_debug4").list_count(), 0) << "no EEPROM rows before the first frame";
+    int base = 0x1234;
+    fill_EEPROM_address_list(f(), base);
+    EXPECT_EQ(base, 0x1200);
+    EXPECT_EQ(c("lst_debug4").list_item(0), "1200 ");
+    EXPECT_EQ(c("lst_debug4").list_item(63), "13F8 ");
+}
+
+class MonitorTest : public TerminalTest {
+  protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        f().chipdb.selected_model.series = 4;
+        fill_SFR_list(f());
+        open_terminal();
+    }
+    // Reports a frame and lets the window take it: the acknowledgement is
+    // its sign.
+    void report_and_wait_for_ack(const Bytes& wire) {
+        const int acks = target().count(0x50);
+        target().report(wire);
+        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) > acks; }, 2000));
+    }
+    QString row_of(const char* list, const QString& start) {
+        platform::Control& l = c(list);
+        for (int r = 0; r < l.list_count(); ++r)
+            if (l.list_item(r).startsWith(start)) return l.list_item(r);
+        return {};
+    }
+    bool selected(const QString& start) {
+        platform::Control& l = c("lst_debug1");
+        for (int r = 0; r < l.list_count(); ++r)
+            if (l.list_item(r).startsWith(start)) return l.list_selected(r);
+        return false;
+    }
+};
+
+TEST_F(MonitorTest, SFRFrameFillsTheRowsAndMarksWhatChanged) {
+    for (int a = 0x80; a <= 0xFF; ++a) target().sfr[a] = static_cast<std::uint8_t>(a);
+    target().set_pieces(7, 5);  // whatever the reads
+    report_and_wait_for_ack(target().SFR_frame(0x80, 128));
+    EXPECT_EQ(row_of("lst_debug1", "E0H"), "E0H  ACC         E0H  224");
+    EXPECT_EQ(row_of("lst_debug1", "F5H"), "F5H  PCA_PWM3    F5H  245");
+    EXPECT_TRUE(selected("E0H")) << "the first values after a refill are all new";
+
+    // The header's registers win over the run; only changed values are marked.
+    target().set_pieces(0, 0);
+    target().sfr[0xD0] = 0x42;
+    Bytes wire = target().SFR_frame(0x80, 128);
+    report_and_wait_for_ack(wire);
+    EXPECT_EQ(row_of("lst_debug1", "D0H"), "D0H  PSW         42H   66");
+    EXPECT_TRUE(selected("D0H"));
+    EXPECT_FALSE(selected("E0H"));
+
+    // A run of 90h to 9Fh: rows outside it and the header keep their text.
+    target().sfr[0x90] = 0x11;
+    target().sfr[0xF0] = 0x99;
+    report_and_wait_for_ack(target().SFR_frame(0x90, 16));
+    EXPECT_EQ(row_of("lst_debug1", "90H"), "90H  P1          11H   17");
+    EXPECT_EQ(row_of("lst_debug1", "F0H"), "F0H  B           F0H  240");
+}
+
+TEST_F(MonitorTest, MemoryFramesFillTheirLists) {
+    for (int i = 0; i < 256; ++i) target().ram[i] = static_cast<std::uint8_t>(i);
+    target().r0 = 0xA0;
+    target().r1 = 0xA1;
+    report_and_wait_for_ack(target().RAM_frame());
+    EXPECT_EQ(c("lst_debug2").list_item(0), "00H  A0 A1 02 03 04 05 06 07")
+        << "cells 0 and 1 are R0 and R1 from the header";
+    EXPECT_EQ(c("lst_debug2").list_item(31), "F8H  F8 F9 FA FB FC FD FE FF");
+
+    for (int i = 0; i < 1024; ++i) target().xram[i] = static_cast<std::uint8_t>(0x30 + i % 16);
+    report_and_wait_for_ack(target().XRAM_frame(20));
+    EXPECT_EQ(c("lst_debug3").list_item(2), "0010 30 31 32 33            ")
+        << "a short frame fills part of its last row";
+    EXPECT_EQ(c("lst_debug3").list_item(3), "0018 ");
+
+    for (int i = 0; i < 0x10000; ++i) target().eeprom[i] = static_cast<std::uint8_t>(i >> 4);
+    report_and_wait_for_ack(target().EEPROM_frame(0x0345));
+    EXPECT_EQ(c("lst_debug4").list_count(), 64);
+    EXPECT_EQ(c("lst_debug4").list_item(0), "0200 20 20 20 20 20 20 20 20");
+    EXPECT_EQ(c("lst_debug4").list_item(63), "03F8 3F 3F 3F 3F 3F 3F 3F 3F");
+    report_and_wait_for_ack(target().EEPROM_frame(0x0210));
+    EXPECT_EQ(c("lst_debug4").list_item(0), "0200 20 20 20 20 20 20 20 20");
+}
+
+TEST_F(MonitorTest, DamagedFrameIsAskedForAgainAndShownFromTheRepeat) {
+    target().ram.fill(0x77);
+    target().spoil_next_sum();
+    target().report(target().RAM_frame());
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
+    EXPECT_EQ(target().count(0x50), 0) << "a damaged frame is not acknowledged";
+    EXPECT_EQ(c("lst_debug2").list_item(5), "28H ");
+
+    f().timers.TimerDebug.fire();  // the second without bytes
+    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; }, 2000));
+    EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x50}));
+    EXPECT_EQ(c("lst_debug2").list_item(5), "28H  77 77 77 77 77 77 77 77");
+    EXPECT_FALSE(f().timers.TimerDebug.enabled());
+}
+
+TEST_F(MonitorTest, ASilentTargetGetsThreeRepeatRequests) {
+    target().set_answer_repeats(false);
+    target().cut_next_after(2);  // A5 5A, then nothing
+    target().report(target().RAM_frame());
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
+    for (int tick = 0; tick < 4; ++tick) {
+        ASSERT_TRUE(f().timers.TimerDebug.enabled()) << tick;
+        f().timers.TimerDebug.fire();
+    }
+    EXPECT_FALSE(f().timers.TimerDebug.enabled());
+    run_for(50);
+    EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x52, 0x52}));
+}
+
+TEST_F(MonitorTest, AFrameOfTheWrongLengthIsAskedForAgain) {
+    target().report(target().frame(1, 0, Bytes(100, 0x66)));
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
+    EXPECT_EQ(target().count(0x50), 0);
+    EXPECT_EQ(c("lst_debug2").list_item(0), "00H ");
+    // Other types are acknowledged and shown nowhere.
+    report_and_wait_for_ack(target().frame(7, 0, Bytes(3, 0x01)));
+}
+
+TEST_F(MonitorTest, SilencedAcknowledgementStillShowsAndDropsFrames) {
+    c("che_disable_Debug_SFR_232").set_value(1);
+    target().ram.fill(0x12);
+    target().report(target().RAM_frame());
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] { return c("lst_debug2").list_item(3) == "18H  12 12 12 12 12 12 12 12"; }, 2000));
+    target().cut_next_after(10);
+    target().report(target().RAM_frame());
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().link.reply_count > 0; }, 2000));
+    f().timers.TimerDebug.fire();
+    EXPECT_EQ(f().link.reply_count, 0) << "the tick still drops the frame in hand";
+    run_for(50);
+    EXPECT_TRUE(target().commands().empty());
+}
+
+TEST_F(MonitorTest, RetriesEndWithTheTerminal) {
+    target().set_answer_repeats(false);
+    target().cut_next_after(5);
+    target().report(target().RAM_frame());
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
+    press("comOpenCOM", 0);
+    EXPECT_FALSE(f().timers.TimerDebug.enabled());
+
+    // A tick that still comes finds the port in other hands and keeps quiet.
+    f().port.set_comm_port(kTerminalComm);
+    ASSERT_TRUE(f().port.open());
+    f().link.debug_retry_count = 3;
+    f().timers.TimerDebug.fire();
+    run_for(50);
+    EXPECT_TRUE(target().commands().empty());
+    EXPECT_FALSE(f().timers.TimerDebug.enabled());
+}
+
+TEST_F(TerminalTest, ContinueOpensThePortAndLetsTheTargetRun) {
+    press("comDebugContinue", 1);
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
+    EXPECT_EQ(receive_on_device(4), to_qbytes(from_hex("FE AA 54 FE")));
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:4");
+}
+
+TEST_F(MonitorTest, MonitorClearRefillsTheLists) {
+    target().ram.fill(0x33);
+    report_and_wait_for_ack(target().RAM_frame());
+    report_and_wait_for_ack(target().EEPROM_frame(0x1000));
+    press("comDebugClear", 2);
+    EXPECT_EQ(c("lst_debug2").list_item(0), "00H ");
+    EXPECT_EQ(c("lst_debug4").list_item(0), "0000 ");
+    EXPECT_EQ(c("lst_debug1").list_item(0), "E0H  ACC");
+}
+
+}  // namespace
+}  // namespace vrq

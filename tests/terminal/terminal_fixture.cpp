@@ -1,0 +1,57 @@
+#include "terminal_fixture.h"
+
+#include <QAbstractButton>
+
+#include "platform/wait.h"
+
+namespace vrq {
+
+void TerminalTest::SetUp() {
+    ASSERT_TRUE(target_.ok());
+    target_.install(h_.settings, kTerminalComm);
+    h_.create(true);
+    f().timers.Timer12.set_enabled(false);
+    c("com_Debug_COM").set_list_index(kTerminalComm - 1);
+    // Start-up arms the deferred save; the tests drive Timer3 themselves.
+    f().timers.Timer3.set_enabled(false);
+}
+
+void TerminalTest::TearDown() {
+    for (platform::Timer* t :
+         {&f().timers.TimerDebug, &f().timers.TimerDebugDisplay, &f().timers.TimerDebugAutoSend,
+          &f().timers.TimerSpreadAutoSend, &f().timers.Timer1, &f().timers.Timer9}) {
+        t->set_enabled(false);
+    }
+    f().port.close();
+}
+
+void TerminalTest::press(const QString& name, int index) {
+    auto* button = qobject_cast<QAbstractButton*>(c(name, index).widget());
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+}
+
+void TerminalTest::open_terminal() {
+    press("comOpenCOM", 0);
+    ASSERT_EQ(c("comOpenCOM", 0).caption(), "Close COM")
+        << h_.dialogs.messages().join("|").toStdString();
+}
+
+QByteArray TerminalTest::receive_on_device(int count, int timeout_ms) {
+    testsupport::pump_until([&] { return device().received().size() >= count; }, timeout_ms);
+    return device().received();
+}
+
+void TerminalTest::run_for(int ms) {
+    testsupport::pump_until([] { return false; }, ms);
+}
+
+void TerminalTest::after(int ms, std::function<void()> action) {
+    QTimer::singleShot(ms, &f().window, std::move(action));
+}
+
+bool TerminalTest::box_shows(const QString& text, int timeout_ms) {
+    return testsupport::pump_until([&] { return box() == text; }, timeout_ms);
+}
+
+}  // namespace vrq

@@ -1,0 +1,51 @@
+#pragma once
+// The real window, headless, with the COM Tool's port on a pseudo-terminal
+// whose other end is a simulated serial device or a debug target.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+#include "platform/serial_port.h"
+#include "shell/form.h"
+#include "sim/debug_target_sim.h"
+#include "sim/serial_device_sim.h"
+#include "support/event_pump.h"
+#include "support/form_fixture.h"
+
+namespace vrq {
+
+class TerminalTest : public ::testing::Test {
+  protected:
+    static constexpr int kTerminalComm = 3;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    Form& f() { return *h_.form; }
+    platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }
+    sim::SerialDeviceSim& device() { return target_.line(); }
+    sim::DebugTargetSim& target() { return target_; }
+
+    // Presses a button as the user does (a disabled one ignores it).
+    void press(const QString& name, int index = -1);
+    // "Open COM" on the COM Tool page; expects the port open.
+    void open_terminal();
+    // Lets the window run until the device has received `count` bytes.
+    QByteArray receive_on_device(int count, int timeout_ms = 2000);
+    // Lets the window run for `ms` milliseconds.
+    void run_for(int ms);
+    // Runs `action` `ms` from now, inside whatever wait is running then.
+    void after(int ms, std::function<void()> action);
+    // Lets the window run until the receive box shows `text`.
+    bool box_shows(const QString& text, int timeout_ms = 2000);
+    QString box() { return c("texReceive").text(); }
+
+    sim::DebugTargetSim target_;
+    testsupport::FormHarness h_;
+};
+
+}  // namespace vrq

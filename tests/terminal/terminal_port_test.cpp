@@ -1,0 +1,166 @@
+// The COM Tool's port: its number and format, the lamps and captions, the
+// receiver's mode, and how it yields the port to a programming job.
+#include "link/port_control.h"
+#include "shell/ui_state.h"
+#include "terminal/com_tool_port.h"
+#include "terminal_fixture.h"
+
+namespace vrq {
+namespace {
+
+bool lamp_in_front(Form& f, const char* lamp, int index) {
+    QWidget* w = f.c(lamp, index).widget();
+    const QObjectList& siblings = w->parentWidget()->children();
+    const char* other = QByteArray(lamp) == "imgOpen" ? "imgNotOpen" : "imgOpen";
+    return siblings.indexOf(w) > siblings.indexOf(f.c(other, index).widget());
+}
+
+TEST_F(TerminalTest, OpenAndCloseFollowTheCombosAndSwitchTheReceiver) {
+    open_terminal();
+    EXPECT_EQ(f().port.settings(), "115200,N,8,1") << "the format chosen with nothing stored";
+    EXPECT_EQ(device().line_rate(), 115200);
+    for (int k = 0; k <= 2; ++k) {
+        EXPECT_EQ(c("comOpenCOM", k).caption(), "Close COM") << k;
+        EXPECT_TRUE(lamp_in_front(f(), "imgOpen", k)) << k;
+    }
+    EXPECT_EQ(receive_mode(f().link), ReceiveMode::Terminal);
+
+    // A click on the grey lamp while open changes nothing.
+    c("imgNotOpen", 0).fire(platform::Event::Click);
+    EXPECT_TRUE(f().port.is_open());
+
+    press("comOpenCOM", 0);
+    for (int k = 0; k <= 2; ++k) {
+        EXPECT_EQ(c("comOpenCOM", k).caption(), "Open COM") << k;
+        EXPECT_TRUE(lamp_in_front(f(), "imgNotOpen", k)) << k;
+    }
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
+}
+
+TEST_F(TerminalTest, TheProgrammingPortsLampsFollowWhenBothNameOnePort) {
+    c("combCommPort").set_list_index(kTerminalComm - 1);
+    open_terminal();
+    EXPECT_TRUE(port_shown_open(f()));
+    press("comOpenCOM", 0);
+    EXPECT_FALSE(port_shown_open(f()));
+
+    c("combCommPort").set_list_index(0);
+    show_port_closed(f());
+    open_terminal();
+    EXPECT_FALSE(port_shown_open(f())) << "another port: its lamps are not touched";
+}
+
+TEST_F(TerminalTest, BaudChangeReachesAnOpenPortAndIsStored) {
+    c("com_Debug_Baud").set_list_index(8);  // 9600, port closed
+    EXPECT_TRUE(f().timers.Timer3.enabled());
+    EXPECT_FALSE(f().port.is_open());
+
+    open_terminal();
+    EXPECT_EQ(device().line_rate(), 9600);
+    c("texSendCycle").set_text("1000");
+    press("comAutoSend");
+    c("com_Debug_Baud").set_list_index(3);  // 57600
+    EXPECT_EQ(device().line_rate(), 57600);
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
+    EXPECT_EQ(c("comAutoSend").caption(), "Stop Repeat") << "the repeat send goes on";
+
+    // Data bits, parity, stop bits wait for the next open.
+    c("com_Debug_ParityCheck").set_list_index(0);
+    EXPECT_EQ(f().port.settings(), "57600,N,8,1");
+}
+
+TEST_F(TerminalTest, CloseButtonEndsTheAutomaticSendsTheGreenLampDoesNot) {
+    open_terminal();
+    c("texSpreadSend", 0).set_text("x");
+    press("comAutoSend");
+    press("comSpreadAutoSend");
+    c("imgOpen", 0).fire(platform::Event::Click);
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_EQ(c("comAutoSend").caption(), "Stop Repeat");
+    EXPECT_EQ(c("comSpreadAutoSend").caption(), "Stop Round");
+    // Its next send opens the port again.
+    f().timers.TimerSpreadAutoSend.fire();
+    EXPECT_EQ(receive_on_device(1), QByteArray("x"));
+
+    press("comOpenCOM", 0);
+    EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+    EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+    EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+    EXPECT_FALSE(f().timers.TimerSpreadAutoSend.enabled());
+}
+
+TEST_F(TerminalTest, APortThatWillNotOpenGivesItsReasonOnceAndStopsTheSends) {
+    c("texSpreadSend", 0).set_text("x");
+    press("comAutoSend");
+    press("comSpreadAutoSend");
+    h_.settings.put("Ports", "COM9", "/nonexistent/tty");
+    c("com_Debug_COM").set_list_index(8);
+    press("comOpenCOM", 0);
+    EXPECT_EQ(h_.dialogs.messages().size(), 1);
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+    EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+    EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
+
+    // Data bits the port cannot take: refused the same way.
+    h_.dialogs.clear();
+    c("com_Debug_COM").set_list_index(kTerminalComm - 1);
+    c("com_Debug_DataBits").set_list_index(4);  // "4"
+    press("comOpenCOM", 0);
+    EXPECT_EQ(h_.dialogs.messages().size(), 1);
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+}
+
+// A programming job on another port while the terminal repeats a text: the
+// job takes the port, the repeat send ends, and nothing of the terminal's
+// reaches either line while the job runs, whatever the user clicks.
+TEST_F(TerminalTest, AJobTakesThePortFromARepeatSendingTerminal) {
+    sim::SerialDeviceSim chip;  // never answers
+    ASSERT_TRUE(chip.ok());
+    chip.install(h_.settings, 6);
+    c("combCommPort").set_list_index(5);
+
+    open_terminal();
+    c("texSend").set_text("55");
+    c("texSendCycle").set_text("20");
+    press("comAutoSend");
+    receive_on_device(1);
+
+    bool job_ran = false;
+    after(150, [&] {
+        job_ran = operation_blocked(f());
+        device().clear_received();
+        f().timers.TimerDebugAutoSend.fire();
+        c("imgNotOpen", 0).fire(platform::Event::Click);
+        c("comDebugContinue", 1).fire(platform::Event::Click);
+    });
+    after(400, [&] { press("comStop_Download"); });
+    press("comReadChipLock");
+    ASSERT_TRUE(job_ran);
+    EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+    EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    EXPECT_TRUE(device().received().isEmpty());
+    EXPECT_FALSE(chip.received().contains('\x55')) << "the job's port saw no terminal byte";
+}
+
+// A job that closes the terminal through the lamp alone: the repeat send's
+// next tick ends it instead of sending.
+TEST_F(TerminalTest, ATickWhileAJobHoldsThePortEndsItsSend) {
+    open_terminal();
+    c("texSend").set_text("55");
+    press("comAutoSend");
+    {
+        const RunningOperation job(f());
+        c("imgOpen", 0).fire(platform::Event::Click);
+        f().timers.TimerDebugAutoSend.fire();
+        EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+        EXPECT_FALSE(f().port.is_open());
+    }
+    run_for(50);
+    EXPECT_TRUE(device().received().isEmpty());
+}
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,297 @@
+// The COM Tool's sending side against a device on a pseudo-terminal: the
+// exact bytes on the wire, the send counter, the automatic sends and their
+// intervals, typed keys.
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <QTemporaryDir>
+
+#include "link/bytes.h"
+#include "platform/settings_store.h"
+#include "shell/lifecycle.h"
+#include "sim/hex_text.h"
+#include "terminal/terminal_send.h"
+#include "terminal_fixture.h"
+
+namespace vrq {
+namespace {
+
+QByteArray bytes_of(const char* hex) {
+    return to_qbytes(sim::from_hex(hex));
+}
+
+TEST(HexSendText, ItemsAreCutTwoCharactersAtATimeFromTheLeft) {
+    struct Case {
+        const char* text;
+        HexSendText::Status status;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"12 34", HexSendText::Ok, "12 34"},    {"1234", HexSendText::Ok, "12 34"},
+        {"1 2 3", HexSendText::Ok, "01 02 03"}, {"123", HexSendText::Ok, "12 03"},
+        {"a b", HexSendText::Ok, "0A 0B"},      {"  0f  ", HexSendText::Ok, "0F"},
+        {"", HexSendText::Empty, ""},           {"    ", HexSendText::Empty, ""},
+        {"12 3G", HexSendText::Bad, ""},        {"12\r\n34", HexSendText::Bad, ""},
+        {"12\t34", HexSendText::Bad, ""},       {"12,34", HexSendText::Bad, ""},
+    };
+    for (const Case& c : cases) {
+        const HexSendText parsed = parse_hex_send_text(QString::fromLatin1(c.text));
+        EXPECT_EQ(parsed.status, c.status) << c.text;
+        EXPECT_EQ(parsed.bytes, sim::from_hex(c.bytes)) << c.text;
+    }
+}
+
+TEST(HexSendText, NoMoreItemsThanTheBufferHolds) {
+    const QString full = QString("AB ").repeated(kHexSendBufferSize);
+    EXPECT_EQ(parse_hex_send_text(full).status, HexSendText::Ok);
+    EXPECT_EQ(parse_hex_send_text(full).bytes.size(), static_cast<std::size_t>(kHexSendBufferSize));
+    const HexSendText over = parse_hex_send_text(full + "CD");
+    EXPECT_EQ(over.status, HexSendText::TooLong);
+    EXPECT_TRUE(over.bytes.empty());
+}
+
+TEST_F(TerminalTest, SendsPutTheExactBytesOnTheWireAndCountThem) {
+    // The port opens with the first send.
+    c("texSend").set_text("12 34");
+    press("comDebugSend");
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
+    EXPECT_EQ(receive_on_device(2), bytes_of("12 34"));
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:2");
+
+    c("optHexSend", 0).set_value(-1);
+    device().clear_received();
+    c("texSend").set_text("AB\r\n");
+    press("comDebugSend");
+    EXPECT_EQ(receive_on_device(4), QByteArray("AB\r\n"));
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:6");
+
+    // A character of two bytes counts as the two bytes that went out.
+    device().clear_received();
+    c("texSend").set_text(QString::fromUtf8("\xC3\xA9"));
+    press("comDebugSend");
+    EXPECT_EQ(receive_on_device(2), QByteArray("\xC3\xA9"));
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:8");
+
+    // An empty text writes nothing and shows the count again.
+    c("texSend").set_text("");
+    press("comDebugSend");
+    run_for(50);
+    EXPECT_EQ(device().received().size(), 2);
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:8");
+}
+
+TEST_F(TerminalTest, RefusedHexTextSendsNothingAndEndsBothAutomaticSends) {
+    open_terminal();
+    c("texSpreadSend", 0).set_text("01");
+    press("comAutoSend");
+    press("comSpreadAutoSend");
+    ASSERT_EQ(c("comAutoSend").caption(), "Stop Repeat");
+    ASSERT_EQ(c("comSpreadAutoSend").caption(), "Stop Round");
+
+    for (const QString& text :
+         {QString("12 3G"), QString("AB ").repeated(kHexSendBufferSize + 1)}) {
+        h_.dialogs.clear();
+        c("texSend").set_text(text);
+        press("comDebugSend");
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{kHexFormatMessage});
+        EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+        EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+        EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+        EXPECT_FALSE(f().timers.TimerSpreadAutoSend.enabled());
+    }
+    run_for(50);
+    EXPECT_TRUE(device().received().isEmpty());
+    EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM") << "the port stays open";
+}
+
+TEST_F(TerminalTest, NothingIsCountedThatWasNotWritten) {
+    h_.settings.put("Ports", "COM9", "/nonexistent/tty");
+    c("com_Debug_COM").set_list_index(8);
+    c("texSend").set_text("12 34");
+    press("comDebugSend");
+    ASSERT_EQ(h_.dialogs.messages().size(), 1) << "the port's own reason, once";
+    EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    EXPECT_FALSE(f().link.debug_receive_mode);
+}
+
+TEST_F(TerminalTest, RepeatSendSendsWhatTheBoxHoldsAtEachTick) {
+    open_terminal();
+    c("texSend").set_text("AA");
+    c("texSendCycle").set_text("250");
+    press("comAutoSend");
+    EXPECT_EQ(c("comAutoSend").caption(), "Stop Repeat");
+    EXPECT_TRUE(f().timers.TimerDebugAutoSend.enabled());
+    EXPECT_EQ(f().timers.TimerDebugAutoSend.interval(), 250);
+    EXPECT_TRUE(device().received().isEmpty()) << "the first send comes one interval later";
+
+    f().timers.TimerDebugAutoSend.fire();
+    c("texSend").set_text("BB CC");
+    f().timers.TimerDebugAutoSend.fire();
+    EXPECT_EQ(receive_on_device(3), bytes_of("AA BB CC"));
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:3");
+
+    press("comAutoSend");
+    EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+    EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+}
+
+TEST_F(TerminalTest, IntervalBoxAndRunningSendAlwaysAgree) {
+    struct Case {
+        const char* box;
+        const char* message;  // nullptr: starts
+    };
+    const Case cases[] = {{"0", "The interval is too small."},
+                          {"", "The interval is too small."},
+                          {"abc", "The interval is too small."},
+                          {"0.5", "The interval is too small."},
+                          {"65536", "The interval is too large, at most 65535 mS."},
+                          {"1000ms", nullptr},
+                          {"65535", nullptr}};
+    for (const Case& k : cases) {
+        h_.dialogs.clear();
+        c("texSendCycle").set_text(k.box);
+        press("comAutoSend");
+        if (k.message) {
+            EXPECT_EQ(h_.dialogs.messages(), QStringList{k.message}) << k.box;
+            EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send") << k.box;
+            EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled()) << k.box;
+        } else {
+            EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << k.box;
+            EXPECT_EQ(c("comAutoSend").caption(), "Stop Repeat") << k.box;
+            EXPECT_TRUE(f().timers.TimerDebugAutoSend.enabled()) << k.box;
+            press("comAutoSend");
+        }
+    }
+
+    // While it runs: a new interval applies at once; one the timer cannot
+    // take ends the send, caption and timer together.
+    c("texSendCycle").set_text("1000");
+    press("comAutoSend");
+    c("texSendCycle").set_text("500");
+    EXPECT_EQ(f().timers.TimerDebugAutoSend.interval(), 500);
+    EXPECT_TRUE(f().timers.TimerDebugAutoSend.enabled());
+    c("texSendCycle").set_text("");
+    EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+    EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+
+    h_.dialogs.clear();
+    c("texSpreadSendCycle").set_text("0");
+    press("comSpreadAutoSend");
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{"The interval too short"});
+    EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+}
+
+TEST_F(TerminalTest, RoundSendWalksThroughTheFilledPresets) {
+    open_terminal();
+    for (const auto& [index, text] : {std::pair{0, "01"}, {3, "04"}, {5, "06"}, {7, "08"}}) {
+        c("texSpreadSend", index).set_text(text);
+        c("cheSpreadHex", index).set_value(1);
+    }
+    c("texSpreadSend", 5).set_text("   ");  // blank until pressed by hand
+    press("comSpreadAutoSend");
+    ASSERT_EQ(c("comSpreadAutoSend").caption(), "Stop Round");
+    for (int tick = 0; tick < 4; ++tick) f().timers.TimerSpreadAutoSend.fire();
+    EXPECT_EQ(receive_on_device(4), bytes_of("01 04 08 01"));
+
+    // A preset pressed by hand moves the round on past it.
+    c("texSpreadSend", 5).set_text("06");
+    press("comSpreadSendCom", 5);
+    f().timers.TimerSpreadAutoSend.fire();
+    EXPECT_EQ(receive_on_device(6), bytes_of("01 04 08 01 06 08"));
+
+    // Nothing left to send ends the round at its next tick, silently.
+    for (int i = 0; i < 25; ++i) c("texSpreadSend", i).set_text("");
+    h_.dialogs.clear();
+    f().timers.TimerSpreadAutoSend.fire();
+    EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+    EXPECT_FALSE(f().timers.TimerSpreadAutoSend.enabled());
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty());
+}
+
+TEST_F(TerminalTest, TypedKeysAreSentOnlyWhileThePortIsOpen) {
+    QWidget* receive_box = c("texReceive").widget();
+    auto type = [receive_box](char ch) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(ch)));
+        QCoreApplication::sendEvent(receive_box, &key);
+    };
+    type('a');
+    run_for(50);
+    EXPECT_TRUE(device().received().isEmpty());
+    EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
+
+    open_terminal();
+    type('a');
+    type('\b');
+    EXPECT_EQ(receive_on_device(2), QByteArray("a\b"));
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:2");
+    EXPECT_EQ(box(), "") << "the receive box only shows what arrives";
+}
+
+TEST_F(TerminalTest, ClearButtons) {
+    open_terminal();
+    c("texSend").set_text("01 02");
+    press("comDebugSend");
+    press("comClearCount");
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter: 0");
+    EXPECT_EQ(c("labReceiveCount").caption(), "Receive counter:0");
+    c("texSend").set_text("01 02 03");
+    press("comDebugSend");
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:3");
+
+    f().timers.Timer3.set_enabled(false);
+    press("comClearSend");
+    EXPECT_EQ(c("texSend").text(), "");
+    EXPECT_TRUE(f().timers.Timer3.enabled()) << "the emptied box is stored";
+}
+
+}  // namespace
+}  // namespace vrq
+
+namespace vrq {
+namespace {
+
+// Message boxes that stay open a while, as a real one does: the window's
+// timers go on ticking inside them.
+class LingeringDialogs : public platform::ScriptedDialogs {
+  protected:
+    platform::Answer show_message(const QString& text, platform::Buttons buttons,
+                                  const QString& title, platform::Icon icon) override {
+        const platform::Answer answer = ScriptedDialogs::show_message(text, buttons, title, icon);
+        testsupport::pump_until([] { return false; }, 100);
+        return answer;
+    }
+};
+
+TEST(AutomaticSendFailure, EndsBothSendsBeforeItsBoxOpens) {
+    QTemporaryDir folder;
+    platform::SettingsStore settings(folder.path());
+    settings.put("Ports", "COM9", "/nonexistent/tty");
+    LingeringDialogs dialogs;
+    Form f(settings, dialogs);
+    form_load(f);
+    f.c("texSendCycle").set_text("20");
+    f.c("texSpreadSendCycle").set_text("30");
+    sim::SerialDeviceSim device;
+    device.install(settings, 3);
+    // A refused text on an open port; a port that will not open.
+    for (const auto& [port, text] : {std::pair{3, "12 3G"}, {9, "12 34"}}) {
+        f.c("com_Debug_COM").set_list_index(port - 1);
+        f.c("texSend").set_text(text);
+        f.c("texSpreadSend", 0).set_text(text);
+        f.c("cheSpreadHex", 0).set_value(1);
+        dialogs.clear();
+        f.c("comAutoSend").fire(platform::Event::Click);
+        f.c("comSpreadAutoSend").fire(platform::Event::Click);
+        ASSERT_TRUE(testsupport::pump_until([&] { return !dialogs.messages().isEmpty(); }, 2000));
+        testsupport::pump_until([] { return false; }, 100);
+        EXPECT_EQ(dialogs.messages().size(), 1) << "COM" << port;
+        EXPECT_EQ(f.c("comAutoSend").caption(), "Repeat Send");
+        EXPECT_EQ(f.c("comSpreadAutoSend").caption(), "Round Send");
+        f.c("comOpenCOM", 0).fire(platform::Event::Click);
+    }
+}
+
+}  // namespace
+}  // namespace vrq
