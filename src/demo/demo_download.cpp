@@ -19,6 +19,7 @@
 #include "shell/layout.h"
 #include "shell/log.h"
 #include "shell/ui_state.h"
+#include "terminal/com_tool_port.h"
 #include "shell/waits.h"
 
 namespace vrq {
@@ -234,7 +235,7 @@ bool erase_demo_target(Form& f) {
 
 void run_demo_download(Form& f, bool repeat) {
     if (operation_blocked(f)) return;
-    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    release_terminal_port(f);
     f.c(QStringLiteral("Text1")).set_focus();
     f.download.pc_block_size = kDemoBlockSize;
     clear_demo_mode(f);

@@ -8,6 +8,7 @@
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/ui_state.h"
+#include "terminal/com_tool_port.h"
 #include "shell/waits.h"
 
 namespace vrq {
@@ -73,7 +74,7 @@ void send_user_command(Form& f, const Bytes& bytes) {
 
 void comSendUserCode_click(Form& f) {
     if (operation_blocked(f)) return;
-    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    release_terminal_port(f);
     if (!f.buffers.file_loaded) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;

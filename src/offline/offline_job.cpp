@@ -10,6 +10,7 @@
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/ui_state.h"
+#include "terminal/com_tool_port.h"
 #include "shell/waits.h"
 
 namespace vrq {
@@ -191,7 +192,7 @@ void run_offline_board(Form& f) {
     FileBuffer board_source = blank_board_source();
     fill_board_source(f, board_source);
     f.link.serial_parity_on = false;
-    f.c(QStringLiteral("imgOpen"), 0).fire(platform::Event::Click);
+    release_terminal_port(f);
     f.download.pc_block_size = kBoardBlockSize;
     f.c(QStringLiteral("textMsg")).set_text(QString());
     if (!f.buffers.file_loaded) {

@@ -162,5 +162,27 @@ TEST_F(TerminalTest, ATickWhileAJobHoldsThePortEndsItsSend) {
     EXPECT_TRUE(device().received().isEmpty());
 }
 
+// Every command that starts a job takes the port from the terminal before
+// anything else, even when it then refuses for want of a code file: the
+// sends end and the receiver leaves terminal mode.
+TEST_F(TerminalTest, EveryJobButtonEndsTheSendsAndTakesThePort) {
+    const std::pair<const char*, int> buttons[] = {
+        {"comDownload", 0},        {"comDownload", 1}, {"comReadChipLock", -1},
+        {"com_Demo_DownLoad", -1}, {"comTJXZ", -1},    {"comSendUserCode", -1}};
+    for (const auto& [name, index] : buttons) {
+        open_terminal();
+        c("texSend").set_text("55");
+        press("comAutoSend");
+        ASSERT_TRUE(f().timers.TimerDebugAutoSend.enabled()) << name;
+        after(100, [this] { press("comStop_Download"); });
+        press(name, index);
+        EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send") << name;
+        EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled()) << name;
+        EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM") << name;
+        EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader) << name;
+        run_for(50);
+    }
+}
+
 }  // namespace
 }  // namespace vrq
