@@ -113,11 +113,11 @@ void write_check_sum_box(Form& f, FileBuffer& buffer) {
 bool ask_about_bad_checksum(Form& f, const QString& path, const QString& line) {
     f.dialogs.message(QStringLiteral("The checksum is incorrect:") + kCrLf + kCrLf + line,
                       platform::Buttons::Ok, path);
-    const platform::Answer answer = f.dialogs.message(
+    const platform::Answer answer = f.dialogs.question(
         QStringLiteral("Not test Checksum any more. Continue loading the file, Please input Y.") +
             kCrLf + kCrLf +
             QStringLiteral("Stop loading the file. Return immediately, please input N"),
-        platform::Buttons::YesNo);
+        platform::Answer::No);
     return answer == platform::Answer::Yes;
 }
 

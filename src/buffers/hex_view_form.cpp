@@ -129,7 +129,7 @@ void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     const bool hex = is_hex_key(key);
 
     if (!f.buffers.buffer_edit_confirmed && hex && s.length == 1) {
-        if (f.dialogs.message(QStringLiteral("Update the buffer ?"), platform::Buttons::YesNo) !=
+        if (f.dialogs.question(QStringLiteral("Update the buffer ?"), platform::Answer::No) !=
             platform::Answer::Yes) {
             return;
         }

@@ -101,6 +101,7 @@ TEST_F(BuffersForm, ABadChecksumAsksOnceAndNoLoadsNothing) {
               "Not test Checksum any more. Continue loading the file, Please input Y.\r\n\r\n"
               "Stop loading the file. Return immediately, please input N");
     EXPECT_EQ(h.dialogs.shown()[1].buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(h.dialogs.shown()[1].default_answer, platform::Answer::No);
     EXPECT_FALSE(f().buffers.file_loaded);
     EXPECT_EQ(f().buffers.code_file.data[0x10], 0);
 
@@ -219,9 +220,10 @@ class InterruptingDialogs : public platform::ScriptedDialogs {
 
   protected:
     platform::Answer show_message(const QString& text, platform::Buttons buttons,
-                                  const QString& title, platform::Icon icon) override {
+                                  const QString& title, platform::Icon icon,
+                                  platform::Answer default_answer) override {
         if (buttons == platform::Buttons::YesNo && during_question) during_question();
-        platform::ScriptedDialogs::show_message(text, buttons, title, icon);
+        platform::ScriptedDialogs::show_message(text, buttons, title, icon, default_answer);
         return buttons == platform::Buttons::YesNo ? platform::Answer::Yes : platform::Answer::Ok;
     }
 };

@@ -86,6 +86,8 @@ TEST_F(HexViews, EditingAsksOnceThenWritesDigitByDigit) {
     h.dialogs.answer(platform::Answer::Yes);
     type('a');
     EXPECT_EQ(messages(), QStringList{"Update the buffer ?"});
+    EXPECT_EQ(h.dialogs.shown().back().buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(h.dialogs.shown().back().default_answer, platform::Answer::No);
     EXPECT_EQ(f().buffers.code_file.data[0x1C], 0xAC);
     EXPECT_EQ(view().text().mid(high, 2), "AC");
     EXPECT_EQ(view().sel_start(), high + 1);  // the low digit is next
