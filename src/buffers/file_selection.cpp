@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTabBar>
@@ -10,6 +9,7 @@
 
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
+#include "buffers/image_file.h"
 #include "buffers/image_loader.h"
 #include "buffers/number_text.h"
 #include "platform/system.h"
@@ -25,8 +25,6 @@ const char* const kSettingsSection = "Settings";
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-// Far more than any Intel HEX file of these buffers; a bigger file is no image.
-constexpr qint64 kLargestFile = 64LL * 1024 * 1024;
 // The window's events run at least this often during a long load.
 constexpr qint64 kYieldEveryMs = 20;
 
@@ -255,24 +253,16 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
 
     // The whole file is read before anything changes: a file that cannot be
     // read leaves the buffer, its check sum and `file_loaded` as they were.
-    QFile file(path.trimmed());
-    QByteArray content;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable) {
-        content = file.read(kLargestFile + 1);
-        readable = file.error() == QFileDevice::NoError;
-    }
-    if (!readable) {
+    const ImageFile file = read_image_file(path.trimmed());
+    if (file.status != ImageFile::Read) {
+        const QString why =
+            file.status == ImageFile::TooBig ? QStringLiteral("The file is too big.") : file.error;
         f.dialogs.message(QStringLiteral("Can not read the file:") + kCrLf + path.trimmed() +
-                          kCrLf + file.errorString());
+                          kCrLf + why);
         return LoadResult::Unreadable;
     }
+    const QByteArray& content = file.content;
     const bool hex = has_hex_suffix(path) || looks_like_hex(content.left(64 * 1024));
-    if (hex && content.size() > kLargestFile) {
-        f.dialogs.message(QStringLiteral("Can not read the file:") + kCrLf + path.trimmed() +
-                          kCrLf + QStringLiteral("The file is too big."));
-        return LoadResult::Unreadable;
-    }
 
     // The load works on a copy that replaces the buffer only when it is complete.
     FileBuffer loading = buffer;

@@ -5,6 +5,7 @@
 #include <QTabBar>
 #include <numeric>
 
+#include "buffers/image_file.h"
 #include "buffers/number_text.h"
 #include "buffers_fixture.h"
 #include "chipdb/chipdb_form.h"
@@ -75,6 +76,26 @@ TEST_F(BuffersForm, AFileThatCannotBeReadChangesNothing) {
     EXPECT_FALSE(f().buffers.file_loaded);
     EXPECT_FALSE(f().buffers.code_file.loaded);
     EXPECT_EQ(c("txtFileCheckSum").text(), "");
+}
+
+TEST_F(BuffersForm, AFileBeyondTheLargestSizeIsRefusedWhateverItsKind) {
+    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    const std::vector<std::uint8_t> before = f().buffers.code_file.data;
+    for (const char* name : {"huge.hex", "huge.bin"}) {
+        h.dialogs.clear();
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(kLargestImageFile + 1));  // sparse: nothing written
+        out.close();
+        EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Unreadable)
+            << name;
+        EXPECT_EQ(messages(),
+                  QStringList{"Can not read the file:\r\n" + path + "\r\nThe file is too big."})
+            << name;
+        EXPECT_EQ(f().buffers.code_file.data, before) << name;
+    }
 }
 
 TEST_F(BuffersForm, AMalformedRecordLoadsNothingAndSaysWhere) {
