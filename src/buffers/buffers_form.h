@@ -43,7 +43,7 @@ enum class LoadResult {
     Busy,        // another load is running
     Refused,     // the start address lies beyond the model's scope
     Unreadable,  // the file cannot be opened or read
-    Malformed,   // a line that is no Intel HEX record
+    Malformed,   // a line that is no Intel HEX record, or no data record at all
     Stopped,     // the user would not load a file with a bad checksum
 };
 

@@ -296,11 +296,14 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
             },
             yield);
         if (read.status == HexLoadResult::Stopped) return LoadResult::Stopped;
-        if (read.status == HexLoadResult::Malformed) {
+        if (read.status == HexLoadResult::Malformed || read.status == HexLoadResult::NoData) {
+            const QString why =
+                read.status == HexLoadResult::NoData
+                    ? QStringLiteral("It holds no data record.")
+                    : QStringLiteral("Line %1: %2").arg(read.line_number).arg(read.reason) + kCrLf +
+                          read.line;
             f.dialogs.message(
-                QStringLiteral("The file is not a valid Intel HEX file.") + kCrLf + kCrLf +
-                    QStringLiteral("Line %1: %2").arg(read.line_number).arg(read.reason) + kCrLf +
-                    read.line,
+                QStringLiteral("The file is not a valid Intel HEX file.") + kCrLf + kCrLf + why,
                 platform::Buttons::Ok, title);
             return LoadResult::Malformed;
         }

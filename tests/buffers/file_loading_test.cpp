@@ -112,6 +112,35 @@ TEST_F(BuffersForm, AMalformedRecordLoadsNothingAndSaysWhere) {
     EXPECT_EQ(f().buffers.code_file.data, before);  // not even the good first record
 }
 
+TEST_F(BuffersForm, AHexFileWithoutDataIsRefusedAndChangesNothing) {
+    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    const std::vector<std::uint8_t> before = f().buffers.code_file.data;
+    const QString box = c("txtFileCheckSum").text();
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"empty.hex", QByteArray()},
+        {"notes.hex", "Build notes\r\nno records here\r\n"},
+        {"image.hex", QByteArray("\x02\x00\x11\x75\x81\x07\x12\x00\x0B\x80\xFE", 11)},
+        {"end_only.hex", ":00000001FF\r\n"},
+    };
+    for (const auto& k : cases) {
+        h.dialogs.clear();
+        const QString path = file(k.name, k.content);
+        EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Malformed)
+            << k.name;
+        ASSERT_EQ(h.dialogs.shown().size(), 1u) << k.name;
+        EXPECT_EQ(h.dialogs.shown()[0].text,
+                  "The file is not a valid Intel HEX file.\r\n\r\nIt holds no data record.");
+        EXPECT_EQ(h.dialogs.shown()[0].title, path);
+        EXPECT_EQ(f().buffers.code_file.data, before) << k.name;
+        EXPECT_EQ(c("txtFileCheckSum").text(), box) << k.name;
+        EXPECT_TRUE(f().buffers.file_loaded);
+    }
+}
+
 TEST_F(BuffersForm, ABadChecksumAsksOnceAndNoLoadsNothing) {
     const QString path = file("sum.hex", ":0300100011223388\n:0300200011223378\n:00000001FF\n");
     EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Stopped);

@@ -92,8 +92,9 @@ TEST_P(HexRecords, EachLineIsCheckedAsAWhole) {
     if (c.status == HexLoadResult::Malformed) {
         EXPECT_EQ(r.line_number, c.line);
         EXPECT_FALSE(r.reason.isEmpty());
-    } else {
-        EXPECT_EQ(buffer.data[0x10], 0x11);
+    } else if (c.status == HexLoadResult::Loaded) {
+        EXPECT_EQ(buffer.data[0x10], 0x11);  // the first record is never lost
+        EXPECT_EQ(buffer.check_sum, 0x11 + 0x22 + 0x33);
     }
 }
 
@@ -105,7 +106,21 @@ INSTANTIATE_TEST_SUITE_P(
                    HexLoadResult::Loaded},
         RecordCase{"leading_blanks_and_blank_lines", "\r\n  :0300100011223387\r\n\r\n",
                    HexLoadResult::Loaded},
+        RecordCase{"cr_only", ":0300100011223387\r:00000001FF\r", HexLoadResult::Loaded},
+        RecordCase{"utf8_byte_order_mark", "\xEF\xBB\xBF:0300100011223387\r\n:00000001FF\r\n",
+                   HexLoadResult::Loaded},
+        RecordCase{"cr_only_counts_lines", ":0300100011223387\r:0400200011223376\r",
+                   HexLoadResult::Malformed, 2},
+        RecordCase{"crlf_is_one_line_end", "\r\n:0300100011223387\r\n:0400200011223376\r\n",
+                   HexLoadResult::Malformed, 3},
         RecordCase{"no_end_record", ":0300100011223387", HexLoadResult::Loaded},
+        RecordCase{"empty_file", "", HexLoadResult::NoData},
+        RecordCase{"only_an_end_record", ":00000001FF\n", HexLoadResult::NoData},
+        RecordCase{"only_an_empty_data_record", ":00001000F0\n:00000001FF\n",
+                   HexLoadResult::NoData},
+        RecordCase{"plain_text", "Release notes\r\nnothing to load\r\n", HexLoadResult::NoData},
+        RecordCase{"binary_data", "\x02\x80\x11\x75\x81\x07\x12\xFF\x0B\x80\xFE",
+                   HexLoadResult::NoData},
         RecordCase{"text_lines_are_skipped", "; made by hand\n:0300100011223387\n",
                    HexLoadResult::Loaded},
         RecordCase{"length_byte_too_big", ":0300100011223387\n:0400200011223376\n",
@@ -137,9 +152,12 @@ TEST(HexLoader, ExtendedSegmentAddressCountsInSixteens) {
 
 TEST(HexLoader, EndRecordEndsTheReading) {
     FileBuffer buffer("AP_FILE", kCodeBufferSize);
-    ASSERT_EQ(load_hex(":00000001FF\n:0300100011223387\n", buffer).status, HexLoadResult::Loaded);
-    EXPECT_EQ(buffer.data[0x10], 0);
-    EXPECT_EQ(buffer.check_sum, 0);
+    ASSERT_EQ(load_hex(":0300100011223387\n:00000001FF\n:0300200011223377\n", buffer).status,
+              HexLoadResult::Loaded);
+    EXPECT_EQ(buffer.data[0x20], 0);
+    EXPECT_EQ(buffer.check_sum, 0x11 + 0x22 + 0x33);
+    // Nothing before the end record: no image at all.
+    EXPECT_EQ(load_hex(":00000001FF\n:0300100011223387\n", buffer).status, HexLoadResult::NoData);
 }
 
 TEST(HexLoader, BytesPastTheLimitOrTheBufferAreCountedButNotStored) {
@@ -216,6 +234,8 @@ TEST(FileKind, SuffixDecidesAndContentDecidesTheRest) {
 
     EXPECT_TRUE(looks_like_hex(":00000001FF\n:00000001FF\n:00000001FF\n"));
     EXPECT_TRUE(looks_like_hex(":0300100011223387\r\n:00000001FF\r\n"));  // two lines
+    EXPECT_TRUE(looks_like_hex(":0300100011223387\r:0300200011223377\r:00000001FF\r"));
+    EXPECT_TRUE(looks_like_hex("\xEF\xBB\xBF:0300100011223387\n:00000001FF\n"));
     EXPECT_FALSE(looks_like_hex(":0300100011223387\nbinary\n:00000001FF\n"));
     EXPECT_FALSE(looks_like_hex(":00\n:00\nZ\n"));
     EXPECT_FALSE(looks_like_hex(QByteArray("\x02\x00\x11", 3)));
