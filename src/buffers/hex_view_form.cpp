@@ -153,7 +153,7 @@ void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     if (place->address >= 0 && place->address <= buffer.last_index()) {
         std::uint8_t& byte = buffer.data[static_cast<std::size_t>(place->address)];
         // The check sum follows the edit, so the box shows what the buffer holds.
-        buffer.check_sum += static_cast<std::int32_t>(value) - byte;
+        buffer.check_sum = buffer.check_sum - byte + value;
         byte = value;
         f.c(controls_of(buffer).check_sum_box)
             .set_text(check_sum_text(buffer.check_sum, check_sum_suffix_of(f, buffer)));

@@ -10,6 +10,7 @@
 
 #include "buffers/buffers_state.h"
 #include "buffers/image_loader.h"
+#include "buffers/number_text.h"
 
 #include "support/qt_printers.h"
 
@@ -178,6 +179,25 @@ TEST(HexLoader, BytesPastTheLimitOrTheBufferAreCountedButNotStored) {
     EXPECT_EQ(eeprom.last_address, 0x30001);
     EXPECT_EQ(std::count(eeprom.data.begin(), eeprom.data.end(), 0), eeprom.data.size());
     EXPECT_EQ(eeprom.check_sum, 0xA1 + 0xB2 + 0xC3 + 0xD4);
+}
+
+TEST(HexLoader, TheCheckSumWrapsPast32Bits) {
+    // 33,026 records of 255 bytes FFh sum to 2,147,515,650: past the largest
+    // signed 32-bit number. The records may all share one address.
+    QByteArray record = ":FF000000" + QByteArray(255 * 2, 'F');
+    record += QByteArray::number((0x100 - ((0xFF + 255 * 0xFF) & 0xFF)) & 0xFF, 16)
+                  .rightJustified(2, '0')
+                  .toUpper() +
+              "\r\n";
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    ASSERT_EQ(load_hex(record.repeated(33026), buffer).status, HexLoadResult::Loaded);
+    EXPECT_EQ(static_cast<std::int64_t>(buffer.check_sum), 2147515650LL);
+    EXPECT_EQ(check_sum_text(buffer.check_sum, "H       "), "0007D02H       ");
+
+    // Past 2^32 it wraps to the low 32 bits.
+    FileBuffer wrapped("AP_FILE", kCodeBufferSize);
+    ASSERT_EQ(load_hex(record.repeated(2 * 33026), wrapped).status, HexLoadResult::Loaded);
+    EXPECT_EQ(static_cast<std::int64_t>(wrapped.check_sum), 2LL * 2147515650LL - (1LL << 32));
 }
 
 TEST(HexLoader, TheFirstBadChecksumAsksAndNoStopsTheLoad) {
