@@ -76,8 +76,8 @@ struct BuffersState {
     // Some file has been loaded since the last clear; Download and project
     // saving refuse to run without it.
     bool file_loaded = false;
-    // The last code and EEPROM files chosen or reopened, kept apart so a
-    // reload never reads the EEPROM file into the code buffer.
+    // The last code and EEPROM files that loaded, kept apart so a reload
+    // never reads the EEPROM file into the code buffer.
     QString code_file_path;
     QString data_file_path;
     // A load is running (it yields to the window's events while it reads);

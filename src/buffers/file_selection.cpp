@@ -102,6 +102,13 @@ void open_button_click(Form& f, bool code) {
     load_file_into_buffer(f, path, code ? f.buffers.code_file : f.buffers.EEPROM_file);
 }
 
+void remember_loaded_file(Form& f, const FileBuffer& buffer, const QString& path) {
+    const BufferControls& c = controls_of(buffer);
+    (buffer.is_code() ? f.buffers.code_file_path : f.buffers.data_file_path) = path;
+    f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix) + path);
+    f.settings.put(kSettingsSection, c.path_key, path);
+}
+
 void write_check_sum_box(Form& f, FileBuffer& buffer) {
     f.c(controls_of(buffer).check_sum_box)
         .set_text(check_sum_text(buffer.check_sum, check_sum_suffix_of(f, buffer)));
@@ -197,15 +204,9 @@ QString select_file(Form& f, const QString& which) {
     } else {
         request.initial_dir = stored.trimmed();
     }
-    const QString chosen = f.dialogs.open_file(request);
-    if (chosen.isEmpty()) return QString();
-    // A project file is no image: the last code or EEPROM file stays what
-    // it was, so a reload before a download never reads the project as one.
-    if (has_project_suffix(chosen)) return chosen;
-    (code ? f.buffers.code_file_path : f.buffers.data_file_path) = chosen;
-    f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix) + chosen);
-    f.settings.put(kSettingsSection, c.path_key, chosen);
-    return chosen;
+    // The page names the chosen file, and a reload reads it, only once it
+    // has loaded (load_file_into_buffer): a refused file changes nothing.
+    return f.dialogs.open_file(request);
 }
 
 void comLoadFile_Click(Form& f) {
@@ -216,21 +217,19 @@ void comLoadDataFile_Click(Form& f) {
     open_button_click(f, false);
 }
 
-bool reopen_last_file(Form& f) {
+QString reopen_last_file(Form& f) {
     const QString path = stored_path(f, kCodeControls.path_key);
     if (!QFileInfo(path).isFile()) {
         f.dialogs.message(QStringLiteral("Can not find the file."));
-        return false;
+        return QString();
     }
-    f.buffers.code_file_path = path;
-    f.c(kCodeControls.frame).set_caption(QString::fromLatin1(kCodeControls.caption_prefix) + path);
-    return true;
+    return path;
 }
 
 bool reload_code_file(Form& f) {
-    if (!reopen_last_file(f)) return false;
-    return load_file_into_buffer(f, f.buffers.code_file_path, f.buffers.code_file) ==
-           LoadResult::Loaded;
+    const QString path = reopen_last_file(f);
+    if (path.isEmpty()) return false;
+    return load_file_into_buffer(f, path, f.buffers.code_file) == LoadResult::Loaded;
 }
 
 LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer) {
@@ -313,9 +312,11 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
         outcome = apply_range_rules(loading, current_load_model(f), LoaderKind::Binary);
     }
 
-    // Complete: the load takes the buffer's place.
+    // Complete: the load takes the buffer's place, and the page, the stored
+    // path and a later reload name its file.
     buffer = std::move(loading);
     f.buffers.file_loaded = true;
+    remember_loaded_file(f, buffer, path.trimmed());
     check_sum_suffix_of(f, buffer) = outcome.check_sum_suffix;
     write_check_sum_box(f, buffer);
     const BufferControls& c = controls_of(buffer);

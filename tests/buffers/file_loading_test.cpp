@@ -2,7 +2,9 @@
 // their dialogs, loads that complete and loads that change nothing, the
 // reload before a download and the guard against a second load.
 
+#include <QFileInfo>
 #include <QTabBar>
+#include <functional>
 #include <numeric>
 
 #include "buffers/image_file.h"
@@ -240,6 +242,94 @@ TEST_F(BuffersForm, AProjectFileOpensTheProjectPageNotAnImage) {
     h.dialogs.choose_file(file("old.vrq.bin", QByteArray("\x01", 1)));
     comLoadDataFile_Click(f());
     EXPECT_TRUE(f().buffers.EEPROM_file.loaded);
+}
+
+// What names a loaded file and what it holds, on both buffer pages.
+struct LoadedState {
+    QString code_caption, data_caption, code_key, data_key, code_path, data_path;
+    QString code_box, data_box;
+    std::vector<std::uint8_t> code, data;
+    bool file_loaded;
+
+    static LoadedState of(Form& f) {
+        return {f.c("Frame7").caption(),
+                f.c("frmDataFlash").caption(),
+                f.settings.get("Settings", "FilePath", ""),
+                f.settings.get("Settings", "DataFilePath", ""),
+                f.buffers.code_file_path,
+                f.buffers.data_file_path,
+                f.c("txtFileCheckSum").text(),
+                f.c("txtDataFileCheckSum").text(),
+                f.buffers.code_file.data,
+                f.buffers.EEPROM_file.data,
+                f.buffers.file_loaded};
+    }
+    bool operator==(const LoadedState& o) const {
+        return code_caption == o.code_caption && data_caption == o.data_caption &&
+               code_key == o.code_key && data_key == o.data_key && code_path == o.code_path &&
+               data_path == o.data_path && code_box == o.code_box && data_box == o.data_box &&
+               code == o.code && data == o.data && file_loaded == o.file_loaded;
+    }
+};
+
+TEST_F(BuffersForm, ARefusedFileChangesNeitherTheBufferNorWhatNamesIt) {
+    const QByteArray malformed = ":0300100011223387\r\n:0400200011223376\r\n";
+    const QByteArray bad_sum = ":0300100011223388\r\n";
+    struct Route {
+        const char* label;
+        std::function<void(const QString& good_code)> refuse;
+    };
+    const Route routes[] = {
+        {"code button, malformed record",
+         [&](const QString&) {
+             h.dialogs.choose_file(file("bad.hex", malformed));
+             comLoadFile_Click(f());
+         }},
+        {"code button, bad checksum answered No",
+         [&](const QString&) {
+             h.dialogs.choose_file(file("sum.hex", bad_sum));
+             comLoadFile_Click(f());
+         }},
+        {"code button, no data record",
+         [&](const QString&) {
+             h.dialogs.choose_file(file("empty.hex", ""));
+             comLoadFile_Click(f());
+         }},
+        {"code button, start address beyond the model",
+         [&](const QString&) {
+             c("txtAP_FileStart").set_text("F400");
+             h.dialogs.choose_file(file("fine.bin", "\x42"));
+             comLoadFile_Click(f());
+             c("txtAP_FileStart").set_text("0");
+         }},
+        {"EEPROM button, malformed record",
+         [&](const QString&) {
+             h.dialogs.choose_file(file("bad.hex", malformed));
+             comLoadDataFile_Click(f());
+         }},
+        {"reload of a code file that went bad",
+         [&](const QString& good_code) {
+             file(QFileInfo(good_code).fileName(), malformed);
+             EXPECT_FALSE(reload_code_file(f()));
+         }},
+    };
+    int n = 0;
+    for (const Route& route : routes) {
+        const QString code = file(QStringLiteral("code%1.hex").arg(n), ":03001000C0DE014E\r\n");
+        const QString data = file(QStringLiteral("data%1.bin").arg(n++), "\xDA\x7A");
+        h.dialogs.choose_file(code);
+        comLoadFile_Click(f());
+        h.dialogs.choose_file(data);
+        comLoadDataFile_Click(f());
+        ASSERT_EQ(c("Frame7").caption(), "Program File: " + code);
+        ASSERT_EQ(f().buffers.code_file.data[0x10], 0xC0);
+        const LoadedState before = LoadedState::of(f());
+        h.dialogs.clear();
+
+        route.refuse(code);
+        EXPECT_FALSE(messages().isEmpty()) << route.label;  // every refusal is told
+        EXPECT_TRUE(LoadedState::of(f()) == before) << route.label;
+    }
 }
 
 TEST_F(BuffersForm, AReloadReadsOnlyTheLastCodeFile) {
