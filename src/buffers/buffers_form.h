@@ -76,7 +76,8 @@ LoadModel current_load_model(const Form& f);
 void vscFile_Change(Form& f, int index);
 // Paging and line scrolling (PageUp, PageDown, Up, Down).
 void hex_view_key_down(Form& f, int key_code, int shift, FileBuffer& buffer);
-// The in-place edit of one hex digit; the key is always swallowed.
+// The in-place edit of one hex digit. Every character key is swallowed;
+// control keys (below 32: Ctrl+C, Ctrl+A ...) are left to the view.
 void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer);
 // Moves the caret of a display box on to the next hex digit and selects it.
 void hex_view_snap_caret(Form& f, FileBuffer& buffer);

@@ -122,6 +122,8 @@ void hex_view_snap_caret(Form& f, FileBuffer& buffer) {
 
 void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     const int key = key_ascii;
+    // Control keys (Ctrl+C, Ctrl+A, Enter ...) edit nothing: the view handles them.
+    if (key < 32) return;
     key_ascii = 0;  // the view is locked: only the edit below changes its text
     platform::Control& display = f.c(controls_of(buffer).display);
     QString view_text = display.text();
