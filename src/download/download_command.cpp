@@ -14,9 +14,9 @@
 #include "link/port_control.h"
 #include "link/senders.h"
 #include "options/option_exchange.h"
-#include "options/rc_exchange.h"
 #include "options/option_numbers.h"
 #include "options/option_states.h"
+#include "options/rc_exchange.h"
 #include "options/rc_report.h"
 #include "platform/system.h"
 #include "platform/wait.h"
@@ -281,6 +281,7 @@ void wire_download_events(Form& f) {
         comStop_Download_click(f);
     });
     f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });
+    f.port.on_lost([&f] { port_lost(f); });
 }
 
 }  // namespace vrq

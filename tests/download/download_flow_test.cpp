@@ -601,6 +601,22 @@ TEST_F(DownloadTest, AFileThatWentBadIsNeitherReloadedNorDownloaded) {
     EXPECT_TRUE(flash_holds(test_image(2000, 12)));
 }
 
+TEST_F(DownloadTest, APulledAdapterEndsTheRunAtOnce) {
+    use_chip(kSeries7);
+    open_code_file(test_image(3000, 13));
+    loader().on_block = [this](const sim::DownloadCommands::BlockRequest&) {
+        // Pulled from the event loop, outside the simulator's own handler.
+        if (loader().blocks().size() == 3) after(0, [this] { chip().unplug(); });
+    };
+    press("comDownload", 0);
+    const QString lost = "The serial port " + chip().device_path() + " was lost. (End: ";
+    EXPECT_EQ(lines_starting(lost), 1) << log().toStdString();
+    EXPECT_FALSE(logged("Try to use the lower baud.")) << log().toStdString();
+    EXPECT_FALSE(logged("Program OK"));
+    EXPECT_EQ(platform::beep_count(), 3 + 1);  // the failure's three, the stop's one
+    expect_idle();
+}
+
 TEST_F(DownloadTest, NoSecondRunStartsInsideARunningOne) {
     use_chip(kSeries7);
     open_code_file(test_image(3000, 13));
