@@ -21,8 +21,11 @@ void on(Form& f, const char* name, int index, Event event, Handler handler) {
 
 // A hex view draws fixed-width lines that must not wrap; it keeps the
 // window's fixed-width font, so its columns line up with the header above.
+// Locked as it is, the keyboard still moves the caret and selects, so the
+// arrows, Ctrl+A and Ctrl+C work as in any read-only text.
 void style_hex_box(Control& box) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(box.widget())) {
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         edit->setLineWrapMode(QPlainTextEdit::NoWrap);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -28,14 +28,14 @@ void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer);
 // `load_offset` from the page's start-address box, `clear_before_load` from its clear box.
 void read_file_load_options(Form& f, FileBuffer& buffer);
 // The open dialog for the code file ("AP") or the EEPROM file ("DATA");
-// the chosen path, or "" after a cancel (which changes nothing).
+// the chosen path, or "" after a cancel. Choosing changes nothing: the page
+// caption and the stored path follow a completed load.
 QString select_file(Form& f, const QString& which);
 void comLoadFile_Click(Form& f);
 void comLoadDataFile_Click(Form& f);
-// Points `code_file_path` back at the code file stored under "FilePath".
-// False, after "Can not find the file.", when that file no longer exists:
-// the caller must not load anything then.
-bool reopen_last_file(Form& f);
+// The code file stored under "FilePath"; "", after "Can not find the file.",
+// when that file no longer exists: the caller must not load anything then.
+QString reopen_last_file(Form& f);
 
 enum class LoadResult {
     Loaded,
@@ -43,13 +43,16 @@ enum class LoadResult {
     Busy,        // another load is running
     Refused,     // the start address lies beyond the model's scope
     Unreadable,  // the file cannot be opened or read
-    Malformed,   // a line that is no Intel HEX record
+    Malformed,   // a line that is no Intel HEX record, or no data record at all
     Stopped,     // the user would not load a file with a bad checksum
 };
 
 // Loads a file into a buffer with the load options, the loader its name or
-// content calls for and the model's range rules. Anything but `Loaded`
-// leaves the buffer, its check sum and `file_loaded` as they were.
+// content calls for and the model's range rules. `Loaded` makes the file the
+// buffer's own: the page caption, "FilePath" or "DataFilePath" and the path
+// a reload or the file watcher reads. Anything else changes nothing at all:
+// the buffer, its check sum, `file_loaded`, the caption and the paths stay
+// as they were.
 LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer);
 
 // Before a download or after the file watcher saw a change: reopens the
@@ -73,7 +76,8 @@ LoadModel current_load_model(const Form& f);
 void vscFile_Change(Form& f, int index);
 // Paging and line scrolling (PageUp, PageDown, Up, Down).
 void hex_view_key_down(Form& f, int key_code, int shift, FileBuffer& buffer);
-// The in-place edit of one hex digit; the key is always swallowed.
+// The in-place edit of one hex digit. Every character key is swallowed;
+// control keys (below 32: Ctrl+C, Ctrl+A ...) are left to the view.
 void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer);
 // Moves the caret of a display box on to the next hex digit and selects it.
 void hex_view_snap_caret(Form& f, FileBuffer& buffer);

@@ -20,8 +20,10 @@ struct FileBuffer {
     std::int32_t low_address = 0;
     std::int32_t high_address = 1023;
     std::vector<std::uint8_t> data;
-    // Sum of the byte values of the last load, kept in step with hex-view edits.
-    std::int32_t check_sum = 0;
+    // Sum of the byte values of the last load, kept in step with hex-view
+    // edits. It wraps at 2^32: a file of many megabytes sums past any
+    // 32-bit number, and the box shows only the low seven digits.
+    std::uint32_t check_sum = 0;
     // Buffer address that receives the file's address 0.
     std::int32_t load_offset = 0;
     bool clear_before_load = true;
@@ -74,8 +76,8 @@ struct BuffersState {
     // Some file has been loaded since the last clear; Download and project
     // saving refuse to run without it.
     bool file_loaded = false;
-    // The last code and EEPROM files chosen or reopened, kept apart so a
-    // reload never reads the EEPROM file into the code buffer.
+    // The last code and EEPROM files that loaded, kept apart so a reload
+    // never reads the EEPROM file into the code buffer.
     QString code_file_path;
     QString data_file_path;
     // A load is running (it yields to the window's events while it reads);

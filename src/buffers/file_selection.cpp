@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTabBar>
@@ -10,6 +9,7 @@
 
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
+#include "buffers/image_file.h"
 #include "buffers/image_loader.h"
 #include "buffers/number_text.h"
 #include "platform/system.h"
@@ -25,8 +25,6 @@ const char* const kSettingsSection = "Settings";
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-// Far more than any Intel HEX file of these buffers; a bigger file is no image.
-constexpr qint64 kLargestFile = 64LL * 1024 * 1024;
 // The window's events run at least this often during a long load.
 constexpr qint64 kYieldEveryMs = 20;
 
@@ -104,6 +102,13 @@ void open_button_click(Form& f, bool code) {
     load_file_into_buffer(f, path, code ? f.buffers.code_file : f.buffers.EEPROM_file);
 }
 
+void remember_loaded_file(Form& f, const FileBuffer& buffer, const QString& path) {
+    const BufferControls& c = controls_of(buffer);
+    (buffer.is_code() ? f.buffers.code_file_path : f.buffers.data_file_path) = path;
+    f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix) + path);
+    f.settings.put(kSettingsSection, c.path_key, path);
+}
+
 void write_check_sum_box(Form& f, FileBuffer& buffer) {
     f.c(controls_of(buffer).check_sum_box)
         .set_text(check_sum_text(buffer.check_sum, check_sum_suffix_of(f, buffer)));
@@ -113,11 +118,11 @@ void write_check_sum_box(Form& f, FileBuffer& buffer) {
 bool ask_about_bad_checksum(Form& f, const QString& path, const QString& line) {
     f.dialogs.message(QStringLiteral("The checksum is incorrect:") + kCrLf + kCrLf + line,
                       platform::Buttons::Ok, path);
-    const platform::Answer answer = f.dialogs.message(
+    const platform::Answer answer = f.dialogs.question(
         QStringLiteral("Not test Checksum any more. Continue loading the file, Please input Y.") +
             kCrLf + kCrLf +
             QStringLiteral("Stop loading the file. Return immediately, please input N"),
-        platform::Buttons::YesNo);
+        platform::Answer::No);
     return answer == platform::Answer::Yes;
 }
 
@@ -199,15 +204,9 @@ QString select_file(Form& f, const QString& which) {
     } else {
         request.initial_dir = stored.trimmed();
     }
-    const QString chosen = f.dialogs.open_file(request);
-    if (chosen.isEmpty()) return QString();
-    // A project file is no image: the last code or EEPROM file stays what
-    // it was, so a reload before a download never reads the project as one.
-    if (has_project_suffix(chosen)) return chosen;
-    (code ? f.buffers.code_file_path : f.buffers.data_file_path) = chosen;
-    f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix) + chosen);
-    f.settings.put(kSettingsSection, c.path_key, chosen);
-    return chosen;
+    // The page names the chosen file, and a reload reads it, only once it
+    // has loaded (load_file_into_buffer): a refused file changes nothing.
+    return f.dialogs.open_file(request);
 }
 
 void comLoadFile_Click(Form& f) {
@@ -218,21 +217,19 @@ void comLoadDataFile_Click(Form& f) {
     open_button_click(f, false);
 }
 
-bool reopen_last_file(Form& f) {
+QString reopen_last_file(Form& f) {
     const QString path = stored_path(f, kCodeControls.path_key);
     if (!QFileInfo(path).isFile()) {
         f.dialogs.message(QStringLiteral("Can not find the file."));
-        return false;
+        return QString();
     }
-    f.buffers.code_file_path = path;
-    f.c(kCodeControls.frame).set_caption(QString::fromLatin1(kCodeControls.caption_prefix) + path);
-    return true;
+    return path;
 }
 
 bool reload_code_file(Form& f) {
-    if (!reopen_last_file(f)) return false;
-    return load_file_into_buffer(f, f.buffers.code_file_path, f.buffers.code_file) ==
-           LoadResult::Loaded;
+    const QString path = reopen_last_file(f);
+    if (path.isEmpty()) return false;
+    return load_file_into_buffer(f, path, f.buffers.code_file) == LoadResult::Loaded;
 }
 
 LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer) {
@@ -255,24 +252,16 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
 
     // The whole file is read before anything changes: a file that cannot be
     // read leaves the buffer, its check sum and `file_loaded` as they were.
-    QFile file(path.trimmed());
-    QByteArray content;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable) {
-        content = file.read(kLargestFile + 1);
-        readable = file.error() == QFileDevice::NoError;
-    }
-    if (!readable) {
+    const ImageFile file = read_image_file(path.trimmed());
+    if (file.status != ImageFile::Read) {
+        const QString why =
+            file.status == ImageFile::TooBig ? QStringLiteral("The file is too big.") : file.error;
         f.dialogs.message(QStringLiteral("Can not read the file:") + kCrLf + path.trimmed() +
-                          kCrLf + file.errorString());
+                          kCrLf + why);
         return LoadResult::Unreadable;
     }
+    const QByteArray& content = file.content;
     const bool hex = has_hex_suffix(path) || looks_like_hex(content.left(64 * 1024));
-    if (hex && content.size() > kLargestFile) {
-        f.dialogs.message(QStringLiteral("Can not read the file:") + kCrLf + path.trimmed() +
-                          kCrLf + QStringLiteral("The file is too big."));
-        return LoadResult::Unreadable;
-    }
 
     // The load works on a copy that replaces the buffer only when it is complete.
     FileBuffer loading = buffer;
@@ -306,11 +295,14 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
             },
             yield);
         if (read.status == HexLoadResult::Stopped) return LoadResult::Stopped;
-        if (read.status == HexLoadResult::Malformed) {
+        if (read.status == HexLoadResult::Malformed || read.status == HexLoadResult::NoData) {
+            const QString why =
+                read.status == HexLoadResult::NoData
+                    ? QStringLiteral("It holds no data record.")
+                    : QStringLiteral("Line %1: %2").arg(read.line_number).arg(read.reason) + kCrLf +
+                          read.line;
             f.dialogs.message(
-                QStringLiteral("The file is not a valid Intel HEX file.") + kCrLf + kCrLf +
-                    QStringLiteral("Line %1: %2").arg(read.line_number).arg(read.reason) + kCrLf +
-                    read.line,
+                QStringLiteral("The file is not a valid Intel HEX file.") + kCrLf + kCrLf + why,
                 platform::Buttons::Ok, title);
             return LoadResult::Malformed;
         }
@@ -320,9 +312,11 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
         outcome = apply_range_rules(loading, current_load_model(f), LoaderKind::Binary);
     }
 
-    // Complete: the load takes the buffer's place.
+    // Complete: the load takes the buffer's place, and the page, the stored
+    // path and a later reload name its file.
     buffer = std::move(loading);
     f.buffers.file_loaded = true;
+    remember_loaded_file(f, buffer, path.trimmed());
     check_sum_suffix_of(f, buffer) = outcome.check_sum_suffix;
     write_check_sum_box(f, buffer);
     const BufferControls& c = controls_of(buffer);

@@ -122,6 +122,8 @@ void hex_view_snap_caret(Form& f, FileBuffer& buffer) {
 
 void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     const int key = key_ascii;
+    // Control keys (Ctrl+C, Ctrl+A, Enter ...) edit nothing: the view handles them.
+    if (key < 32) return;
     key_ascii = 0;  // the view is locked: only the edit below changes its text
     platform::Control& display = f.c(controls_of(buffer).display);
     QString view_text = display.text();
@@ -129,7 +131,7 @@ void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     const bool hex = is_hex_key(key);
 
     if (!f.buffers.buffer_edit_confirmed && hex && s.length == 1) {
-        if (f.dialogs.message(QStringLiteral("Update the buffer ?"), platform::Buttons::YesNo) !=
+        if (f.dialogs.question(QStringLiteral("Update the buffer ?"), platform::Answer::No) !=
             platform::Answer::Yes) {
             return;
         }
@@ -153,7 +155,7 @@ void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     if (place->address >= 0 && place->address <= buffer.last_index()) {
         std::uint8_t& byte = buffer.data[static_cast<std::size_t>(place->address)];
         // The check sum follows the edit, so the box shows what the buffer holds.
-        buffer.check_sum += static_cast<std::int32_t>(value) - byte;
+        buffer.check_sum = buffer.check_sum - byte + value;
         byte = value;
         f.c(controls_of(buffer).check_sum_box)
             .set_text(check_sum_text(buffer.check_sum, check_sum_suffix_of(f, buffer)));

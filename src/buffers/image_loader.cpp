@@ -20,12 +20,31 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-// One line of the file without the blanks and line-end characters around it.
-QByteArray trimmed_line(const QByteArray& file, qsizetype begin, qsizetype end) {
-    while (begin < end && is_blank(file[begin])) ++begin;
-    while (end > begin && is_blank(file[end - 1])) --end;
-    return file.mid(begin, end - begin);
-}
+// Reads a text file line by line. A line ends at CR LF, LF or a lone CR;
+// a UTF-8 byte-order mark before the first line is skipped.
+class LineReader {
+  public:
+    explicit LineReader(const QByteArray& file) : file_(file) {
+        if (file_.startsWith("\xEF\xBB\xBF")) pos_ = 3;
+    }
+    bool at_end() const { return pos_ >= file_.size(); }
+    // The next line without the blanks around it.
+    QByteArray next() {
+        qsizetype begin = pos_;
+        qsizetype end = begin;
+        while (end < file_.size() && file_[end] != '\n' && file_[end] != '\r') ++end;
+        pos_ = end + 1;
+        if (end + 1 < file_.size() && file_[end] == '\r' && file_[end + 1] == '\n') ++pos_;
+        while (begin < end && is_blank(file_[begin])) ++begin;
+        while (end > begin && is_blank(file_[end - 1])) --end;
+        return file_.mid(begin, end - begin);
+    }
+    void skip_rest() { pos_ = file_.size(); }
+
+  private:
+    const QByteArray& file_;
+    qsizetype pos_ = 0;
+};
 
 }  // namespace
 
@@ -41,15 +60,10 @@ bool has_project_suffix(const QString& path) {
 
 bool looks_like_hex(const QByteArray& head) {
     // The first three lines; a missing line repeats the one before it.
+    LineReader lines(head);
     QByteArray item;
-    qsizetype pos = 0;
     for (int i = 0; i < 3; ++i) {
-        if (pos < head.size()) {
-            qsizetype end = head.indexOf('\n', pos);
-            if (end < 0) end = head.size();
-            item = trimmed_line(head, pos, end);
-            pos = end + 1;
-        }
+        if (!lines.at_end()) item = lines.next();
         if (!item.startsWith(':')) return false;
     }
     return true;
@@ -73,13 +87,11 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
         return result;
     };
 
-    qsizetype pos = 0;
+    LineReader lines(file);
     int line_number = 0;
-    while (pos < file.size()) {
-        qsizetype end = file.indexOf('\n', pos);
-        if (end < 0) end = file.size();
-        const QByteArray line = trimmed_line(file, pos, end);
-        pos = end + 1;
+    bool data_seen = false;
+    while (!lines.at_end()) {
+        const QByteArray line = lines.next();
         ++line_number;
         if ((line_number & 0xFF) == 0 && yield) yield();
         if (!line.startsWith(':')) continue;
@@ -117,6 +129,7 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
         const std::uint8_t* payload = bytes + 4;
         switch (type) {
             case 0x00: {
+                data_seen = data_seen || length > 0;
                 const std::int64_t start = base + address16 + buffer.load_offset;
                 for (int k = 0; k < length; ++k) {
                     const std::int64_t address = start + k;
@@ -129,7 +142,7 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
             }
             case 0x01:
                 if (length != 0) return malformed(line_number, line, "end record with data");
-                pos = file.size();  // the rest of the file is not read
+                lines.skip_rest();  // the rest of the file is not read
                 break;
             case 0x02:
                 if (length != 2)
@@ -148,6 +161,11 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
             default:
                 return malformed(line_number, line, "unknown record type");
         }
+    }
+    if (!data_seen) {
+        // An empty file, a text or binary data under a ".hex" name: no image.
+        result.status = HexLoadResult::NoData;
+        return result;
     }
     buffer.first_address = buffer.load_offset;
     const std::int64_t highest = std::min<std::int64_t>(result.highest_address, 0x7FFFFFFF);

@@ -18,7 +18,8 @@ bool has_hex_suffix(const QString& path);
 bool has_project_suffix(const QString& path);
 
 // A file without a ".hex" suffix is read as Intel HEX when its first three
-// lines begin with ":" (a file of fewer lines counts its last line again).
+// lines begin with ":" (a file of fewer lines counts its last line again),
+// with the line ends and byte-order mark that the HEX loader takes.
 bool looks_like_hex(const QByteArray& head);
 
 // Whether loading goes on after a record whose checksum is wrong (the user's answer).
@@ -31,6 +32,7 @@ struct HexLoadResult {
         Loaded,
         Stopped,    // the user would not load a file with a bad checksum
         Malformed,  // a line that is no Intel HEX record
+        NoData,     // not one data byte before the end
     };
     Status status = Loaded;
     // Where a malformed line was found, the line as read and why it was refused.
@@ -49,9 +51,11 @@ struct HexLoadResult {
 // address records are honoured; start address records (03, 05) are skipped.
 // Every record's length byte and checksum are checked. The first bad
 // checksum asks `ask`; a refusal stops the load. A malformed line stops the
-// load at once. On `Loaded`, `first_address` is the load offset and
-// `last_address` the highest address, at least 511; otherwise the buffer
-// may hold part of the file and must be discarded by the caller.
+// load at once, and a file without a data byte is no image. Lines end at
+// CR LF, LF or CR; a leading UTF-8 byte-order mark is skipped. On `Loaded`,
+// `first_address` is the load offset and `last_address` the highest
+// address, at least 511; otherwise the buffer may hold part of the file and
+// must be discarded by the caller.
 HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::int32_t store_limit,
                              const BadChecksumQuestion& ask, const YieldToEvents& yield = {});
 

@@ -42,8 +42,8 @@ QString hex_upper(std::int64_t value) {
     return QString::number(value, 16).toUpper();
 }
 
-QString check_sum_text(std::int32_t check_sum, const QString& suffix) {
-    const std::uint32_t low = static_cast<std::uint32_t>(check_sum) & 0x0FFFFFFFu;
+QString check_sum_text(std::uint32_t check_sum, const QString& suffix) {
+    const std::uint32_t low = check_sum & 0x0FFFFFFFu;
     return QStringLiteral("%1").arg(low, 7, 16, QLatin1Char('0')).toUpper() + suffix;
 }
 

@@ -23,6 +23,6 @@ QString hex_upper(std::int64_t value);
 
 // The check-sum box text: the low seven hex digits of the sum, upper case
 // and zero-padded, then the suffix ("H" followed by seven blanks or "H").
-QString check_sum_text(std::int32_t check_sum, const QString& suffix);
+QString check_sum_text(std::uint32_t check_sum, const QString& suffix);
 
 }  // namespace vrq

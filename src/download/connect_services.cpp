@@ -6,9 +6,10 @@
 #include "link/boot_frame.h"
 #include "link/firmware_facts.h"
 #include "link/handshake.h"
-#include "options/option_exchange.h"
 #include "link/port_control.h"
 #include "link/senders.h"
+#include "options/option_exchange.h"
+#include "options/option_numbers.h"
 #include "options/option_states.h"
 #include "platform/wait.h"
 #include "report/chip_report.h"
@@ -30,7 +31,7 @@ const QString kTypeIncorrect = QStringLiteral(
     "MCU Type is incorrect. please select correct MCU type and open the file again.");
 
 QString MHz_text(double hz) {
-    return QString::number(hz / 1000000.0, 'g', 15) + QStringLiteral("MHz.");
+    return number_text(hz / 1000000.0) + QStringLiteral("MHz.");
 }
 
 int reply_byte(const Bytes& reply, int count, int index) {
@@ -129,7 +130,8 @@ bool parse_options_reply(Form& f) {
     placement.firmware_letter = f.link.firmware_letter;
     placement.firmware_version = version;
     ChipOptionBytes placed = f.options.chip_option_bytes;
-    const std::optional<bool> decode = place_option_bytes(reply.data(), data_count, placement, placed);
+    const std::optional<bool> decode =
+        place_option_bytes(reply.data(), data_count, placement, placed);
     if (!decode) {
         f.link.reply_ready = false;
         return false;

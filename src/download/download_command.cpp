@@ -292,6 +292,7 @@ void wire_download_events(Form& f) {
         comStop_Download_click(f);
     });
     f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });
+    f.port.on_lost([&f] { port_lost(f); });
 }
 
 }  // namespace vrq

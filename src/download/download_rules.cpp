@@ -49,19 +49,6 @@ bool erase_supported(const QString& firmware_version) {
     return leading_number(firmware_version).value_or(0) > 0.2;
 }
 
-int flash_size_from_name(const QString& name) {
-    int first = -1;
-    if (name.startsWith(QLatin1String("VRQ49RJ"))) {
-        first = 9;  // characters 10 and 11
-    } else if (name.startsWith(QLatin1String("VRQ49M"))) {
-        first = 8;  // characters 9 and 10
-    }
-    if (first < 0 || name.size() < first + 2) return -1;
-    const QString digits = name.mid(first, 2);
-    if (!digits[0].isDigit() || !digits[1].isDigit()) return -1;
-    return digits.toInt();
-}
-
 bool chip_type_matches(const ChipTypeFacts& c) {
     const QString& L = c.firmware_letter;
     const int s = c.selected_series;
@@ -82,9 +69,10 @@ bool chip_type_matches(const ChipTypeFacts& c) {
         const QString& name = c.detected_model_name;
         if (!name.startsWith(QLatin1String("VRQ49M")) && !name.startsWith(QLatin1String("VRQ49RJ")))
             return false;
-        int kb = flash_size_from_name(name);
-        // A name that does not spell the size: the chip table's code area.
-        if (kb < 0 && c.detected_AP_end >= 0) kb = (c.detected_AP_end + 1 + 1023) / 1024;
+        // The digits of these model names are no sizes (VRQ49M8291KT holds
+        // 28 KB): the size is the chip table's code area of the model.
+        if (c.detected_AP_end < 0) return false;
+        const int kb = (c.detected_AP_end + 1 + 1023) / 1024;
         return kb >= 16 && kb <= 30;
     }
     struct CodeRule {

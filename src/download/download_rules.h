@@ -4,8 +4,8 @@
 // placing of the option bytes of a read-options reply.
 
 #include <QString>
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 #include "options/options_state.h"
 
@@ -29,7 +29,8 @@ struct ChipTypeFacts {
     QString chip_code;  // chip_code_1 followed by chip_code_2
     QString detected_model_name;
     QString detected_MCU_type;
-    std::int32_t detected_AP_end = -1;  // -1: not known
+    // The detected model's code-area end from the chip table; -1: not known.
+    std::int32_t detected_AP_end = -1;
     int chip_block_size = 0;
     int pc_block_size = 0;
     int selected_series = 0;
@@ -39,12 +40,10 @@ struct ChipTypeFacts {
     QString device_box_text;  // txtDevice
 };
 
-// True when the chip that answered is the model the user selected.
+// True when the chip that answered is the model the user selected. Under
+// letter F any "VRQ49M" or "VRQ49RJ" model whose code area holds 16 to
+// 30 KB passes.
 bool chip_type_matches(const ChipTypeFacts& c);
-
-// The flash size in KB that a letter-F model name carries (the two
-// characters after the "VRQ49M" or "VRQ49RJ" prefix and one more), or -1.
-int flash_size_from_name(const QString& name);
 
 // The top address of a code-only download (no EEPROM file) for series 3 to
 // 10 and 15 to 17, by firmware version (above 5.0 or not) and extended_AP;

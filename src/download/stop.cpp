@@ -8,6 +8,7 @@
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/ui_state.h"
+#include "shell/waits.h"
 
 namespace vrq {
 
@@ -33,6 +34,15 @@ void send_end_command(Form& f) {
     constexpr int kEndReplyMs = 100;
     send_short_command(f, 0x82);
     platform::wait_until([&f] { return f.link.reply_ready; }, kEndReplyMs);
+}
+
+void port_lost(Form& f) {
+    show_port_closed(f);
+    if (!operation_blocked(f)) return;
+    beep_times(3);
+    append_log(f, end_time_line(QStringLiteral("The serial port ") + f.port.device() +
+                                QStringLiteral(" was lost. (End: ")));
+    comStop_Download_click(f);
 }
 
 void report_failure_and_close_port(Form& f) {

@@ -22,6 +22,12 @@ bool check_stopped(Form& f);
 // not examined; Stop does not shorten the wait.
 void send_end_command(Form& f);
 
+// The port's device failed under it (a USB adapter pulled; the port has
+// closed itself). A running operation ends at once: three beeps, "The
+// serial port /dev/ttyUSB0 was lost. (End: hh:mm:ss)" in the log, and the
+// Stop ending. Otherwise the port is only shown closed.
+void port_lost(Form& f);
+
 // The handshake's end when the chip did not answer: "Connection failed!"
 // and the programming port closed.
 void report_failure_and_close_port(Form& f);

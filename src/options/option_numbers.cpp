@@ -41,12 +41,17 @@ double round_half_even(double x) {
     return r;
 }
 
-QString report_number_text(double value) {
+QString number_text(double value) {
     // QString::number ignores the system locale, so the point stays ".".
     QString text = QString::number(std::fabs(value), 'g', 15);
     if (text.startsWith(QLatin1String("0."))) text.remove(0, 1);
     const bool negative = value < 0 && text != QLatin1String("0");
-    return (negative ? QLatin1String("-") : QLatin1String(" ")) + text;
+    return negative ? QLatin1String("-") + text : text;
+}
+
+QString report_number_text(double value) {
+    const QString text = number_text(value);
+    return text.startsWith(QLatin1Char('-')) ? text : QLatin1String(" ") + text;
 }
 
 }  // namespace vrq

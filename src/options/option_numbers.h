@@ -15,11 +15,14 @@ std::optional<double> leading_number(const QString& text);
 // Rounds half to even: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
 double round_half_even(double x);
 
-// A number as the log shows it: a blank in the place of the sign when the
-// value is not negative, "-" otherwise; no zero before the point of a value
-// below 1, no trailing zeros, no point for a whole number, "." whatever the
-// locale, at most 15 significant digits. 11.059 -> " 11.059", 0.1 -> " .1",
-// -0.05 -> "-.05", 0 -> " 0".
+// A number as the log shows it: "-" before a negative value, no zero before
+// the point of a value below 1, no trailing zeros, no point for a whole
+// number, "." whatever the locale, at most 15 significant digits.
+// 11.059 -> "11.059", 0.9216 -> ".9216", -0.05 -> "-.05", 0 -> "0".
+QString number_text(double value);
+
+// number_text with a blank in the place of the sign when the value is not
+// negative: 11.059 -> " 11.059", 0.1 -> " .1", -0.05 -> "-.05", 0 -> " 0".
 QString report_number_text(double value);
 
 }  // namespace vrq

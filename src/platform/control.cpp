@@ -156,10 +156,10 @@ int shift_state(Qt::KeyboardModifiers modifiers) {
 // narrow for it, as the window's long check box captions expect; the whole
 // box, not just the first line of text, takes the click.
 class WrappingCheckBox : public QCheckBox {
-public:
+  public:
     using QCheckBox::QCheckBox;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QStylePainter painter(this);
         QStyleOptionButton option;
@@ -181,7 +181,7 @@ protected:
 // brought to the front hides what lies behind it, with its caption set into
 // the top border line, and with or without the border (BorderStyle).
 class FrameBox : public QGroupBox {
-public:
+  public:
     using QGroupBox::QGroupBox;
 
     void set_border(bool border) {
@@ -189,7 +189,7 @@ public:
         update();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QFontMetrics metrics = fontMetrics();
@@ -206,14 +206,14 @@ protected:
         painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, title());
     }
 
-private:
+  private:
     bool border_ = true;
 };
 
 // Tabs with half the usual side padding, so the strips' English captions fit
 // their row as far as they can.
 class CompactTabStyle : public QProxyStyle {
-public:
+  public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         const int value = QProxyStyle::pixelMetric(metric, option, widget);
@@ -225,7 +225,7 @@ public:
 // and a framed, opaque client area below it, so a tall strip keeps tabs and
 // scroll arrows of normal height.
 class TabStripBox : public QWidget {
-public:
+  public:
     explicit TabStripBox(QWidget* parent)
         : QWidget(parent), panel_(new QFrame(this)), bar_(new QTabBar(this)) {
         setAutoFillBackground(true);
@@ -240,7 +240,7 @@ public:
 
     QTabBar* bar() const { return bar_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         const int row = std::min(height(), bar_->sizeHint().height());
@@ -248,7 +248,7 @@ protected:
         panel_->setGeometry(0, std::max(0, row - 1), width(), std::max(0, height() - row + 1));
     }
 
-private:
+  private:
     QFrame* panel_;  // both owned by the strip
     QTabBar* bar_;
 };
@@ -310,6 +310,11 @@ class Control::Filter : public QObject {
                     ascii = 13;
                 } else if (key->key() == Qt::Key_Escape) {
                     ascii = 27;
+                } else if ((key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A &&
+                           key->key() <= Qt::Key_Z) {
+                    // Ctrl+letter is a control character (Ctrl+C is 3) whatever
+                    // text the window system put on the event.
+                    ascii = key->key() - Qt::Key_A + 1;
                 } else if (!key->text().isEmpty()) {
                     ascii = key->text().at(0).unicode();
                 } else {
@@ -1027,7 +1032,9 @@ void Control::add_tab(const QString& key, const QString& caption) {
     tabs_->setTabData(index, key);
 }
 
-int Control::tab_count() const { return tabs_ ? tabs_->count() : 0; }
+int Control::tab_count() const {
+    return tabs_ ? tabs_->count() : 0;
+}
 
 int Control::tab_index(const QString& key) const {
     for (int i = 0; i < tab_count(); ++i) {
@@ -1055,7 +1062,9 @@ bool Control::set_tab_caption(const QString& key, const QString& caption) {
     return true;
 }
 
-QTabBar* Control::tab_bar() const { return tabs_; }
+QTabBar* Control::tab_bar() const {
+    return tabs_;
+}
 
 QTreeWidget* Control::tree() const {
     return kind_ == Kind::TreeView ? static_cast<QTreeWidget*>(widget_) : nullptr;

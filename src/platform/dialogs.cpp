@@ -38,10 +38,24 @@ QString start_path(const FileDialogRequest& request) {
     return request.initial_dir + "/" + request.file_name;
 }
 
+QMessageBox::StandardButton standard_button(Answer answer) {
+    switch (answer) {
+        case Answer::Yes:
+            return QMessageBox::Yes;
+        case Answer::No:
+            return QMessageBox::No;
+        case Answer::Cancel:
+            return QMessageBox::Cancel;
+        case Answer::Ok:
+            break;
+    }
+    return QMessageBox::Ok;
+}
+
 }  // namespace
 
 Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
-                               Icon icon) {
+                               Icon icon, Answer default_answer) {
     QMessageBox box(parent_);
     box.setWindowTitle(title_or_default(title));
     box.setText(text);
@@ -72,6 +86,7 @@ Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QStri
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             break;
     }
+    box.setDefaultButton(standard_button(default_answer));
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -99,8 +114,8 @@ QString QtDialogs::save_file(const FileDialogRequest& request) {
 }
 
 Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
-                                     Icon) {
-    shown_.push_back({Shown::Message, text, title_or_default(title), buttons, {}});
+                                     Icon, Answer default_answer) {
+    shown_.push_back({Shown::Message, text, title_or_default(title), buttons, {}, default_answer});
     if (!answers_.empty()) {
         const Answer a = answers_.front();
         answers_.pop_front();

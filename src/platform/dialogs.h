@@ -31,17 +31,26 @@ class Dialogs {
   public:
     virtual ~Dialogs() = default;
     // A message box; without a title it carries the application title "VRQ_ISP".
+    // Enter presses its first button (Ok, Yes).
     Answer message(const QString& text, Buttons buttons = Buttons::Ok,
                    const QString& title = QString(), Icon icon = Icon::None) {
-        return show_message(text, buttons, title, icon);
+        return show_message(text, buttons, title, icon, first_button(buttons));
+    }
+    // A Yes/No question whose default button, the one Enter presses, is
+    // `default_answer` (Yes or No).
+    Answer question(const QString& text, Answer default_answer, const QString& title = QString()) {
+        return show_message(text, Buttons::YesNo, title, Icon::None, default_answer);
     }
     // The chosen path, or the empty text when the user cancelled.
     virtual QString open_file(const FileDialogRequest& request) = 0;
     virtual QString save_file(const FileDialogRequest& request) = 0;
 
   protected:
+    static Answer first_button(Buttons buttons) {
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
     virtual Answer show_message(const QString& text, Buttons buttons, const QString& title,
-                                Icon icon) = 0;
+                                Icon icon, Answer default_answer) = 0;
 };
 
 const QString& application_title();
@@ -57,8 +66,8 @@ class QtDialogs : public Dialogs {
     QString save_file(const FileDialogRequest& request) override;
 
   protected:
-    Answer show_message(const QString& text, Buttons buttons, const QString& title,
-                        Icon icon) override;
+    Answer show_message(const QString& text, Buttons buttons, const QString& title, Icon icon,
+                        Answer default_answer) override;
 
   private:
     QWidget* parent_;
@@ -72,6 +81,7 @@ class ScriptedDialogs : public Dialogs {
         QString title;
         Buttons buttons;
         FileDialogRequest request;
+        Answer default_answer = Answer::Ok;  // the button Enter would press
     };
 
     // Answers are taken in order; with none left, a message box answers
@@ -88,8 +98,8 @@ class ScriptedDialogs : public Dialogs {
     void clear() { shown_.clear(); }
 
   protected:
-    Answer show_message(const QString& text, Buttons buttons, const QString& title,
-                        Icon icon) override;
+    Answer show_message(const QString& text, Buttons buttons, const QString& title, Icon icon,
+                        Answer default_answer) override;
 
   private:
     std::deque<Answer> answers_;

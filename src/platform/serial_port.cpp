@@ -48,6 +48,17 @@ SerialPort::SerialPort(const SettingsStore& settings) : store_(settings) {
     QObject::connect(&port_, &QSerialPort::readyRead, this, [this] {
         if (receive_handler_) receive_handler_();
     });
+    // A device that fails while open is gone: it would fail every read from
+    // now on, so the port is closed at once and its user told.
+    QObject::connect(
+        &port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+            const bool lost = error == QSerialPort::ResourceError ||
+                              error == QSerialPort::ReadError || error == QSerialPort::WriteError;
+            if (!lost || !port_.isOpen()) return;
+            error_text_ = port_.errorString();
+            port_.close();
+            if (lost_handler_) lost_handler_();
+        });
 }
 
 SerialPort::~SerialPort() {

@@ -40,6 +40,8 @@ class SerialPort : public QObject {
     QString device_for(int comm_port) const;
 
     int comm_port() const { return comm_port_; }
+    // The device the port last opened ("/dev/ttyUSB0").
+    const QString& device() const { return device_; }
     // Refused while the port is open, as the port control does.
     bool set_comm_port(int comm_port);
 
@@ -74,6 +76,9 @@ class SerialPort : public QObject {
     int error_code() const { return error_code_; }
 
     void on_receive(std::function<void()> handler) { receive_handler_ = std::move(handler); }
+    // Runs when the open port's device fails under it (a USB adapter
+    // pulled): the port is already closed then, error_text() says why.
+    void on_lost(std::function<void()> handler) { lost_handler_ = std::move(handler); }
 
   private:
     bool apply(const PortSettings& settings);
@@ -87,6 +92,7 @@ class SerialPort : public QObject {
     QString error_text_;
     int error_code_ = 0;
     std::function<void()> receive_handler_;
+    std::function<void()> lost_handler_;
 };
 
 }  // namespace platform

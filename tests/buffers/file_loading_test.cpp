@@ -2,9 +2,12 @@
 // their dialogs, loads that complete and loads that change nothing, the
 // reload before a download and the guard against a second load.
 
+#include <QFileInfo>
 #include <QTabBar>
+#include <functional>
 #include <numeric>
 
+#include "buffers/image_file.h"
 #include "buffers/number_text.h"
 #include "buffers_fixture.h"
 #include "chipdb/chipdb_form.h"
@@ -77,6 +80,26 @@ TEST_F(BuffersForm, AFileThatCannotBeReadChangesNothing) {
     EXPECT_EQ(c("txtFileCheckSum").text(), "");
 }
 
+TEST_F(BuffersForm, AFileBeyondTheLargestSizeIsRefusedWhateverItsKind) {
+    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    const std::vector<std::uint8_t> before = f().buffers.code_file.data;
+    for (const char* name : {"huge.hex", "huge.bin"}) {
+        h.dialogs.clear();
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(kLargestImageFile + 1));  // sparse: nothing written
+        out.close();
+        EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Unreadable)
+            << name;
+        EXPECT_EQ(messages(),
+                  QStringList{"Can not read the file:\r\n" + path + "\r\nThe file is too big."})
+            << name;
+        EXPECT_EQ(f().buffers.code_file.data, before) << name;
+    }
+}
+
 TEST_F(BuffersForm, AMalformedRecordLoadsNothingAndSaysWhere) {
     ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
               LoadResult::Loaded);
@@ -91,6 +114,35 @@ TEST_F(BuffersForm, AMalformedRecordLoadsNothingAndSaysWhere) {
     EXPECT_EQ(f().buffers.code_file.data, before);  // not even the good first record
 }
 
+TEST_F(BuffersForm, AHexFileWithoutDataIsRefusedAndChangesNothing) {
+    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    const std::vector<std::uint8_t> before = f().buffers.code_file.data;
+    const QString box = c("txtFileCheckSum").text();
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"empty.hex", QByteArray()},
+        {"notes.hex", "Build notes\r\nno records here\r\n"},
+        {"image.hex", QByteArray("\x02\x00\x11\x75\x81\x07\x12\x00\x0B\x80\xFE", 11)},
+        {"end_only.hex", ":00000001FF\r\n"},
+    };
+    for (const auto& k : cases) {
+        h.dialogs.clear();
+        const QString path = file(k.name, k.content);
+        EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Malformed)
+            << k.name;
+        ASSERT_EQ(h.dialogs.shown().size(), 1u) << k.name;
+        EXPECT_EQ(h.dialogs.shown()[0].text,
+                  "The file is not a valid Intel HEX file.\r\n\r\nIt holds no data record.");
+        EXPECT_EQ(h.dialogs.shown()[0].title, path);
+        EXPECT_EQ(f().buffers.code_file.data, before) << k.name;
+        EXPECT_EQ(c("txtFileCheckSum").text(), box) << k.name;
+        EXPECT_TRUE(f().buffers.file_loaded);
+    }
+}
+
 TEST_F(BuffersForm, ABadChecksumAsksOnceAndNoLoadsNothing) {
     const QString path = file("sum.hex", ":0300100011223388\n:0300200011223378\n:00000001FF\n");
     EXPECT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Stopped);
@@ -101,6 +153,7 @@ TEST_F(BuffersForm, ABadChecksumAsksOnceAndNoLoadsNothing) {
               "Not test Checksum any more. Continue loading the file, Please input Y.\r\n\r\n"
               "Stop loading the file. Return immediately, please input N");
     EXPECT_EQ(h.dialogs.shown()[1].buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(h.dialogs.shown()[1].default_answer, platform::Answer::No);
     EXPECT_FALSE(f().buffers.file_loaded);
     EXPECT_EQ(f().buffers.code_file.data[0x10], 0);
 
@@ -191,6 +244,94 @@ TEST_F(BuffersForm, AProjectFileOpensTheProjectPageNotAnImage) {
     EXPECT_TRUE(f().buffers.EEPROM_file.loaded);
 }
 
+// What names a loaded file and what it holds, on both buffer pages.
+struct LoadedState {
+    QString code_caption, data_caption, code_key, data_key, code_path, data_path;
+    QString code_box, data_box;
+    std::vector<std::uint8_t> code, data;
+    bool file_loaded;
+
+    static LoadedState of(Form& f) {
+        return {f.c("Frame7").caption(),
+                f.c("frmDataFlash").caption(),
+                f.settings.get("Settings", "FilePath", ""),
+                f.settings.get("Settings", "DataFilePath", ""),
+                f.buffers.code_file_path,
+                f.buffers.data_file_path,
+                f.c("txtFileCheckSum").text(),
+                f.c("txtDataFileCheckSum").text(),
+                f.buffers.code_file.data,
+                f.buffers.EEPROM_file.data,
+                f.buffers.file_loaded};
+    }
+    bool operator==(const LoadedState& o) const {
+        return code_caption == o.code_caption && data_caption == o.data_caption &&
+               code_key == o.code_key && data_key == o.data_key && code_path == o.code_path &&
+               data_path == o.data_path && code_box == o.code_box && data_box == o.data_box &&
+               code == o.code && data == o.data && file_loaded == o.file_loaded;
+    }
+};
+
+TEST_F(BuffersForm, ARefusedFileChangesNeitherTheBufferNorWhatNamesIt) {
+    const QByteArray malformed = ":0300100011223387\r\n:0400200011223376\r\n";
+    const QByteArray bad_sum = ":0300100011223388\r\n";
+    struct Route {
+        const char* label;
+        std::function<void(const QString& good_code)> refuse;
+    };
+    const Route routes[] = {
+        {"code button, malformed record",
+         [&](const QString&) {
+             h.dialogs.choose_file(file("bad.hex", malformed));
+             comLoadFile_Click(f());
+         }},
+        {"code button, bad checksum answered No",
+         [&](const QString&) {
+             h.dialogs.choose_file(file("sum.hex", bad_sum));
+             comLoadFile_Click(f());
+         }},
+        {"code button, no data record",
+         [&](const QString&) {
+             h.dialogs.choose_file(file("empty.hex", ""));
+             comLoadFile_Click(f());
+         }},
+        {"code button, start address beyond the model",
+         [&](const QString&) {
+             c("txtAP_FileStart").set_text("F400");
+             h.dialogs.choose_file(file("fine.bin", "\x42"));
+             comLoadFile_Click(f());
+             c("txtAP_FileStart").set_text("0");
+         }},
+        {"EEPROM button, malformed record",
+         [&](const QString&) {
+             h.dialogs.choose_file(file("bad.hex", malformed));
+             comLoadDataFile_Click(f());
+         }},
+        {"reload of a code file that went bad",
+         [&](const QString& good_code) {
+             file(QFileInfo(good_code).fileName(), malformed);
+             EXPECT_FALSE(reload_code_file(f()));
+         }},
+    };
+    int n = 0;
+    for (const Route& route : routes) {
+        const QString code = file(QStringLiteral("code%1.hex").arg(n), ":03001000C0DE014E\r\n");
+        const QString data = file(QStringLiteral("data%1.bin").arg(n++), "\xDA\x7A");
+        h.dialogs.choose_file(code);
+        comLoadFile_Click(f());
+        h.dialogs.choose_file(data);
+        comLoadDataFile_Click(f());
+        ASSERT_EQ(c("Frame7").caption(), "Program File: " + code);
+        ASSERT_EQ(f().buffers.code_file.data[0x10], 0xC0);
+        const LoadedState before = LoadedState::of(f());
+        h.dialogs.clear();
+
+        route.refuse(code);
+        EXPECT_FALSE(messages().isEmpty()) << route.label;  // every refusal is told
+        EXPECT_TRUE(LoadedState::of(f()) == before) << route.label;
+    }
+}
+
 TEST_F(BuffersForm, AReloadReadsOnlyTheLastCodeFile) {
     const QString code = file("code.bin", QByteArray("\xC0\xDE", 2));
     const QString data = file("data.bin", QByteArray("\xDA\x7A", 2));
@@ -219,9 +360,10 @@ class InterruptingDialogs : public platform::ScriptedDialogs {
 
   protected:
     platform::Answer show_message(const QString& text, platform::Buttons buttons,
-                                  const QString& title, platform::Icon icon) override {
+                                  const QString& title, platform::Icon icon,
+                                  platform::Answer default_answer) override {
         if (buttons == platform::Buttons::YesNo && during_question) during_question();
-        platform::ScriptedDialogs::show_message(text, buttons, title, icon);
+        platform::ScriptedDialogs::show_message(text, buttons, title, icon, default_answer);
         return buttons == platform::Buttons::YesNo ? platform::Answer::Yes : platform::Answer::Ok;
     }
 };

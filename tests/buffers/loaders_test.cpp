@@ -10,6 +10,7 @@
 
 #include "buffers/buffers_state.h"
 #include "buffers/image_loader.h"
+#include "buffers/number_text.h"
 
 #include "support/qt_printers.h"
 
@@ -92,8 +93,9 @@ TEST_P(HexRecords, EachLineIsCheckedAsAWhole) {
     if (c.status == HexLoadResult::Malformed) {
         EXPECT_EQ(r.line_number, c.line);
         EXPECT_FALSE(r.reason.isEmpty());
-    } else {
-        EXPECT_EQ(buffer.data[0x10], 0x11);
+    } else if (c.status == HexLoadResult::Loaded) {
+        EXPECT_EQ(buffer.data[0x10], 0x11);  // the first record is never lost
+        EXPECT_EQ(buffer.check_sum, 0x11 + 0x22 + 0x33);
     }
 }
 
@@ -105,7 +107,21 @@ INSTANTIATE_TEST_SUITE_P(
                    HexLoadResult::Loaded},
         RecordCase{"leading_blanks_and_blank_lines", "\r\n  :0300100011223387\r\n\r\n",
                    HexLoadResult::Loaded},
+        RecordCase{"cr_only", ":0300100011223387\r:00000001FF\r", HexLoadResult::Loaded},
+        RecordCase{"utf8_byte_order_mark", "\xEF\xBB\xBF:0300100011223387\r\n:00000001FF\r\n",
+                   HexLoadResult::Loaded},
+        RecordCase{"cr_only_counts_lines", ":0300100011223387\r:0400200011223376\r",
+                   HexLoadResult::Malformed, 2},
+        RecordCase{"crlf_is_one_line_end", "\r\n:0300100011223387\r\n:0400200011223376\r\n",
+                   HexLoadResult::Malformed, 3},
         RecordCase{"no_end_record", ":0300100011223387", HexLoadResult::Loaded},
+        RecordCase{"empty_file", "", HexLoadResult::NoData},
+        RecordCase{"only_an_end_record", ":00000001FF\n", HexLoadResult::NoData},
+        RecordCase{"only_an_empty_data_record", ":00001000F0\n:00000001FF\n",
+                   HexLoadResult::NoData},
+        RecordCase{"plain_text", "Release notes\r\nnothing to load\r\n", HexLoadResult::NoData},
+        RecordCase{"binary_data", "\x02\x80\x11\x75\x81\x07\x12\xFF\x0B\x80\xFE",
+                   HexLoadResult::NoData},
         RecordCase{"text_lines_are_skipped", "; made by hand\n:0300100011223387\n",
                    HexLoadResult::Loaded},
         RecordCase{"length_byte_too_big", ":0300100011223387\n:0400200011223376\n",
@@ -137,9 +153,12 @@ TEST(HexLoader, ExtendedSegmentAddressCountsInSixteens) {
 
 TEST(HexLoader, EndRecordEndsTheReading) {
     FileBuffer buffer("AP_FILE", kCodeBufferSize);
-    ASSERT_EQ(load_hex(":00000001FF\n:0300100011223387\n", buffer).status, HexLoadResult::Loaded);
-    EXPECT_EQ(buffer.data[0x10], 0);
-    EXPECT_EQ(buffer.check_sum, 0);
+    ASSERT_EQ(load_hex(":0300100011223387\n:00000001FF\n:0300200011223377\n", buffer).status,
+              HexLoadResult::Loaded);
+    EXPECT_EQ(buffer.data[0x20], 0);
+    EXPECT_EQ(buffer.check_sum, 0x11 + 0x22 + 0x33);
+    // Nothing before the end record: no image at all.
+    EXPECT_EQ(load_hex(":00000001FF\n:0300100011223387\n", buffer).status, HexLoadResult::NoData);
 }
 
 TEST(HexLoader, BytesPastTheLimitOrTheBufferAreCountedButNotStored) {
@@ -160,6 +179,25 @@ TEST(HexLoader, BytesPastTheLimitOrTheBufferAreCountedButNotStored) {
     EXPECT_EQ(eeprom.last_address, 0x30001);
     EXPECT_EQ(std::count(eeprom.data.begin(), eeprom.data.end(), 0), eeprom.data.size());
     EXPECT_EQ(eeprom.check_sum, 0xA1 + 0xB2 + 0xC3 + 0xD4);
+}
+
+TEST(HexLoader, TheCheckSumWrapsPast32Bits) {
+    // 33,026 records of 255 bytes FFh sum to 2,147,515,650: past the largest
+    // signed 32-bit number. The records may all share one address.
+    QByteArray record = ":FF000000" + QByteArray(255 * 2, 'F');
+    record += QByteArray::number((0x100 - ((0xFF + 255 * 0xFF) & 0xFF)) & 0xFF, 16)
+                  .rightJustified(2, '0')
+                  .toUpper() +
+              "\r\n";
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    ASSERT_EQ(load_hex(record.repeated(33026), buffer).status, HexLoadResult::Loaded);
+    EXPECT_EQ(static_cast<std::int64_t>(buffer.check_sum), 2147515650LL);
+    EXPECT_EQ(check_sum_text(buffer.check_sum, "H       "), "0007D02H       ");
+
+    // Past 2^32 it wraps to the low 32 bits.
+    FileBuffer wrapped("AP_FILE", kCodeBufferSize);
+    ASSERT_EQ(load_hex(record.repeated(2 * 33026), wrapped).status, HexLoadResult::Loaded);
+    EXPECT_EQ(static_cast<std::int64_t>(wrapped.check_sum), 2LL * 2147515650LL - (1LL << 32));
 }
 
 TEST(HexLoader, TheFirstBadChecksumAsksAndNoStopsTheLoad) {
@@ -216,6 +254,8 @@ TEST(FileKind, SuffixDecidesAndContentDecidesTheRest) {
 
     EXPECT_TRUE(looks_like_hex(":00000001FF\n:00000001FF\n:00000001FF\n"));
     EXPECT_TRUE(looks_like_hex(":0300100011223387\r\n:00000001FF\r\n"));  // two lines
+    EXPECT_TRUE(looks_like_hex(":0300100011223387\r:0300200011223377\r:00000001FF\r"));
+    EXPECT_TRUE(looks_like_hex("\xEF\xBB\xBF:0300100011223387\n:00000001FF\n"));
     EXPECT_FALSE(looks_like_hex(":0300100011223387\nbinary\n:00000001FF\n"));
     EXPECT_FALSE(looks_like_hex(":00\n:00\nZ\n"));
     EXPECT_FALSE(looks_like_hex(QByteArray("\x02\x00\x11", 3)));

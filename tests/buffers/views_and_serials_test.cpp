@@ -1,7 +1,10 @@
 // The hex views, Save File and the serial-number fields through the window.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 #include "buffers_fixture.h"
 #include "platform/dialogs.h"
@@ -86,6 +89,8 @@ TEST_F(HexViews, EditingAsksOnceThenWritesDigitByDigit) {
     h.dialogs.answer(platform::Answer::Yes);
     type('a');
     EXPECT_EQ(messages(), QStringList{"Update the buffer ?"});
+    EXPECT_EQ(h.dialogs.shown().back().buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(h.dialogs.shown().back().default_answer, platform::Answer::No);
     EXPECT_EQ(f().buffers.code_file.data[0x1C], 0xAC);
     EXPECT_EQ(view().text().mid(high, 2), "AC");
     EXPECT_EQ(view().sel_start(), high + 1);  // the low digit is next
@@ -126,6 +131,61 @@ TEST_F(HexViews, EditsThatNameNoByteAreIgnored) {
     type('7');  // two characters
     EXPECT_EQ(f().buffers.code_file.data[0x10], 0x02);
     EXPECT_TRUE(messages().isEmpty());
+}
+
+// Keys as the window system delivers them to the view: the keys that would
+// edit go to the in-place edit, every other key does what it does in any
+// read-only text.
+TEST_F(HexViews, OnlyTheKeysThatEditAreTakenFromTheView) {
+    QWidget* box = view().widget();
+    const auto press = [box](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(box, &event);
+    };
+    const int first = digit(0x10, 0);
+    const QString text = view().text();
+
+    const struct {
+        const char* label;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        int start;   // the caret's position after the key
+        int length;  // the selection's length after it
+    } moves[] = {
+        {"Right", Qt::Key_Right, Qt::NoModifier, "", first + 1, 0},
+        {"Left", Qt::Key_Left, Qt::NoModifier, "", first - 1, 0},
+        {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, "", first, 1},
+        {"Down", Qt::Key_Down, Qt::NoModifier, "", digit(0x20, 0), 0},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, QString(QChar(1)), 0,
+         static_cast<int>(text.size())},
+        {"Ctrl+A with a plain letter", Qt::Key_A, Qt::ControlModifier, "a", 0,
+         static_cast<int>(text.size())},
+    };
+    for (const auto& m : moves) {
+        view().set_selection(first, 0);
+        press(m.key, m.modifiers, m.text);
+        EXPECT_EQ(view().sel_start(), m.start) << m.label;
+        EXPECT_EQ(view().sel_length(), m.length) << m.label;
+    }
+    EXPECT_EQ(view().text(), text);
+    EXPECT_TRUE(messages().isEmpty()) << "no key above may ask to edit";
+
+    // Ctrl+C copies the selection.
+    QGuiApplication::clipboard()->clear();
+    view().set_selection(first, 2);
+    press(Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "02");
+
+    // A hex digit still edits the selected digit, and other characters are swallowed.
+    f().buffers.file_loaded = true;
+    f().buffers.buffer_edit_confirmed = true;
+    view().set_selection(first, 1);
+    press(Qt::Key_G, Qt::NoModifier, "g");
+    EXPECT_EQ(view().text(), text);
+    press(Qt::Key_9, Qt::NoModifier, "9");
+    EXPECT_EQ(f().buffers.code_file.data[0x10], 0x92);
+    EXPECT_EQ(view().text().mid(first, 2), "92");
 }
 
 TEST_F(HexViews, CaretSnapsToTheNextDigit) {

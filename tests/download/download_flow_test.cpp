@@ -1,6 +1,8 @@
 // Downloads end to end through the window's buttons, against the simulated
 // boot loader behind a pseudo-terminal: one model of each boot-loader family,
 // Re-Download, Test Option, Stop, and the ways a download fails.
+#include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
@@ -520,6 +522,73 @@ TEST_F(DownloadTest, AChangedFileIsReloadedAndDownloadedOnceTheWindowIsIdle) {
     chip().power_on();
     f().timers.Timer12.fire();
     EXPECT_EQ(loader().exits(), 1);
+}
+
+// A code file that no longer loads is refused on the way to a download as
+// it is at the open button: the buffer and its name stay, nothing is sent.
+TEST_F(DownloadTest, AFileThatWentBadIsNeitherReloadedNorDownloaded) {
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> first = test_image(2000, 11);
+    const QString path = open_code_file(first);
+    const std::vector<std::uint8_t> loaded = f().buffers.code_file.data;
+    const QString caption = c("Frame7").caption();
+    const auto spoil = [&path](int seconds_later) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(":0300100011223387\r\n:04002000112233\r\n");
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds_later),
+                                     QFileDevice::FileModificationTime));
+    };
+    const auto expect_unchanged = [&](const char* route) {
+        EXPECT_EQ(h_.dialogs.messages().size(), 1) << route;
+        EXPECT_TRUE(
+            h_.dialogs.messages().value(0).startsWith("The file is not a valid Intel HEX file."))
+            << route;
+        EXPECT_EQ(chip().sync_bytes(), 0) << route;
+        EXPECT_TRUE(f().buffers.code_file.data == loaded) << route;
+        EXPECT_EQ(c("Frame7").caption(), caption) << route;
+        EXPECT_TRUE(f().buffers.file_loaded) << route;
+        expect_idle();
+        h_.dialogs.clear();
+    };
+
+    // The file watcher.
+    c("cekReloadFileWhileFileChange").set_value(1);
+    f().timers.Timer12.fire();  // the baseline
+    spoil(5);
+    f().timers.Timer12.fire();
+    expect_unchanged("file watcher");
+    f().timers.Timer12.fire();  // told once, not on every tick
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty());
+    c("cekReloadFileWhileFileChange").set_value(0);
+
+    // The reload before a download.
+    c("cekReloadFile").set_value(1);
+    press("comDownload", 0);
+    expect_unchanged("reload before download");
+
+    // Mended, the file loads and programs again.
+    rewrite_code_file(path, test_image(2000, 12), 10);
+    press("comDownload", 0);
+    EXPECT_TRUE(flash_holds(test_image(2000, 12)));
+}
+
+TEST_F(DownloadTest, APulledAdapterEndsTheRunAtOnce) {
+    use_chip(kSeries7);
+    open_code_file(test_image(3000, 13));
+    loader().on_block = [this](const sim::DownloadCommands::BlockRequest&) {
+        // Pulled from the event loop, outside the simulator's own handler.
+        if (loader().blocks().size() == 3) after(0, [this] { chip().unplug(); });
+    };
+    press("comDownload", 0);
+    const QString lost = "The serial port " + chip().device_path() + " was lost. (End: ";
+    EXPECT_EQ(lines_starting(lost), 1) << log().toStdString();
+    EXPECT_FALSE(logged("Try to use the lower baud.")) << log().toStdString();
+    EXPECT_FALSE(logged("Program OK"));
+    EXPECT_EQ(platform::beep_count(), 3 + 1);  // the failure's three, the stop's one
+    expect_idle();
 }
 
 TEST_F(DownloadTest, NoSecondRunStartsInsideARunningOne) {

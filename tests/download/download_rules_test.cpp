@@ -3,6 +3,7 @@
 // code range, the placing of read option bytes and the small gates.
 #include <gtest/gtest.h>
 
+#include "chipdb/chip_lookup.h"
 #include "download/block_frames.h"
 #include "download/download_plan.h"
 #include "download/download_rules.h"
@@ -282,18 +283,40 @@ TEST(ChipType, RulesByLetter) {
     EXPECT_TRUE(chip_type_matches(e));
     e.selected_MCU_type = "VRQ49M8279KT";
     EXPECT_FALSE(chip_type_matches(e));
+}
 
-    ChipTypeFacts f = facts("F", 9, "", "");
-    for (const auto& [name, ok] :
-         std::initializer_list<std::pair<const char*, bool>>{{"VRQ49M8216KT", true},
-                                                             {"VRQ49M8230KT", true},
-                                                             {"VRQ49M8212KT", false},
-                                                             {"VRQ49M8232KT", false},
-                                                             {"VRQ49RJ8216KT", true},
-                                                             {"VRQ48N8216KT", false}}) {
-        f.detected_model_name = name;
-        EXPECT_EQ(chip_type_matches(f), ok) << name;
+// Letter F takes the flash size from the chip table, by the detected model.
+TEST(ChipType, LetterFTakesTheFlashSizeFromTheChipTable) {
+    ChipTable table;
+    load_chip_table(table);
+    const struct {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"VRQ49M8243KT", true},    // 16 KB
+        {"VRQ49M8297KT", true},    // 20 KB
+        {"VRQ49M8292KT", true},    // 24 KB
+        {"VRQ49M8291KT", true},    // 28 KB
+        {"VRQ49RJ8291KT", true},   // 28 KB
+        {"VRQ49M8249KT", false},   // 12 KB
+        {"VRQ49M8274KT", false},   // 1 KB
+        {"VRQ49M8K21L", false},    // 48 KB
+        {"VRQ49RJ8K09D9", false},  // 32 KB
+        {"VRQ40N743", false},      // 16 KB, but another family
+    };
+    for (const auto& k : cases) {
+        ModelRecord model;
+        int block = 0;
+        ASSERT_TRUE(lookup_MCU_by_type(table, k.name, model, block)) << k.name;
+        ChipTypeFacts f = facts("F", 9, "", "");
+        f.detected_model_name = k.name;
+        f.detected_AP_end = model.AP_end;
+        EXPECT_EQ(chip_type_matches(f), k.accepted) << k.name;
     }
+    // A name the table does not know has no size.
+    ChipTypeFacts unknown = facts("F", 9, "", "");
+    unknown.detected_model_name = "VRQ49M8216KT";
+    EXPECT_FALSE(chip_type_matches(unknown));
 }
 
 TEST(CodeRange, TopAddressBySeriesAndFirmware) {

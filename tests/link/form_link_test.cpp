@@ -315,6 +315,9 @@ TEST_F(FormLink, ClockReportByLetter) {
          true,
          {"Internal MCU Clock:22.1184MHz.", "External MCU Clock:11.0592MHz."}},
         {"A", 12000000, 0, false, {"Internal MCU Clock:12MHz.", "External MCU Clock:12MHz."}},
+        // Below 1 MHz the number has no zero before its point.
+        {"D", 921600, 0, false, {"MCU Clock:.9216MHz."}},
+        {"A", 921600, 0, true, {"Internal MCU Clock:.9216MHz.", "External MCU Clock:.4608MHz."}},
     };
     for (const Case& c : cases) {
         f().c("textMsg").set_text("");

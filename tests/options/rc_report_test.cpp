@@ -24,13 +24,23 @@ RcTrimState chosen(int frequency, int error, int low = 0, int high = 0) {
 TEST(ReportNumbers, TextsOfTheLog) {
     const struct {
         double value;
-        const char* text;
-    } cases[] = {{11.059, " 11.059"}, {0.1, " .1"},
-                 {-0.05, "-.05"},     {0, " 0"},
-                 {-0.0, " 0"},        {7.234, " 7.234"},
-                 {12, " 12"},         {-3.5, "-3.5"},
-                 {0.26, " .26"},      {123456.789, " 123456.789"}};
-    for (const auto& c : cases) EXPECT_EQ(report_number_text(c.value), c.text) << c.value;
+        const char* plain;
+        const char* report;  // with the sign's place
+    } cases[] = {{11.059, "11.059", " 11.059"},
+                 {0.1, ".1", " .1"},
+                 {0.9216, ".9216", " .9216"},
+                 {-0.05, "-.05", "-.05"},
+                 {0, "0", " 0"},
+                 {-0.0, "0", " 0"},
+                 {7.234, "7.234", " 7.234"},
+                 {12, "12", " 12"},
+                 {-3.5, "-3.5", "-3.5"},
+                 {0.26, ".26", " .26"},
+                 {123456.789, "123456.789", " 123456.789"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(number_text(c.value), c.plain) << c.value;
+        EXPECT_EQ(report_number_text(c.value), c.report) << c.value;
+    }
 }
 
 TEST(NextRcFrequencyReport, FrequencyAndErrorLines) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
 
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
@@ -53,6 +58,47 @@ TEST(Dialogs, ScriptedAnswersAndRecords) {
     EXPECT_EQ(d.messages(),
               (QStringList{"Update the buffer ?", "again?", "    Please open code file.   "}));
     EXPECT_EQ(d.shown()[0].title, "VRQ_ISP");
+}
+
+// Enter on a real message box presses its default button: the first one,
+// unless a question names another.
+TEST(Dialogs, EnterPressesTheDefaultButton) {
+    using platform::Answer;
+    using platform::Buttons;
+    platform::QtDialogs d;
+    struct Case {
+        const char* label;
+        std::function<Answer()> ask;
+        Answer expected;
+    };
+    const Case cases[] = {
+        {"OK box", [&d] { return d.message("Done."); }, Answer::Ok},
+        {"plain Yes/No", [&d] { return d.message("Clear?", Buttons::YesNo); }, Answer::Yes},
+        {"question, No", [&d] { return d.question("Update the buffer ?", Answer::No); },
+         Answer::No},
+        {"question, Yes", [&d] { return d.question("Go on?", Answer::Yes); }, Answer::Yes},
+    };
+    for (const Case& c : cases) {
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+        });
+        EXPECT_EQ(c.ask(), c.expected) << c.label;
+    }
+}
+
+TEST(Dialogs, ScriptedDialogsRecordTheDefaultButton) {
+    platform::ScriptedDialogs d;
+    d.message("Done.");
+    d.message("Clear?", platform::Buttons::YesNo);
+    d.question("Update the buffer ?", platform::Answer::No);
+    ASSERT_EQ(d.shown().size(), 3u);
+    EXPECT_EQ(d.shown()[0].default_answer, platform::Answer::Ok);
+    EXPECT_EQ(d.shown()[1].default_answer, platform::Answer::Yes);
+    EXPECT_EQ(d.shown()[2].default_answer, platform::Answer::No);
+    EXPECT_EQ(d.shown()[2].buttons, platform::Buttons::YesNo);
 }
 
 TEST(Dialogs, FilterTextBecomesQtFilters) {

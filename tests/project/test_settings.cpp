@@ -186,6 +186,7 @@ TEST(Settings, ClearingTheSuccessCounter) {
     vrq::comClear_OK_Count_click(f);
     EXPECT_EQ(h.dialogs.messages().last(),
               "Do you want to clear the number of success programs to 0 (Y/N)?");
+    EXPECT_EQ(h.dialogs.shown().back().default_answer, platform::Answer::Yes);
     EXPECT_EQ(f.c("txtWrite_OK_Count").text(), "12");
     EXPECT_EQ(stored(h, "Write_OK_Count"), "12");
     h.dialogs.answer(platform::Answer::Yes);

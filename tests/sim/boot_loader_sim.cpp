@@ -173,6 +173,12 @@ int BootLoaderSim::rate_for_reload(int newBaud_H, int newBaud_L) const {
     return static_cast<int>(std::lround(profile_.clock_hz / divider));
 }
 
+void BootLoaderSim::unplug() {
+    notifier_.reset();
+    pty_.hang_up();
+    phase_ = Phase::Off;
+}
+
 void BootLoaderSim::on_readable() {
     const QByteArray bytes = pty_.read_all();
     if (bytes.isEmpty()) return;

@@ -126,6 +126,8 @@ class BootLoaderSim : public QObject {
     // forgets the link.
     void power_on();
     void power_off();
+    // The adapter is pulled: the pty goes away under the program's port.
+    void unplug();
     bool connected() const { return phase_ == Phase::Connected; }
     int chip_rate() const { return chip_rate_; }
 

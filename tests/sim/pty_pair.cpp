@@ -29,8 +29,13 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
+    hang_up();
+}
+
+void PtyPair::hang_up() {
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
+    slave_ = master_ = -1;
 }
 
 int PtyPair::line_rate() const {

@@ -33,6 +33,11 @@ class PtyPair {
     // forces 8 data bits whatever was asked).
     int line_stop_bits() const;
 
+    // The device vanishes, as a USB adapter pulled from its socket: both
+    // sides are closed, so the program's open port fails on its next read
+    // or write. Nothing can be read or written afterwards.
+    void hang_up();
+
     // Non-blocking reads and writes on the master side.
     QByteArray read_all();
     bool write(const QByteArray& bytes);
