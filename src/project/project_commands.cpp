@@ -143,7 +143,7 @@ bool apply_stored_value(Form& f, int table, int row_number, const QString& value
 // view goes on from the sum the project shows.
 void take_check_sum_from_box(Form& f, FileBuffer& buffer, QString& suffix, const char* key) {
     const QString text = get_common_control_value(f, QString::fromLatin1(key));
-    buffer.check_sum = static_cast<std::int32_t>(leading_hex_value(text) & 0x7FFFFFFF);
+    buffer.check_sum = static_cast<std::uint32_t>(leading_hex_value(text));
     const qsizetype h = text.indexOf(QLatin1Char('H'));
     if (h >= 0) suffix = text.mid(h);
 }

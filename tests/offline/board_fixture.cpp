@@ -15,11 +15,12 @@
 namespace vrq {
 
 platform::Answer OpenBoxDialogs::show_message(const QString& text, platform::Buttons buttons,
-                                              const QString& title, platform::Icon icon) {
+                                              const QString& title, platform::Icon icon,
+                                              platform::Answer default_answer) {
     QEventLoop loop;
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
-    return platform::ScriptedDialogs::show_message(text, buttons, title, icon);
+    return platform::ScriptedDialogs::show_message(text, buttons, title, icon, default_answer);
 }
 
 std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed) {

@@ -23,7 +23,8 @@ namespace vrq {
 class OpenBoxDialogs : public platform::ScriptedDialogs {
   protected:
     platform::Answer show_message(const QString& text, platform::Buttons buttons,
-                                  const QString& title, platform::Icon icon) override;
+                                  const QString& title, platform::Icon icon,
+                                  platform::Answer default_answer) override;
 };
 
 class BoardTest : public ::testing::Test {

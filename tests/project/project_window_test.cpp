@@ -497,12 +497,13 @@ class LoopingDialogs : public platform::ScriptedDialogs {
 
   protected:
     platform::Answer show_message(const QString& text, platform::Buttons buttons,
-                                  const QString& title, platform::Icon icon) override {
+                                  const QString& title, platform::Icon icon,
+                                  platform::Answer default_answer) override {
         QEventLoop loop;
         QTimer::singleShot(30, &loop, &QEventLoop::quit);
         loop.exec();
         if (while_open) while_open();
-        return ScriptedDialogs::show_message(text, buttons, title, icon);
+        return ScriptedDialogs::show_message(text, buttons, title, icon, default_answer);
     }
 };
 

@@ -257,8 +257,10 @@ namespace {
 class LingeringDialogs : public platform::ScriptedDialogs {
   protected:
     platform::Answer show_message(const QString& text, platform::Buttons buttons,
-                                  const QString& title, platform::Icon icon) override {
-        const platform::Answer answer = ScriptedDialogs::show_message(text, buttons, title, icon);
+                                  const QString& title, platform::Icon icon,
+                                  platform::Answer default_answer) override {
+        const platform::Answer answer =
+            ScriptedDialogs::show_message(text, buttons, title, icon, default_answer);
         testsupport::pump_until([] { return false; }, 100);
         return answer;
     }
