@@ -150,6 +150,15 @@ TEST_F(ShellTest, RefusedModelKeepsTheAppliedOne) {
     EXPECT_EQ(f().chipdb.chip_block_size, 512);
     EXPECT_EQ(f().shell.option_class, 2);
     EXPECT_EQ(f().buffers.code_file.data[3], 0x11);
+
+    // An empty or blank model box ends the lookup silently.
+    for (const char* blank : {"", "   "}) {
+        h.dialogs.clear();
+        c("txtDevice").set_text(blank);
+        EXPECT_EQ(vrq::set_MCU_type(f()), "");
+        EXPECT_TRUE(h.dialogs.messages().isEmpty()) << '"' << blank << '"';
+        EXPECT_EQ(f().chipdb.selected_model.MCU_type, "VRQ49M8K71D9");
+    }
 }
 
 TEST_F(ShellTest, ShowingAndHidingTheTree) {
