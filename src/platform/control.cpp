@@ -870,6 +870,40 @@ void Control::set_focus() {
     widget_->setFocus();
 }
 
+namespace {
+
+// The widgets of `window` that Tab visits, in Tab order.
+QList<QWidget*> tab_chain(QWidget* window) {
+    QList<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus) chain << w;
+    }
+    return chain;
+}
+
+}  // namespace
+
+int Control::tab_order() const {
+    return static_cast<int>(tab_chain(widget_->window()).indexOf(widget_));
+}
+
+bool Control::set_tab_order(int place) {
+    if (place < 0) return false;
+    QList<QWidget*> chain = tab_chain(widget_->window());
+    if (!chain.removeOne(widget_)) return false;
+    if (place > 0) {
+        QWidget::setTabOrder(chain.at(std::min<qsizetype>(place, chain.size()) - 1), widget_);
+        return true;
+    }
+    // First: the others follow it, one after the other.
+    QWidget* before = widget_;
+    for (QWidget* w : chain) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
+    return true;
+}
+
 bool Control::get_property(const QString& property, QString& value) const {
     const QString p = property.trimmed();
     if (p.compare("Caption", Qt::CaseInsensitive) == 0) {

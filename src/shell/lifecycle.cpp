@@ -89,6 +89,7 @@ void form_load(Form& f) {
     load_user_code_settings(f);
     load_ISP_demo_settings(f);
     load_COM_tool_settings(f);
+    f.c("Text1").set_tab_order(999);
     f.c("comWDT_Prescalar", 0).set_list_index(7);
     layout_option_panel(f);
     f.c("ImgSplitter").set_left(4360);

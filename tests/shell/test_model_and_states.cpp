@@ -110,6 +110,11 @@ TEST_F(ShellTest, FirstStartAppliesTheDefaultModelAndIsIdle) {
     EXPECT_EQ(c("comWDT_Prescalar", 0).text(), "256");
     EXPECT_EQ(c("combPins").text(), "40");
     EXPECT_TRUE(h.dialogs.messages().isEmpty());
+    int last_in_tab_order = -1;
+    for (const auto& control : f().controls.all()) {
+        last_in_tab_order = std::max(last_in_tab_order, control->tab_order());
+    }
+    EXPECT_EQ(c("Text1").tab_order(), last_in_tab_order) << "the hidden box ends the Tab order";
 }
 
 TEST_F(ShellTest, DeviceTreeListsTheFamiliesInOrder) {
