@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTreeWidget>
+#include <cmath>
 
 namespace platform {
 
@@ -96,7 +97,7 @@ bool parse_bool(const QString& text, bool& out) {
 bool parse_int(const QString& text, int& out) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);  // VB rounds "12.0" and "7.6"
-    if (!ok || v < -2147483648.0 || v > 2147483647.0) return false;
+    if (!ok || !std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return false;
     out = static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
     return true;
 }

@@ -7,9 +7,6 @@ namespace vrq {
 
 namespace {
 
-constexpr int kMinimumWidth = 1000;
-constexpr int kMinimumHeight = 800;
-
 void apply_resize_captions(Form& f) {
     f.c("FrameX", 0).set_caption("Step 1: Select MCU Type.");
     f.c("FrameX", 1).set_caption("Step2: Open code file and EEPROM file");
@@ -99,8 +96,8 @@ void form_resize(Form& f) {
     apply_resize_captions(f);
     f.c("picBeep").set_border_style(0);
 
-    if (w.outer_width() < kMinimumWidth) w.set_outer_width(kMinimumWidth);
-    if (w.outer_height() < kMinimumHeight) w.set_outer_height(kMinimumHeight);
+    if (w.outer_width() < kMinimumWindowWidth) w.set_outer_width(kMinimumWindowWidth);
+    if (w.outer_height() < kMinimumWindowHeight) w.set_outer_height(kMinimumWindowHeight);
 
     layout_left_column(f);
     layout_bottom_row(f, w.outer_height());

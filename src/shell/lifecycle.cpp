@@ -24,18 +24,36 @@ namespace vrq {
 namespace {
 
 int stored_number(Form& f, const char* key, int fallback) {
-    bool ok = false;
-    const double value =
-        f.settings.get("Settings", key, QString::number(fallback)).trimmed().toDouble(&ok);
-    return ok && value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<int>(value)
-                                                                 : fallback;
+    int value = 0;
+    return parse_number(f.settings.get("Settings", key, QString::number(fallback)), value)
+               ? value
+               : fallback;
 }
 
+// `value` within [low, high]; low wins when the range is empty.
+qint64 keep_within(qint64 value, qint64 low, qint64 high) {
+    return std::max(low, std::min(value, high));
+}
+
+// The stored placement, kept on the screen it names (or the primary one)
+// and no smaller than the window's minimum. Computed in 64 bits, so no
+// stored number can overflow.
 void restore_window_placement(Form& f) {
-    f.window.set_outer_left(stored_number(f, "MainLeft", 0));
-    f.window.set_outer_top(stored_number(f, "MainTop", 0));
-    f.window.set_outer_width(stored_number(f, "MainWidth", 12000));
-    f.window.set_outer_height(stored_number(f, "MainHeight", 9045));
+    qint64 left = stored_number(f, "MainLeft", 0);
+    qint64 top = stored_number(f, "MainTop", 0);
+    qint64 width = std::max(stored_number(f, "MainWidth", 12000), kMinimumWindowWidth);
+    qint64 height = std::max(stored_number(f, "MainHeight", 9045), kMinimumWindowHeight);
+    const QRect screen = f.window.available_screen(static_cast<int>(left), static_cast<int>(top));
+    if (!screen.isEmpty()) {
+        width = keep_within(width, kMinimumWindowWidth, screen.width());
+        height = keep_within(height, kMinimumWindowHeight, screen.height());
+        left = keep_within(left, screen.left(), qint64{screen.left()} + screen.width() - width);
+        top = keep_within(top, screen.top(), qint64{screen.top()} + screen.height() - height);
+    }
+    f.window.set_outer_left(static_cast<int>(left));
+    f.window.set_outer_top(static_cast<int>(top));
+    f.window.set_outer_width(static_cast<int>(width));
+    f.window.set_outer_height(static_cast<int>(height));
 }
 
 void read_frame24_width(Form& f) {

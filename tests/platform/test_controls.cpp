@@ -277,6 +277,10 @@ TEST_F(ControlsTest, PropertiesByNameForEachKind) {
     EXPECT_EQ(prop(c("cob"), "Text"), "57600");
     EXPECT_FALSE(c("cob").set_property("ListIndex", "3")) << "past the list";
     EXPECT_FALSE(c("cob").set_property("ListIndex", "-2"));
+    for (const char* not_finite : {"nan", "inf", "-inf"}) {
+        EXPECT_FALSE(c("cob").set_property("ListIndex", not_finite)) << not_finite;
+        EXPECT_FALSE(c("lab").set_property("Width", not_finite)) << not_finite;
+    }
     EXPECT_EQ(c("cob").list_index(), 1);
     EXPECT_TRUE(c("cob").set_text("9600"));
     EXPECT_EQ(c("cob").list_index(), 2);
