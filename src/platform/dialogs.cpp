@@ -1,7 +1,9 @@
 #include "platform/dialogs.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace platform {
 
@@ -101,6 +103,11 @@ QString QtDialogs::save_file(const FileDialogRequest& request) {
 Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
                                      Icon) {
     shown_.push_back({Shown::Message, text, title_or_default(title), buttons, {}});
+    if (hold_ms_ > 0) {
+        QEventLoop box_loop;
+        QTimer::singleShot(hold_ms_, &box_loop, &QEventLoop::quit);
+        box_loop.exec();
+    }
     if (!answers_.empty()) {
         const Answer a = answers_.front();
         answers_.pop_front();

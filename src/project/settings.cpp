@@ -235,6 +235,9 @@ void save_COM_tool_settings(Form& f) {
 }
 
 void deferred_save(Form& f) {
+    // Start-up arms the save for its end (a message box it opens runs
+    // timers): controls not loaded yet would overwrite what is stored.
+    if (!f.shell.loaded) return;
     save_settings(f);
     f.c("opt_485_pin", 0).fire(platform::Event::Click);
     f.c("opt_External_WDT", 0).fire(platform::Event::Click);

@@ -1,5 +1,7 @@
 #include "shell/lifecycle.h"
 
+#include <QTimer>
+
 #include "buffers/buffers_form.h"
 #include "chipdb/chipdb_form.h"
 #include "download/download_command.h"
@@ -8,6 +10,7 @@
 #include "options/option_handlers.h"
 #include "options/option_panel.h"
 #include "options/option_tables.h"
+#include "options/rc_pin_controls.h"
 #include "platform/wait.h"
 #include "project/settings.h"
 #include "shell/captions.h"
@@ -117,6 +120,13 @@ void form_load(Form& f) {
     reset_file_buffer(f, 0, f.buffers.EEPROM_file);
     f.c("combPins").set_list_index(9);
     f.shell.ui_state = 0;
+
+    // Every control holds its stored value now: the save that applying the
+    // model asked for may run, 500 ms from here, and stored pins that clash
+    // are reported once the window is up.
+    f.shell.loaded = true;
+    arm_deferred_save(f);
+    QTimer::singleShot(0, &f.window, [&f] { check_485_WDT_pin_clash(f); });
 }
 
 bool form_query_unload(Form& f) {

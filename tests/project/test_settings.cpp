@@ -10,6 +10,7 @@
 #include "project/settings.h"
 #include "shell/device_tree.h"
 #include "shell/lifecycle.h"
+#include "support/event_pump.h"
 #include "support/form_fixture.h"
 #include "support/qt_printers.h"
 
@@ -310,4 +311,38 @@ TEST(Settings, DamagedFileStartsToTheEndEveryTime) {
         f.timers.Timer3.fire();
         EXPECT_EQ(settings.get("Settings", "DeviceProducts", ""), f.chipdb.selected_model.MCU_type);
     }
+}
+
+// Equal stored pins for the RS-485 direction and the external watchdog: the
+// warning comes once start-up has loaded everything, and no save runs
+// before that, even while the box stays open longer than the save delay.
+TEST(Settings, PinClashAtStartUpLosesNoSetting) {
+    FormHarness h;
+    const std::pair<const char*, const char*> kept[] = {
+        {"pin_address_for_485", "3"},
+        {"pin_address_External_WDT", "3"},
+        {"com_RC_frequency_0", "20.5"},
+        {"com_RC_frequency_1", "2"},
+        {"com_RC_frequency_5", "12.000"},
+        {"txt_RC_frequency", "77"},
+        {"UserCodeBaud", "5"},
+        {"ISP_DEMO_DownLoad_Baud", "4"},
+        {"DebugBaud", "6"},
+        {"texSpreadSend_0", "keep me"},
+        {"cheSpreadHex_0", "1"},
+        {"texSendText", "and me"},
+    };
+    for (const auto& [key, value] : kept) h.settings.put("Settings", key, value);
+    h.dialogs.hold_messages_open(700);
+    h.create();
+    vrq::Form& f = *h.form;
+    f.window.show();
+    const QString clash = "请不要用同一个 I/O 口线控制 485 和 外部看门狗。";
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h.dialogs.messages().isEmpty(); }, 2000));
+    // The box has closed and the start-up save has run.
+    ASSERT_TRUE(testsupport::pump_until([&] { return !f.timers.Timer3.enabled(); }, 3000));
+    EXPECT_EQ(h.dialogs.messages(), QStringList{clash});
+    for (const auto& [key, value] : kept) EXPECT_EQ(stored(h, key), QString(value)) << key;
+    EXPECT_EQ(f.c("comb_485_pin").text(), "P1.3");
+    EXPECT_EQ(f.c("comb_External_WDT").text(), "P1.3");
 }
