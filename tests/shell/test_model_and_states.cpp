@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <functional>
 
 #include "shell/device_tree.h"
 #include "shell/model_selection.h"
@@ -251,6 +252,39 @@ TEST_F(ShellTest, UiStateMatrix) {
             const bool eeprom = state == 0 && vrq::has_EEPROM_buffer(f());
             EXPECT_EQ(c("comLoadDataFile").enabled(), eeprom);
             EXPECT_EQ(c("cheClearDataBuffer").enabled(), eeprom);
+        }
+    }
+}
+
+// A model with fixed options keeps its Step 4 lines greyed through every
+// state a job passes, while its commands still follow the state, so no
+// second job can start.
+TEST_F(ShellTest, FixedOptionLinesStayGreyInEveryState) {
+    for (const char* model :
+         {"VRQ49M8307KT", "VRQ49M8978", "YXO47N42L", "VRQ44N78", "YXO48N42KT"}) {
+        SCOPED_TRACE(model);
+        c("txtDevice").set_text(model);
+        ASSERT_EQ(vrq::set_MCU_type(f()), model);
+        ASSERT_TRUE(f().chipdb.selected_model.fixed_options);
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"start of a job", [&] { vrq::enter_busy_state(f()); }},
+            {"end of a job", [&] { vrq::leave_busy_state(f()); }},
+            {"lock", [&] { vrq::set_ui_state(f(), 2); }},
+            {"start of a locked job", [&] { vrq::enter_busy_state(f()); }},
+            {"Stop", [&] { c("comStop_Download").fire(platform::Event::Click); }},
+            {"unlock", [&] { vrq::set_ui_state(f(), 0); }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            const int state = f().shell.ui_state;
+            for (int i = 0; i <= 7; ++i) {
+                if (!c("Picture2", i).visible()) continue;
+                EXPECT_FALSE(c("LabOption", i).enabled()) << i << " after " << what;
+            }
+            const bool busy = state == 1 || state == 3;
+            EXPECT_EQ(vrq::operation_blocked(f()), busy) << what;
+            EXPECT_EQ(c("comDownload", 0).enabled(), state == 0 || state == 2) << what;
+            EXPECT_EQ(c("comStop_Download").enabled(), busy) << what;
         }
     }
 }
