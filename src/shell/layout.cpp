@@ -1,5 +1,6 @@
 #include "shell/layout.h"
 
+#include "options/option_panel.h"
 #include "shell/form.h"
 #include "shell/tab_pages.h"
 
@@ -83,6 +84,7 @@ void layout_lower_pages(Form& f) {
     same_as_first(f.c("Frame9"));
     same_as_first(f.c("Frame12"));
     f.c("Frame16").set_width(f.c("Frame12").width() - 30);
+    fit_options_page_rows(f);
     for (const char* page :
          {"fraAuto_Increase", "fraAboutHardWare", "Frame11", "Frame4", "Frame18"}) {
         same_as_first(f.c(page));
