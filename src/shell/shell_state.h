@@ -17,6 +17,9 @@ struct ShellState {
     bool operation_running = false;
     // The COM Tool's Shrink narrowed the window to the buffer area.
     bool window_shrunk = false;
+    // The tab whose page each strip shows (TabStrip1 lower, TabStrip2 upper).
+    int lower_tab_shown = 0;
+    int upper_tab_shown = 0;
 
     // Flags and classes of the applied model, set at every apply.
     bool series_15_to_17 = false;

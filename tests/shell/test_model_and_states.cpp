@@ -338,6 +338,37 @@ TEST_F(ShellTest, WithdrawnTabsFallBackToTheFirstTab) {
     EXPECT_TRUE(c("Frame7").visible());
 }
 
+// A click on a withdrawn tab changes no page: the strip goes back to the tab
+// whose page is shown.
+TEST_F(ShellTest, ClickOnAWithdrawnTabKeepsThePage) {
+    ASSERT_EQ(apply("VRQ16M843ST"), "VRQ16M843ST");  // series 0: three tabs withdrawn
+    const struct {
+        const char* strip;
+        const char* shown_key;
+        const char* page;
+        const char* withdrawn_key;
+        const char* withdrawn_page;
+    } cases[] = {
+        {"TabStrip1", "AUTO_INCREASE", "fraAuto_Increase", "TJXZ", "Frame18"},
+        {"TabStrip1", "Hardware_Help", "fraAboutHardWare", "ISP_DEMO", "Frame11"},
+        // The upper pages cover one another (the EEPROM page is never hidden).
+        {"TabStrip2", "Batch_quantity", "fra_Batch_quantity", "EEPROM_File", nullptr},
+        {"TabStrip2", "Debug_COM", "fraDebug", "EEPROM_File", nullptr},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.withdrawn_key);
+        QTabBar* bar = c(t.strip).tab_bar();
+        bar->setCurrentIndex(c(t.strip).tab_index(t.shown_key));
+        ASSERT_TRUE(c(t.page).visible());
+        bar->setCurrentIndex(c(t.strip).tab_index(t.withdrawn_key));
+        EXPECT_EQ(bar->currentIndex(), c(t.strip).tab_index(t.shown_key));
+        EXPECT_TRUE(c(t.page).visible());
+        if (t.withdrawn_page) EXPECT_FALSE(c(t.withdrawn_page).visible());
+    }
+    EXPECT_FALSE(c("Frame12").visible()) << "no jump to the first tab's page";
+    EXPECT_FALSE(c("Frame7").visible());
+}
+
 TEST_F(ShellTest, EachLowerTabShowsItsPage) {
     const char* pages[] = {"Frame12",          "Frame8",  "Frame18", "Frame4",
                            "fraAuto_Increase", "Frame11", "Frame9",  "fraAboutHardWare"};
