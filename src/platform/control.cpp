@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -211,16 +212,36 @@ private:
     bool border_ = true;
 };
 
-// Tabs with half the usual side padding, so the strips' English captions fit
-// their row as far as they can.
-class CompactTabStyle : public QProxyStyle {
+// The spacing the window's design is drawn for: tabs with half the usual
+// side padding, so the strips' English captions fit their row as far as they
+// can, and option button and check box texts that start 3 pixels after the
+// mark, where the design's own marks end.
+class CompactStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         const int value = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+        switch (metric) {
+            case PM_TabBarTabHSpace:
+                return value / 2;
+            case PM_RadioButtonLabelSpacing:
+            case PM_CheckBoxLabelSpacing:
+                return std::min(value, 3);
+            default:
+                return value;
+        }
     }
 };
+
+// One for the whole run, owned by the application, which outlives every window.
+QStyle* compact_style() {
+    static QPointer<CompactStyle> style;
+    if (!style) {
+        style = new CompactStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 
 // A tab strip as one control: the row of tabs at the top of its rectangle
 // and a framed, opaque client area below it, so a tall strip keeps tabs and
@@ -233,10 +254,7 @@ public:
         panel_->setFrameShape(QFrame::StyledPanel);
         bar_->setExpanding(false);
         bar_->setDrawBase(false);
-        // The style is a child of the strip made after the bar, so it outlives the bar.
-        auto* style = new CompactTabStyle;
-        style->setParent(this);
-        bar_->setStyle(style);
+        bar_->setStyle(compact_style());
     }
 
     QTabBar* bar() const { return bar_; }
@@ -445,6 +463,7 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
         }
         case Kind::CheckBox: {
             auto* check = new WrappingCheckBox(parent);
+            check->setStyle(compact_style());
             QObject::connect(check, &QCheckBox::stateChanged, filter_,
                              [this] { fire(Event::Click); });
             w = check;
@@ -452,6 +471,7 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
         }
         case Kind::OptionButton: {
             auto* radio = new QRadioButton(parent);
+            radio->setStyle(compact_style());
             QObject::connect(radio, &QRadioButton::toggled, filter_, [this](bool on) {
                 if (on) fire(Event::Click);
             });

@@ -17,8 +17,7 @@ void apply_resize_captions(Form& f) {
     f.c("comDownload", 0).set_caption("ISP Programming");
     f.c("comDownload", 1).set_caption("Re-Programming");
     f.c("comStop_Download").set_caption("Stop");
-    f.c("LabUpdataVersion")
-        .set_caption("Visit the VRQ web site for the latest version of this tool.");
+    f.c("LabUpdataVersion").set_caption("Visit the VRQ web site for updates.");
     f.c("labWrite_OK_Count").set_caption("OK Count");
     f.c("Label2", 25).set_caption("Program OK beep:");
     f.c("Label6").set_caption("Re-Program after(Second)");
