@@ -1,6 +1,7 @@
-// Every single-line text of the window fits its control at the default
-// size, with the window's own font: on each series' option panel, on every
-// page of both tab strips.
+// Every single-line text of the window can be read whole at the default
+// size, with the window's own font: it fits its control, stays inside the
+// containers around it and meets no neighbour. Checked on each series'
+// option panel and on the pages of both tab strips.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -226,7 +227,8 @@ TEST_F(CaptionsFit, OnEverySeriesOptionPanel) {
 }
 
 // The other pages of both tab strips, for a model that offers every tab.
-// (The COM Tool lays its page out itself.)
+// The COM Tool's page is left out: its own layout, with the splitter the
+// user drags, places its controls.
 TEST_F(CaptionsFit, OnEveryPage) {
     f().c("txtDevice").set_text("VRQ49M8K71D9");
     ASSERT_EQ(vrq::set_MCU_type(f()), "VRQ49M8K71D9");
