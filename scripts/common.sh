@@ -20,6 +20,10 @@ install_missing() {
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
     libgl-dev libgtest-dev)
+# The window's fonts (its design and the caption tests are measured with
+# them): DejaVu Sans Condensed, DejaVu Sans Mono, and a CJK face for the
+# Chinese texts.
+FONT_PACKAGES=(fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei)
 
 build() {
     local dir="$1"

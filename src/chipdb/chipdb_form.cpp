@@ -12,9 +12,10 @@ void load_chip_table(Form& f) {
 bool lookup_MCU_by_type(Form& f, const QString& name, ModelRecord& record) {
     if (lookup_MCU_by_type(f.chipdb.chip_table, name, record, f.chipdb.chip_block_size))
         return true;
-    // A row that carries the name but does not convert is no unknown model:
-    // the user is told only about names the table does not hold.
-    if (!find_MCU_type(f.chipdb.chip_table, name)) {
+    // A row that carries the name but does not convert is no unknown model,
+    // and an empty model box names no model at all: the user is told only
+    // about names the table does not hold.
+    if (!name.isEmpty() && !find_MCU_type(f.chipdb.chip_table, name)) {
         f.dialogs.message(QStringLiteral("Can not find the MCU type: ") + f.c("txtDevice").text());
     }
     return false;

@@ -86,11 +86,11 @@ void wire_option_panel_events(Form& f) {
         on(f, "opt_ISP_DEMO_WDT", i, Event::Click, [&f] { opt_ISP_DEMO_WDT_click(f); });
     }
     // Both pin boxes are stored, so a change of either is saved; each change
-    // is checked against the other box.
+    // is checked against the other box (at start-up once both are loaded).
     for (const char* pins : {"comb_485_pin", "comb_External_WDT"}) {
         for (Event e : {Event::Change, Event::Click}) {
             on(f, pins, -1, e, [&f] {
-                check_485_WDT_pin_clash(f);
+                if (f.shell.loaded) check_485_WDT_pin_clash(f);
                 arm_deferred_save(f);
             });
         }

@@ -27,6 +27,10 @@ void hide(Form& f, const char* name, int index = -1) {
     f.c(name, index).set_visible(false);
 }
 
+// Picture2(8..13) lie on the options page, the others in the Step 4 frame.
+constexpr int kFirstOptionsPageRow = 8;
+constexpr int kLastOptionsPageRow = 13;
+
 int options_page_width(Form& f) {
     return f.c("Frame12").width();
 }
@@ -104,13 +108,13 @@ void place_options_page_rows(Form& f, int last, int top, int pitch_to_9, int pit
         Control& row = f.c("Picture2", i);
         row.set_visible(false);
         row.set_top(i == 8 ? top : f.c("Picture2", i - 1).top() + (i == 9 ? pitch_to_9 : pitch));
-        row.set_width(options_page_width(f) - 300);
         row.set_left(200);
         Control& label = f.c("LabOption", i);
         label.set_top(0);
         label.set_left(0);
         label.set_visible(true);
     }
+    fit_options_page_rows(f);
     for (int i = 8; i <= last; ++i) show(f, "Picture2", i);
 }
 
@@ -384,6 +388,12 @@ void layout_series_block(Form& f) {
 }
 
 }  // namespace
+
+void fit_options_page_rows(Form& f) {
+    for (int i = kFirstOptionsPageRow; i <= kLastOptionsPageRow; ++i) {
+        f.c("Picture2", i).set_width(options_page_width(f) - 300);
+    }
+}
 
 void layout_option_panel(Form& f) {
     reset_panel(f);

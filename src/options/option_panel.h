@@ -15,4 +15,8 @@ class Form;
 // Series without an option table (1, 14, 18..20) apply no rows.
 void layout_option_panel(Form& f);
 
+// The rows on the options page take the page's width; every resize of the
+// window runs this, and nothing else of the panel changes then.
+void fit_options_page_rows(Form& f);
+
 }  // namespace vrq

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTreeWidget>
+#include <cmath>
 
 namespace platform {
 
@@ -96,7 +98,7 @@ bool parse_bool(const QString& text, bool& out) {
 bool parse_int(const QString& text, int& out) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);  // VB rounds "12.0" and "7.6"
-    if (!ok || v < -2147483648.0 || v > 2147483647.0) return false;
+    if (!ok || !std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return false;
     out = static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
     return true;
 }
@@ -210,16 +212,36 @@ class FrameBox : public QGroupBox {
     bool border_ = true;
 };
 
-// Tabs with half the usual side padding, so the strips' English captions fit
-// their row as far as they can.
-class CompactTabStyle : public QProxyStyle {
+// The spacing the window's design is drawn for: tabs with half the usual
+// side padding, so the strips' English captions fit their row as far as they
+// can, and option button and check box texts that start 3 pixels after the
+// mark, where the design's own marks end.
+class CompactStyle : public QProxyStyle {
   public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         const int value = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+        switch (metric) {
+            case PM_TabBarTabHSpace:
+                return value / 2;
+            case PM_RadioButtonLabelSpacing:
+            case PM_CheckBoxLabelSpacing:
+                return std::min(value, 3);
+            default:
+                return value;
+        }
     }
 };
+
+// One for the whole run, owned by the application, which outlives every window.
+QStyle* compact_style() {
+    static QPointer<CompactStyle> style;
+    if (!style) {
+        style = new CompactStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 
 // A tab strip as one control: the row of tabs at the top of its rectangle
 // and a framed, opaque client area below it, so a tall strip keeps tabs and
@@ -232,10 +254,7 @@ class TabStripBox : public QWidget {
         panel_->setFrameShape(QFrame::StyledPanel);
         bar_->setExpanding(false);
         bar_->setDrawBase(false);
-        // The style is a child of the strip made after the bar, so it outlives the bar.
-        auto* style = new CompactTabStyle;
-        style->setParent(this);
-        bar_->setStyle(style);
+        bar_->setStyle(compact_style());
     }
 
     QTabBar* bar() const { return bar_; }
@@ -450,6 +469,7 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
         }
         case Kind::CheckBox: {
             auto* check = new WrappingCheckBox(parent);
+            check->setStyle(compact_style());
             QObject::connect(check, &QCheckBox::stateChanged, filter_,
                              [this] { fire(Event::Click); });
             w = check;
@@ -457,6 +477,7 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
         }
         case Kind::OptionButton: {
             auto* radio = new QRadioButton(parent);
+            radio->setStyle(compact_style());
             QObject::connect(radio, &QRadioButton::toggled, filter_, [this](bool on) {
                 if (on) fire(Event::Click);
             });
@@ -915,6 +936,40 @@ void Control::bring_to_front() {
 
 void Control::set_focus() {
     widget_->setFocus();
+}
+
+namespace {
+
+// The widgets of `window` that Tab visits, in Tab order.
+QList<QWidget*> tab_chain(QWidget* window) {
+    QList<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus) chain << w;
+    }
+    return chain;
+}
+
+}  // namespace
+
+int Control::tab_order() const {
+    return static_cast<int>(tab_chain(widget_->window()).indexOf(widget_));
+}
+
+bool Control::set_tab_order(int place) {
+    if (place < 0) return false;
+    QList<QWidget*> chain = tab_chain(widget_->window());
+    if (!chain.removeOne(widget_)) return false;
+    if (place > 0) {
+        QWidget::setTabOrder(chain.at(std::min<qsizetype>(place, chain.size()) - 1), widget_);
+        return true;
+    }
+    // First: the others follow it, one after the other.
+    QWidget* before = widget_;
+    for (QWidget* w : chain) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
+    return true;
 }
 
 bool Control::get_property(const QString& property, QString& value) const {

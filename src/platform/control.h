@@ -156,6 +156,11 @@ class Control {
 
     void bring_to_front();
     void set_focus();
+    // TabIndex: the control's place in its window's Tab order, counted from
+    // 0 over the widgets that Tab visits; a place past the end puts it last.
+    // -1 when Tab does not visit the control; a negative place is refused.
+    int tab_order() const;
+    bool set_tab_order(int place);
 
     // A property by its name as the option tables give it ("Caption",
     // "Value", "ListIndex", "Text", "Visible", "Enabled", "Left", "Top",

@@ -1,7 +1,9 @@
 #include "platform/dialogs.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace platform {
 
@@ -116,6 +118,11 @@ QString QtDialogs::save_file(const FileDialogRequest& request) {
 Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
                                      Icon, Answer default_answer) {
     shown_.push_back({Shown::Message, text, title_or_default(title), buttons, {}, default_answer});
+    if (hold_ms_ > 0) {
+        QEventLoop box_loop;
+        QTimer::singleShot(hold_ms_, &box_loop, &QEventLoop::quit);
+        box_loop.exec();
+    }
     if (!answers_.empty()) {
         const Answer a = answers_.front();
         answers_.pop_front();

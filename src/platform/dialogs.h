@@ -88,6 +88,9 @@ class ScriptedDialogs : public Dialogs {
     // Ok or No (the safe choice) and a file dialog is cancelled.
     void answer(Answer a) { answers_.push_back(a); }
     void choose_file(const QString& path) { files_.push_back(path); }
+    // Each message box stays open for `ms` in an event loop of its own, as a
+    // real one does while the user reads it: timers fire meanwhile.
+    void hold_messages_open(int ms) { hold_ms_ = ms; }
 
     QString open_file(const FileDialogRequest& request) override;
     QString save_file(const FileDialogRequest& request) override;
@@ -105,6 +108,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<Answer> answers_;
     std::deque<QString> files_;
     std::vector<Shown> shown_;
+    int hold_ms_ = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "project/settings.h"
 
 #include <QtMath>
+#include <cmath>
 
 #include "platform/system.h"
 #include "shell/device_tree.h"
@@ -23,15 +24,6 @@ void write(Form& f, const QString& key, const QString& value) {
 
 QString bool_text(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-// A stored number, brought to the nearest whole number (halves to even).
-bool parse_number(const QString& text, int& out) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || value < -2147483648.0 || value > 2147483647.0) return false;
-    out = static_cast<int>(std::nearbyint(value));
-    return true;
 }
 
 bool parse_boolean(const QString& text, bool& out) {
@@ -116,6 +108,15 @@ void save_formats(Form& f, const FormatKey (&keys)[N]) {
 }
 
 }  // namespace
+
+bool parse_number(const QString& text, int& out) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    // "nan" and "inf" read as numbers but are none a control can take.
+    if (!ok || !std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) return false;
+    out = static_cast<int>(std::nearbyint(value));
+    return true;
+}
 
 void set_default_min_baud(Form& f) {
     f.c("cobBaudMin").set_list_index(f.shell.series_15_to_17 ? 7 : 8);
@@ -238,6 +239,9 @@ void save_COM_tool_settings(Form& f) {
 }
 
 void deferred_save(Form& f) {
+    // Start-up arms the save for its end (a message box it opens runs
+    // timers): controls not loaded yet would overwrite what is stored.
+    if (!f.shell.loaded) return;
     save_settings(f);
     f.c("opt_485_pin", 0).fire(platform::Event::Click);
     f.c("opt_External_WDT", 0).fire(platform::Event::Click);

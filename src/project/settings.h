@@ -3,9 +3,16 @@
 // of the settings store. Nothing is saved at shutdown: an edit of a stored
 // control arms Timer3, and its event saves everything at once.
 
+#include <QString>
+
 namespace vrq {
 
 class Form;
+
+// A number as the store holds it: a finite decimal that fits an int, brought
+// to the nearest whole number (halves to even). Anything else ("abc", "nan",
+// "inf", too large) is no number, and the key's default applies.
+bool parse_number(const QString& text, int& out);
 
 void load_settings(Form& f);
 void save_settings(Form& f);

@@ -10,6 +10,7 @@ Form::Form(platform::SettingsStore& settings_store, platform::Dialogs& dialog_se
     : settings(settings_store), dialogs(dialog_service), port(settings_store) {
     window.setFont(main_window_font());
     controls.build(&window, main_window_controls());
+    set_fixed_pitch_fonts(controls);
     wire_shell_events(*this);
     wire_buffers_events(*this);
 }

@@ -1,14 +1,12 @@
 #include "shell/layout.h"
 
+#include "options/option_panel.h"
 #include "shell/form.h"
 #include "shell/tab_pages.h"
 
 namespace vrq {
 
 namespace {
-
-constexpr int kMinimumWidth = 1000;
-constexpr int kMinimumHeight = 800;
 
 void apply_resize_captions(Form& f) {
     f.c("FrameX", 0).set_caption("Step 1: Select MCU Type.");
@@ -19,8 +17,7 @@ void apply_resize_captions(Form& f) {
     f.c("comDownload", 0).set_caption("ISP Programming");
     f.c("comDownload", 1).set_caption("Re-Programming");
     f.c("comStop_Download").set_caption("Stop");
-    f.c("LabUpdataVersion")
-        .set_caption("Visit the VRQ web site for the latest version of this tool.");
+    f.c("LabUpdataVersion").set_caption("Visit the VRQ web site for updates.");
     f.c("labWrite_OK_Count").set_caption("OK Count");
     f.c("Label2", 25).set_caption("Program OK beep:");
     f.c("Label6").set_caption("Re-Program after(Second)");
@@ -86,6 +83,7 @@ void layout_lower_pages(Form& f) {
     same_as_first(f.c("Frame9"));
     same_as_first(f.c("Frame12"));
     f.c("Frame16").set_width(f.c("Frame12").width() - 30);
+    fit_options_page_rows(f);
     for (const char* page :
          {"fraAuto_Increase", "fraAboutHardWare", "Frame11", "Frame4", "Frame18"}) {
         same_as_first(f.c(page));
@@ -99,8 +97,8 @@ void form_resize(Form& f) {
     apply_resize_captions(f);
     f.c("picBeep").set_border_style(0);
 
-    if (w.outer_width() < kMinimumWidth) w.set_outer_width(kMinimumWidth);
-    if (w.outer_height() < kMinimumHeight) w.set_outer_height(kMinimumHeight);
+    if (w.outer_width() < kMinimumWindowWidth) w.set_outer_width(kMinimumWindowWidth);
+    if (w.outer_height() < kMinimumWindowHeight) w.set_outer_height(kMinimumWindowHeight);
 
     layout_left_column(f);
     layout_bottom_row(f, w.outer_height());

@@ -8,6 +8,10 @@ namespace vrq {
 
 class Form;
 
+// The window is never smaller than this outer size (twips).
+constexpr int kMinimumWindowWidth = 1000;
+constexpr int kMinimumWindowHeight = 800;
+
 // The window's Resize event. It only lays the window out: the log, the
 // baud choice and the option values are left alone (they change with a
 // model, not with a size).

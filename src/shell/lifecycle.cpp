@@ -1,5 +1,7 @@
 #include "shell/lifecycle.h"
 
+#include <QTimer>
+
 #include "buffers/buffers_form.h"
 #include "chipdb/chipdb_form.h"
 #include "demo/demo_download.h"
@@ -10,6 +12,7 @@
 #include "options/option_handlers.h"
 #include "options/option_panel.h"
 #include "options/option_tables.h"
+#include "options/rc_pin_controls.h"
 #include "platform/wait.h"
 #include "project/project_commands.h"
 #include "project/settings.h"
@@ -29,18 +32,36 @@ namespace vrq {
 namespace {
 
 int stored_number(Form& f, const char* key, int fallback) {
-    bool ok = false;
-    const double value =
-        f.settings.get("Settings", key, QString::number(fallback)).trimmed().toDouble(&ok);
-    return ok && value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<int>(value)
-                                                                 : fallback;
+    int value = 0;
+    return parse_number(f.settings.get("Settings", key, QString::number(fallback)), value)
+               ? value
+               : fallback;
 }
 
+// `value` within [low, high]; low wins when the range is empty.
+qint64 keep_within(qint64 value, qint64 low, qint64 high) {
+    return std::max(low, std::min(value, high));
+}
+
+// The stored placement, kept on the screen it names (or the primary one)
+// and no smaller than the window's minimum. Computed in 64 bits, so no
+// stored number can overflow.
 void restore_window_placement(Form& f) {
-    f.window.set_outer_left(stored_number(f, "MainLeft", 0));
-    f.window.set_outer_top(stored_number(f, "MainTop", 0));
-    f.window.set_outer_width(stored_number(f, "MainWidth", 12000));
-    f.window.set_outer_height(stored_number(f, "MainHeight", 9045));
+    qint64 left = stored_number(f, "MainLeft", 0);
+    qint64 top = stored_number(f, "MainTop", 0);
+    qint64 width = std::max(stored_number(f, "MainWidth", 12000), kMinimumWindowWidth);
+    qint64 height = std::max(stored_number(f, "MainHeight", 9045), kMinimumWindowHeight);
+    const QRect screen = f.window.available_screen(static_cast<int>(left), static_cast<int>(top));
+    if (!screen.isEmpty()) {
+        width = keep_within(width, kMinimumWindowWidth, screen.width());
+        height = keep_within(height, kMinimumWindowHeight, screen.height());
+        left = keep_within(left, screen.left(), qint64{screen.left()} + screen.width() - width);
+        top = keep_within(top, screen.top(), qint64{screen.top()} + screen.height() - height);
+    }
+    f.window.set_outer_left(static_cast<int>(left));
+    f.window.set_outer_top(static_cast<int>(top));
+    f.window.set_outer_width(static_cast<int>(width));
+    f.window.set_outer_height(static_cast<int>(height));
 }
 
 void read_frame24_width(Form& f) {
@@ -94,6 +115,7 @@ void form_load(Form& f) {
     load_user_code_settings(f);
     load_ISP_demo_settings(f);
     load_COM_tool_settings(f);
+    f.c("Text1").set_tab_order(999);
     f.c("comWDT_Prescalar", 0).set_list_index(7);
     layout_option_panel(f);
     f.c("ImgSplitter").set_left(4360);
@@ -105,6 +127,13 @@ void form_load(Form& f) {
     reset_file_buffer(f, 0, f.buffers.EEPROM_file);
     f.c("combPins").set_list_index(9);
     f.shell.ui_state = 0;
+
+    // Every control holds its stored value now: the save that applying the
+    // model asked for may run, 500 ms from here, and stored pins that clash
+    // are reported once the window is up.
+    f.shell.loaded = true;
+    arm_deferred_save(f);
+    QTimer::singleShot(0, &f.window, [&f] { check_485_WDT_pin_clash(f); });
 }
 
 bool form_query_unload(Form& f) {

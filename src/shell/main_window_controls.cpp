@@ -1,6 +1,7 @@
 #include "shell/main_window_controls.h"
 
 #include <QFont>
+#include <QWidget>
 
 namespace vrq {
 
@@ -790,14 +791,31 @@ std::vector<platform::ControlSpec> build_table() {
 }  // namespace
 
 QFont main_window_font() {
-    // The window is designed for a small font whose Latin characters all have
-    // one width of about 6 pixels (90 twips): the hex views' column header
-    // and the blank-aligned captions line up only with such a font.
+    // The design geometry is drawn for a small proportional font: at 10
+    // pixels this narrow face (Debian's fonts-dejavu-extra) fits every
+    // single-line caption into its control. Texts in Chinese take their
+    // glyphs from the CJK font the set-up installs beside it.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(10);
+    return font;
+}
+
+void set_fixed_pitch_fonts(const platform::Controls& controls) {
+    // The hex views and their column headers line up character by character;
+    // at 9 pixels a header of sixteen columns fits its box.
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    font.setPixelSize(10);
-    return font;
+    font.setPixelSize(9);
+    const std::pair<const char*, int> hex_texts[] = {
+        {"txtBuffer", -1},       {"txtBuffer2", -1},      {"txtDataFlash1", -1},
+        {"tetDataFlash2", -1},   {"txtBufferAddress", 0}, {"txtBufferAddress", 1},
+        {"txtBufferAddress", 2}, {"txtBufferAddress", 3},
+    };
+    for (const auto& [name, index] : hex_texts) {
+        if (platform::Control* c = controls.find(QString::fromLatin1(name), index))
+            c->widget()->setFont(font);
+    }
 }
 
 const std::vector<platform::ControlSpec>& main_window_controls() {

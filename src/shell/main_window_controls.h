@@ -13,5 +13,7 @@ const std::vector<platform::ControlSpec>& main_window_controls();
 
 // The window's font, which the design geometry of the table is drawn for.
 QFont main_window_font();
+// The fixed-width font of the hex views and their headers.
+void set_fixed_pitch_fonts(const platform::Controls& controls);
 
 }  // namespace vrq

@@ -6,6 +6,9 @@ namespace vrq {
 struct ShellState {
     // 0 idle, 1 busy, 2 idle with options locked, 3 busy with options locked.
     int ui_state = 0;
+    // From the end of start-up (the Load event) on: no setting is saved and
+    // no pin clash reported while start-up is still filling the controls.
+    bool loaded = false;
     // From the first close request on; the window unloads shortly after.
     bool window_closing = false;
     // A job (download, option test, board job, ISP DEMO download ...) is on
@@ -14,6 +17,9 @@ struct ShellState {
     bool operation_running = false;
     // The COM Tool's Shrink narrowed the window to the buffer area.
     bool window_shrunk = false;
+    // The tab whose page each strip shows (TabStrip1 lower, TabStrip2 upper).
+    int lower_tab_shown = 0;
+    int upper_tab_shown = 0;
 
     // Flags and classes of the applied model, set at every apply.
     bool series_15_to_17 = false;

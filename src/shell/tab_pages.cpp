@@ -1,5 +1,6 @@
 #include "shell/tab_pages.h"
 
+#include <QSignalBlocker>
 #include <QTabBar>
 
 #include "shell/form.h"
@@ -12,13 +13,28 @@ const char* const kWithdrawnTab = "_no_";
 
 namespace {
 
-// True when the strip's selected tab is withdrawn; the strip then moves to
-// its first tab, whose Click shows that page instead.
-bool refuse_withdrawn(platform::Control& strip) {
+bool withdrawn(const QTabBar* bar, int tab) {
+    return tab >= 0 && tab < bar->count() && bar->tabText(tab) == QLatin1String(kWithdrawnTab);
+}
+
+// True when the strip's selected tab is withdrawn: it shows no page. A click
+// on it puts the selection back, unheard, on the tab whose page is shown;
+// when that very tab was withdrawn (by a model change), the strip moves to
+// its first tab, whose Click shows that page instead. `shown` follows the
+// tab whose page the caller shows.
+bool refuse_withdrawn(platform::Control& strip, int& shown) {
     QTabBar* bar = strip.tab_bar();
     const int selected = bar->currentIndex();
-    if (selected < 0 || bar->tabText(selected) != QLatin1String(kWithdrawnTab)) return false;
-    if (selected != 0) bar->setCurrentIndex(0);
+    if (!withdrawn(bar, selected)) {
+        shown = selected;
+        return false;
+    }
+    if (selected != shown && shown >= 0 && shown < bar->count() && !withdrawn(bar, shown)) {
+        const QSignalBlocker unheard(bar);
+        bar->setCurrentIndex(shown);
+    } else if (selected != 0) {
+        bar->setCurrentIndex(0);
+    }
     return true;
 }
 
@@ -26,7 +42,7 @@ bool refuse_withdrawn(platform::Control& strip) {
 
 void TabStrip1_click(Form& f) {
     platform::Control& strip = f.c("TabStrip1");
-    if (refuse_withdrawn(strip)) return;
+    if (refuse_withdrawn(strip, f.shell.lower_tab_shown)) return;
     for (const char* page : {"fraAuto_Increase", "Frame9", "Frame12", "Frame8", "fraAboutHardWare",
                              "Frame4", "Frame11", "Frame18"}) {
         f.c(page).set_visible(false);
@@ -66,7 +82,7 @@ void TabStrip1_click(Form& f) {
 
 void TabStrip2_click(Form& f) {
     platform::Control& strip = f.c("TabStrip2");
-    if (refuse_withdrawn(strip)) return;
+    if (refuse_withdrawn(strip, f.shell.upper_tab_shown)) return;
     for (const char* page : {"Frame7", "Frame21", "Frame22", "fraDebug"}) {
         f.c(page).set_visible(false);
     }

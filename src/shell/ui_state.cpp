@@ -109,6 +109,8 @@ void enable_common_controls(Form& f, int s) {
 void enable_option_controls(Form& f) {
     const int s = std::min(f.shell.ui_state, 2);
     enable_common_controls(f, s);
+    // A model with fixed options shows greyed lines, not its series' rows.
+    if (f.chipdb.selected_model.fixed_options) return;
     const int table = option_table_for_series(f.chipdb.selected_model.series);
     if (table == kNoOptionTable) return;
     apply_rows(f, table, s);
@@ -119,7 +121,7 @@ void set_ui_state(Form& f, int state) {
     if (state < 0 || state > 3) return;
     f.shell.ui_state = state;
     // Every model follows the state, those with fixed options too: while
-    // busy no second operation may start.
+    // busy no second operation may start. (Their Step 4 lines stay greyed.)
     enable_option_controls(f);
     for (const StateRow& row : kStateRows) {
         if (!row.name) {

@@ -50,13 +50,20 @@ TEST_F(ChipDbForm, AFoundModelFillsTheRecordAndTheBlockSizeWithoutAMessage) {
 TEST_F(ChipDbForm, AnUnknownNameShowsTheModelBoxTextAndChangesNothing) {
     ASSERT_TRUE(lookup_MCU_by_type(form, QStringLiteral("VRQ44N79"), form.chipdb.selected_model));
     model_box().set_text(QStringLiteral("VRQ44N79X "));
-    for (const QString& name : {QStringLiteral("VRQ44N79X"), QString()}) {
+    // An empty name ends the lookup without a word: it names no model.
+    const struct {
+        QString name;
+        QStringList messages;
+    } cases[] = {
+        {QStringLiteral("VRQ44N79X"), {QStringLiteral("Can not find the MCU type: VRQ44N79X ")}},
+        {QString(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         dialogs.clear();
-        EXPECT_FALSE(lookup_MCU_by_type(form, name, form.chipdb.selected_model));
-        ASSERT_EQ(dialogs.messages().size(), 1);
-        EXPECT_EQ(dialogs.messages().at(0),
-                  QStringLiteral("Can not find the MCU type: VRQ44N79X "));
-        EXPECT_EQ(dialogs.shown().at(0).buttons, platform::Buttons::Ok);
+        EXPECT_FALSE(lookup_MCU_by_type(form, c.name, form.chipdb.selected_model));
+        EXPECT_EQ(dialogs.messages(), c.messages);
+        for (const auto& shown : dialogs.shown()) EXPECT_EQ(shown.buttons, platform::Buttons::Ok);
         EXPECT_EQ(form.chipdb.selected_model.MCU_type, QStringLiteral("VRQ44N79"));
         EXPECT_EQ(form.chipdb.selected_model.series, 9);
         EXPECT_EQ(form.chipdb.chip_block_size, 512);

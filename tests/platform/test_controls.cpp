@@ -184,6 +184,22 @@ TEST_F(ControlsTest, GeometryIsKeptInTwips) {
     EXPECT_FALSE(lab.set_property("Top", "x"));
 }
 
+// TabIndex moves a control to its place in the Tab order; a place past the
+// end puts it last, a negative one is refused.
+TEST_F(ControlsTest, TabOrderPlaces) {
+    Control& text = c("txt");
+    const int last = c("tree").tab_order();
+    ASSERT_GT(last, 2);
+    for (const int place : {0, 2, 999, 1}) {
+        EXPECT_TRUE(text.set_tab_order(place)) << place;
+        EXPECT_EQ(text.tab_order(), std::min(place, last)) << place;
+    }
+    EXPECT_FALSE(text.set_tab_order(-1));
+    EXPECT_EQ(text.tab_order(), 1);
+    EXPECT_EQ(c("lab").tab_order(), -1) << "Tab does not visit a label";
+    EXPECT_FALSE(c("lab").set_tab_order(0));
+}
+
 TEST_F(ControlsTest, VisibleAndEnabledAreTheControlsOwnFlags) {
     c("Frame1").set_visible(false);
     c("Frame1").set_enabled(false);
@@ -261,6 +277,10 @@ TEST_F(ControlsTest, PropertiesByNameForEachKind) {
     EXPECT_EQ(prop(c("cob"), "Text"), "57600");
     EXPECT_FALSE(c("cob").set_property("ListIndex", "3")) << "past the list";
     EXPECT_FALSE(c("cob").set_property("ListIndex", "-2"));
+    for (const char* not_finite : {"nan", "inf", "-inf"}) {
+        EXPECT_FALSE(c("cob").set_property("ListIndex", not_finite)) << not_finite;
+        EXPECT_FALSE(c("lab").set_property("Width", not_finite)) << not_finite;
+    }
     EXPECT_EQ(c("cob").list_index(), 1);
     EXPECT_TRUE(c("cob").set_text("9600"));
     EXPECT_EQ(c("cob").list_index(), 2);

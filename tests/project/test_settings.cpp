@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <functional>
 
 #include "project/settings.h"
 #include "shell/device_tree.h"
 #include "shell/lifecycle.h"
+#include "support/event_pump.h"
 #include "support/form_fixture.h"
+#include "support/qt_printers.h"
 
 using testsupport::FormHarness;
 
@@ -199,4 +205,145 @@ TEST(Settings, ClearingTheSuccessCounter) {
     vrq::comClear_OK_Count_click(f);
     EXPECT_TRUE(h.dialogs.messages().isEmpty()) << "nothing to ask below 1";
     EXPECT_EQ(stored(h, "Write_OK_Count"), "-3");
+}
+
+TEST(Settings, StoredNumbersMustBeFiniteWholeNumbersOfAnInt) {
+    const struct {
+        const char* text;
+        bool valid;
+        int value;
+    } cases[] = {
+        {"12", true, 12},   {" 7.5 ", true, 8},
+        {"-3", true, -3},   {"2147483647", true, 2147483647},
+        {"nan", false, 0},  {"NaN", false, 0},
+        {"inf", false, 0},  {"-inf", false, 0},
+        {"1e10", false, 0}, {"-2147483649", false, 0},
+        {"abc", false, 0},  {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        int value = 0;
+        EXPECT_EQ(vrq::parse_number(c.text, value), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+// Damaged and oversized values in the settings file: each key falls back to
+// its default (a placement is kept on the screen and no smaller than the
+// window's minimum), and the program starts to its end every time.
+TEST(Settings, DamagedFileStartsToTheEndEveryTime) {
+    using Check = std::function<void(vrq::Form&)>;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QByteArray huge(70 * 1024, 'A');
+    auto text_is = [](const char* control, const char* text, int index = -1) -> Check {
+        return [=](vrq::Form& f) { EXPECT_EQ(f.c(control, index).text(), text); };
+    };
+    // The outer rectangle in pixels, once shown.
+    auto placed = [](int left, int top, int width, int height) -> Check {
+        return [=](vrq::Form& f) {
+            EXPECT_EQ(f.window.frameGeometry(), QRect(left, top, width, height));
+        };
+    };
+    int default_frame24 = 0;
+    {
+        FormHarness h;
+        h.create();
+        default_frame24 = h.form->terminal.frame24_width;
+    }
+    const struct {
+        QByteArray lines;
+        Check check;
+    } cases[] = {
+        // Numbers that are not finite.
+        {"COM_port=nan", text_is("combCommPort", "COM1")},
+        {"COM_port=inf", text_is("combCommPort", "COM1")},
+        {"COM_port=-inf", text_is("combCommPort", "COM1")},
+        {"Dalay_ReDownLoad=nan", text_is("comDalay_ReDownLoad", "5")},
+        {"pin_address_for_485=inf", text_is("comb_485_pin", "P1.0")},
+        {"UserCodeBaud=nan", text_is("cobUserCodeBaud", "38400")},
+        {"cheSpreadHex_0=nan", [](vrq::Form& f) { EXPECT_EQ(f.c("cheSpreadHex", 0).value(), 0); }},
+        {"pin_for_485=nan", [](vrq::Form& f) { EXPECT_EQ(f.c("opt_485_pin", 0).value(), -1); }},
+        {"Frame24_Width=nan",
+         [&](vrq::Form& f) { EXPECT_EQ(f.terminal.frame24_width, default_frame24); }},
+        {"MainWidth=nan\nMainHeight=inf", placed(0, 0, 800, 603)},
+        // Placements out of range, too large or negative.
+        {"MainWidth=2147483647", placed(0, 0, screen.width(), 603)},
+        {"MainHeight=2147483647", placed(0, 0, 800, screen.height())},
+        {"MainWidth=2147483647\nMainHeight=2147483647",
+         placed(0, 0, screen.width(), screen.height())},
+        {"MainLeft=2147483647\nMainTop=2147483647",
+         placed(screen.right() + 1 - 800, screen.bottom() + 1 - 603, 800, 603)},
+        {"MainLeft=-2147483648\nMainTop=-100000", placed(0, 0, 800, 603)},
+        {"MainLeft=3000\nMainTop=1500\nMainWidth=-12000\nMainHeight=-5", placed(200, 100, 67, 54)},
+        {"MainHeight=1e300", placed(0, 0, 800, 603)},
+        // A 70 kB value, where a model name is expected and where text is.
+        {"DeviceProducts=" + huge,
+         [](vrq::Form& f) { EXPECT_EQ(f.chipdb.selected_model.MCU_type, "VRQ49M8974"); }},
+        {"texSendText=" + huge,
+         [&](vrq::Form& f) { EXPECT_EQ(f.c("texSend").text().size(), huge.size()); }},
+        // Bytes that are no UTF-8.
+        {"DeviceProducts=\xff\xfeVRQ49M8K71D9",
+         [](vrq::Form& f) { EXPECT_EQ(f.chipdb.selected_model.MCU_type, "VRQ49M8974"); }},
+        {"COM_port=\xc3\x28", text_is("combCommPort", "COM1")},
+        {"texSpreadSend_3=\xc3\x28\xa0\xa1", [](vrq::Form&) {}},  // whatever it decodes to
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.left(60).toStdString());
+        // The file byte for byte, as an editor or a damaged disk leaves it.
+        QTemporaryDir dir;
+        QFile file(dir.filePath("VRQ_ISP.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\n" + c.lines + "\n");
+        file.close();
+        platform::SettingsStore settings(dir.path());
+        platform::ScriptedDialogs dialogs;
+        vrq::Form f(settings, dialogs);
+        vrq::form_load(f);
+        f.window.show();
+        QCoreApplication::processEvents();
+        c.check(f);
+        // The last steps of start-up ran.
+        EXPECT_EQ(f.c("combPins").text(), "40");
+        EXPECT_EQ(f.shell.ui_state, 0);
+        EXPECT_TRUE(f.c("comDownload", 0).enabled());
+        EXPECT_FALSE(f.c("comStop_Download").enabled());
+        // The first save writes every key back.
+        f.timers.Timer3.fire();
+        EXPECT_EQ(settings.get("Settings", "DeviceProducts", ""), f.chipdb.selected_model.MCU_type);
+    }
+}
+
+// Equal stored pins for the RS-485 direction and the external watchdog: the
+// warning comes once start-up has loaded everything, and no save runs
+// before that, even while the box stays open longer than the save delay.
+TEST(Settings, PinClashAtStartUpLosesNoSetting) {
+    FormHarness h;
+    const std::pair<const char*, const char*> kept[] = {
+        {"pin_address_for_485", "3"},
+        {"pin_address_External_WDT", "3"},
+        {"com_RC_frequency_0", "20.5"},
+        {"com_RC_frequency_1", "2"},
+        {"com_RC_frequency_5", "12.000"},
+        {"txt_RC_frequency", "77"},
+        {"UserCodeBaud", "5"},
+        {"ISP_DEMO_DownLoad_Baud", "4"},
+        {"DebugBaud", "6"},
+        {"texSpreadSend_0", "keep me"},
+        {"cheSpreadHex_0", "1"},
+        {"texSendText", "and me"},
+    };
+    for (const auto& [key, value] : kept) h.settings.put("Settings", key, value);
+    h.dialogs.hold_messages_open(700);
+    h.create();
+    vrq::Form& f = *h.form;
+    f.window.show();
+    const QString clash = "请不要用同一个 I/O 口线控制 485 和 外部看门狗。";
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h.dialogs.messages().isEmpty(); }, 2000));
+    // The box has closed and the start-up save has run.
+    ASSERT_TRUE(testsupport::pump_until([&] { return !f.timers.Timer3.enabled(); }, 3000));
+    EXPECT_EQ(h.dialogs.messages(), QStringList{clash});
+    for (const auto& [key, value] : kept) EXPECT_EQ(stored(h, key), QString(value)) << key;
+    EXPECT_EQ(f.c("comb_485_pin").text(), "P1.3");
+    EXPECT_EQ(f.c("comb_External_WDT").text(), "P1.3");
 }

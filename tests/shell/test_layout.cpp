@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/layout.h"
+#include "shell/model_selection.h"
 #include "support/form_fixture.h"
 
 namespace {
@@ -106,12 +107,23 @@ TEST_F(LayoutTest, NarrowAndSmallWindows) {
 
 // A resize lays out and nothing else: the log, the lowest baud rate and the
 // panel's choices stay as they were, also in the middle of a download.
+// The rows of the options page follow the page's width on every resize.
 TEST_F(LayoutTest, ResizeOnlyLaysOut) {
+    c("txtDevice").set_text("VRQ49M8K71D9");  // series 7: rows 8 to 12 on the options page
+    ASSERT_EQ(vrq::set_MCU_type(f()), "VRQ49M8K71D9");
     c("textMsg").set_text("Connecting...");
     c("cobBaudMin").set_list_index(0);
-    resize_to(11000, 8000);
-    EXPECT_EQ(c("textMsg").text(), "Connecting...");
-    EXPECT_EQ(c("cobBaudMin").text(), "115200");
+    c("Option11", 0).set_value(-1);  // not the table's choice
+    for (const int width : {14000, 11000, 12000}) {
+        SCOPED_TRACE(width);
+        resize_to(width, 8000);
+        const int page = c("Frame12").width();
+        EXPECT_EQ(c("Frame16").width(), page - 30);
+        for (int i = 8; i <= 12; ++i) EXPECT_EQ(c("Picture2", i).width(), page - 300) << i;
+        EXPECT_EQ(c("textMsg").text(), "Connecting...");
+        EXPECT_EQ(c("cobBaudMin").text(), "115200");
+        EXPECT_EQ(c("Option11", 0).value(), -1);
+    }
 }
 
 TEST_F(LayoutTest, ProgressBarModes) {

@@ -4,12 +4,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "platform/control.h"
 #include "platform/system.h"
 #include "platform/wait.h"
 #include "shell/lifecycle.h"
 #include "shell/waits.h"
 #include "support/event_pump.h"
 #include "support/form_fixture.h"
+#include "support/qt_printers.h"
 
 using testsupport::FormHarness;
 
@@ -52,6 +54,38 @@ TEST(Lifecycle, CloseDuringAWaitUnloadsOnlyAfterTheWaitReturns) {
     EXPECT_TRUE(f.shell.window_closing);
     QCoreApplication::processEvents();
     EXPECT_TRUE(unloaded);
+}
+
+// The stored and the default sizes are the window's outer size, frame
+// included, and never fall short of the minimum.
+TEST(Lifecycle, WindowOpensAtItsOuterSize) {
+    const struct {
+        const char* width;
+        const char* height;
+        int outer_width;
+        int outer_height;
+    } cases[] = {
+        {nullptr, nullptr, 12000, 9045},
+        {"10500", "7500", 10500, 7500},
+        {"7007", "6001", 7020, 6015},  // whole pixels, rounded up
+        {"900", "700", 1005, 810},     // the minimum 1000 x 800, in whole pixels
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width ? c.width : "default");
+        FormHarness h;
+        if (c.width) h.settings.put("Settings", "MainWidth", c.width);
+        if (c.height) h.settings.put("Settings", "MainHeight", c.height);
+        h.create();
+        vrq::Form& f = *h.form;
+        f.window.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.window.outer_width(), c.outer_width);
+        EXPECT_EQ(f.window.outer_height(), c.outer_height);
+        EXPECT_EQ(f.window.frameGeometry().size() * platform::kTwipsPerPixel,
+                  QSize(c.outer_width, c.outer_height));
+        // The layout followed the final size.
+        EXPECT_EQ(f.c("labWrite_OK_Count").top(), c.outer_height - 800);
+    }
 }
 
 TEST(Waits, BeepTimesSoundsEachBeepWithItsGap) {

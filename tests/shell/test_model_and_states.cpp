@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <functional>
 
 #include "shell/device_tree.h"
 #include "shell/model_selection.h"
@@ -110,6 +111,11 @@ TEST_F(ShellTest, FirstStartAppliesTheDefaultModelAndIsIdle) {
     EXPECT_EQ(c("comWDT_Prescalar", 0).text(), "256");
     EXPECT_EQ(c("combPins").text(), "40");
     EXPECT_TRUE(h.dialogs.messages().isEmpty());
+    int last_in_tab_order = -1;
+    for (const auto& control : f().controls.all()) {
+        last_in_tab_order = std::max(last_in_tab_order, control->tab_order());
+    }
+    EXPECT_EQ(c("Text1").tab_order(), last_in_tab_order) << "the hidden box ends the Tab order";
 }
 
 TEST_F(ShellTest, DeviceTreeListsTheFamiliesInOrder) {
@@ -150,6 +156,15 @@ TEST_F(ShellTest, RefusedModelKeepsTheAppliedOne) {
     EXPECT_EQ(f().chipdb.chip_block_size, 512);
     EXPECT_EQ(f().shell.option_class, 2);
     EXPECT_EQ(f().buffers.code_file.data[3], 0x11);
+
+    // An empty or blank model box ends the lookup silently.
+    for (const char* blank : {"", "   "}) {
+        h.dialogs.clear();
+        c("txtDevice").set_text(blank);
+        EXPECT_EQ(vrq::set_MCU_type(f()), "");
+        EXPECT_TRUE(h.dialogs.messages().isEmpty()) << '"' << blank << '"';
+        EXPECT_EQ(f().chipdb.selected_model.MCU_type, "VRQ49M8K71D9");
+    }
 }
 
 TEST_F(ShellTest, ShowingAndHidingTheTree) {
@@ -241,6 +256,39 @@ TEST_F(ShellTest, UiStateMatrix) {
     }
 }
 
+// A model with fixed options keeps its Step 4 lines greyed through every
+// state a job passes, while its commands still follow the state, so no
+// second job can start.
+TEST_F(ShellTest, FixedOptionLinesStayGreyInEveryState) {
+    for (const char* model :
+         {"VRQ49M8307KT", "VRQ49M8978", "YXO47N42L", "VRQ44N78", "YXO48N42KT"}) {
+        SCOPED_TRACE(model);
+        c("txtDevice").set_text(model);
+        ASSERT_EQ(vrq::set_MCU_type(f()), model);
+        ASSERT_TRUE(f().chipdb.selected_model.fixed_options);
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"start of a job", [&] { vrq::enter_busy_state(f()); }},
+            {"end of a job", [&] { vrq::leave_busy_state(f()); }},
+            {"lock", [&] { vrq::set_ui_state(f(), 2); }},
+            {"start of a locked job", [&] { vrq::enter_busy_state(f()); }},
+            {"Stop", [&] { c("comStop_Download").fire(platform::Event::Click); }},
+            {"unlock", [&] { vrq::set_ui_state(f(), 0); }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            const int state = f().shell.ui_state;
+            for (int i = 0; i <= 7; ++i) {
+                if (!c("Picture2", i).visible()) continue;
+                EXPECT_FALSE(c("LabOption", i).enabled()) << i << " after " << what;
+            }
+            const bool busy = state == 1 || state == 3;
+            EXPECT_EQ(vrq::operation_blocked(f()), busy) << what;
+            EXPECT_EQ(c("comDownload", 0).enabled(), state == 0 || state == 2) << what;
+            EXPECT_EQ(c("comStop_Download").enabled(), busy) << what;
+        }
+    }
+}
+
 TEST_F(ShellTest, BusyAndLockedTransitions) {
     vrq::enter_busy_state(f());
     EXPECT_EQ(f().shell.ui_state, 1);
@@ -288,6 +336,37 @@ TEST_F(ShellTest, WithdrawnTabsFallBackToTheFirstTab) {
     ASSERT_TRUE(pick("VRQ49M8974"));  // no EEPROM buffer
     EXPECT_EQ(upper->currentIndex(), 0);
     EXPECT_TRUE(c("Frame7").visible());
+}
+
+// A click on a withdrawn tab changes no page: the strip goes back to the tab
+// whose page is shown.
+TEST_F(ShellTest, ClickOnAWithdrawnTabKeepsThePage) {
+    ASSERT_EQ(apply("VRQ16M843ST"), "VRQ16M843ST");  // series 0: three tabs withdrawn
+    const struct {
+        const char* strip;
+        const char* shown_key;
+        const char* page;
+        const char* withdrawn_key;
+        const char* withdrawn_page;
+    } cases[] = {
+        {"TabStrip1", "AUTO_INCREASE", "fraAuto_Increase", "TJXZ", "Frame18"},
+        {"TabStrip1", "Hardware_Help", "fraAboutHardWare", "ISP_DEMO", "Frame11"},
+        // The upper pages cover one another (the EEPROM page is never hidden).
+        {"TabStrip2", "Batch_quantity", "fra_Batch_quantity", "EEPROM_File", nullptr},
+        {"TabStrip2", "Debug_COM", "fraDebug", "EEPROM_File", nullptr},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.withdrawn_key);
+        QTabBar* bar = c(t.strip).tab_bar();
+        bar->setCurrentIndex(c(t.strip).tab_index(t.shown_key));
+        ASSERT_TRUE(c(t.page).visible());
+        bar->setCurrentIndex(c(t.strip).tab_index(t.withdrawn_key));
+        EXPECT_EQ(bar->currentIndex(), c(t.strip).tab_index(t.shown_key));
+        EXPECT_TRUE(c(t.page).visible());
+        if (t.withdrawn_page) EXPECT_FALSE(c(t.withdrawn_page).visible());
+    }
+    EXPECT_FALSE(c("Frame12").visible()) << "no jump to the first tab's page";
+    EXPECT_FALSE(c("Frame7").visible());
 }
 
 TEST_F(ShellTest, EachLowerTabShowsItsPage) {

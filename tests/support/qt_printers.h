@@ -2,6 +2,8 @@
 // Readable Qt texts in failure messages: GoogleTest finds these by the
 // argument's type.
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -14,4 +16,12 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << "{\n";
     for (const QString& line : list) *os << "  \"" << line.toStdString() << "\"\n";
     *os << "}";
+}
+
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
+
+inline void PrintTo(const QSize& s, std::ostream* os) {
+    *os << "QSize(" << s.width() << " x " << s.height() << ")";
 }
