@@ -1,9 +1,7 @@
 #include "board_fixture.h"
 
 #include <QAbstractButton>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <random>
 
 #include "buffers/buffers_form.h"
@@ -14,15 +12,6 @@
 
 namespace vrq {
 
-platform::Answer OpenBoxDialogs::show_message(const QString& text, platform::Buttons buttons,
-                                              const QString& title, platform::Icon icon,
-                                              platform::Answer default_answer) {
-    QEventLoop loop;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    loop.exec();
-    return platform::ScriptedDialogs::show_message(text, buttons, title, icon, default_answer);
-}
-
 std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> bytes(size);
@@ -32,6 +21,7 @@ std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed) {
 
 void BoardTest::SetUp() {
     ASSERT_TRUE(files_.isValid());
+    dialogs_.hold_messages_open(50);
     form_ = std::make_unique<Form>(settings_, dialogs_);
     form_load(f());
     f().timers.Timer12.set_enabled(false);  // no file watcher here

@@ -18,15 +18,6 @@
 
 namespace vrq {
 
-// Scripted answers, each box held open for a while with the window's events
-// running, so whatever a timer or the port does meanwhile happens.
-class OpenBoxDialogs : public platform::ScriptedDialogs {
-  protected:
-    platform::Answer show_message(const QString& text, platform::Buttons buttons,
-                                  const QString& title, platform::Icon icon,
-                                  platform::Answer default_answer) override;
-};
-
 class BoardTest : public ::testing::Test {
   protected:
     static constexpr int kComm = 5;
@@ -58,7 +49,9 @@ class BoardTest : public ::testing::Test {
     QTemporaryDir files_;
     QTemporaryDir settings_dir_;
     platform::SettingsStore settings_{settings_dir_.path()};
-    OpenBoxDialogs dialogs_;
+    // Each box stays open a while with the window's events running, so
+    // whatever a timer or the port does meanwhile happens.
+    platform::ScriptedDialogs dialogs_;
     std::unique_ptr<Form> form_;
     std::unique_ptr<sim::OfflineBoardSim> board_;
 };

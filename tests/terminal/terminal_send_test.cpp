@@ -252,25 +252,12 @@ TEST_F(TerminalTest, ClearButtons) {
 namespace vrq {
 namespace {
 
-// Message boxes that stay open a while, as a real one does: the window's
-// timers go on ticking inside them.
-class LingeringDialogs : public platform::ScriptedDialogs {
-  protected:
-    platform::Answer show_message(const QString& text, platform::Buttons buttons,
-                                  const QString& title, platform::Icon icon,
-                                  platform::Answer default_answer) override {
-        const platform::Answer answer =
-            ScriptedDialogs::show_message(text, buttons, title, icon, default_answer);
-        testsupport::pump_until([] { return false; }, 100);
-        return answer;
-    }
-};
-
 TEST(AutomaticSendFailure, EndsBothSendsBeforeItsBoxOpens) {
     QTemporaryDir folder;
     platform::SettingsStore settings(folder.path());
     settings.put("Ports", "COM9", "/nonexistent/tty");
-    LingeringDialogs dialogs;
+    platform::ScriptedDialogs dialogs;
+    dialogs.hold_messages_open(100);  // timers go on ticking while a box is open
     Form f(settings, dialogs);
     form_load(f);
     f.c("texSendCycle").set_text("20");
