@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "link/port_control.h"
 #include "shell/log.h"
@@ -80,6 +81,7 @@ void DownloadTest::SetUp() {
 }
 
 void DownloadTest::TearDown() {
+    platform::set_timeout_hook(nullptr);
     f().port.close();
     f().timers.Timer9.set_enabled(false);
     f().timers.Timer1.set_enabled(false);
@@ -142,6 +144,21 @@ void DownloadTest::press(const QString& name, int index) {
 
 void DownloadTest::after(int ms, std::function<void()> action) {
     QTimer::singleShot(ms, &f().window, std::move(action));
+}
+
+void DownloadTest::shorten_waits(std::vector<int> long_ms, int short_ms) {
+    waits_asked_.clear();
+    platform::set_timeout_hook([this, long_ms, short_ms](int requested) {
+        ++waits_asked_[requested];
+        const bool shortened =
+            std::find(long_ms.begin(), long_ms.end(), requested) != long_ms.end();
+        return shortened ? short_ms : requested;
+    });
+}
+
+int DownloadTest::waits_asked(int ms) const {
+    const auto found = waits_asked_.find(ms);
+    return found == waits_asked_.end() ? 0 : found->second;
 }
 
 int DownloadTest::lines_starting(const QString& start) {

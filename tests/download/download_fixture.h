@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -88,6 +89,11 @@ class DownloadTest : public ::testing::Test {
     void press(const QString& name, int index = -1);
     // Runs `action` `ms` from now, inside whatever wait is running then.
     void after(int ms, std::function<void()> action);
+    // From now on every wait that asks for one of `long_ms` (a time-out the
+    // chip lets pass) ends after `short_ms`; waits_asked() counts how often
+    // the program asked for each time-out since.
+    void shorten_waits(std::vector<int> long_ms, int short_ms = 100);
+    int waits_asked(int ms) const;
 
     QStringList log_lines() { return c("textMsg").text().split("\r\n"); }
     QString log() { return c("textMsg").text(); }
@@ -101,6 +107,7 @@ class DownloadTest : public ::testing::Test {
 
     static void set_combo(platform::Control& combo, const QString& item);
 
+    std::map<int, int> waits_asked_;
     QTemporaryDir files_;
     std::unique_ptr<sim::BootLoaderSim> chip_;
     std::unique_ptr<sim::DownloadCommands> loader_;
