@@ -15,11 +15,18 @@
 
 #include "chipdb/chip_lookup.h"
 #include "chipdb/chip_table.h"
+#include "loaded_table.h"
 
 namespace vrq {
 namespace {
 
 constexpr long K = 1024;
+
+// A code size and the digits that name it in the model names.
+struct NamedSize {
+    const char* digits;
+    long kb;
+};
 
 // One model as its family's rules describe it.
 struct Model {
@@ -332,13 +339,9 @@ Family series_4() {
 // 30 K models have none and no EEPROM buffer; the 30 K models move the boot
 // loader up to 7800h and have fixed options.
 Family series_5() {
-    struct Size {
-        const char* digits;
-        long kb;
-    };
-    const Size sizes[] = {{"74", 1},  {"79", 2},  {"70", 3},  {"72", 4},  {"78", 5},
-                          {"73", 6},  {"71", 8},  {"49", 12}, {"43", 16}, {"97", 20},
-                          {"92", 24}, {"91", 28}, {"07", 30}};
+    const NamedSize sizes[] = {{"74", 1},  {"79", 2},  {"70", 3},  {"72", 4},  {"78", 5},
+                               {"73", 6},  {"71", 8},  {"49", 12}, {"43", 16}, {"97", 20},
+                               {"92", 24}, {"91", 28}, {"07", 30}};
     struct Group {
         const char* stem;
         const char* suffix;
@@ -351,7 +354,7 @@ Family series_5() {
     Family family{5, true, 0, {}};
     int row = 0;
     for (const Group& g : groups) {
-        for (const Size& s : sizes) {
+        for (const NamedSize& s : sizes) {
             Model m = with_code_size(s.kb);
             if (s.kb == 24) m.AP_end = 0x5FFE;
             m.name = QString::fromLatin1(g.stem) + s.digits + g.suffix;
@@ -452,12 +455,8 @@ Family series_7() {
 // code's byte: bit 7 line R, bit 6 names ending L or LJ, bit 5 LJ or YXO,
 // bit 4 YXO, low nibble the size.
 Family series_8() {
-    struct Size {
-        const char* digits;
-        long kb;
-    };
-    const Size sizes[] = {{"79", 2}, {"72", 4}, {"73", 6}, {"71", 8}, {"47", 10}, {"49", 12}};
-    const Size largest{"42", 14};
+    const NamedSize sizes[] = {{"79", 2}, {"72", 4}, {"73", 6}, {"71", 8}, {"47", 10}, {"49", 12}};
+    const NamedSize largest{"42", 14};
     struct Run {
         const char* prefix;
         const char* ending;
@@ -473,8 +472,9 @@ Family series_8() {
     for (const char* line : {"N", "R"}) {
         for (const Run& run : runs) {
             const bool yxo = QString::fromLatin1(run.prefix).startsWith("YXO");
-            std::vector<std::pair<Size, QString>> models;
-            for (const Size& s : sizes) models.emplace_back(s, QString::fromLatin1(run.ending));
+            std::vector<std::pair<NamedSize, QString>> models;
+            for (const NamedSize& s : sizes)
+                models.emplace_back(s, QString::fromLatin1(run.ending));
             if (run.largest_ending) models.emplace_back(largest, run.largest_ending);
             for (const auto& [s, ending] : models) {
                 Model m = with_code_size(s.kb);
@@ -540,12 +540,8 @@ Family series_9() {
 // 80h more in the R groups) plus the size in 2 K (one less on YXO models,
 // but 1Fh for 62 K).
 Family series_10() {
-    struct Size {
-        const char* digits;
-        long kb;
-    };
-    const Size sizes[] = {{"71", 8},  {"43", 16}, {"97", 20}, {"09", 32}, {"27", 40},
-                          {"21", 48}, {"89", 52}, {"83", 56}, {"37", 60}, {"39", 62}};
+    const NamedSize sizes[] = {{"71", 8},  {"43", 16}, {"97", 20}, {"09", 32}, {"27", 40},
+                               {"21", 48}, {"89", 52}, {"83", 56}, {"37", 60}, {"39", 62}};
     struct Group {
         const char* stem;
         bool yxo, r;
@@ -564,7 +560,7 @@ Family series_10() {
     for (const Group& g : groups) {
         for (const Run& run : runs) {
             const bool lj = run.code_base == 0x60;
-            for (const Size& s : sizes) {
+            for (const NamedSize& s : sizes) {
                 if (s.kb == 62 && (lj || !g.yxo)) continue;
                 Model m = with_code_size(s.kb);
                 m.name = QString::fromLatin1(g.stem) + s.digits + run.ending;
@@ -735,12 +731,8 @@ Family series_16() {
 // The code's byte: 80h in the R half, the group in the high nibble, the
 // size in K in the low one.
 Family series_17() {
-    struct Size {
-        const char* digits;
-        long kb;
-    };
-    const Size sizes[] = {{"79", 2},  {"72", 4},  {"73", 6}, {"71", 8},
-                          {"47", 10}, {"49", 12}, {"42", 14}};
+    const NamedSize sizes[] = {{"79", 2},  {"72", 4},  {"73", 6}, {"71", 8},
+                               {"47", 10}, {"49", 12}, {"42", 14}};
     struct Group {
         const char* prefix;
         const char* suffix;
@@ -754,7 +746,7 @@ Family series_17() {
     int row = 0;
     for (const auto& [line, line_code] : {std::pair{"N", 0x00}, std::pair{"R", 0x80}}) {
         for (const Group& g : groups) {
-            for (const Size& s : sizes) {
+            for (const NamedSize& s : sizes) {
                 if (s.kb > g.largest_kb) continue;
                 Model m = with_code_size(s.kb);
                 m.name = QString::fromLatin1(g.prefix) + line + s.digits + g.suffix;
@@ -776,17 +768,13 @@ Family series_17() {
 // the boot loader sits at F000h. No row has a value for the EEPROM-buffer
 // flag. The code's byte: the group, then the size in 4 K.
 Family series_18() {
-    struct Size {
-        const char* digits;
-        long kb;
-    };
-    const Size sizes[] = {{"771", 8},  {"743", 16}, {"709", 32}, {"727", 40},
-                          {"721", 48}, {"789", 52}, {"783", 56}, {"737", 60}};
+    const NamedSize sizes[] = {{"771", 8},  {"743", 16}, {"709", 32}, {"727", 40},
+                               {"721", 48}, {"789", 52}, {"783", 56}, {"737", 60}};
     Family family{18, false, 5, {}};
     int row = 0;
     int group = 0;
     for (const char* suffix : {"", "HMK", "KTM", "E9"}) {
-        for (const Size& s : sizes) {
+        for (const NamedSize& s : sizes) {
             Model m = with_code_size(s.kb);
             m.name = QStringLiteral("VRQ40N") + s.digits + suffix;
             m.code = QStringLiteral("F4") + hex(group * 16 + static_cast<int>(s.kb / 4));
@@ -802,15 +790,6 @@ Family series_18() {
 }
 
 // ---- The check ----------------------------------------------------------
-
-const ChipTable& loaded_table() {
-    static const ChipTable table = [] {
-        ChipTable t;
-        load_chip_table(t);
-        return t;
-    }();
-    return table;
-}
 
 const char* const kColumnNames[ChipTable::kColumnCount] = {
     "series",          "MCU_code",     "AP_start",   "AP_end",         "AP_end2",

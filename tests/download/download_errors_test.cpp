@@ -14,40 +14,10 @@ namespace {
 
 using Fault = sim::BootLoaderSim::Fault;
 
-// Boot loaders as the other download tests use them.
-const ChipCase kOlder{"Series4OlderLoader",
-                      "VRQ49M8274KT",
-                      4,
-                      {0xE0, 0x61},
-                      0x56,
-                      'E',
-                      false,
-                      false,
-                      false,
-                      false,
-                      11059200,
-                      "9600",
-                      "115200"};
-const ChipCase kNewer{"Series7NewerLoader",
-                      "VRQ49M8K71D9",
-                      7,
-                      {0xD1, 0x64},
-                      0x61,
-                      'I',
-                      true,
-                      true,
-                      false,
-                      false,
-                      22118400,
-                      "9600",
-                      "57600"};
-// The same family's in-application-programmable model: its code file may run
-// on into the data flash, which it has no EEPROM file for.
-const ChipCase kNewerYxo{"Series7Yxo", "YXO49M8K71D9", 7,     {0xD1, 0x63}, 0x61,   'I',    true,
-                         true,         false,          false, 22118400,     "9600", "57600"};
-const ChipCase kLetterC{
-    "Series2LetterC", "VRQ16M89SM", 2,       {0xF0, 0x02}, 0x45, 'C', false, false, false, true,
-    11059200,         "9600",       "115200"};
+// An in-application-programmable model of series 7: its code file may run on
+// into the data flash, which it has no EEPROM file for.
+const ChipCase kSeries7Yxo{"Series7Yxo", "YXO49M8K71D9", 7,     {0xD1, 0x63}, 0x61,   'I',    true,
+                           true,         false,          false, 22118400,     "9600", "57600"};
 
 bool matches(const QString& pattern, const QString& line) {
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(line).hasMatch();
@@ -101,9 +71,9 @@ TEST_F(DownloadErrors, EraseTriesAndRefusals) {
         bool erased;
     };
     const Case cases[] = {
-        {"older, answered on the third try", kOlder, 2, 0x84, 3, true},
-        {"older, three tries unanswered", kOlder, 3, 0x84, 3, false},
-        {"newer, not ready for the erase", kNewer, 0, 0x8F, 0, false},
+        {"older, answered on the third try", kSeries4, 2, 0x84, 3, true},
+        {"older, three tries unanswered", kSeries4, 3, 0x84, 3, false},
+        {"newer, not ready for the erase", kSeries7, 0, 0x8F, 0, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
@@ -160,7 +130,7 @@ TEST_F(DownloadErrors, TheFactorySerialNumberFollowsALongEraseReply) {
     const sim::Bytes serial = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        ChipCase chip_case = kNewer;
+        ChipCase chip_case = kSeries7;
         chip_case.version = k.version;
         use_chip(chip_case);
         loader().erase_reply_data = sim::Bytes(serial.begin(), serial.begin() + k.reply_data);
@@ -201,22 +171,24 @@ TEST_F(DownloadErrors, TheChipIsAskedToEraseWhatThePlanSays) {
     // VRQ49M8274KT under letter E 5.6: code to 3FFh, data flash 1000h to
     // 6FFFh for the boot loader; its byte 8 in the newer layout.
     const Case cases[] = {
-        {"file inside the code area, data flash erased", kNewer, 3000, 4, false, 255, true, 3000,
+        {"file inside the code area, data flash erased", kSeries7, 3000, 4, false, 255, true, 3000,
          0xF3FF, 142},
-        {"file inside the code area, data flash kept", kNewer, 3000, 4, true, 255, true, 3000,
+        {"file inside the code area, data flash kept", kSeries7, 3000, 4, true, 255, true, 3000,
          0x2000, 142},
-        {"file into the data flash, its rest erased", kNewerYxo, 0x2100, 4, false, 255, true,
+        {"file into the data flash, its rest erased", kSeries7Yxo, 0x2100, 4, false, 255, true,
          0x2100, 0xF3FF, 142},
-        {"file into the data flash, its rest kept", kNewerYxo, 0x2100, 4, true, 255, true, 0x2100,
+        {"file into the data flash, its rest kept", kSeries7Yxo, 0x2100, 4, true, 255, true, 0x2100,
          0x2100, 142},
-        {"letter E, data flash kept", kOlder, 800, 10, true, 255, true, 800, 0x1000, 15},
-        {"letter C: sectors of the file", kLetterC, 3000, 0, true, 6, false, 0, 0, 15},
+        {"letter E, data flash kept", kSeries4, 800, 10, true, 255, true, 800, 0x1000, 15},
+        {"letter C: sectors of the file", kSeries2, 3000, 0, true, 6, false, 0, 0, 15},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
         use_chip(k.chip);
         chip().profile().option_bytes[static_cast<std::size_t>(k.keep_byte)] = k.keep ? 0xFF : 0xFD;
         open_code_file_alone(test_image(k.file_size, 33));
+        // What follows the erase is not this test's business.
+        loader().on_erase = [this] { press("comStop_Download"); };
 
         press("comDownload", 0);
 
@@ -229,7 +201,6 @@ TEST_F(DownloadErrors, TheChipIsAskedToEraseWhatThePlanSays) {
             EXPECT_EQ(erase.end, k.end);
         }
         EXPECT_EQ(erase.frame_size, k.frame_size);
-        EXPECT_TRUE(logged("Encrypt OK")) << log().toStdString();
         expect_idle();
     }
 }
@@ -251,7 +222,7 @@ TEST_F(DownloadErrors, AConnectionWithoutAModelCodeReadsTheOptions) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        use_chip(kNewer);
+        use_chip(kSeries7);
         chip().profile().info_data_bytes = 16;  // bytes 4 to 19
         // The link check before the rate change is answered; the readings
         // after it as the case says.
@@ -314,7 +285,7 @@ TEST_F(DownloadErrors, AFirmwareSizeLimitShortensTheRange) {
     const std::vector<std::uint8_t> image = test_image(14000, 35);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        use_chip(kLetterC);
+        use_chip(kSeries2);
         chip().profile().flags = k.flags;
         open_code_file_alone(image);
         c("optBeepYes").set_value(-1);
@@ -360,7 +331,7 @@ TEST_F(DownloadErrors, AFileTooBigForTheBootLoaderIsWarnedAboutAndCut) {
     const std::vector<std::uint8_t> image = test_image(0x3100, 36);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        ChipCase chip_case = kOlder;
+        ChipCase chip_case = kSeries4;
         chip_case.version = k.version;
         use_chip(chip_case);
         open_code_file_alone(image);
@@ -388,18 +359,12 @@ TEST_F(DownloadErrors, AFileTooBigForTheBootLoaderIsWarnedAboutAndCut) {
 // With an EEPROM file the code area is programmed whole from the code file,
 // then the EEPROM file from the data flash's start.
 TEST_F(DownloadErrors, AnEepromFileGoesToTheDataFlash) {
-    use_chip(kNewer);  // code to 1FFFh, data flash from 2000h
+    use_chip(kSeries7);  // code to 1FFFh, data flash from 2000h
     const std::vector<std::uint8_t> code = test_image(3000, 37);
     const std::vector<std::uint8_t> data = test_image(700, 38);
     open_code_file(code);
-    const QString path = files_.filePath("data.hex");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(intel_hex(data));
-    file.close();
-    h_.dialogs.choose_file(path);
-    press("comLoadDataFile");
-    ASSERT_TRUE(f().buffers.EEPROM_file.loaded) << h_.dialogs.messages().join("|").toStdString();
+    open_data_file(data);
+    ASSERT_TRUE(f().buffers.EEPROM_file.loaded);
 
     press("comDownload", 0);
 
@@ -414,7 +379,7 @@ TEST_F(DownloadErrors, AnEepromFileGoesToTheDataFlash) {
             if (at < sent.size()) sent[at] = true;
         }
     EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](bool b) { return b; }));
-    EXPECT_TRUE(loader().blocks().back().address >= 0x2000);
+    EXPECT_GE(loader().blocks().back().address, 0x2000u) << "the data last";
     EXPECT_TRUE(logged("Encrypt OK")) << log().toStdString();
     expect_idle();
 }
@@ -422,7 +387,7 @@ TEST_F(DownloadErrors, AnEepromFileGoesToTheDataFlash) {
 // ---- Test Option beyond success ----------------------------------------------
 
 TEST_F(DownloadErrors, TestOptionStoppedDuringTheSynchronisation) {
-    use_chip(kNewer);
+    use_chip(kSeries7);
     chip().power_off();
     after(300, [this] {
         EXPECT_TRUE(f().port.is_open()) << "still synchronising";
@@ -449,9 +414,9 @@ TEST_F(DownloadErrors, TestOptionReportsTheChipThatAnswers) {
         int confirmations;  // 80h commands after the information frame
     };
     const Case cases[] = {
-        {"older boot loader", kOlder, {0xE0, 0x61}, "VRQ49M8274KT", 5},
-        {"newer boot loader", kNewer, {0xD1, 0x64}, "VRQ49M8K71D9", 0},
-        {"another model", kNewer, {0xD1, 0x68}, "VRQ49M8K43D9", 0},
+        {"older boot loader", kSeries4, {0xE0, 0x61}, "VRQ49M8274KT", 5},
+        {"newer boot loader", kSeries7, {0xD1, 0x64}, "VRQ49M8K71D9", 0},
+        {"another model", kSeries7, {0xD1, 0x68}, "VRQ49M8K43D9", 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);

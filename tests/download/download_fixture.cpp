@@ -110,15 +110,28 @@ void DownloadTest::use_chip(const ChipCase& k) {
     c("combCommPort").set_list_index(kComm - 1);
 }
 
-QString DownloadTest::open_code_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
+QString DownloadTest::write_hex_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
     const QString path = files_.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(intel_hex(bytes));
     file.close();
+    return path;
+}
+
+QString DownloadTest::open_code_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
+    const QString path = write_hex_file(bytes, name);
     h_.dialogs.choose_file(path);
     press("comLoadFile");
     EXPECT_TRUE(f().buffers.file_loaded) << h_.dialogs.messages().join("|").toStdString();
+    return path;
+}
+
+QString DownloadTest::open_data_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
+    const QString path = write_hex_file(bytes, name);
+    h_.dialogs.choose_file(path);
+    press("comLoadDataFile");
+    EXPECT_TRUE(f().buffers.EEPROM_file.loaded) << h_.dialogs.messages().join("|").toStdString();
     return path;
 }
 
