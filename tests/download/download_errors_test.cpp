@@ -5,6 +5,7 @@
 // Option stopped, on an older boot loader and on a chip of another model.
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "download_fixture.h"
@@ -389,13 +390,18 @@ TEST_F(DownloadErrors, AnEepromFileGoesToTheDataFlash) {
 TEST_F(DownloadErrors, TestOptionStoppedDuringTheSynchronisation) {
     use_chip(kSeries7);
     chip().power_off();
-    after(300, [this] {
+    // Stop once the synchronisation bytes are on their way, however slowly.
+    std::function<void()> stop_while_synchronising = [&] {
+        if (chip().received_bytes().count('\x7F') < 6) {
+            after(50, stop_while_synchronising);
+            return;
+        }
         EXPECT_TRUE(f().port.is_open()) << "still synchronising";
         EXPECT_TRUE(c("comStop_Download").enabled());
         press("comStop_Download");
-    });
+    };
+    after(100, stop_while_synchronising);
     press("comReadChipLock");
-    EXPECT_GT(chip().received_bytes().count('\x7F'), 4);
     EXPECT_EQ(log_lines(), QStringList({"", "We are trying to connect to target MCU ... ",
                                         "Operation stopped. "}));
     EXPECT_EQ(platform::beep_count(), 1);
