@@ -50,29 +50,19 @@ struct ChipCase {
 extern const ChipCase kSeries4;
 
 // The chip most flow tests use: a series-7 model with the newer boot loader.
-inline const ChipCase kSeries7{"Series7NewerLoader",
-                               "VRQ49M8K71D9",
-                               7,
-                               {0xD1, 0x64},
-                               0x61,
-                               'I',
-                               true,
-                               true,
-                               false,
-                               false,
-                               22118400,
-                               "9600",
-                               "57600"};
-
-// Test names and failure lines show a case by its label.
-inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
-    *out << chip_case.label;
-}
+inline const ChipCase kSeries7{"Series7NewerLoader", "VRQ49M8K71D9", 7,    {0xD1, 0x64}, 0x61,
+                               'I',                  true,           true, false,        false,
+                               22118400,             "9600",         "57600"};
 
 // A series-2 chip: letter C, the 16-bit reload.
 inline const ChipCase kSeries2{
     "Series2Reload16", "VRQ16M89SM", 2,       {0xF0, 0x02}, 0x45, 'C', false, false, false, true,
     11059200,          "9600",       "115200"};
+
+// Test names and failure lines show a case by its label.
+inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
+    *out << chip_case.label;
+}
 
 // Intel HEX text of `bytes` placed from `address` on, 16 bytes a record.
 QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address = 0);
