@@ -161,6 +161,7 @@ void connect_MCU(Form& f, bool read_only) {
         comStop_Download_click(f);
         return;
     }
+    f.download.connection_reply_code = f.link.reply_buffer[3];
     if (!f.chipdb.selected_model.newer_loader) {
         for (int i = 0; i < kOlderLoaderConfirmations; ++i) send_command_80_and_wait(f, 0);
     }

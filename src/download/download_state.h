@@ -18,6 +18,11 @@ struct DownloadState {
     bool options_ok = false;
     // The start of the step being timed (handshake, erase, programming).
     QDateTime start_time;
+    // The code of the reply that completed the handshake; a newer boot
+    // loader answers 84h there when it is ready to erase. Kept apart from
+    // the reply buffer, which the option reads after a frame without a model
+    // code overwrite.
+    int connection_reply_code = 0;
 
     // Code bytes per data-block frame: 64 on series 15 and 16, else 128.
     int pc_block_size = 128;

@@ -51,7 +51,7 @@ void erase_MCU(Form& f) {
     f.download.start_time = QDateTime::currentDateTime();
 
     if (f.chipdb.selected_model.newer_loader) {
-        if (f.link.reply_buffer[3] != kEraseReadyCode) {
+        if (f.download.connection_reply_code != kEraseReadyCode) {
             f.link.reply_ready = false;
             return;
         }

@@ -11,6 +11,7 @@ namespace {
 
 int depth = 0;
 std::vector<std::function<void()>> after_waits;
+TimeoutHook timeout_hook;
 
 void run_deferred() {
     auto actions = std::move(after_waits);
@@ -21,6 +22,7 @@ void run_deferred() {
 }  // namespace
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+    if (timeout_ms >= 0 && timeout_hook) timeout_ms = timeout_hook(timeout_ms);
     if (done && done()) return true;
     const bool has_deadline = timeout_ms >= 0;
     QDeadlineTimer deadline(has_deadline ? timeout_ms : 0, Qt::PreciseTimer);
@@ -61,6 +63,10 @@ void wait_ms(int ms) {
 
 int wait_depth() {
     return depth;
+}
+
+void set_timeout_hook(TimeoutHook hook) {
+    timeout_hook = std::move(hook);
 }
 
 void when_no_wait(std::function<void()> action) {

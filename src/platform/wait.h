@@ -20,6 +20,12 @@ void wait_ms(int ms);
 // How many waits are on the stack right now.
 int wait_depth();
 
+// For tests: sees the time-out every wait asks for and returns the one it
+// gets, so a test can let a long protocol time-out pass at once and still
+// check that it was asked for. An empty hook (the default) changes nothing.
+using TimeoutHook = std::function<int(int requested_ms)>;
+void set_timeout_hook(TimeoutHook hook);
+
 // Runs `action` once no wait is on the stack: at once when none is, else
 // right after the outermost wait has returned. Closing the window goes
 // through here, so no waiting code finds its objects destroyed under it.

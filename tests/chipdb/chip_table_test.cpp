@@ -12,18 +12,10 @@
 #include "chipdb/chip_lookup.h"
 #include "chipdb/chip_table.h"
 #include "chipdb/series_data.h"
+#include "loaded_table.h"
 
 namespace vrq {
 namespace {
-
-const ChipTable& loaded_table() {
-    static const ChipTable table = [] {
-        ChipTable t;
-        load_chip_table(t);
-        return t;
-    }();
-    return table;
-}
 
 bool has_model(const ChipTable& t, int series, int row) {
     return !t.cell(series, row, ChipTable::MCU_type).isEmpty();

@@ -5,18 +5,10 @@
 
 #include "chipdb/chip_lookup.h"
 #include "chipdb/chip_table.h"
+#include "loaded_table.h"
 
 namespace vrq {
 namespace {
-
-const ChipTable& loaded_table() {
-    static const ChipTable table = [] {
-        ChipTable t;
-        load_chip_table(t);
-        return t;
-    }();
-    return table;
-}
 
 struct CodeCase {
     const char* code;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "link/port_control.h"
 #include "shell/log.h"
@@ -80,6 +81,7 @@ void DownloadTest::SetUp() {
 }
 
 void DownloadTest::TearDown() {
+    platform::set_timeout_hook(nullptr);
     f().port.close();
     f().timers.Timer9.set_enabled(false);
     f().timers.Timer1.set_enabled(false);
@@ -108,15 +110,28 @@ void DownloadTest::use_chip(const ChipCase& k) {
     c("combCommPort").set_list_index(kComm - 1);
 }
 
-QString DownloadTest::open_code_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
+QString DownloadTest::write_hex_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
     const QString path = files_.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(intel_hex(bytes));
     file.close();
+    return path;
+}
+
+QString DownloadTest::open_code_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
+    const QString path = write_hex_file(bytes, name);
     h_.dialogs.choose_file(path);
     press("comLoadFile");
     EXPECT_TRUE(f().buffers.file_loaded) << h_.dialogs.messages().join("|").toStdString();
+    return path;
+}
+
+QString DownloadTest::open_data_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
+    const QString path = write_hex_file(bytes, name);
+    h_.dialogs.choose_file(path);
+    press("comLoadDataFile");
+    EXPECT_TRUE(f().buffers.EEPROM_file.loaded) << h_.dialogs.messages().join("|").toStdString();
     return path;
 }
 
@@ -142,6 +157,21 @@ void DownloadTest::press(const QString& name, int index) {
 
 void DownloadTest::after(int ms, std::function<void()> action) {
     QTimer::singleShot(ms, &f().window, std::move(action));
+}
+
+void DownloadTest::shorten_waits(std::vector<int> long_ms, int short_ms) {
+    waits_asked_.clear();
+    platform::set_timeout_hook([this, long_ms, short_ms](int requested) {
+        ++waits_asked_[requested];
+        const bool shortened =
+            std::find(long_ms.begin(), long_ms.end(), requested) != long_ms.end();
+        return shortened ? short_ms : requested;
+    });
+}
+
+int DownloadTest::waits_asked(int ms) const {
+    const auto found = waits_asked_.find(ms);
+    return found == waits_asked_.end() ? 0 : found->second;
 }
 
 int DownloadTest::lines_starting(const QString& start) {

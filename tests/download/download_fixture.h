@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -53,6 +54,11 @@ inline const ChipCase kSeries7{"Series7NewerLoader", "VRQ49M8K71D9", 7,    {0xD1
                                'I',                  true,           true, false,        false,
                                22118400,             "9600",         "57600"};
 
+// A series-2 chip: letter C, the 16-bit reload.
+inline const ChipCase kSeries2{
+    "Series2Reload16", "VRQ16M89SM", 2,       {0xF0, 0x02}, 0x45, 'C', false, false, false, true,
+    11059200,          "9600",       "115200"};
+
 // Test names and failure lines show a case by its label.
 inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
     *out << chip_case.label;
@@ -81,6 +87,9 @@ class DownloadTest : public ::testing::Test {
     // Writes `bytes` as a HEX file and opens it through the Open button.
     QString open_code_file(const std::vector<std::uint8_t>& bytes,
                            const QString& name = "code.hex");
+    // The same for the EEPROM file, through its own Open button.
+    QString open_data_file(const std::vector<std::uint8_t>& bytes,
+                           const QString& name = "data.hex");
     void rewrite_code_file(const QString& path, const std::vector<std::uint8_t>& bytes,
                            int seconds_later);
 
@@ -88,6 +97,11 @@ class DownloadTest : public ::testing::Test {
     void press(const QString& name, int index = -1);
     // Runs `action` `ms` from now, inside whatever wait is running then.
     void after(int ms, std::function<void()> action);
+    // From now on every wait that asks for one of `long_ms` (a time-out the
+    // chip lets pass) ends after `short_ms`; waits_asked() counts how often
+    // the program asked for each time-out since.
+    void shorten_waits(std::vector<int> long_ms, int short_ms = 100);
+    int waits_asked(int ms) const;
 
     QStringList log_lines() { return c("textMsg").text().split("\r\n"); }
     QString log() { return c("textMsg").text(); }
@@ -100,7 +114,9 @@ class DownloadTest : public ::testing::Test {
     void expect_idle();
 
     static void set_combo(platform::Control& combo, const QString& item);
+    QString write_hex_file(const std::vector<std::uint8_t>& bytes, const QString& name);
 
+    std::map<int, int> waits_asked_;
     QTemporaryDir files_;
     std::unique_ptr<sim::BootLoaderSim> chip_;
     std::unique_ptr<sim::DownloadCommands> loader_;

@@ -22,9 +22,6 @@ namespace {
 
 using Fault = sim::BootLoaderSim::Fault;
 
-const ChipCase kSeries2{
-    "Series2Reload16", "VRQ16M89SM", 2,       {0xF0, 0x02}, 0x45, 'C', false, false, false, true,
-    11059200,          "9600",       "115200"};
 const ChipCase kSeries0{"Series0Letter128ByteBlocks",
                         "VRQ16M843ST",
                         0,

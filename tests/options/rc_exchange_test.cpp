@@ -3,6 +3,7 @@
 // simulated boot loader, which measures its own oscillator.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
 
@@ -317,6 +318,35 @@ TEST_F(RCTrimming, UnansweredSurveyFailsTheConnection) {
     EXPECT_TRUE(log_lines().last().startsWith("Connection failed.(End: "))
         << log_lines().last().toStdString();
     EXPECT_TRUE(chip().frames_with(0x8E).empty());
+}
+
+// A survey answered by a good frame of another code: no refinement is asked
+// for and nothing is logged, and the connection goes on to the setting frame
+// with the values it holds, those of the information frame; here they bring
+// the chip to the top rate.
+TEST_F(RCTrimming, ASurveyAnsweredWithAnotherCodeEndsTheTrimmingQuietly) {
+    const double hz = chip_oscillator(88, 128);
+    const int reload = 256 - static_cast<int>(std::lround(hz / (4 * 38400.0)));
+    chip().profile().tail = {88, 128, 4, static_cast<std::uint8_t>(reload), 0, 0, 0};
+    chip_options().measure_code = 0x66;
+
+    ASSERT_EQ(connect(), 0) << log().toStdString();
+
+    EXPECT_EQ(chip_options().measures.size(), 1u) << "no refinement";
+    EXPECT_EQ(f().options.rc.rc_chosen_entry, kNoRcEntry);
+    ASSERT_EQ(chip_options().settings.size(), 1u);
+    const sim::RCSetting& setting = chip_options().settings[0];
+    EXPECT_EQ(setting.b[0], 88);
+    EXPECT_EQ(setting.b[1], 128);
+    EXPECT_EQ(setting.b[2], 4);
+    EXPECT_EQ(setting.b[3], reload);
+    EXPECT_EQ(newbaud_, 38400);
+    EXPECT_TRUE(QRegularExpression(
+                    R"(^We are trying to connect to target MCU again\.\.\.\[\d\d:\d\d\] \)$)")
+                    .match(log_lines().last())
+                    .hasMatch())
+        << log().toStdString();
+    EXPECT_EQ(platform::beep_count(), 0);
 }
 
 }  // namespace
