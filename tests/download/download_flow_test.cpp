@@ -366,13 +366,16 @@ TEST_F(DownloadTest, AChipThatNeverAnswersWaitsForStop) {
     use_chip(kSeries7);
     chip().power_off();
     open_code_file(test_image(2000, 2));
-    after(300, [this] {
-        EXPECT_TRUE(f().port.is_open()) << "still synchronising";
-        EXPECT_EQ(f().shell.ui_state, 1);
-        EXPECT_TRUE(c("comStop_Download").enabled());
-        EXPECT_FALSE(c("comDownload", 0).enabled());
-        press("comStop_Download");
-    });
+    // Stop once the chip has heard a few synchronisation pairs.
+    testsupport::when(
+        &f().window, [this] { return chip().received_bytes().count('\x7F') > 4; },
+        [this] {
+            EXPECT_TRUE(f().port.is_open()) << "still synchronising";
+            EXPECT_EQ(f().shell.ui_state, 1);
+            EXPECT_TRUE(c("comStop_Download").enabled());
+            EXPECT_FALSE(c("comDownload", 0).enabled());
+            press("comStop_Download");
+        });
     press("comDownload", 0);
     EXPECT_GT(chip().received_bytes().count('\x7F'), 4);
     EXPECT_EQ(log_lines(), QStringList({"", "We are trying to connect to target MCU ... ",

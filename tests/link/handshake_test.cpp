@@ -11,6 +11,7 @@
 #include "link/senders.h"
 #include "link/sync.h"
 #include "sim/hex_text.h"
+#include "support/event_pump.h"
 
 namespace vrq {
 namespace {
@@ -312,7 +313,13 @@ TEST_F(FormLink, NoAnswerGivesHintsAndStopEndsIt) {
         EXPECT_EQ(f().timers.Timer9.interval(), 4000);
         f().timers.Timer9.fire();
     });
-    after(700, [this] { f().c("comStop_Download").fire(platform::Event::Click); });
+    // Stop after the hints, once the chip has heard at least ten pairs.
+    testsupport::when(
+        &f().window,
+        [this, &hint_timer_was_on] {
+            return hint_timer_was_on && chip().received_bytes().count('\x7F') >= 20;
+        },
+        [this] { f().c("comStop_Download").fire(platform::Event::Click); });
 
     EXPECT_EQ(connect(), -1);
     EXPECT_TRUE(hint_timer_was_on);

@@ -17,4 +17,18 @@ bool pump_until(const std::function<bool()>& done, int timeout_ms) {
     return true;
 }
 
+void when(QObject* context, std::function<bool()> ready, std::function<void()> action,
+          int give_up_ms) {
+    auto* poll = new QTimer(context);  // owned by the context, deleted when done
+    const QDeadlineTimer deadline(give_up_ms);
+    QObject::connect(poll, &QTimer::timeout, context,
+                     [poll, deadline, ready = std::move(ready), action = std::move(action)] {
+                         if (!ready() && !deadline.hasExpired()) return;
+                         poll->stop();
+                         poll->deleteLater();
+                         action();
+                     });
+    poll->start(5);
+}
+
 }  // namespace testsupport
