@@ -598,7 +598,11 @@ bool Control::set_text(const QString& text) {
                 const QString plain = from_crlf(text);
                 if (edit->toPlainText() != plain) edit->setPlainText(plain);
             } else {
-                static_cast<QLineEdit*>(widget_)->setText(text);
+                auto* edit = static_cast<QLineEdit*>(widget_);
+                edit->setText(text);
+                // A box the program fills shows its text from the start (a
+                // check sum, a path), not its tail; typing keeps its caret.
+                if (!edit->hasFocus()) edit->setCursorPosition(0);
             }
             return true;
         case Kind::ComboBox: {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -251,6 +252,13 @@ TEST_F(ControlsTest, ButtonClickAndFire) {
     c("com").fire(Event::Click);
     EXPECT_EQ(clicks, 2);
     c("lab").fire(Event::Click);  // no handler: nothing happens
+}
+
+TEST_F(ControlsTest, AFilledTextBoxShowsItsStart) {
+    QLineEdit* edit = qobject_cast<QLineEdit*>(c("txt").widget());
+    ASSERT_NE(edit, nullptr);
+    c("txt").set_text("0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789");
+    EXPECT_EQ(edit->cursorPosition(), 0);
 }
 
 TEST_F(ControlsTest, PropertiesByNameForEachKind) {
