@@ -19,8 +19,8 @@
 #include "shell/layout.h"
 #include "shell/log.h"
 #include "shell/ui_state.h"
-#include "terminal/com_tool_port.h"
 #include "shell/waits.h"
+#include "terminal/com_tool_port.h"
 
 namespace vrq {
 

@@ -10,8 +10,8 @@
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/ui_state.h"
-#include "terminal/com_tool_port.h"
 #include "shell/waits.h"
+#include "terminal/com_tool_port.h"
 
 namespace vrq {
 
