@@ -197,16 +197,15 @@ QString why_wrapped_cut(const Control& c) {
         .arg(room.height());
 }
 
-// True when what the control paints, or a container of it, lies wholly
-// under an opaque page brought in front of it (as far as its container shows
-// it) or wholly outside its container (a control the panel parks far to the
-// right): the user does not see it.
+// True when the control, or a container of it, lies wholly outside its
+// container (a control the panel parks far to the right), or when what it
+// shows there (the control's own text and mark, a container's whole box)
+// lies under an opaque page brought in front of it: the user does not see it.
 bool out_of_sight(const Control& c, const QWidget& window) {
-    QRect area = painted_area(c);
     for (const QWidget* w = c.widget(); w != &window; w = w->parentWidget()) {
-        if (w != c.widget()) area = w->geometry();
-        const QRect shown = area & w->parentWidget()->rect();
-        if (shown.isEmpty()) return true;
+        const QRect container = w->parentWidget()->rect();
+        if (!w->geometry().intersects(container)) return true;
+        const QRect shown = (w == c.widget() ? painted_area(c) : w->geometry()) & container;
         const QObjectList& stack = w->parentWidget()->children();
         for (int i = static_cast<int>(stack.indexOf(w)) + 1; i < stack.size(); ++i) {
             const auto* above = qobject_cast<const QWidget*>(stack.at(i));
