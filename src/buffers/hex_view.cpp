@@ -90,14 +90,15 @@ std::optional<DigitPlace> digit_place(const QString& text, int pos) {
     if (pos < 0 || pos >= text.size() || !is_hex_digit(text[pos])) return std::nullopt;
     const int line_start =
         pos == 0 ? 0 : static_cast<int>(text.lastIndexOf(QLatin1Char('\n'), pos - 1)) + 1;
-    const int rel = pos - line_start;
-    if (rel < 10 || (rel - 10) % 3 == 2 || (rel - 10) / 3 > 15) return std::nullopt;
-    if (text.size() < line_start + 10 || text[line_start] != QLatin1Char(' ')) return std::nullopt;
+    // The digit's place among the line's bytes, three characters each.
+    const int column = pos - line_start - kHexViewFirstByteColumn;
+    if (column < 0 || column % 3 == 2 || column / 3 > 15) return std::nullopt;
+    if (text[line_start] != QLatin1Char(' ')) return std::nullopt;
     for (int i = 1; i <= 6; ++i) {
         if (!is_hex_digit(text[line_start + i])) return std::nullopt;
     }
     if (text.mid(line_start + 7, 3) != QLatin1String("   ")) return std::nullopt;
-    const int high = line_start + 10 + (rel - 10) / 3 * 3;
+    const int high = line_start + kHexViewFirstByteColumn + column / 3 * 3;
     if (!is_hex_digit(text[high]) || high + 1 >= text.size() || !is_hex_digit(text[high + 1])) {
         return std::nullopt;
     }
@@ -105,7 +106,7 @@ std::optional<DigitPlace> digit_place(const QString& text, int pos) {
     bool ok = false;
     const std::int32_t line_address = text.mid(line_start + 2, 5).toInt(&ok, 16);
     if (!ok) return std::nullopt;
-    return DigitPlace{line_address + (rel - 10) / 3, high};
+    return DigitPlace{line_address + column / 3, high};
 }
 
 }  // namespace vrq

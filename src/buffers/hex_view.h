@@ -14,6 +14,9 @@ namespace vrq {
 
 // One text line of a view, in twips.
 constexpr int kHexViewLineTwips = 194;
+// A line's first byte starts after a blank, six address digits and three
+// blanks.
+constexpr int kHexViewFirstByteColumn = 10;
 // A redraw never covers more than this many bytes.
 constexpr int kHexViewMaxBytes = 990;
 

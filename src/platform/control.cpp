@@ -22,6 +22,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 #include <QTabBar>
 #include <QTextCursor>
@@ -905,6 +906,28 @@ void Control::set_sel_text(const QString& text) {
         edit->insert(text);
         edit->setReadOnly(locked);
     }
+}
+
+qreal Control::text_left() const {
+    if (kind_ != Kind::TextBox) return 0;
+    widget_->ensurePolished();
+    if (flags_ & kMultiLine) {
+        auto* edit = static_cast<QPlainTextEdit*>(widget_);
+        return edit->contentsRect().x() + edit->document()->documentMargin();
+    }
+    auto* edit = static_cast<QLineEdit*>(widget_);
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    option.state |= QStyle::State_Sunken;
+    if (edit->isReadOnly()) option.state |= QStyle::State_ReadOnly;
+    const QRect contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    // A line edit keeps two pixels between its contents and its text.
+    return contents.x() + edit->textMargins().left() + 2;
 }
 
 void Control::set_range(int minimum, int maximum) {

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 #include <map>
 
@@ -147,6 +148,10 @@ class Control {
     void set_sel_start(int start) { set_selection(start, 0); }
     // Replaces the selection by `text` and leaves the caret behind it (SelText).
     void set_sel_text(const QString& text);
+
+    // Text boxes: where the text of a line starts, in the control's own
+    // pixels (0 for other kinds).
+    qreal text_left() const;
 
     // Scroll bars and progress bars.
     void set_range(int minimum, int maximum);

@@ -1,5 +1,9 @@
 #include "shell/layout.h"
 
+#include <QFontMetricsF>
+#include <QWidget>
+
+#include "buffers/hex_view.h"
 #include "options/option_panel.h"
 #include "shell/form.h"
 #include "shell/tab_pages.h"
@@ -88,6 +92,18 @@ void layout_lower_pages(Form& f) {
          {"fraAuto_Increase", "fraAboutHardWare", "Frame11", "Frame4", "Frame18"}) {
         same_as_first(f.c(page));
     }
+}
+
+// The left that puts character `header_char` of a header box over
+// character `view_char` of the hex view's lines; both show the same
+// fixed-pitch font, whose pixels decide where the characters fall.
+int over_view_column(const platform::Control& view, int view_char, const platform::Control& header,
+                     int header_char) {
+    const qreal char_width =
+        QFontMetricsF(view.widget()->font()).horizontalAdvance(QLatin1Char('0'));
+    const qreal offset =
+        view.text_left() + view_char * char_width - header.text_left() - header_char * char_width;
+    return view.left() + qRound(offset) * platform::kTwipsPerPixel;
 }
 
 }  // namespace
@@ -196,13 +212,20 @@ void layout_buffer_pages(Form& f) {
     same_as_view(f.c("txtDataFlash1"));
     same_as_view(f.c("tetDataFlash2"));
 
+    // "Address" stands over the lines' address field (its leading blank
+    // included), the column numbers over the bytes.
+    const platform::Control& lines = f.c("txtBuffer2");
     platform::Control& address = f.c("txtBufferAddress", 0);
     address.set_top(220);
-    address.set_left(f.c("txtBuffer2").left() + 100);
+    address.set_left(over_view_column(lines, 0, address, 0));
     address.bring_to_front();
     platform::Control& columns = f.c("txtBufferAddress", 1);
     columns.set_top(address.top());
-    columns.set_left(address.left() + 750);
+    const QString numbers = columns.text();
+    int first_number = 0;
+    while (first_number < numbers.size() && numbers[first_number] == QLatin1Char(' '))
+        ++first_number;
+    columns.set_left(over_view_column(lines, kHexViewFirstByteColumn, columns, first_number));
     if (!columns.set_width(std::min(page.width() - columns.left() - 100, 4455))) return;
     columns.bring_to_front();
     platform::Control& data_address = f.c("txtBufferAddress", 2);

@@ -1,5 +1,7 @@
 #include "terminal/com_tool_page.h"
 
+#include <algorithm>
+
 #include "shell/form.h"
 #include "terminal/terminal_send.h"
 
@@ -35,13 +37,19 @@ void layout_receive_pane(Form& f, int splitter_left) {
     pane.set_left(0);
     pane.set_width(splitter_left);
     pane.set_height(f.c("frmSend").top() - 120);
-    row.set_top(pane.height() - 600);
+    // The row ends 30 twips above the pane's bottom; the box reaches 20
+    // twips into its top margin.
+    row.set_top(pane.height() - row.height() - 30);
     row.set_left(box.left());
     row.set_width(pane.width() - 100);
     box.set_top(220);
     box.set_left(70);
     box.set_width(pane.width() - 100);
-    box.set_height(pane.height() - 800);
+    box.set_height(row.top() + 20 - box.top());
+    // The check box reaches to the row's end: its caption takes a second
+    // line only in a narrow pane.
+    platform::Control& no_reply = f.c("che_disable_Debug_SFR_232");
+    no_reply.set_width(std::max(row.width() - no_reply.left(), 0));
     for (const char* name : {"ImgSplitter", "picSplitter"}) {
         f.c(name).set_top(pane.top());
         f.c(name).set_height(pane.height());
@@ -66,9 +74,10 @@ void layout_preset_pane(Form& f, int width, int splitter_left) {
     platform::Control& heads = f.c("Picture6");
     platform::Control& rows = f.c("Frame19");
     platform::Control& bottom = f.c("Picture8");
+    // The rows keep 30 twips from either border of the pane.
     heads.set_top(f.c("texReceive").top());
     heads.set_left(30);
-    heads.set_width(pane.width());
+    heads.set_width(std::max(pane.width() - 60, 0));
     rows.set_top(heads.top() + heads.height() - 100);
     rows.set_left(heads.left());
     rows.set_width(heads.width());
@@ -83,13 +92,18 @@ void layout_preset_pane(Form& f, int width, int splitter_left) {
         platform::Control& check = f.c("cheSpreadHex", i);
         button.set_left(0);
         text.set_left(button.width() - 20);
-        check.set_left(rows.width() - check_width + 20);
+        check.set_left(rows.width() - check_width);
         text.set_width(check.left() - button.width() + 20);
         check.bring_to_front();
         button.bring_to_front();
     }
     f.c("comSpreadAutoSend").set_left(0);
-    rows.set_height(bottom.top() - heads.height() - 150);
+    // Whole preset rows only: the last one shown is never cut in half.
+    const int room = bottom.top() - heads.height() - 150;
+    const int first_row = f.c("comSpreadSendCom", 0).top();
+    const int row_pitch = f.c("comSpreadSendCom", 1).top() - first_row;
+    rows.set_height(room <= first_row ? room
+                                      : first_row + (room - first_row) / row_pitch * row_pitch);
     f.c("Label18").set_left(20);
     f.c("Label10").set_left(f.c("cheSpreadHex", 0).left() - 80);
     f.c("Label13").set_left(heads.width() / 2 - 300);

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "buffers_fixture.h"
 #include "platform/dialogs.h"
@@ -47,6 +50,40 @@ TEST_F(HexViews, LinesShowAddressAndBytesAndTheHeldLength) {
     const int lines = static_cast<int>(text.count("\r\n")) - 2;
     EXPECT_EQ(lines, qRound(c("txtBuffer").height() / 194.0));
     EXPECT_EQ(c("txt_length").text(), "400");  // held range 0 to 3FF
+}
+
+// Each column number of the header stands over its bytes, whatever pixels
+// the font gives a character, and "Address" over the address field.
+TEST_F(HexViews, HeaderStandsOverTheColumnsItNames) {
+    f().window.show();
+    QCoreApplication::processEvents();
+    auto* lines = static_cast<QPlainTextEdit*>(view().widget());
+    const QString text = lines->toPlainText();
+    const int line = static_cast<int>(text.indexOf(" 000010   "));
+    ASSERT_GE(line, 0);
+    // Where the caret stands before a character: the middle of its rectangle,
+    // in the window's pixels.
+    auto line_x = [&](int pos) {
+        QTextCursor cursor(lines->document());
+        cursor.setPosition(pos);
+        const QRectF caret = lines->cursorRect(cursor);
+        return lines->viewport()->mapTo(&f().window, QPointF(caret.center().x(), 0)).x();
+    };
+    auto header_x = [&](int index, int pos) {
+        auto* header = static_cast<QLineEdit*>(c("txtBufferAddress", index).widget());
+        header->setCursorPosition(pos);
+        const QRectF caret = header->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        return header->mapTo(&f().window, QPointF(caret.center().x(), 0)).x();
+    };
+    ASSERT_EQ(c("txtBufferAddress", 1).text().mid(1, 2), "00");
+    for (int column : {0, 7, 15}) {
+        SCOPED_TRACE(column);
+        EXPECT_NEAR(header_x(1, 1 + 3 * column), line_x(line + 10 + 3 * column), 1);
+    }
+    EXPECT_NEAR(header_x(0, 0), line_x(line), 1);
+    EXPECT_LE(c("txtBufferAddress", 0).widget()->geometry().right(),
+              c("txtBufferAddress", 1).widget()->x())
+        << "the two header boxes do not overlap";
 }
 
 TEST_F(HexViews, PagingStopsAtTheEnds) {

@@ -1,7 +1,8 @@
 // Every single-line text of the window can be read whole at the default
 // size, with the window's own font: it fits its control, stays inside the
 // containers around it and meets no neighbour. Checked on each series'
-// option panel and on the pages of both tab strips.
+// option panel and on the pages of both tab strips, the buffer strip's also
+// with the window shrunk to the COM Tool.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include "shell/model_selection.h"
 #include "support/form_fixture.h"
 #include "support/qt_printers.h"
+#include "terminal/com_tool_page.h"
 
 namespace {
 
@@ -32,13 +34,19 @@ QString shown_text(QString text) {
     return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
 }
 
+// True when the control is tall enough for two lines: labels and check
+// boxes wrap their text then.
+bool wraps(const Control& c) {
+    const QWidget* w = c.widget();
+    return w->height() >= 2 * w->fontMetrics().lineSpacing();
+}
+
 // Where a control shows its single line of text: the text and the room the
 // control gives it, in its own pixels. False for a control with no
 // single-line text (several lines, wrapping, or none at all).
 bool single_line_text(const Control& c, QString& text, QRect& room) {
     QWidget* w = c.widget();
     const QFontMetrics metrics = w->fontMetrics();
-    const bool wraps = w->height() >= 2 * metrics.lineSpacing();
     switch (c.kind()) {
         case Kind::Frame:
             // The caption is drawn 6 px in, with 2 px on either side.
@@ -46,14 +54,14 @@ bool single_line_text(const Control& c, QString& text, QRect& room) {
             room = QRect(8, 0, w->width() - 12, metrics.height());
             return true;
         case Kind::Label:
-            if (wraps) return false;
+            if (wraps(c)) return false;
             text = c.caption();
             room = static_cast<QLabel*>(w)->contentsRect();
             return !text.contains(QLatin1Char('\n'));
         case Kind::Button:
         case Kind::OptionButton:
         case Kind::CheckBox: {
-            if (c.kind() == Kind::CheckBox && wraps) return false;
+            if (c.kind() == Kind::CheckBox && wraps(c)) return false;
             auto* button = static_cast<QAbstractButton*>(w);
             QStyleOptionButton option;
             option.initFrom(button);
@@ -104,8 +112,8 @@ QRect text_line(const Control& c) {
 }
 
 // What a control paints over what lies below it, in its parent's pixels:
-// the text (and mark) of a label, an option button or a check box, the
-// whole rectangle of anything else.
+// the single line of text (and mark) of a label, an option button or a check
+// box, the whole rectangle of anything else (a wrapping check box included).
 QRect painted_area(const Control& c) {
     const QWidget* w = c.widget();
     switch (c.kind()) {
@@ -113,8 +121,9 @@ QRect painted_area(const Control& c) {
         case Kind::OptionButton:
         case Kind::CheckBox: {
             QRect line = text_line(c);
-            if (c.kind() != Kind::Label) line = line.united(QRect(0, 0, line.left(), w->height()));
             if (c.kind() == Kind::Label && line.isEmpty()) return {};
+            if (c.kind() == Kind::CheckBox && wraps(c)) return w->geometry();
+            if (c.kind() != Kind::Label) line = line.united(QRect(0, 0, line.left(), w->height()));
             return line.translated(w->pos());
         }
         case Kind::Image:
@@ -165,17 +174,43 @@ QString why_cut(const Control& c, const platform::Controls& controls, const QWid
     return {};
 }
 
-// True when the widget, or a container of it, lies wholly under an opaque
-// page brought in front of it or wholly outside its container (a control
-// the panel parks far to the right): the user does not see it.
-bool out_of_sight(const QWidget* w, const QWidget& window) {
-    for (; w != &window; w = w->parentWidget()) {
-        if (!w->geometry().intersects(w->parentWidget()->rect())) return true;
+// Why a check box tall enough to wrap its caption cannot show it whole, or
+// an empty text: the caption, broken at its blanks, needs more room than
+// the box gives beside its mark.
+QString why_wrapped_cut(const Control& c) {
+    if (c.kind() != Kind::CheckBox || !wraps(c)) return {};
+    auto* box = static_cast<QAbstractButton*>(c.widget());
+    const QFontMetrics metrics = box->fontMetrics();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    const QString text = shown_text(box->text());
+    const QRect needed =
+        metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    if (room.contains(needed)) return {};
+    return QStringLiteral("%1 \"%2\" needs %3 x %4 px, has %5 x %6")
+        .arg(c.full_name(), text)
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+// True when the control, or a container of it, lies wholly outside its
+// container (a control the panel parks far to the right), or when what it
+// shows there (the control's own text and mark, a container's whole box)
+// lies under an opaque page brought in front of it: the user does not see it.
+bool out_of_sight(const Control& c, const QWidget& window) {
+    for (const QWidget* w = c.widget(); w != &window; w = w->parentWidget()) {
+        const QRect container = w->parentWidget()->rect();
+        if (!w->geometry().intersects(container)) return true;
+        const QRect shown = (w == c.widget() ? painted_area(c) : w->geometry()) & container;
         const QObjectList& stack = w->parentWidget()->children();
         for (int i = static_cast<int>(stack.indexOf(w)) + 1; i < stack.size(); ++i) {
             const auto* above = qobject_cast<const QWidget*>(stack.at(i));
             if (above && above->isVisibleTo(&window) && above->autoFillBackground() &&
-                above->geometry().contains(w->geometry()))
+                above->geometry().contains(shown))
                 return true;
         }
     }
@@ -185,9 +220,10 @@ bool out_of_sight(const QWidget* w, const QWidget& window) {
 QStringList cut_texts(vrq::Form& f) {
     QStringList cut;
     for (const auto& control : f.controls.all()) {
-        if (!control->widget()->isVisibleTo(&f.window) || out_of_sight(control->widget(), f.window))
+        if (!control->widget()->isVisibleTo(&f.window) || out_of_sight(*control, f.window))
             continue;
-        const QString why = why_cut(*control, f.controls, f.window);
+        QString why = why_cut(*control, f.controls, f.window);
+        if (why.isEmpty()) why = why_wrapped_cut(*control);
         if (!why.isEmpty()) cut << why;
     }
     return cut;
@@ -201,6 +237,20 @@ class CaptionsFit : public ::testing::Test {
         QCoreApplication::processEvents();
     }
     vrq::Form& f() { return *h.form; }
+    void choose_model_with_every_tab() {
+        f().c("txtDevice").set_text("VRQ49M8K71D9");
+        ASSERT_EQ(vrq::set_MCU_type(f()), "VRQ49M8K71D9");
+    }
+    // Shows each page of the strip in turn and checks it, then the first.
+    void walk_pages(const char* strip) {
+        platform::Control& tabs = f().c(strip);
+        for (int i = 0; i < tabs.tab_count(); ++i) {
+            SCOPED_TRACE(tabs.tab_key(i).toStdString());
+            tabs.tab_bar()->setCurrentIndex(i);
+            EXPECT_EQ(cut_texts(f()), QStringList());
+        }
+        tabs.tab_bar()->setCurrentIndex(0);
+    }
     testsupport::FormHarness h;
 };
 
@@ -227,21 +277,24 @@ TEST_F(CaptionsFit, OnEverySeriesOptionPanel) {
 }
 
 // The other pages of both tab strips, for a model that offers every tab.
-// The COM Tool's page is left out: its own layout, with the splitter the
-// user drags, places its controls.
 TEST_F(CaptionsFit, OnEveryPage) {
-    f().c("txtDevice").set_text("VRQ49M8K71D9");
-    ASSERT_EQ(vrq::set_MCU_type(f()), "VRQ49M8K71D9");
-    for (const char* strip : {"TabStrip1", "TabStrip2"}) {
-        platform::Control& tabs = f().c(strip);
-        for (int i = 0; i < tabs.tab_count(); ++i) {
-            if (tabs.tab_key(i) == "Debug_COM") continue;
-            SCOPED_TRACE(tabs.tab_key(i).toStdString());
-            tabs.tab_bar()->setCurrentIndex(i);
-            EXPECT_EQ(cut_texts(f()), QStringList());
-        }
-        tabs.tab_bar()->setCurrentIndex(0);
-    }
+    choose_model_with_every_tab();
+    for (const char* strip : {"TabStrip1", "TabStrip2"}) walk_pages(strip);
+}
+
+// Shrunk to the COM Tool, the buffer strip fills the window; the COM Tool's
+// buttons show their other captions while a port is open or a send repeats.
+TEST_F(CaptionsFit, OnTheBufferPagesShrunkAndWithTheComToolsOtherCaptions) {
+    choose_model_with_every_tab();
+    platform::Control& tabs = f().c("TabStrip2");
+    tabs.tab_bar()->setCurrentIndex(tabs.tab_index("Debug_COM"));
+    vrq::comMastWindow_click(f());
+    ASSERT_TRUE(f().shell.window_shrunk);
+    const vrq::ComToolTexts& texts = f().terminal.com_tool_texts;
+    for (int i = 0; i < 3; ++i) f().c("comOpenCOM", i).set_caption(texts.close_COM);
+    f().c("comAutoSend").set_caption(texts.stop_repeat);
+    f().c("comSpreadAutoSend").set_caption(texts.stop_round);
+    walk_pages("TabStrip2");
 }
 
 }  // namespace

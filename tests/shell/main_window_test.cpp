@@ -512,10 +512,10 @@ TEST_F(MainWindowTest, LayoutDesignValuesAtTheDefaultSize) {
         {"frmOpenCloseCOM", -1, -1, -1, -1, 780},
         {"frmSend", -1, -1, -1, -1, 1365},
         {"Picture6", -1, -1, -1, -1, 195},
-        {"Picture8", -1, -1, -1, -1, 285},
+        {"Picture8", -1, -1, -1, -1, 585},
         {"Picture10", -1, -1, -1, 5640, -1},
         {"ImgSplitter", -1, -1, -1, 75, -1},
-        {"cheSpreadHex", 0, -1, -1, 240, -1},
+        {"cheSpreadHex", 0, -1, -1, 420, -1},
     };
     for (const Rect& r : rects) {
         const platform::Control& c = f().c(r.name, r.index);

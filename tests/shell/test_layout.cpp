@@ -66,7 +66,9 @@ TEST_F(LayoutTest, DefaultWindowSize) {
     EXPECT_EQ(rect("txtBuffer"), (Rect{80, 200, 5680, 3585}));
     EXPECT_EQ(rect("txtBuffer2"), (Rect{80, 200, 5680, 3585}));
     EXPECT_EQ(rect("tetDataFlash2"), (Rect{80, 200, 5680, 3585}));
-    EXPECT_EQ(c("txtBufferAddress", 1).left(), 930);
+    // Its left follows the font's pixels (the hex views' tests check it stands
+    // over the bytes); the data page's header stands where the code page's does.
+    EXPECT_EQ(c("txtBufferAddress", 3).left(), c("txtBufferAddress", 1).left());
     EXPECT_EQ(c("txtBufferAddress", 1).top(), 220);
     EXPECT_EQ(c("txtBufferAddress", 1).width(), 4455);
     EXPECT_EQ(c("vscFile", 0).left(), 5480);

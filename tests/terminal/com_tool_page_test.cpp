@@ -42,7 +42,15 @@ TEST_F(PageTest, ThePageFillsTheStripAroundTheSplitter) {
     EXPECT_EQ(c("Frame24").left(), splitter + c("ImgSplitter").width());
     EXPECT_EQ(right_edge("Frame24"), page.width() - 50) << "the pane ends inside the page";
     EXPECT_EQ(right_edge("texSpreadSend", 24), c("cheSpreadHex", 24).left());
-    EXPECT_LE(right_edge("cheSpreadHex", 0), right_edge("Frame19") + 20);
+    EXPECT_EQ(right_edge("cheSpreadHex", 0), c("Frame19").width());
+    EXPECT_EQ(right_edge("Frame19"), c("Frame24").width() - 30) << "inside the pane's border";
+    EXPECT_EQ((c("Frame19").height() - c("comSpreadSendCom", 0).top()) % 240, 0)
+        << "no preset row is cut in half";
+    // The receive box ends where the row under it begins (20 twips into its
+    // margin); the check box in that row reaches to the row's end.
+    EXPECT_EQ(c("picReceive").top() + c("picReceive").height(), c("frmReceive").height() - 30);
+    EXPECT_EQ(c("texReceive").top() + c("texReceive").height(), c("picReceive").top() + 20);
+    EXPECT_EQ(right_edge("che_disable_Debug_SFR_232"), c("picReceive").width());
 
     // The rows stack from the bottom up.
     EXPECT_EQ(c("picSpreadWindow").top() + c("picSpreadWindow").height(), page.height());
