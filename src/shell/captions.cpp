@@ -49,8 +49,8 @@ void apply_english_captions(Form& f) {
     set_tab(f, "TabStrip2", "EEPROM_File", "EEPROM File Buffer");
     set_tab(f, "TabStrip2", "Debug_COM", "COM Tool");
     set_tab(f, "TabStrip2", "Batch_quantity", "Project File");
-    set_tab(f, "TabStrip2", "Debug_SFR", "SFR/RAM");
-    set_tab(f, "TabStrip2", "Debug_XRAM", "XRAM/EEPROM");
+    set_tab(f, "TabStrip2", "Debug_SFR", "SFR");
+    set_tab(f, "TabStrip2", "Debug_XRAM", "XRAM");
     set_tab(f, "TabStrip1", "options", "options");
     set_tab(f, "TabStrip1", "user_code", "Self-Defined-ISP");
     set_tab(f, "TabStrip1", "TJXZ", "Off-Line-ISP");

@@ -276,6 +276,16 @@ TEST_F(CaptionsFit, OnEverySeriesOptionPanel) {
     EXPECT_EQ(panels, 25) << "18 series with models, 7 of them with fixed options too";
 }
 
+// The buffer strip shows all its tabs whole, without scroll arrows, for a
+// model that offers every tab. (The lower strip has more tabs than its
+// width holds and scrolls them, as it always did.)
+TEST_F(CaptionsFit, TheBufferStripShowsEveryTab) {
+    choose_model_with_every_tab();
+    QTabBar* bar = f().c("TabStrip2").tab_bar();
+    bar->setCurrentIndex(0);
+    EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width());
+}
+
 // The other pages of both tab strips, for a model that offers every tab.
 TEST_F(CaptionsFit, OnEveryPage) {
     choose_model_with_every_tab();
