@@ -95,7 +95,8 @@ constexpr FormatKey kComToolFormatKeys[] = {
 };
 
 constexpr int kPresetStrings = 25;
-const QString kExampleSendText = QStringLiteral("Hello from the COM Tool");
+// "Hello" and a line end, in the hex form the send mode starts in.
+const QString kExampleSendText = QStringLiteral("48 65 6C 6C 6F 0D 0A");
 
 template <size_t N>
 void load_formats(Form& f, const FormatKey (&keys)[N]) {

@@ -51,6 +51,15 @@ TEST(HexSendText, NoMoreItemsThanTheBufferHolds) {
 }
 
 TEST_F(TerminalTest, SendsPutTheExactBytesOnTheWireAndCountThem) {
+    // The sample text of a first start goes out as it stands, in the send
+    // mode the page starts in.
+    press("comDebugSend");
+    EXPECT_EQ(receive_on_device(7), QByteArray("Hello\r\n"));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty());
+    press("comOpenCOM", 0);
+    press("comClearCount");
+    device().clear_received();
+
     // The port opens with the first send.
     c("texSend").set_text("12 34");
     press("comDebugSend");
