@@ -164,14 +164,6 @@ void count_sent(Form& f, int bytes) {
     f.c("labSendCount").set_caption(QStringLiteral("Send counter:") + QString::number(count));
 }
 
-bool repeat_send_running(const Form& f) {
-    return f.c("comAutoSend").caption() != f.terminal.com_tool_texts.repeat_send;
-}
-
-bool round_send_running(const Form& f) {
-    return f.c("comSpreadAutoSend").caption() != f.terminal.com_tool_texts.round_send;
-}
-
 void stop_repeat_send(Form& f) {
     stop(repeat_sender(f));
 }
