@@ -9,6 +9,7 @@
 #include "download/program.h"
 #include "download/stop.h"
 #include "link/boot_frame.h"
+#include "link/bytes.h"
 #include "link/port_control.h"
 #include "link/senders.h"
 #include "options/option_numbers.h"
@@ -51,10 +52,6 @@ void clear_demo_flags(Form& f) {
 bool demo_reply_carries(const Form& f, int index) {
     return f.link.demo_reply_ready &&
            demo_frame_carries(f.link.reply_buffer.data(), f.link.reply_count, index);
-}
-
-QString hex_byte(int value) {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 // The pause between two connect frames, by the download format's rate.

@@ -1,6 +1,7 @@
 #include "offline/offline_job.h"
 
 #include "download/stop.h"
+#include "link/bytes.h"
 #include "link/port_control.h"
 #include "offline/board_image.h"
 #include "offline/board_link.h"
@@ -56,10 +57,6 @@ bool query_answered(Form& f, bool answered) {
         return false;
     }
     return true;
-}
-
-QString hex_byte(int value) {
-    return QString::number(value & 0xFF, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
 // From the count limit to the programming; every way out goes on to the
