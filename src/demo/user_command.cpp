@@ -55,10 +55,4 @@ QString user_command_refusal() {
         "\"12 34 AB CD\". Nothing was sent.");
 }
 
-QString port_settings_text(const QString& baud, const QString& parity, const QString& data_bits,
-                           const QString& stop_bits) {
-    return baud.trimmed() + u',' + parity.left(1) + u',' + data_bits.trimmed() + u',' +
-           stop_bits.trimmed();
-}
-
 }  // namespace vrq
