@@ -1,5 +1,6 @@
 #include "terminal/terminal_send.h"
 
+#include "buffers/number_text.h"
 #include "link/bytes.h"
 #include "options/option_numbers.h"
 #include "platform/timer.h"
@@ -101,14 +102,6 @@ int write_to_terminal(Form& f, const QByteArray& bytes) {
 
 bool hex_digit(QChar ch) {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
-}
-
-QString trim_blanks(const QString& text) {
-    int first = 0;
-    int last = static_cast<int>(text.size());
-    while (first < last && text.at(first) == ' ') ++first;
-    while (last > first && text.at(last - 1) == ' ') --last;
-    return text.mid(first, last - first);
 }
 
 bool preset_blank(Form& f, int index) {
