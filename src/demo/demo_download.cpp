@@ -172,9 +172,7 @@ bool connect_demo_target(Form& f) {
         append_log(f, QStringLiteral("Connection is OK..."));
         return true;
     }
-    beep_times(3);
-    append_log(f, end_time_line(QStringLiteral("Connection is failed. (End: ")));
-    comStop_Download_click(f);
+    end_with_failure(f, QStringLiteral("Connection is failed. (End: "));
     return false;
 }
 
@@ -190,9 +188,7 @@ bool read_demo_model_code(Form& f) {
         answered = demo_reply_carries(f, kOptionByte0);
     }
     if (!answered) {
-        beep_times(3);
-        append_log(f, end_time_line(QStringLiteral("Reading MCU Option failed. (End: ")));
-        comStop_Download_click(f);
+        end_with_failure(f, QStringLiteral("Reading MCU Option failed. (End: "));
         return false;
     }
 
@@ -224,9 +220,7 @@ bool erase_demo_target(Form& f) {
         if (demo_stopped(f)) return false;
         if (f.link.demo_reply_ready) return true;
     }
-    beep_times(3);
-    append_log(f, end_time_line(QStringLiteral("Erasing MCU flash failed. (End: ")));
-    comStop_Download_click(f);
+    end_with_failure(f, QStringLiteral("Erasing MCU flash failed. (End: "));
     return false;
 }
 

@@ -2,6 +2,8 @@
 // The common end of every stopped or failed operation, and the checks
 // around it.
 
+#include <QString>
+
 namespace vrq {
 
 class Form;
@@ -16,6 +18,15 @@ void comStop_Download_click(Form& f);
 // After Stop: one beep, the log line "Operation stopped. " and true.
 // Otherwise false and nothing else. Neither clears the flag nor stops.
 bool check_stopped(Form& f);
+
+// After Stop: check_stopped's beep and line, then the Stop ending; true.
+// Otherwise false and nothing else.
+bool end_if_stopped(Form& f);
+
+// A step failed and the operation ends: three beeps, `text` completed with
+// the time of day ("Connection failed. (End: " gives "Connection failed.
+// (End: hh:mm:ss)") in the log, and the Stop ending.
+void end_with_failure(Form& f, const QString& text);
 
 // The end of an exchange with the boot loader: command 82h as a short
 // frame (reopening a closed port), then up to 100 ms for a reply, which is

@@ -48,10 +48,7 @@ void log_port_failure(Form& f) {
 // The common ending of the two queries: the Stop ending, or the failure
 // lines with the port closed.
 bool query_answered(Form& f, bool answered) {
-    if (check_stopped(f)) {
-        comStop_Download_click(f);
-        return false;
-    }
+    if (end_if_stopped(f)) return false;
     if (!answered) {
         report_failure_and_close_port(f);
         return false;
