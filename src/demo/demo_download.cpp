@@ -62,16 +62,23 @@ int connect_interval_ms(const Form& f) {
     return 50;
 }
 
+// The port opened afresh at one of the page's formats. A number or a format
+// the port refuses counts as a port that will not open: three beeps and the
+// failure in the log.
+bool open_demo_port(Form& f, const SerialFormatControls& format) {
+    QString error;
+    if (open_port_at_format(f, format_settings_text(f, format), error) == PortAtFormat::Open)
+        return true;
+    beep_times(3);
+    log_open_port_failed(f);
+    return false;
+}
+
 // The self-defined command before the first chip, at its own format. The
 // receiver is still in boot-loader mode: no answer is awaited.
 bool send_demo_user_command(Form& f, const Bytes& bytes) {
     clear_demo_flags(f);
-    QString error;
-    if (open_port_at_format(f, format_settings_text(f, kDemoCommandFormat), error) !=
-        PortAtFormat::Open) {
-        log_open_port_failed(f);
-        return false;
-    }
+    if (!open_demo_port(f, kDemoCommandFormat)) return false;
     send_user_command(f, bytes);
     return true;
 }
@@ -147,12 +154,7 @@ bool connect_demo_target(Form& f) {
     clear_demo_flags(f);
     f.c(QStringLiteral("textMsg")).set_text(QString());
     reset_test_option_panel(f);
-    QString error;
-    if (open_port_at_format(f, format_settings_text(f, kDemoDownloadFormat), error) !=
-        PortAtFormat::Open) {
-        log_open_port_failed(f);
-        return false;
-    }
+    if (!open_demo_port(f, kDemoDownloadFormat)) return false;
     append_log(f, QStringLiteral("We are trying to connect to target MCU ... "));
 
     // Until the user program answers: it may still be starting, or waiting

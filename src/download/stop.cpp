@@ -55,6 +55,12 @@ void port_lost(Form& f) {
                             QStringLiteral(" was lost. (End: "));
 }
 
+void log_open_port_failed(Form& f) {
+    append_log(f, QStringLiteral("Open COM port failed!"));
+    append_log(f, QStringLiteral(
+                      "The COM port is opened by another Program or the COM port does not exist."));
+}
+
 void report_failure_and_close_port(Form& f) {
     append_log(f, QStringLiteral("Connection failed!"));
     close_ISP_port(f);

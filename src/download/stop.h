@@ -39,6 +39,9 @@ void send_end_command(Form& f);
 // Stop ending. Otherwise the port is only shown closed.
 void port_lost(Form& f);
 
+// "Open COM port failed!" and its hint in the log.
+void log_open_port_failed(Form& f);
+
 // The handshake's end when the chip did not answer: "Connection failed!"
 // and the programming port closed.
 void report_failure_and_close_port(Form& f);
