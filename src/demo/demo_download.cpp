@@ -125,11 +125,8 @@ ChipEnd program_demo_chip(Form& f) {
 
 // Between two chips; false when Stop ended the run.
 bool demo_countdown(Form& f) {
-    if (!count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
-                                                    "few seconds re-connect will continue.  ")))
-        return false;
-    f.c(QStringLiteral("textMsg")).set_text(QString());
-    return true;
+    return count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
+                                                      "few seconds re-connect will continue.  "));
 }
 
 void end_demo_run(Form& f, bool report_stop) {
