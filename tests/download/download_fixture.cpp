@@ -54,13 +54,6 @@ QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t addre
     return text;
 }
 
-std::vector<std::uint8_t> test_image(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() & 0xFF);
-    return bytes;
-}
-
 QStringList success_tail(bool series_15_to_17, bool erase_timed) {
     const QString time = QStringLiteral("\\[\\d\\d:\\d\\d\\]");
     QStringList lines = {QStringLiteral("Program OK"), QStringLiteral("Verify  OK")};

@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <random>
 
 #include "platform/system.h"
 #include "platform/wait.h"
@@ -25,6 +24,7 @@
 #include "sim/sim_option_commands.h"
 #include "support/event_pump.h"
 #include "support/form_fixture.h"
+#include "support/test_image.h"
 
 namespace vrq {
 
@@ -67,8 +67,7 @@ inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
 // Intel HEX text of `bytes` placed from `address` on, 16 bytes a record.
 QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address = 0);
 
-// Bytes that look like code: a fixed pseudo-random sequence.
-std::vector<std::uint8_t> test_image(std::size_t size, unsigned seed = 1);
+using testsupport::test_image;
 
 class DownloadTest : public ::testing::Test {
   protected:

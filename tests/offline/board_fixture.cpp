@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QFile>
-#include <random>
 
 #include "buffers/buffers_form.h"
 #include "link/port_control.h"
@@ -11,13 +10,6 @@
 #include "shell/model_selection.h"
 
 namespace vrq {
-
-std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() & 0xFF);
-    return bytes;
-}
 
 void BoardTest::SetUp() {
     ASSERT_TRUE(files_.isValid());

@@ -15,8 +15,11 @@
 #include "platform/settings_store.h"
 #include "shell/form.h"
 #include "sim/offline_board_sim.h"
+#include "support/test_image.h"
 
 namespace vrq {
+
+using testsupport::test_image;
 
 class BoardTest : public ::testing::Test {
   protected:
@@ -55,8 +58,5 @@ class BoardTest : public ::testing::Test {
     std::unique_ptr<Form> form_;
     std::unique_ptr<sim::OfflineBoardSim> board_;
 };
-
-// Bytes that look like code: a fixed pseudo-random sequence.
-std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed = 7);
 
 }  // namespace vrq
