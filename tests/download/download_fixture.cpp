@@ -143,9 +143,7 @@ void DownloadTest::rewrite_code_file(const QString& path, const std::vector<std:
 }
 
 void DownloadTest::press(const QString& name, int index) {
-    auto* button = qobject_cast<QAbstractButton*>(c(name, index).widget());
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    button->click();
+    testsupport::press(f(), name, index);
 }
 
 void DownloadTest::after(int ms, std::function<void()> action) {

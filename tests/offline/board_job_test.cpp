@@ -188,7 +188,7 @@ TEST_F(BoardTest, NothingGoesOnTheWireWithoutACodeFileOrAValidCount) {
          "The number of MCU should be less than or equal to 1000000 on an off-line progam board."},
     };
     for (const auto& r : refused) {
-        dialogs_.clear();
+        h_.dialogs.clear();
         c("textMsg").set_text("old");
         c("txt_download_max").set_text(r.count);
         press("comTJXZ");
@@ -319,7 +319,7 @@ TEST_F(BoardTest, APortThatCannotBeReopenedWithoutParityFailsAtOnce) {
     board().on_frame = [this](const sim::BoardFrame& frame) {
         // The device goes away while the sorter's frame is on its way.
         if (frame.command == 0xF0)
-            settings_.put("Ports", QStringLiteral("COM%1").arg(kComm), files_.filePath("gone"));
+            h_.settings.put("Ports", QStringLiteral("COM%1").arg(kComm), files_.filePath("gone"));
     };
     press("comTJXZ");
     EXPECT_EQ(log_lines(),
@@ -395,7 +395,7 @@ TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
     load_code(test_image(0x400, 7));
     tick_code_serial_field("2147483638");
     c("txt_download_max").set_text("11");
-    dialogs_.clear();
+    h_.dialogs.clear();
     platform::reset_beep_count();
     press("comTJXZ");
     ASSERT_EQ(messages().size(), 1);

@@ -102,10 +102,8 @@ testsupport::FormHarness& ProjectTest::fresh_window() {
 }
 
 void ProjectTest::press(Form& form, const QString& name, int index) {
-    auto* button = qobject_cast<QAbstractButton*>(form.c(name, index).widget());
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    ASSERT_TRUE(button->isEnabled()) << name.toStdString() << " is disabled";
-    button->click();
+    ASSERT_TRUE(form.c(name, index).widget()->isEnabled()) << name.toStdString() << " is disabled";
+    testsupport::press(form, name, index);
 }
 
 }  // namespace vrq
