@@ -142,6 +142,19 @@ void DownloadTest::rewrite_code_file(const QString& path, const std::vector<std:
     file.close();
 }
 
+void DownloadTest::use_serial_numbers() {
+    c("texAuto_Increase", 0).set_text("0102");
+    c("texAuto_Increase", 1).set_text("3");
+    c("texAuto_Increase", 2).set_text("100");
+    c("texAuto_Increase", 3).set_text("1");
+    c("optAuto_Increase", 2).set_value(-1);
+    c("cheAuto_Increase").set_value(1);
+}
+
+QByteArray DownloadTest::serial_of(const std::vector<std::uint8_t>& flash) {
+    return QByteArray(reinterpret_cast<const char*>(&flash[0x100]), 3);
+}
+
 void DownloadTest::press(const QString& name, int index) {
     testsupport::press(f(), name, index);
 }

@@ -95,6 +95,10 @@ class DownloadTest : public ::testing::Test {
     void press(const QString& name, int index = -1);
     // Runs `action` `ms` from now, inside whatever wait is running then.
     void after(int ms, std::function<void()> action);
+    // Serial numbers in the code: three ASCII digits from "100" on, the
+    // last at 0102h; serial_of() reads the one a chip's flash took.
+    void use_serial_numbers();
+    static QByteArray serial_of(const std::vector<std::uint8_t>& flash);
     // From now on every wait that asks for one of `long_ms` (a time-out the
     // chip lets pass) ends after `short_ms`; waits_asked() counts how often
     // the program asked for each time-out since.
