@@ -26,6 +26,14 @@ std::int64_t leading_hex_value(const QString& text) {
     return value;
 }
 
+QString trim_blanks(const QString& text) {
+    int first = 0;
+    int last = static_cast<int>(text.size());
+    while (first < last && text[first] == u' ') ++first;
+    while (last > first && text[last - 1] == u' ') --last;
+    return text.mid(first, last - first);
+}
+
 std::int32_t fixed_width_hex(const QString& text, int width) {
     const QString padded = QString(width, QLatin1Char('0')) + text.trimmed();
     const QString field = padded.right(width);

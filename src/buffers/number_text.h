@@ -13,6 +13,11 @@ namespace vrq {
 // digit. Values above 0xFFFFFFFF are held at 0xFFFFFFFF.
 std::int64_t leading_hex_value(const QString& text);
 
+// The text without the blanks at its ends; tabs and line breaks are no
+// blanks and stay (the hex texts the user types are read pair by pair, and a
+// line break is a pair of its own there).
+QString trim_blanks(const QString& text);
+
 // The text without its surrounding blanks, zeros put in front, and the last
 // `width` characters read as hex: 0 to 16^width - 1, or -1 when one of
 // those characters is not a hex digit.

@@ -9,6 +9,7 @@
 #include "download/program.h"
 #include "download/stop.h"
 #include "link/boot_frame.h"
+#include "link/bytes.h"
 #include "link/port_control.h"
 #include "link/senders.h"
 #include "options/option_numbers.h"
@@ -36,25 +37,9 @@ constexpr int kModelCodeHigh = 6;
 constexpr int kModelCodeLow = 7;
 constexpr int kOptionByte0 = 8;
 
-// Either page's Stop (or the common end) was pressed during the run. The
-// ISP DEMO flag is cleared before every exchange; stop_requested, which both
-// Stop buttons set, is cleared only when the run starts, so no Stop is lost.
-bool demo_stopped(const Form& f) {
-    return f.demo.demo_stop_requested || f.download.stop_requested;
-}
-
-void clear_demo_flags(Form& f) {
-    f.link.demo_reply_ready = false;
-    f.demo.demo_stop_requested = false;
-}
-
 bool demo_reply_carries(const Form& f, int index) {
     return f.link.demo_reply_ready &&
            demo_frame_carries(f.link.reply_buffer.data(), f.link.reply_count, index);
-}
-
-QString hex_byte(int value) {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 // The pause between two connect frames, by the download format's rate.
@@ -65,16 +50,23 @@ int connect_interval_ms(const Form& f) {
     return 50;
 }
 
+// The port opened afresh at one of the page's formats. A number or a format
+// the port refuses counts as a port that will not open: three beeps and the
+// failure in the log.
+bool open_demo_port(Form& f, const SerialFormatControls& format) {
+    QString error;
+    if (open_port_at_format(f, format_settings_text(f, format), error) == PortAtFormat::Open)
+        return true;
+    beep_times(3);
+    log_open_port_failed(f);
+    return false;
+}
+
 // The self-defined command before the first chip, at its own format. The
 // receiver is still in boot-loader mode: no answer is awaited.
 bool send_demo_user_command(Form& f, const Bytes& bytes) {
-    clear_demo_flags(f);
-    QString error;
-    if (open_port_at_format(f, format_settings_text(f, kDemoCommandFormat), error) !=
-        PortAtFormat::Open) {
-        log_open_port_failed(f);
-        return false;
-    }
+    f.link.demo_reply_ready = false;
+    if (!open_demo_port(f, kDemoCommandFormat)) return false;
     send_user_command(f, bytes);
     return true;
 }
@@ -95,7 +87,7 @@ ChipEnd program_demo_chip(Form& f) {
     if (!erase_demo_target(f)) return ChipEnd::Failed;
 
     delay_ms(kBeforeProgrammingMs);
-    if (demo_stopped(f)) return ChipEnd::Failed;
+    if (f.download.stop_requested) return ChipEnd::Failed;
     f.download.program_ok = false;
     program_code(f);
     // The program step has logged its failure or the stop itself.
@@ -115,17 +107,14 @@ ChipEnd program_demo_chip(Form& f) {
     // This chip holds its serial number even when Stop comes now, so the
     // next chip must get the next one.
     if (!auto_increase_after_chip(f, true)) return ChipEnd::Reported;
-    if (demo_stopped(f)) return ChipEnd::Reported;
+    if (f.download.stop_requested) return ChipEnd::Reported;
     return ChipEnd::Programmed;
 }
 
 // Between two chips; false when Stop ended the run.
 bool demo_countdown(Form& f) {
-    if (!count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
-                                                    "few seconds re-connect will continue.  ")))
-        return false;
-    f.c(QStringLiteral("textMsg")).set_text(QString());
-    return true;
+    return count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
+                                                      "few seconds re-connect will continue.  "));
 }
 
 void end_demo_run(Form& f, bool report_stop) {
@@ -147,55 +136,47 @@ void clear_demo_mode(Form& f) {
 }
 
 bool connect_demo_target(Form& f) {
-    clear_demo_flags(f);
+    f.link.demo_reply_ready = false;
     f.c(QStringLiteral("textMsg")).set_text(QString());
     reset_test_option_panel(f);
-    QString error;
-    if (open_port_at_format(f, format_settings_text(f, kDemoDownloadFormat), error) !=
-        PortAtFormat::Open) {
-        log_open_port_failed(f);
-        return false;
-    }
+    if (!open_demo_port(f, kDemoDownloadFormat)) return false;
     append_log(f, QStringLiteral("We are trying to connect to target MCU ... "));
 
     // Until the user program answers: it may still be starting, or waiting
     // for its command.
     const int interval = connect_interval_ms(f);
-    while (!f.link.demo_reply_ready && !demo_stopped(f)) {
+    while (!f.link.demo_reply_ready && !f.download.stop_requested) {
         send_demo_command(f, kConnect);
-        platform::wait_until([&f] { return f.link.demo_reply_ready || demo_stopped(f); }, interval);
+        platform::wait_until([&f] { return f.link.demo_reply_ready || f.download.stop_requested; },
+                             interval);
     }
-    if (demo_stopped(f)) return false;
+    if (f.download.stop_requested) return false;
 
     // Three confirmations; only the last one's answer counts. Nothing more
     // goes out after a Stop.
-    for (int i = 0; i < kTries && !demo_stopped(f); ++i) send_demo_connect_and_wait(f);
-    if (demo_stopped(f)) return false;
+    for (int i = 0; i < kTries && !f.download.stop_requested; ++i) send_demo_connect_and_wait(f);
+    if (f.download.stop_requested) return false;
     if (f.link.demo_reply_ready) {
         append_log(f, QStringLiteral("Connection is OK..."));
         return true;
     }
-    beep_times(3);
-    append_log(f, end_time_line(QStringLiteral("Connection is failed. (End: ")));
-    comStop_Download_click(f);
+    end_with_failure(f, QStringLiteral("Connection is failed. (End: "));
     return false;
 }
 
 bool read_demo_model_code(Form& f) {
-    clear_demo_flags(f);
+    f.link.demo_reply_ready = false;
     append_log(f, QStringLiteral("We are reading MCU Firmware Version ..."));
     reset_test_option_panel(f);
     bool answered = false;
     for (int i = 0; i < kTries && !answered; ++i) {
         send_demo_read_model_and_wait(f);
-        if (demo_stopped(f)) return false;
+        if (f.download.stop_requested) return false;
         // An answer too short to hold the model code counts as none.
         answered = demo_reply_carries(f, kOptionByte0);
     }
     if (!answered) {
-        beep_times(3);
-        append_log(f, end_time_line(QStringLiteral("Reading MCU Option failed. (End: ")));
-        comStop_Download_click(f);
+        end_with_failure(f, QStringLiteral("Reading MCU Option failed. (End: "));
         return false;
     }
 
@@ -220,16 +201,14 @@ bool read_demo_model_code(Form& f) {
 }
 
 bool erase_demo_target(Form& f) {
-    clear_demo_flags(f);
+    f.link.demo_reply_ready = false;
     append_log(f, QStringLiteral("We are erasing MCU flash..."));
     for (int i = 0; i < kTries; ++i) {
         send_demo_erase_and_wait(f);
-        if (demo_stopped(f)) return false;
+        if (f.download.stop_requested) return false;
         if (f.link.demo_reply_ready) return true;
     }
-    beep_times(3);
-    append_log(f, end_time_line(QStringLiteral("Erasing MCU flash failed. (End: ")));
-    comStop_Download_click(f);
+    end_with_failure(f, QStringLiteral("Erasing MCU flash failed. (End: "));
     return false;
 }
 
@@ -253,8 +232,9 @@ void run_demo_download(Form& f, bool repeat) {
 
     const RunningOperation running(f);
     enter_busy_state(f);
+    // Either page's Stop sets it, and nothing clears it before the next run
+    // starts, so no Stop is lost between two exchanges.
     f.download.stop_requested = false;
-    f.demo.demo_stop_requested = false;
     if (with_command && !send_demo_user_command(f, command.bytes)) {
         // A failed start ends as every failed operation does.
         comStop_Download_click(f);
@@ -274,7 +254,6 @@ void run_demo_download(Form& f, bool repeat) {
 
 void com_Demo_Stop_click(Form& f) {
     f.download.stop_requested = true;
-    f.demo.demo_stop_requested = true;
     clear_demo_mode(f);
     leave_busy_state(f);
 }

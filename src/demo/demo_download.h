@@ -29,9 +29,9 @@ bool erase_demo_target(Form& f);
 void set_demo_mode(Form& f);
 void clear_demo_mode(Form& f);
 
-// com_Demo_Stop Click, also run by the window's close request: both stop
-// flags, the receiver back to boot-loader replies, the window back to idle.
-// The running exchange notices the flags; the run's end closes the port.
+// com_Demo_Stop Click, also run by the window's close request: the stop
+// flag, the receiver back to boot-loader replies, the window back to idle.
+// The running exchange notices the flag; the run's end closes the port.
 void com_Demo_Stop_click(Form& f);
 
 // Connects the buttons of the ISP DEMO page and the Self-Defined-ISP page.

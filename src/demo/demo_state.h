@@ -3,9 +3,8 @@
 
 namespace vrq {
 
-struct DemoState {
-    // The ISP DEMO page's Stop was pressed: its waits end on it.
-    bool demo_stop_requested = false;
-};
+// The ISP DEMO page's Stop sets the download's stop_requested, as the
+// common Stop does: one flag ends every wait of a run.
+struct DemoState {};
 
 }  // namespace vrq

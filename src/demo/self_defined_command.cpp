@@ -4,9 +4,9 @@
 
 #include "demo/user_command.h"
 #include "download/download_command.h"
+#include "download/stop.h"
 #include "link/port_control.h"
 #include "shell/form.h"
-#include "shell/log.h"
 #include "shell/ui_state.h"
 #include "shell/waits.h"
 #include "terminal/com_tool_port.h"
@@ -51,13 +51,6 @@ PortAtFormat open_port_at_format(Form& f, const QString& settings, QString& erro
     return PortAtFormat::Open;
 }
 
-void log_open_port_failed(Form& f) {
-    beep_times(3);
-    append_log(f, QStringLiteral("Open COM port failed!"));
-    append_log(f, QStringLiteral(
-                      "The COM port is opened by another Program or the COM port does not exist."));
-}
-
 void wait_for_line(Form& f, std::size_t byte_count) {
     const int rate = f.port.baud_rate();
     if (rate <= 0 || byte_count == 0) return;
@@ -95,6 +88,7 @@ void comSendUserCode_click(Form& f) {
                                   platform::Icon::Exclamation);
                 return;
             case PortAtFormat::NotOpened:
+                beep_times(3);
                 log_open_port_failed(f);
                 return;
             case PortAtFormat::Open:

@@ -38,9 +38,6 @@ enum class PortAtFormat { Open, Refused, NotOpened };
 // open. The port is left closed in both cases.
 PortAtFormat open_port_at_format(Form& f, const QString& settings, QString& error);
 
-// Three beeps and "Open COM port failed!" with its hint in the log.
-void log_open_port_failed(Form& f);
-
 // Waits while `byte_count` bytes just written take their time on the line
 // at the port's rate: the port takes them at once, and closing it or
 // changing its rate before they are out would spoil their tail.

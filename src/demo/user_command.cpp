@@ -6,16 +6,6 @@ namespace vrq {
 
 namespace {
 
-// Only blanks are trimmed: a line break stays and is dropped as a separator
-// pair, with the character that follows it.
-QString trim_blanks(const QString& text) {
-    int first = 0;
-    int last = text.size();
-    while (first < last && text[first] == u' ') ++first;
-    while (last > first && text[last - 1] == u' ') --last;
-    return text.mid(first, last - first);
-}
-
 bool is_hex_digit(QChar ch) {
     return QStringLiteral("0123456789ABCDEFabcdef").contains(ch);
 }
@@ -29,6 +19,8 @@ bool is_separator(QChar ch) {
 UserCommand parse_user_command(const QString& text) {
     UserCommand command;
     bool all_hex = true;
+    // A line break survives the trims and is dropped as a separator pair,
+    // with the character that follows it.
     QString rest = trim_blanks(text);
     while (!rest.isEmpty()) {
         const QString pair = rest.left(2);
@@ -53,12 +45,6 @@ QString user_command_refusal() {
     return QStringLiteral(
         "The self-defined program command must be hex byte pairs, for example "
         "\"12 34 AB CD\". Nothing was sent.");
-}
-
-QString port_settings_text(const QString& baud, const QString& parity, const QString& data_bits,
-                           const QString& stop_bits) {
-    return baud.trimmed() + u',' + parity.left(1) + u',' + data_bits.trimmed() + u',' +
-           stop_bits.trimmed();
 }
 
 }  // namespace vrq

@@ -1,7 +1,7 @@
 #pragma once
 // The self-defined program command: the hex text the user types, as the
-// bytes a running user program waits for, and the serial format it goes out
-// at. The Self-Defined-ISP page and the ISP DEMO page both use it.
+// bytes a running user program waits for. The Self-Defined-ISP page and the
+// ISP DEMO page both use it.
 
 #include <QString>
 
@@ -25,10 +25,5 @@ UserCommand parse_user_command(const QString& text);
 
 // What the user is told when a command is refused.
 QString user_command_refusal();
-
-// The port's settings text of a serial format from its four combo texts:
-// "38400,N,8,1" from "38400", "None", "8", "1".
-QString port_settings_text(const QString& baud, const QString& parity, const QString& data_bits,
-                           const QString& stop_bits);
 
 }  // namespace vrq

@@ -169,23 +169,15 @@ void connect_MCU(Form& f, bool read_only) {
         comStop_Download_click(f);
         return;
     }
-    if (check_stopped(f)) {
-        comStop_Download_click(f);
-        return;
-    }
+    if (end_if_stopped(f)) return;
     if (!f.link.info_has_model_code) {
         for (int i = 0; i < kOptionReads; ++i) {
             read_options(f, 0);
             if (f.link.reply_ready || f.download.stop_requested) break;
         }
-        if (check_stopped(f)) {
-            comStop_Download_click(f);
-            return;
-        }
+        if (end_if_stopped(f)) return;
         if (!f.download.options_ok) {
-            beep_times(3);
-            append_log(f, end_time_line(QStringLiteral("Connection failed. (End: ")));
-            comStop_Download_click(f);
+            end_with_failure(f, QStringLiteral("Connection failed. (End: "));
             return;
         }
     }

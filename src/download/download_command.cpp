@@ -160,7 +160,6 @@ bool redownload_countdown(Form& f) {
     count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeed.\r\n\r\nAfter a few "
                                                "seconds, re-connection will continue.  "));
     if (check_stopped(f)) return stop_run(f);
-    f.c(QStringLiteral("textMsg")).set_text(QString());
     return true;
 }
 
@@ -179,7 +178,9 @@ bool count_down_between_chips(Form& f, const QString& banner) {
         if (platform::wait_until([&f] { return f.download.stop_requested; }, kCountdownTickMs))
             break;
     }
-    return !f.download.stop_requested;
+    if (f.download.stop_requested) return false;
+    log.set_text(QString());
+    return true;
 }
 
 bool window_idle(const Form& f) {

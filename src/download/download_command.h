@@ -16,7 +16,8 @@ void comDownload_click(Form& f, int index);
 
 // The countdown between two chips of a repeated run (Re-Download, the ISP
 // DEMO page's Re-Program): the last chip's log, then `banner` followed by the
-// seconds of comDalay_ReDownLoad, one a second. Stop ends it at once; false then.
+// seconds of comDalay_ReDownLoad, one a second, then an empty log for the
+// next chip. Stop ends it at once; false then, with the log left as it is.
 bool count_down_between_chips(Form& f, const QString& banner);
 
 // Test Option: reads the chip's firmware and options without programming.

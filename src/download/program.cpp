@@ -132,14 +132,9 @@ int send_block(Form& f, std::int32_t address, int count, bool is_retry, const Im
         // and drop an answer that came quickly.
         reset_link(f);
         f.link.demo_reply_ready = false;
-        f.demo.demo_stop_requested = false;
         write_frame(f, block.frame);
-        platform::wait_until(
-            [&f] {
-                return f.demo.demo_stop_requested || f.download.stop_requested ||
-                       f.link.demo_reply_ready;
-            },
-            timeout);
+        platform::wait_until([&f] { return f.download.stop_requested || f.link.demo_reply_ready; },
+                             timeout);
         if (f.link.demo_reply_ready) {
             f.link.reply_ready = true;
             int held = 0;

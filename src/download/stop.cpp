@@ -30,6 +30,18 @@ bool check_stopped(Form& f) {
     return true;
 }
 
+bool end_if_stopped(Form& f) {
+    if (!check_stopped(f)) return false;
+    comStop_Download_click(f);
+    return true;
+}
+
+void end_with_failure(Form& f, const QString& text) {
+    beep_times(3);
+    append_log(f, end_time_line(text));
+    comStop_Download_click(f);
+}
+
 void send_end_command(Form& f) {
     constexpr int kEndReplyMs = 100;
     send_short_command(f, 0x82);
@@ -39,10 +51,14 @@ void send_end_command(Form& f) {
 void port_lost(Form& f) {
     show_port_closed(f);
     if (!operation_blocked(f)) return;
-    beep_times(3);
-    append_log(f, end_time_line(QStringLiteral("The serial port ") + f.port.device() +
-                                QStringLiteral(" was lost. (End: ")));
-    comStop_Download_click(f);
+    end_with_failure(f, QStringLiteral("The serial port ") + f.port.device() +
+                            QStringLiteral(" was lost. (End: "));
+}
+
+void log_open_port_failed(Form& f) {
+    append_log(f, QStringLiteral("Open COM port failed!"));
+    append_log(f, QStringLiteral(
+                      "The COM port is opened by another Program or the COM port does not exist."));
 }
 
 void report_failure_and_close_port(Form& f) {

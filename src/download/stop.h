@@ -2,6 +2,8 @@
 // The common end of every stopped or failed operation, and the checks
 // around it.
 
+#include <QString>
+
 namespace vrq {
 
 class Form;
@@ -17,6 +19,15 @@ void comStop_Download_click(Form& f);
 // Otherwise false and nothing else. Neither clears the flag nor stops.
 bool check_stopped(Form& f);
 
+// After Stop: check_stopped's beep and line, then the Stop ending; true.
+// Otherwise false and nothing else.
+bool end_if_stopped(Form& f);
+
+// A step failed and the operation ends: three beeps, `text` completed with
+// the time of day ("Connection failed. (End: " gives "Connection failed.
+// (End: hh:mm:ss)") in the log, and the Stop ending.
+void end_with_failure(Form& f, const QString& text);
+
 // The end of an exchange with the boot loader: command 82h as a short
 // frame (reopening a closed port), then up to 100 ms for a reply, which is
 // not examined; Stop does not shorten the wait.
@@ -27,6 +38,9 @@ void send_end_command(Form& f);
 // serial port /dev/ttyUSB0 was lost. (End: hh:mm:ss)" in the log, and the
 // Stop ending. Otherwise the port is only shown closed.
 void port_lost(Form& f);
+
+// "Open COM port failed!" and its hint in the log.
+void log_open_port_failed(Form& f);
 
 // The handshake's end when the chip did not answer: "Connection failed!"
 // and the programming port closed.

@@ -1,8 +1,10 @@
 #pragma once
 // Byte strings of the wire. The protocol code works on unsigned bytes; the
-// port takes and gives QByteArray, so two small conversions sit here.
+// port takes and gives QByteArray, so two small conversions sit here, and
+// the way a byte is written for the user.
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,11 @@ inline QByteArray to_qbytes(const Bytes& bytes) {
 inline Bytes from_qbytes(const QByteArray& bytes) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     return Bytes(first, first + bytes.size());
+}
+
+// A byte as two upper-case hex digits ("0A"); only the low 8 bits of `value` count.
+inline QString hex_byte(int value) {
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 }  // namespace vrq

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "link/bytes.h"
 #include "link/receiver.h"
 
 namespace vrq {
@@ -39,8 +40,7 @@ double leading_number(const QString& text) {
 }  // namespace
 
 QString firmware_version_text(int version_byte) {
-    const QString digits =
-        QStringLiteral("%1").arg(version_byte & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    const QString digits = hex_byte(version_byte);
     const QString text = digits.left(1) + QLatin1Char('.') + digits.mid(1, 1);
     return text == QLatin1String("0.0") ? QString() : text;
 }
@@ -88,8 +88,7 @@ void set_sync_mode_by_firmware(const QString& firmware_version, ReceiveState& rx
 QString factory_serial_number_text(const std::uint8_t* reply, std::size_t count) {
     if (reply == nullptr || count < 11) return {};
     QString text;
-    for (int i = 4; i <= 10; ++i)
-        text += QStringLiteral("%1").arg(reply[i], 2, 16, QLatin1Char('0')).toUpper();
+    for (int i = 4; i <= 10; ++i) text += hex_byte(reply[i]);
     return text;
 }
 

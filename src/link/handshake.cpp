@@ -74,10 +74,7 @@ bool open_port_at_starting_rate(Form& f, int& result) {
 
     if (!f.port.open()) {
         beep_times(3);
-        append_log(f, QStringLiteral("Open COM port failed!"));
-        append_log(
-            f, QStringLiteral("The COM port is opened by another Program or the COM port does not "
-                              "exist."));
+        log_open_port_failed(f);
         return false;
     }
     f.port.discard_input();

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "link/bytes.h"
 #include "link/firmware_facts.h"
 
 namespace vrq {
 namespace {
-
-QString hex2(int value) {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-}
 
 // numerator / denominator rounded to the nearest integer, halves to the even
 // neighbour (numerator >= 0, denominator > 0).
@@ -32,11 +29,11 @@ QString InfoFrame::firmware_letter() const {
 }
 
 QString InfoFrame::chip_code_1() const {
-    return hex2(model_code_1);
+    return hex_byte(model_code_1);
 }
 
 QString InfoFrame::chip_code_2() const {
-    return two_byte_code ? hex2(model_code_2) : QString();
+    return two_byte_code ? hex_byte(model_code_2) : QString();
 }
 
 QString InfoFrame::chip_code_ext() const {

@@ -25,6 +25,12 @@ bool setMSCommSettings(Form& f, const QString& baud_text) {
     return f.port.set_settings(baud_text + parity);
 }
 
+QString port_settings_text(const QString& baud, const QString& parity, const QString& data_bits,
+                           const QString& stop_bits) {
+    return baud.trimmed() + u',' + parity.left(1) + u',' + data_bits.trimmed() + u',' +
+           stop_bits.trimmed();
+}
+
 int chosen_comm_port(const Form& f) {
     const platform::Control& combo = f.c(QStringLiteral("combCommPort"));
     const int position = combo.list_index();

@@ -21,6 +21,11 @@ class Form;
 // force, when the port refuses it.
 bool setMSCommSettings(Form& f, const QString& baud_text);
 
+// The settings text of a serial format from its four combo texts:
+// "38400,N,8,1" from "38400", "None", "8", "1".
+QString port_settings_text(const QString& baud, const QString& parity, const QString& data_bits,
+                           const QString& stop_bits);
+
 // The COM number the user chose (combCommPort's position + 1); 0 for none.
 int chosen_comm_port(const Form& f);
 

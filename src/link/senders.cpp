@@ -19,17 +19,11 @@ constexpr int kReplyTimerSlackMs = 1000;
 void send_demo_and_wait(Form& f, int command, int timeout_ms) {
     reset_link(f);
     f.link.demo_reply_ready = false;
-    f.demo.demo_stop_requested = false;
     f.port.discard_input();
     f.port.discard_output();
     send_demo_command(f, command);
-    // Either Stop ends the wait: the Download page's sets only stop_requested.
-    platform::wait_until(
-        [&f] {
-            return f.demo.demo_stop_requested || f.download.stop_requested ||
-                   f.link.demo_reply_ready;
-        },
-        timeout_ms);
+    platform::wait_until([&f] { return f.download.stop_requested || f.link.demo_reply_ready; },
+                         timeout_ms);
 }
 
 }  // namespace
@@ -71,7 +65,6 @@ int send_short_command(Form& f, int command) {
 void send_command_80_and_wait(Form& f, int timeout_ms) {
     reset_link(f);
     f.link.demo_reply_ready = false;
-    f.demo.demo_stop_requested = false;
     f.port.discard_input();
     f.port.discard_output();
     const int timeout = timeout_ms < 1 ? 200 : timeout_ms;

@@ -46,13 +46,6 @@ bool resynchronise_board(Form& f) {
     return true;
 }
 
-// The Stop check after a stage: true when the job has been ended.
-bool ended_by_stop(Form& f) {
-    if (!check_stopped(f)) return false;
-    comStop_Download_click(f);
-    return true;
-}
-
 void fail_stage(Form& f, const QString& line) {
     append_log(f, line);
     comStop_Download_click(f);
@@ -83,14 +76,14 @@ void program_offline_board(Form& f, const FileBuffer& board_source) {
     BoardImage& image = f.offline.board_image;
     append_log(f, QStringLiteral("We are erasing MCU flash ..."));
     const int erased = erase_offline_board(f);
-    if (ended_by_stop(f)) return;
+    if (end_if_stopped(f)) return;
     if (erased != 0) return fail_stage(f, QStringLiteral("Erasing MCU failed."));
 
     append_log(f, QStringLiteral("We are programming ..."));
     const int version = board_version_byte(f.offline.board_version);
     const int first_part =
         write_board_range(f, image, kBoardCodePart, board_first_part_end(version));
-    if (ended_by_stop(f)) return;
+    if (end_if_stopped(f)) return;
     if (first_part != 0) {
         report_write_failure(f);
         close_ISP_port(f);
@@ -102,10 +95,10 @@ void program_offline_board(Form& f, const FileBuffer& board_source) {
     }
 
     const int opened = prepare_board_second_part(f);
-    if (ended_by_stop(f)) return;
+    if (end_if_stopped(f)) return;
     if (opened != 0) return fail_stage(f, QStringLiteral("Opening the second part failed."));
     const bool synchronised = resynchronise_board(f);
-    if (ended_by_stop(f)) return;
+    if (end_if_stopped(f)) return;
     if (!synchronised) return fail_stage(f, QStringLiteral("Program failed."));
 
     int second_part = 0;
@@ -116,7 +109,7 @@ void program_offline_board(Form& f, const FileBuffer& board_source) {
         second_part = write_board_range(f, image, kDataPartFirst, kDataPartLast);
     }
     close_ISP_port(f);
-    if (ended_by_stop(f)) return;
+    if (end_if_stopped(f)) return;
     if (second_part != 0) {
         report_write_failure(f);
         return;

@@ -1,6 +1,7 @@
 #include "offline/offline_job.h"
 
 #include "download/stop.h"
+#include "link/bytes.h"
 #include "link/port_control.h"
 #include "offline/board_image.h"
 #include "offline/board_link.h"
@@ -37,29 +38,24 @@ constexpr int kPowerOn = 0x80;
 constexpr int kVersion = 0x0C;
 constexpr int kBoardInfo = 0x0E;
 
-void log_port_failure(Form& f) {
-    append_log(f, QStringLiteral("Open COM port failed!"));
-    append_log(f, QStringLiteral(
-                      "The COM port is opened by another Program or the COM port does not exist."));
+// The port at the board's rate, with the parity the flags give. One that
+// will not open is logged, and the flags are back to no parity.
+bool open_board_port(Form& f) {
+    if (setMSCommSettings(f, kBoardRate) && open_ISP_port(f)) return true;
+    log_open_port_failed(f);
     f.link.serial_parity_on = false;
+    return false;
 }
 
-// The common ending of the two queries: the Stop ending, or the failure
-// lines with the port closed.
+// The common ending of the power-on wait and the two queries: the Stop
+// ending, or the failure lines with the port closed.
 bool query_answered(Form& f, bool answered) {
-    if (check_stopped(f)) {
-        comStop_Download_click(f);
-        return false;
-    }
+    if (end_if_stopped(f)) return false;
     if (!answered) {
         report_failure_and_close_port(f);
         return false;
     }
     return true;
-}
-
-QString hex_byte(int value) {
-    return QString::number(value & 0xFF, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
 // From the count limit to the programming; every way out goes on to the
@@ -128,10 +124,7 @@ bool connect_offline_board(Form& f) {
     // The sorter start frame goes at 115200 baud with even parity.
     f.link.serial_parity_on = true;
     f.link.serial_even_parity = true;
-    if (!setMSCommSettings(f, kBoardRate) || !open_ISP_port(f)) {
-        log_port_failure(f);
-        return false;
-    }
+    if (!open_board_port(f)) return false;
     reset_MSComm(f);
     reset_link(f);
     write_frame(f, sorter_start_frame());
@@ -141,10 +134,7 @@ bool connect_offline_board(Form& f) {
 
     // The board talks without parity.
     f.link.serial_parity_on = false;
-    if (!setMSCommSettings(f, kBoardRate) || !open_ISP_port(f)) {
-        log_port_failure(f);
-        return false;
-    }
+    if (!open_board_port(f)) return false;
     delay_ms(kReopenWaitMs);
     show_port_open(f);
     reset_MSComm(f);
@@ -154,15 +144,7 @@ bool connect_offline_board(Form& f) {
     append_log(f, QStringLiteral("Please turn power on."));
     f.link.ISP_receive_enabled = true;
     const int answered = wait_board_power_on(f, kPowerOnTimeoutMs, kPowerOnParameter);
-    if (check_stopped(f)) {
-        comStop_Download_click(f);
-        return false;
-    }
-    if (answered != 0) {
-        report_failure_and_close_port(f);
-        return false;
-    }
-    return true;
+    return query_answered(f, answered == 0);
 }
 
 bool query_board_info(Form& f) {

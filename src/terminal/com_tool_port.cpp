@@ -55,10 +55,8 @@ void clear_debug_receive_mode(Form& f) {
 }
 
 QString terminal_port_settings(const Form& f) {
-    return f.c("com_Debug_Baud").text().trimmed() + ',' +
-           f.c("com_Debug_ParityCheck").text().left(1) + ',' +
-           f.c("com_Debug_DataBits").text().trimmed() + ',' +
-           f.c("com_Debug_StopBits").text().trimmed();
+    return port_settings_text(f.c("com_Debug_Baud").text(), f.c("com_Debug_ParityCheck").text(),
+                              f.c("com_Debug_DataBits").text(), f.c("com_Debug_StopBits").text());
 }
 
 bool open_terminal_port(Form& f) {

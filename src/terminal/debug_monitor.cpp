@@ -24,10 +24,6 @@ constexpr int kSFRNameWidth = 17;  // address and name, before the value
 constexpr int kMemoryRowWidth = 28;
 constexpr int kNoValue = 256;
 
-QString hex2(int value) {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-}
-
 QString hex4(int value) {
     return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
 }
@@ -64,14 +60,14 @@ void fill_SFR_list(Form& f) {
     if (rows.empty()) return;
     QStringList lines;
     for (const SfrRow& row : rows) {
-        lines << hex2(row.address) + QStringLiteral("H  ") + QString::fromLatin1(row.name);
+        lines << hex_byte(row.address) + QStringLiteral("H  ") + QString::fromLatin1(row.name);
     }
     f.c("lst_debug1").set_items(lines);
 }
 
 void fill_RAM_address_list(Form& f) {
     QStringList lines;
-    for (int r = 0; r < kRAMRows; ++r) lines << hex2(8 * r) + QStringLiteral("H ");
+    for (int r = 0; r < kRAMRows; ++r) lines << hex_byte(8 * r) + QStringLiteral("H ");
     f.c("lst_debug2").set_items(lines);
 }
 
@@ -89,14 +85,14 @@ void fill_EEPROM_address_list(Form& f, int& base) {
 }
 
 QString SFR_row_with_value(const QString& row, int value) {
-    return row.left(kSFRNameWidth).leftJustified(kSFRNameWidth) + hex2(value) +
+    return row.left(kSFRNameWidth).leftJustified(kSFRNameWidth) + hex_byte(value) +
            QStringLiteral("H  ") + QStringLiteral("%1").arg(value & 0xFF, 3);
 }
 
 QString memory_row_with_cells(const QString& row, const int (&cells)[8]) {
     QString text = row.leftJustified(kMemoryRowWidth, QLatin1Char(' '), true);
     for (int j = 0; j < 8; ++j) {
-        if (cells[j] >= 0) text.replace(3 * j + 5, 2, hex2(cells[j]));
+        if (cells[j] >= 0) text.replace(3 * j + 5, 2, hex_byte(cells[j]));
     }
     return text;
 }

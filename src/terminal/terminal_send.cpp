@@ -1,5 +1,6 @@
 #include "terminal/terminal_send.h"
 
+#include "buffers/number_text.h"
 #include "link/bytes.h"
 #include "options/option_numbers.h"
 #include "platform/timer.h"
@@ -103,14 +104,6 @@ bool hex_digit(QChar ch) {
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
 }
 
-QString trim_blanks(const QString& text) {
-    int first = 0;
-    int last = static_cast<int>(text.size());
-    while (first < last && text.at(first) == ' ') ++first;
-    while (last > first && text.at(last - 1) == ' ') --last;
-    return text.mid(first, last - first);
-}
-
 bool preset_blank(Form& f, int index) {
     return trim_blanks(f.c("texSpreadSend", index).text()).isEmpty();
 }
@@ -162,14 +155,6 @@ void count_sent(Form& f, int bytes) {
     qint64& count = f.link.terminal_ring.sent_count;
     count += bytes;
     f.c("labSendCount").set_caption(QStringLiteral("Send counter:") + QString::number(count));
-}
-
-bool repeat_send_running(const Form& f) {
-    return f.c("comAutoSend").caption() != f.terminal.com_tool_texts.repeat_send;
-}
-
-bool round_send_running(const Form& f) {
-    return f.c("comSpreadAutoSend").caption() != f.terminal.com_tool_texts.round_send;
 }
 
 void stop_repeat_send(Form& f) {

@@ -42,9 +42,8 @@ void send_terminal_string(Form& f, const QString& text, bool hex);
 // Adds `bytes` to the send counter and shows it.
 void count_sent(Form& f, int bytes);
 
-// The automatic sends: running while the button does not show its idle text.
-bool repeat_send_running(const Form& f);
-bool round_send_running(const Form& f);
+// Ends the automatic sends (a send runs while its button does not show its
+// idle text): the button back to that text, the timer off.
 void stop_repeat_send(Form& f);
 void stop_round_send(Form& f);
 void stop_automatic_sends(Form& f);

@@ -64,18 +64,6 @@ class DemoTest : public DownloadTest {
     }
 
     std::size_t count(std::uint8_t command) { return program().frames_with(command).size(); }
-    // The serial number the chip took, three ASCII digits ending at 0102h.
-    static QByteArray serial_of(const std::vector<std::uint8_t>& flash) {
-        return QByteArray(reinterpret_cast<const char*>(&flash[0x100]), 3);
-    }
-    void use_serial_numbers() {
-        c("texAuto_Increase", 0).set_text("0102");
-        c("texAuto_Increase", 1).set_text("3");
-        c("texAuto_Increase", 2).set_text("100");
-        c("texAuto_Increase", 3).set_text("1");
-        c("optAuto_Increase", 2).set_value(-1);
-        c("cheAuto_Increase").set_value(1);
-    }
     void expect_page_idle() {
         expect_idle();
         EXPECT_TRUE(c("com_Demo_DownLoad").enabled());

@@ -4,6 +4,7 @@
 
 #include "demo/demo_models.h"
 #include "demo/user_command.h"
+#include "link/port_control.h"
 #include "sim/hex_text.h"
 
 namespace vrq {

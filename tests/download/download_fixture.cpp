@@ -54,13 +54,6 @@ QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t addre
     return text;
 }
 
-std::vector<std::uint8_t> test_image(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() & 0xFF);
-    return bytes;
-}
-
 QStringList success_tail(bool series_15_to_17, bool erase_timed) {
     const QString time = QStringLiteral("\\[\\d\\d:\\d\\d\\]");
     QStringList lines = {QStringLiteral("Program OK"), QStringLiteral("Verify  OK")};
@@ -149,10 +142,21 @@ void DownloadTest::rewrite_code_file(const QString& path, const std::vector<std:
     file.close();
 }
 
+void DownloadTest::use_serial_numbers() {
+    c("texAuto_Increase", 0).set_text("0102");
+    c("texAuto_Increase", 1).set_text("3");
+    c("texAuto_Increase", 2).set_text("100");
+    c("texAuto_Increase", 3).set_text("1");
+    c("optAuto_Increase", 2).set_value(-1);
+    c("cheAuto_Increase").set_value(1);
+}
+
+QByteArray DownloadTest::serial_of(const std::vector<std::uint8_t>& flash) {
+    return QByteArray(reinterpret_cast<const char*>(&flash[0x100]), 3);
+}
+
 void DownloadTest::press(const QString& name, int index) {
-    auto* button = qobject_cast<QAbstractButton*>(c(name, index).widget());
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    button->click();
+    testsupport::press(f(), name, index);
 }
 
 void DownloadTest::after(int ms, std::function<void()> action) {

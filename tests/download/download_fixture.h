@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <random>
 
 #include "platform/system.h"
 #include "platform/wait.h"
@@ -25,6 +23,7 @@
 #include "sim/sim_option_commands.h"
 #include "support/event_pump.h"
 #include "support/form_fixture.h"
+#include "support/test_image.h"
 
 namespace vrq {
 
@@ -67,8 +66,7 @@ inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
 // Intel HEX text of `bytes` placed from `address` on, 16 bytes a record.
 QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address = 0);
 
-// Bytes that look like code: a fixed pseudo-random sequence.
-std::vector<std::uint8_t> test_image(std::size_t size, unsigned seed = 1);
+using testsupport::test_image;
 
 class DownloadTest : public ::testing::Test {
   protected:
@@ -97,6 +95,10 @@ class DownloadTest : public ::testing::Test {
     void press(const QString& name, int index = -1);
     // Runs `action` `ms` from now, inside whatever wait is running then.
     void after(int ms, std::function<void()> action);
+    // Serial numbers in the code: three ASCII digits from "100" on, the
+    // last at 0102h; serial_of() reads the one a chip's flash took.
+    void use_serial_numbers();
+    static QByteArray serial_of(const std::vector<std::uint8_t>& flash);
     // From now on every wait that asks for one of `long_ms` (a time-out the
     // chip lets pass) ends after `short_ms`; waits_asked() counts how often
     // the program asked for each time-out since.

@@ -258,13 +258,7 @@ TEST_F(DownloadTest, ReDownloadProgramsThreeChipsWithConsecutiveSerialNumbers) {
     c("txtWrite_OK_Count").set_text("0");
     c("optBeepYes").set_value(-1);
     set_combo(c("comDalay_ReDownLoad"), "1");
-    // Three ASCII digits whose last byte is at 0102h.
-    c("texAuto_Increase", 0).set_text("0102");
-    c("texAuto_Increase", 1).set_text("3");
-    c("texAuto_Increase", 2).set_text("100");
-    c("texAuto_Increase", 3).set_text("1");
-    c("optAuto_Increase", 2).set_value(-1);
-    c("cheAuto_Increase").set_value(1);
+    use_serial_numbers();
 
     QString countdown;
     qint64 stopped_at = 0;
@@ -288,8 +282,7 @@ TEST_F(DownloadTest, ReDownloadProgramsThreeChipsWithConsecutiveSerialNumbers) {
     ASSERT_EQ(loader().finished_chips().size(), 3u);
     for (int k = 0; k < 3; ++k) {
         const auto& flash = loader().finished_chips()[static_cast<std::size_t>(k)];
-        const QByteArray serial(reinterpret_cast<const char*>(&flash[0x100]), 3);
-        EXPECT_EQ(serial, QByteArray::number(100 + k)) << "chip " << k;
+        EXPECT_EQ(serial_of(flash), QByteArray::number(100 + k)) << "chip " << k;
         EXPECT_EQ(flash[0x0FF], image[0x0FF]);
         EXPECT_EQ(flash[0x103], image[0x103]);
     }

@@ -1,29 +1,18 @@
 #include "board_fixture.h"
 
-#include <QAbstractButton>
 #include <QFile>
-#include <random>
 
 #include "buffers/buffers_form.h"
 #include "link/port_control.h"
 #include "platform/system.h"
-#include "shell/lifecycle.h"
 #include "shell/model_selection.h"
 
 namespace vrq {
 
-std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() & 0xFF);
-    return bytes;
-}
-
 void BoardTest::SetUp() {
     ASSERT_TRUE(files_.isValid());
-    dialogs_.hold_messages_open(50);
-    form_ = std::make_unique<Form>(settings_, dialogs_);
-    form_load(f());
+    h_.dialogs.hold_messages_open(50);
+    h_.create(true);
     f().timers.Timer12.set_enabled(false);  // no file watcher here
     c("txtDevice").set_text(kModel);
     ASSERT_EQ(set_MCU_type(f()), QString::fromLatin1(kModel));
@@ -44,7 +33,7 @@ void BoardTest::use_board(std::uint8_t version, std::uint8_t flag, std::uint8_t 
     profile.capacity_kb = capacity_kb;
     board_ = std::make_unique<sim::OfflineBoardSim>(profile);
     ASSERT_TRUE(board_->ok());
-    board_->install(settings_, kComm);
+    board_->install(h_.settings, kComm);
     board_->power_on();
 }
 
@@ -70,9 +59,7 @@ void BoardTest::tick_code_serial_field(const QString& next_value) {
 }
 
 void BoardTest::press(const QString& name, int index) {
-    auto* button = qobject_cast<QAbstractButton*>(c(name, index).widget());
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    button->click();
+    testsupport::press(f(), name, index);
 }
 
 void BoardTest::expect_idle() {

@@ -11,12 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/settings_store.h"
 #include "shell/form.h"
 #include "sim/offline_board_sim.h"
+#include "support/form_fixture.h"
+#include "support/test_image.h"
 
 namespace vrq {
+
+using testsupport::test_image;
 
 class BoardTest : public ::testing::Test {
   protected:
@@ -26,7 +28,7 @@ class BoardTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    Form& f() { return *form_; }
+    Form& f() { return *h_.form; }
     platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }
     sim::OfflineBoardSim& board() { return *board_; }
 
@@ -41,22 +43,17 @@ class BoardTest : public ::testing::Test {
     void press(const QString& name, int index = -1);
 
     QStringList log_lines() { return c("textMsg").text().split("\r\n"); }
-    QStringList messages() const { return dialogs_.messages(); }
+    QStringList messages() const { return h_.dialogs.messages(); }
     // Idle, port closed, no job on the stack, the board frames' CRC off.
     void expect_idle();
 
     std::vector<std::uint8_t> code_;  // what the code file holds
     QTemporaryDir files_;
-    QTemporaryDir settings_dir_;
-    platform::SettingsStore settings_{settings_dir_.path()};
-    // Each box stays open a while with the window's events running, so
-    // whatever a timer or the port does meanwhile happens.
-    platform::ScriptedDialogs dialogs_;
-    std::unique_ptr<Form> form_;
+    // The window. Each of its message boxes stays open a while with the
+    // window's events running, so whatever a timer or the port does
+    // meanwhile happens.
+    testsupport::FormHarness h_;
     std::unique_ptr<sim::OfflineBoardSim> board_;
 };
-
-// Bytes that look like code: a fixed pseudo-random sequence.
-std::vector<std::uint8_t> board_test_code(std::size_t size, unsigned seed = 7);
 
 }  // namespace vrq

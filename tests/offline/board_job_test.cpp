@@ -71,7 +71,7 @@ const BoardCase kBoardCases[] = {
 TEST_P(BoardVersions, TheBoardReceivesTheImageInItsParts) {
     const BoardCase& k = GetParam();
     use_board(k.version, k.flag);
-    load_code(board_test_code(0xC000));
+    load_code(test_image(0xC000, 7));
     const std::vector<std::uint8_t> buffer_before = f().buffers.code_file.data;
     c("txt_download_max").set_text("2.5");
     // The line settings each kind of frame went out with (a pseudo-terminal
@@ -176,7 +176,7 @@ TEST_F(BoardTest, NothingGoesOnTheWireWithoutACodeFileOrAValidCount) {
     EXPECT_TRUE(board().frames().empty());
     expect_idle();
 
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     const struct {
         const char* count;
         const char* message;
@@ -188,7 +188,7 @@ TEST_F(BoardTest, NothingGoesOnTheWireWithoutACodeFileOrAValidCount) {
          "The number of MCU should be less than or equal to 1000000 on an off-line progam board."},
     };
     for (const auto& r : refused) {
-        dialogs_.clear();
+        h_.dialogs.clear();
         c("textMsg").set_text("old");
         c("txt_download_max").set_text(r.count);
         press("comTJXZ");
@@ -200,7 +200,7 @@ TEST_F(BoardTest, NothingGoesOnTheWireWithoutACodeFileOrAValidCount) {
 }
 
 TEST_F(BoardTest, AWrongOrEmptyBoardFailsTheConnection) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     for (const bool wrong_code : {true, false}) {
         use_board(0x17);
         if (wrong_code) {
@@ -218,7 +218,7 @@ TEST_F(BoardTest, AWrongOrEmptyBoardFailsTheConnection) {
 }
 
 TEST_F(BoardTest, ARefusedBlockRepeatsItsStepMarked) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     board().inject(sim::OfflineBoardSim::Fault::Refuse, sim::OfflineBoardSim::kBlock, 1);
     // A reply with a bad CRC is another refusal.
     board().inject(sim::OfflineBoardSim::Fault::BadCRC, sim::OfflineBoardSim::kBlock, 1);
@@ -242,7 +242,7 @@ TEST_F(BoardTest, ARefusedBlockRepeatsItsStepMarked) {
 }
 
 TEST_F(BoardTest, ABoardThatNeverAnswersFailsAfterEveryPowerOnFrame) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     board().power_off();
     // Each try times out as soon as its AAh byte is in (the reply timer's
     // event, as if its 200 ms had passed).
@@ -259,7 +259,7 @@ TEST_F(BoardTest, ABoardThatNeverAnswersFailsAfterEveryPowerOnFrame) {
 }
 
 TEST_F(BoardTest, ABoardThatFallsSilentAfterItsFirstAnswerFails) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     board().on_frame = [this](const sim::BoardFrame& frame) {
         if (frame.command != kPowerOn) return;
         // Answers the first power-on frame only.
@@ -278,7 +278,7 @@ TEST_F(BoardTest, ABoardThatFallsSilentAfterItsFirstAnswerFails) {
 }
 
 TEST_F(BoardTest, StopDuringProgrammingEndsTheJobAndStartsNoOther) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     int nested_frames = -1;
     board().on_frame = [this, &nested_frames](const sim::BoardFrame& frame) {
         if (frame.command != 0x00 || board().blocks().size() != 10) return;
@@ -301,7 +301,7 @@ TEST_F(BoardTest, StopDuringProgrammingEndsTheJobAndStartsNoOther) {
 }
 
 TEST_F(BoardTest, StopWhileWaitingForPowerEndsTheJob) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     board().power_off();
     board().on_frame = [this](const sim::BoardFrame& frame) {
         if (frame.command == kPowerOn && board().frames_with(kPowerOn).size() == 3)
@@ -315,11 +315,11 @@ TEST_F(BoardTest, StopWhileWaitingForPowerEndsTheJob) {
 }
 
 TEST_F(BoardTest, APortThatCannotBeReopenedWithoutParityFailsAtOnce) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     board().on_frame = [this](const sim::BoardFrame& frame) {
         // The device goes away while the sorter's frame is on its way.
         if (frame.command == 0xF0)
-            settings_.put("Ports", QStringLiteral("COM%1").arg(kComm), files_.filePath("gone"));
+            h_.settings.put("Ports", QStringLiteral("COM%1").arg(kComm), files_.filePath("gone"));
     };
     press("comTJXZ");
     EXPECT_EQ(log_lines(),
@@ -333,7 +333,7 @@ TEST_F(BoardTest, APortThatCannotBeReopenedWithoutParityFailsAtOnce) {
 
 TEST_F(BoardTest, TheSecondPartThatDoesNotOpenHasItsOwnLine) {
     use_board(0x16);
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     board().inject(sim::OfflineBoardSim::Fault::NoAnswer, 0x86, -1);
     board().on_frame = [this](const sim::BoardFrame& frame) {
         if (frame.command == 0x86) f().timers.Timer1.fire();
@@ -347,7 +347,7 @@ TEST_F(BoardTest, TheSecondPartThatDoesNotOpenHasItsOwnLine) {
 
 TEST_F(BoardTest, ABoardSmallerThanTheImageWarnsAndTakesWhatFits) {
     use_board(0x17, 0, 8);
-    load_code(board_test_code(0x2401));
+    load_code(test_image(0x2401, 7));
     press("comTJXZ");
     EXPECT_EQ(messages(),
               QStringList{"The maximum size of downloading code and data is 8K, The exceeding "
@@ -361,7 +361,7 @@ TEST_F(BoardTest, ABoardSmallerThanTheImageWarnsAndTakesWhatFits) {
 }
 
 TEST_F(BoardTest, SerialNumbersGoToTheBoardAndEachJobStartsAfresh) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     tick_code_serial_field("1000");
     const std::vector<std::uint8_t> buffer_before = f().buffers.code_file.data;
 
@@ -392,10 +392,10 @@ TEST_F(BoardTest, SerialNumbersGoToTheBoardAndEachJobStartsAfresh) {
 }
 
 TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
-    load_code(board_test_code(0x400));
+    load_code(test_image(0x400, 7));
     tick_code_serial_field("2147483638");
     c("txt_download_max").set_text("11");
-    dialogs_.clear();
+    h_.dialogs.clear();
     platform::reset_beep_count();
     press("comTJXZ");
     ASSERT_EQ(messages().size(), 1);

@@ -1,7 +1,5 @@
 #include "project_fixture.h"
 
-#include <random>
-
 #include "options/option_reader.h"
 #include "options/option_states.h"
 #include "options/option_tables.h"
@@ -51,13 +49,6 @@ ProjectPicture picture_of(Form& f) {
     p.eeprom_high = eeprom.high_address;
     p.eeprom.assign(eeprom.data.begin(), eeprom.data.begin() + eeprom.high_address + 1);
     return p;
-}
-
-std::vector<std::uint8_t> some_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(size);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() & 0xFF);
-    return bytes;
 }
 
 void ProjectTest::SetUp() {
@@ -111,10 +102,8 @@ testsupport::FormHarness& ProjectTest::fresh_window() {
 }
 
 void ProjectTest::press(Form& form, const QString& name, int index) {
-    auto* button = qobject_cast<QAbstractButton*>(form.c(name, index).widget());
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    ASSERT_TRUE(button->isEnabled()) << name.toStdString() << " is disabled";
-    button->click();
+    ASSERT_TRUE(form.c(name, index).widget()->isEnabled()) << name.toStdString() << " is disabled";
+    testsupport::press(form, name, index);
 }
 
 }  // namespace vrq

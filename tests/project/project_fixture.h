@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 #include "shell/form.h"
 #include "support/form_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_image.h"
 
 namespace vrq {
 
@@ -41,8 +41,7 @@ void PrintTo(const ProjectPicture& picture, std::ostream* out);
 
 ProjectPicture picture_of(Form& f);
 
-// Bytes that look like code: a fixed pseudo-random sequence.
-std::vector<std::uint8_t> some_bytes(std::size_t size, unsigned seed);
+using testsupport::test_image;
 
 class ProjectTest : public ::testing::Test {
   protected:

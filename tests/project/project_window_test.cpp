@@ -72,9 +72,9 @@ class RoundTrip : public ProjectTest, public ::testing::WithParamInterface<const
 TEST_P(RoundTrip, AFreshWindowGetsEverythingBack) {
     const QString model = QString::fromLatin1(GetParam());
     apply(model);
-    open_image(some_bytes(1000, 1));
+    open_image(test_image(1000, 1));
     const bool eeprom = has_EEPROM_buffer(f());
-    if (eeprom) open_image(some_bytes(700, 2), false);
+    if (eeprom) open_image(test_image(700, 2), false);
     const ProjectPicture defaults = picture_of(f());
     choose_other_options(f());
     set_serial_numbers(f());
@@ -211,7 +211,7 @@ TEST_F(ProjectTest, SavingAsksForACodeFileAndReportsAFailedWrite) {
     EXPECT_EQ(h.dialogs.messages(), QStringList{"Please open code file."});
     EXPECT_EQ(h.dialogs.shown().size(), 1u) << "no dialog";
 
-    open_image(some_bytes(100, 3));
+    open_image(test_image(100, 3));
     h.dialogs.clear();
     const QString nowhere = path("no such folder/p.VRQ");
     h.dialogs.choose_file(nowhere);
@@ -313,7 +313,7 @@ class Refused : public ProjectTest, public ::testing::WithParamInterface<Damage>
 TEST_P(Refused, ShowsItsMessageAndChangesNothing) {
     // The window that opens the damaged file holds another project, locked.
     apply("VRQ44N79");
-    open_image(some_bytes(900, 4));
+    open_image(test_image(900, 4));
     const QString held = save_project("held.VRQ");
     testsupport::FormHarness& other = fresh_window();
     Form& g = *other.form;
@@ -324,8 +324,8 @@ TEST_P(Refused, ShowsItsMessageAndChangesNothing) {
 
     // The damaged file: a series-6 model with both images and a serial number.
     apply("VRQ49M8974KT");
-    open_image(some_bytes(1000, 5));
-    open_image(some_bytes(100, 6), false);
+    open_image(test_image(1000, 5));
+    open_image(test_image(100, 6), false);
     c("texAuto_Increase", 0).set_text("0100");
     c("cheAuto_Increase").set_value(1);
     ASSERT_EQ(h.dialogs.messages(), QStringList());
@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(DamagedFiles, Refused, ::testing::ValuesIn(kDamages),
 // starts it; the rest of the project loads.
 TEST_F(ProjectTest, ValuesNoControlTakesAreLeftOut) {
     apply("VRQ49M8274KT");
-    open_image(some_bytes(1000, 6));
+    open_image(test_image(1000, 6));
     const QString good = save_project("good.VRQ");
     QStringList lines = QString::fromLatin1(read_file(good)).split("\r\n");
     const auto set = [&lines](const QString& key, const QString& value) {
@@ -383,7 +383,7 @@ TEST_F(ProjectTest, ValuesNoControlTakesAreLeftOut) {
 
 TEST_F(ProjectTest, ProjectsOpenFromBothOpenFileButtons) {
     apply("VRQ49M8974KT");
-    open_image(some_bytes(500, 7));
+    open_image(test_image(500, 7));
     const QString code_path = f().buffers.code_file_path;
     const QString project = save_project("both.VRQ");
     const QString stored = h.settings.get("Settings", "FilePath", "");
@@ -419,7 +419,7 @@ struct OldFile {
 };
 
 TEST_F(ProjectTest, OldProjectFilesMapTheirKeysBySeries) {
-    const std::vector<std::uint8_t> image = some_bytes(1024, 8);
+    const std::vector<std::uint8_t> image = test_image(1024, 8);
     const QByteArray hex = QByteArray(reinterpret_cast<const char*>(image.data()), 1024).toHex();
     const QString sum = QString::number(image_sum(image));
     const OldFile kFiles[] = {
@@ -460,7 +460,7 @@ TEST_F(ProjectTest, OldProjectFilesMapTheirKeysBySeries) {
 }
 
 TEST_F(ProjectTest, LockModifyAndTheRelockOfAProject) {
-    open_image(some_bytes(200, 9));
+    open_image(test_image(200, 9));
     press(f(), "comLockOptions");
     EXPECT_EQ(f().shell.ui_state, 2);
     EXPECT_FALSE(f().project.project_locked) << "the button locks no project";
@@ -509,7 +509,7 @@ class LoopingDialogs : public platform::ScriptedDialogs {
 
 TEST_F(ProjectTest, TheWindowStaysBusyWhileAProjectLoads) {
     apply("VRQ49M8974KT");
-    open_image(some_bytes(400, 10));
+    open_image(test_image(400, 10));
     c("texAuto_Increase", 0).set_text("0100");
     c("cheAuto_Increase").set_value(1);
     ASSERT_EQ(h.dialogs.messages(), QStringList());

@@ -363,7 +363,9 @@ TEST_F(ShellTest, ClickOnAWithdrawnTabKeepsThePage) {
         bar->setCurrentIndex(c(t.strip).tab_index(t.withdrawn_key));
         EXPECT_EQ(bar->currentIndex(), c(t.strip).tab_index(t.shown_key));
         EXPECT_TRUE(c(t.page).visible());
-        if (t.withdrawn_page) EXPECT_FALSE(c(t.withdrawn_page).visible());
+        if (t.withdrawn_page) {
+            EXPECT_FALSE(c(t.withdrawn_page).visible());
+        }
     }
     EXPECT_FALSE(c("Frame12").visible()) << "no jump to the first tab's page";
     EXPECT_FALSE(c("Frame7").visible());

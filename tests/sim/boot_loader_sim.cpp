@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/settings_store.h"
 #include "sim/sim_option_commands.h"
 
 namespace sim {
@@ -54,7 +53,7 @@ BootLoaderSim::BootLoaderSim(ChipProfile profile)
 BootLoaderSim::~BootLoaderSim() = default;
 
 void BootLoaderSim::install(platform::SettingsStore& store, int comm_port) const {
-    store.put(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comm_port), device_path());
+    pty_.install(store, comm_port);
 }
 
 void BootLoaderSim::power_on() {
@@ -327,8 +326,7 @@ void BootLoaderSim::transmit(const Bytes& bytes, int rate) {
     auto write_now = [this, rate](const Bytes& piece) {
         const int at = rate > 0 ? rate : chip_rate_;
         if (line_matches(at)) {
-            pty_.write(QByteArray(reinterpret_cast<const char*>(piece.data()),
-                                  static_cast<int>(piece.size())));
+            pty_.write(piece);
         } else {
             // Sent at another rate than the program listens at: garbage.
             pty_.write(QByteArray(static_cast<int>(piece.size()), '\0'));

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/settings_store.h"
-
 namespace sim {
 
 namespace {
@@ -57,7 +55,7 @@ OfflineBoardSim::OfflineBoardSim(BoardProfile profile)
 OfflineBoardSim::~OfflineBoardSim() = default;
 
 void OfflineBoardSim::install(platform::SettingsStore& store, int comm_port) const {
-    store.put(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comm_port), device_path());
+    pty_.install(store, comm_port);
 }
 
 void OfflineBoardSim::inject(Fault fault, int command, int times) {
@@ -195,8 +193,7 @@ void OfflineBoardSim::answer(const BoardFrame& frame) {
     if (refused) code = 0x81;
     Bytes reply = board_frame(code, data);
     if (faulty && fault == Fault::BadCRC) reply[reply.size() - 3] ^= 0xFF;
-    pty_.write(
-        QByteArray(reinterpret_cast<const char*>(reply.data()), static_cast<int>(reply.size())));
+    pty_.write(reply);
 }
 
 }  // namespace sim

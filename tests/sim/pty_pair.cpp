@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/settings_store.h"
+
 namespace sim {
 
 PtyPair::PtyPair() {
@@ -55,6 +57,10 @@ int PtyPair::line_stop_bits() const {
     return (settings.c_cflag & CSTOPB) ? 2 : 1;
 }
 
+void PtyPair::install(platform::SettingsStore& store, int comm_port) const {
+    store.put(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comm_port), slave_path_);
+}
+
 QByteArray PtyPair::read_all() {
     QByteArray bytes;
     if (master_ < 0) return bytes;
@@ -85,6 +91,11 @@ bool PtyPair::write(const QByteArray& bytes) {
         }
     }
     return true;
+}
+
+bool PtyPair::write(const std::vector<std::uint8_t>& bytes) {
+    return write(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<qsizetype>(bytes.size())));
 }
 
 }  // namespace sim

@@ -8,6 +8,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+class SettingsStore;
+}
 
 namespace sim {
 
@@ -23,6 +29,9 @@ class PtyPair {
     bool ok() const { return master_ >= 0 && slave_ >= 0; }
     int master_fd() const { return master_; }
     const QString& slave_path() const { return slave_path_; }
+    // Maps "COMn" to the slave side in the settings store (section "Ports"),
+    // so the program opens this pair as that port.
+    void install(platform::SettingsStore& store, int comm_port) const;
 
     // The bit rate the program set on its side, or 0 when it cannot be read.
     int line_rate() const;
@@ -41,6 +50,7 @@ class PtyPair {
     // Non-blocking reads and writes on the master side.
     QByteArray read_all();
     bool write(const QByteArray& bytes);
+    bool write(const std::vector<std::uint8_t>& bytes);
 
   private:
     int master_ = -1;

@@ -2,8 +2,6 @@
 
 #include <QTimer>
 
-#include "platform/settings_store.h"
-
 namespace sim {
 
 SerialDeviceSim::SerialDeviceSim() {
@@ -15,7 +13,7 @@ SerialDeviceSim::SerialDeviceSim() {
 SerialDeviceSim::~SerialDeviceSim() = default;
 
 void SerialDeviceSim::install(platform::SettingsStore& store, int comm_port) const {
-    store.put(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comm_port), device_path());
+    pty_.install(store, comm_port);
 }
 
 void SerialDeviceSim::send(const QByteArray& bytes) {

@@ -3,7 +3,6 @@
 #include <QTimer>
 #include <cmath>
 
-#include "platform/settings_store.h"
 #include "sim/boot_loader_sim.h"
 
 namespace sim {
@@ -68,7 +67,7 @@ DemoLoaderSim::DemoLoaderSim(int line_rate)
 DemoLoaderSim::~DemoLoaderSim() = default;
 
 void DemoLoaderSim::install(platform::SettingsStore& store, int comm_port) const {
-    store.put(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(comm_port), pty_.slave_path());
+    pty_.install(store, comm_port);
 }
 
 void DemoLoaderSim::require_entry_command(const Bytes& command, int command_rate) {

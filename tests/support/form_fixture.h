@@ -21,4 +21,7 @@ struct FormHarness {
     void create(bool load = true);
 };
 
+// Presses a button of the window as the user does (a disabled one ignores it).
+void press(vrq::Form& form, const QString& name, int index = -1);
+
 }  // namespace testsupport

@@ -1,7 +1,5 @@
 #include "terminal_fixture.h"
 
-#include <QAbstractButton>
-
 #include "platform/wait.h"
 
 namespace vrq {
@@ -26,9 +24,7 @@ void TerminalTest::TearDown() {
 }
 
 void TerminalTest::press(const QString& name, int index) {
-    auto* button = qobject_cast<QAbstractButton*>(c(name, index).widget());
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    button->click();
+    testsupport::press(f(), name, index);
 }
 
 void TerminalTest::open_terminal() {
