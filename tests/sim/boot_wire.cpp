@@ -7,12 +7,12 @@ namespace sim {
 
 Bytes chip_frame(std::uint8_t code, const Bytes& data, bool sum16) {
     const int length = 3 + 1 + static_cast<int>(data.size()) + (sum16 ? 2 : 1) + 1;
-    Bytes frame = {0x46,
-                   0xB9,
-                   0x68,
-                   static_cast<std::uint8_t>(length >> 8),
-                   static_cast<std::uint8_t>(length & 0xFF),
-                   code};
+    Bytes frame;
+    frame.reserve(static_cast<std::size_t>(length) + 2);
+    for (const std::uint8_t b :
+         {std::uint8_t{0x46}, std::uint8_t{0xB9}, std::uint8_t{0x68},
+          static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF), code})
+        frame.push_back(b);
     frame.insert(frame.end(), data.begin(), data.end());
     unsigned sum = 0;
     for (std::size_t i = 2; i < frame.size(); ++i) sum += frame[i];
