@@ -4,6 +4,7 @@
 // window idle and the port closed.
 
 #include <map>
+#include <set>
 
 #include "board_fixture.h"
 #include "platform/system.h"
@@ -93,7 +94,8 @@ const ProgrammingCase kProgrammingCases[] = {
     {"StepTakenAtItsSixthTry", 0x17,
      [](sim::OfflineBoardSim& b) { b.inject(Fault::Refuse, kBlock, 5); }, kOnePartDone, 0,
      first_step_blocks, 6},
-    // The last 512 bytes of F7FFh's range are its tail, with three tries.
+    // A 1.7 board's first part ends at F7FFh; its last 512 bytes, from F600h, are the
+    // tail, with three tries.
     {"TailRefusedThreeTimes", 0x17,
      [](sim::OfflineBoardSim& b) { b.inject(Fault::NoAnswer, kBlock, 3, 0xF600); }, kFailure, 3,
      tail_blocks, 3},
@@ -140,8 +142,10 @@ TEST_P(BoardProgrammingFailures, EndIdleWithThePortClosed) {
     EXPECT_EQ(platform::beep_count(), k.beeps);
     EXPECT_EQ(k.counted(board()), k.count);
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
-    const bool succeeded = k.beeps == 0 && QString(k.last_line).contains("OK");
-    EXPECT_EQ(log_lines().contains(kOnePartDone) || log_lines().contains("Program OK."), succeeded);
+    // Only a success says so.
+    const QStringList successes = {kOnePartDone, "Program OK."};
+    for (const QString& line : successes)
+        EXPECT_EQ(log_lines().contains(line), line == k.last_line) << line.toStdString();
     // A repeated step marks its first frame only.
     const auto blocks = block_frames(board());
     for (std::size_t i = 1; i < blocks.size(); ++i) {
@@ -282,31 +286,32 @@ struct ReachCase {
     std::uint8_t flag;
     std::size_t code_size;
     std::size_t eeprom_size;  // 0: no EEPROM file
-    const char* refusal;      // nullptr: the board takes it all
+    // The refusal's version, last address taken and image end; no version:
+    // the board takes it all.
+    const char* board_version;
+    const char* reach;
+    const char* image_end;
 };
 
 void PrintTo(const ReachCase& c, std::ostream* out) {
     *out << c.label;
 }
 
+QString refusal(const ReachCase& k) {
+    return QStringLiteral(
+               "The off-line board (version %1) takes code and data up to %2 only; the code and "
+               "data to download reach %3. Nothing was written to the board.")
+        .arg(k.board_version, k.reach, k.image_end);
+}
+
 const ReachCase kReachCases[] = {
-    {"OnePartCodeBeyondABFF", 0x17, 0, 0xAC01, 0,
-     "The off-line board (version 1.7) takes code and data up to ABFFh only; the code and data "
-     "to download reach AC00h. Nothing was written to the board."},
-    {"SixtyKilobytesOnOnePart", 0x17, 0, 0xF000, 0,
-     "The off-line board (version 1.7) takes code and data up to ABFFh only; the code and data "
-     "to download reach EFFFh. Nothing was written to the board."},
-    {"Version15CodeBeyondABFF", 0x15, 0, 0xAC01, 0,
-     "The off-line board (version 1.5) takes code and data up to ABFFh only; the code and data "
-     "to download reach AC00h. Nothing was written to the board."},
-    {"DataPartCodeBeyondCBFF", 0x16, 0, 0xCC01, 0,
-     "The off-line board (version 1.6) takes code and data up to CBFFh only; the code and data "
-     "to download reach CC00h. Nothing was written to the board."},
+    {"OnePartCodeBeyondABFF", 0x17, 0, 0xAC01, 0, "1.7", "ABFFh", "AC00h"},
+    {"SixtyKilobytesOnOnePart", 0x17, 0, 0xF000, 0, "1.7", "ABFFh", "EFFFh"},
+    {"Version15CodeBeyondABFF", 0x15, 0, 0xAC01, 0, "1.5", "ABFFh", "AC00h"},
+    {"DataPartCodeBeyondCBFF", 0x16, 0, 0xCC01, 0, "1.6", "CBFFh", "CC00h"},
     // The model's EEPROM lies at F000h-F3FFh.
-    {"OnePartEEPROMData", 0x17, 0, 0x400, 0x400,
-     "The off-line board (version 1.7) takes code and data up to ABFFh only; the code and data "
-     "to download reach F3FFh. Nothing was written to the board."},
-    {"UpperCodeTakesTheEEPROMData", 0x17, 1, 0x400, 0x400, nullptr},
+    {"OnePartEEPROMData", 0x17, 0, 0x400, 0x400, "1.7", "ABFFh", "F3FFh"},
+    {"UpperCodeTakesTheEEPROMData", 0x17, 1, 0x400, 0x400, nullptr, nullptr, nullptr},
 };
 
 class BoardReach : public BoardTest, public ::testing::WithParamInterface<ReachCase> {};
@@ -319,14 +324,15 @@ TEST_P(BoardReach, AnImageBeyondTheBoardsReachIsNotWritten) {
     platform::reset_beep_count();
     press("comTJXZ");
 
-    if (k.refusal == nullptr) {
+    if (k.board_version == nullptr) {
         EXPECT_EQ(log_lines().last(), "Program OK.");
         EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
         // The upper code, EEPROM data included, went in the second part.
         EXPECT_EQ(board().memory(2)[0x4000 + (0xF000 - 0xAC00)], test_image(k.eeprom_size, 6)[0]);
     } else {
-        EXPECT_EQ(messages(), QStringList{k.refusal});
-        EXPECT_EQ(log_lines().mid(log_lines().size() - 2), (QStringList{"Connect OK.", k.refusal}));
+        EXPECT_EQ(messages(), QStringList{refusal(k)});
+        EXPECT_EQ(log_lines().mid(log_lines().size() - 2),
+                  (QStringList{"Connect OK.", refusal(k)}));
         EXPECT_EQ(platform::beep_count(), 3);
         // Connected and asked, then nothing more.
         EXPECT_EQ(board().frames_with(0x0E).size(), 1u);

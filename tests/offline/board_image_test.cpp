@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "chipdb/chip_lookup.h"
+#include "chipdb/loaded_table.h"
 #include "offline/board_image.h"
 #include "offline/board_programming.h"
 #include "sim/offline_board_sim.h"
@@ -523,17 +523,8 @@ std::int32_t table_storage_limit(const ModelRecord& m) {
     return 0;
 }
 
-const ChipTable& chip_table() {
-    static const ChipTable table = [] {
-        ChipTable t;
-        load_chip_table(t);
-        return t;
-    }();
-    return table;
-}
-
 TEST(BoardHeader, EveryModelOfEverySeriesFollowsTheHeaderTable) {
-    const ChipTable& t = chip_table();
+    const ChipTable& t = loaded_table();
     std::set<int> series_seen;
     const int H = 0xEC00;
     for (int s = 0; s < ChipTable::kSeriesCount; ++s) {
