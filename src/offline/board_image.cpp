@@ -1,5 +1,6 @@
 #include "offline/board_image.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "buffers/number_text.h"
@@ -17,9 +18,6 @@ constexpr int kCountStep = 2048;  // chips per bit of the high part
 constexpr std::int32_t kPageCRCs = 0xF000;
 constexpr int kPageSize = 128;
 constexpr int kPageCount = 512;
-constexpr std::int32_t kUpperCode = 0xAC00;  // first source byte beyond the code part
-constexpr std::int32_t kDataPartEnd = 0xCBFF;
-constexpr std::int32_t kUpperCodeEnd = 0xF7FF;
 constexpr std::int64_t kLastSerial = 2147483648LL;
 
 // Header offsets.
@@ -209,7 +207,13 @@ void fill_board_source_image(FileBuffer& source, const FileBuffer& code_file,
 // ---- Count limit -------------------------------------------------------------
 
 BoardCount read_board_count(const QString& text) {
-    const double count = round_half_even(leading_number(text).value_or(0));
+    // Blanks may group the digits ("1 000"); anything but a whole number
+    // ("10,000", "1.5") is no count rather than the number it starts with.
+    QString digits;
+    for (const QChar c : text)
+        if (!c.isSpace()) digits.append(c);
+    static const QRegularExpression kWholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    const double count = kWholeNumber.match(digits).hasMatch() ? digits.toDouble() : 0;
     BoardCount result;
     if (count <= 0) {
         result.refusal = QStringLiteral("The number of MCU is too small.");
@@ -375,8 +379,8 @@ BoardHeaderResult write_board_header(BoardImage& image, const BoardHeaderInputs&
     const std::int64_t board_end =
         code_last + kBoardCodePart < kBoardHeader ? code_last + kBoardCodePart : kBoardHeader - 1;
     put_segment(image, H + kCodeSegment, kBoardCodePart, board_end, 0, board_end - kBoardCodePart);
-    put_segment(image, H + kDataSegment, kBoardDataPart, kBoardCodePart - 1, kUpperCode,
-                kDataPartEnd);
+    put_segment(image, H + kDataSegment, kBoardDataPart, kBoardCodePart - 1, kSourceUpperCode,
+                kSourceDataPartLast);
     fill(image, H + 0x64, H + 0x6F, 0x00);
 
     result.too_big = in.image_last >= result.board_capacity;
@@ -439,12 +443,12 @@ void write_page_CRC_table(BoardImage& image, const FileBuffer& source) {
 }
 
 void place_board_source(BoardImage& image, const FileBuffer& source) {
-    copy_bytes(image, kBoardCodePart, source.data, 0, kUpperCode - 1);
-    copy_bytes(image, kBoardDataPart, source.data, kUpperCode, kDataPartEnd);
+    copy_bytes(image, kBoardCodePart, source.data, 0, kSourceUpperCode - 1);
+    copy_bytes(image, kBoardDataPart, source.data, kSourceUpperCode, kSourceDataPartLast);
 }
 
 void place_board_upper_code(BoardImage& image, const FileBuffer& source) {
-    copy_bytes(image, kBoardCodePart, source.data, kUpperCode, kUpperCodeEnd);
+    copy_bytes(image, kBoardCodePart, source.data, kSourceUpperCode, kSourceUpperCodeLast);
 }
 
 // ---- Frames ----------------------------------------------------------------------

@@ -37,6 +37,11 @@ constexpr std::int32_t kBoardImageLast = 0x10000;  // both images: indices 0..0x
 constexpr std::int32_t kBoardHeader = 0xEC00;
 constexpr std::int32_t kBoardCodePart = 0x4000;
 constexpr std::int32_t kBoardDataPart = 0x2000;
+// Where the source lands: bytes 0000h-ABFFh in the code part, AC00h-CBFFh
+// in the data part, and AC00h-F7FFh as the upper code of a second part.
+constexpr std::int32_t kSourceUpperCode = 0xAC00;
+constexpr std::int32_t kSourceDataPartLast = 0xCBFF;
+constexpr std::int32_t kSourceUpperCodeLast = 0xF7FF;
 
 // All zero, indices 0..0x10000.
 BoardImage blank_board_image();
@@ -62,8 +67,8 @@ void fill_board_source_image(FileBuffer& source, const FileBuffer& code_file,
 
 constexpr int kMaxBoardCount = 1000000;
 
-// The count box's number (its leading number rounded half to even, 0 when
-// it holds none) and, when the board may not take it, the refusal.
+// The count box's number (a whole number, blanks ignored; 0 for any other
+// text) and, when the board may not take it, the refusal.
 struct BoardCount {
     int count = 0;
     QString refusal;  // empty when 1..1000000

@@ -72,6 +72,11 @@ bool board_needs_second_part(int version_byte, bool board_info_flag) {
     return board_info_flag || !(version_byte >= 0x17 || version_byte == 0x15);
 }
 
+std::int32_t board_source_reach(int version_byte, bool board_info_flag) {
+    if (!board_needs_second_part(version_byte, board_info_flag)) return kSourceUpperCode - 1;
+    return board_info_flag ? kSourceUpperCodeLast : kSourceDataPartLast;
+}
+
 void program_offline_board(Form& f, const FileBuffer& board_source) {
     BoardImage& image = f.offline.board_image;
     append_log(f, QStringLiteral("We are erasing MCU flash ..."));
@@ -152,8 +157,8 @@ int write_board_range(Form& f, const BoardImage& image, std::int32_t first, std:
         if (f.download.stop_requested) return -1;
         if (write_board_blocks(f, image, tail, last, attempt > 0) != 0) continue;
         kilobytes.set_caption(kilobyte_text(last - aligned + 1));
-        // The size written stays in view; the download shows its own.
         bar.set_visible(false);
+        kilobytes.set_visible(false);
         return 0;
     }
     return -1;

@@ -26,6 +26,11 @@ std::int32_t board_first_part_end(int version_byte);
 // A second part follows unless the board is 1.5 or 1.7 and later with its
 // information flag clear.
 bool board_needs_second_part(int version_byte, bool board_info_flag);
+// The last source address the board receives: the code part (source
+// 0000h-ABFFh) alone when one part is enough; the second part adds the data
+// part (up to CBFFh) or, with the information flag, the upper code (up to
+// F7FFh).
+std::int32_t board_source_reach(int version_byte, bool board_info_flag);
 
 // The whole programming, with its log lines; on a failure it ends the job
 // itself (Stop ending, or the port closed after a failed write).

@@ -58,6 +58,34 @@ bool query_answered(Form& f, bool answered) {
     return true;
 }
 
+// The version byte's two hex digits as the board's version ("17": 1.7).
+QString board_version_text(const QString& digits) {
+    return digits.left(1) + QLatin1Char('.') + digits.mid(1, 1);
+}
+
+QString hex_address(std::int32_t address) {
+    return QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
+           QLatin1Char('h');
+}
+
+// A board that would not receive all of the source gets none of it: the job
+// ends before the erase, so the board keeps what it held.
+bool board_takes_source(Form& f, const FileBuffer& board_source) {
+    const std::int32_t reach =
+        board_source_reach(board_version_byte(f.offline.board_version), f.offline.board_info_flag);
+    if (board_source.high_address <= reach) return true;
+    const QString text =
+        QStringLiteral(
+            "The off-line board (version %1) takes code and data up to %2 only; the code and "
+            "data to download reach %3. Nothing was written to the board.")
+            .arg(board_version_text(f.offline.board_version), hex_address(reach),
+                 hex_address(board_source.high_address));
+    beep_times(3);
+    append_log(f, text);
+    f.dialogs.message(text);
+    return false;
+}
+
 // From the count limit to the programming; every way out goes on to the
 // job's end.
 void board_exchanges(Form& f, FileBuffer& board_source) {
@@ -74,6 +102,7 @@ void board_exchanges(Form& f, FileBuffer& board_source) {
     if (!query_board_info(f)) return;
     if (!query_board_version(f)) return;
     append_log(f, QStringLiteral("Connect OK."));
+    if (!board_takes_source(f, board_source)) return;
     append_log_text(f, QStringLiteral("\r\n"));
 
     // The image is built without a Stop in between.
@@ -109,9 +138,8 @@ int wait_board_power_on(Form& f, int timeout_ms, int parameter) {
     }
     // A stopped wait reports no version, whatever came last.
     if (f.download.stop_requested || version.code != kVersion || version.data.empty()) return -1;
-    const QString digits = hex_byte(version.data[0]);
-    f.offline.board_version = digits;
-    append_log(f, QStringLiteral("Version: ") + digits[0] + QLatin1Char('.') + digits[1]);
+    f.offline.board_version = hex_byte(version.data[0]);
+    append_log(f, QStringLiteral("Version: ") + board_version_text(f.offline.board_version));
     return 0;
 }
 

@@ -37,15 +37,32 @@ void BoardTest::use_board(std::uint8_t version, std::uint8_t flag, std::uint8_t 
     board_->power_on();
 }
 
-void BoardTest::load_code(const std::vector<std::uint8_t>& bytes) {
-    const QString path = files_.filePath("code.bin");
+namespace {
+
+void load_binary(Form& f, const QString& path, const std::vector<std::uint8_t>& bytes,
+                 FileBuffer& buffer) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     file.close();
-    ASSERT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+    ASSERT_EQ(load_file_into_buffer(f, path, buffer), LoadResult::Loaded);
+}
+
+}  // namespace
+
+void BoardTest::load_code(const std::vector<std::uint8_t>& bytes) {
+    load_binary(f(), files_.filePath("code.bin"), bytes, f().buffers.code_file);
     ASSERT_TRUE(f().buffers.file_loaded);
     code_ = bytes;
+}
+
+void BoardTest::load_eeprom(const std::vector<std::uint8_t>& bytes) {
+    load_binary(f(), files_.filePath("eeprom.bin"), bytes, f().buffers.EEPROM_file);
+    ASSERT_TRUE(f().buffers.EEPROM_file.loaded);
+}
+
+void BoardTest::time_out_at_once() {
+    board().on_unanswered = [this](const sim::BoardFrame&) { f().timers.Timer1.fire(); };
 }
 
 void BoardTest::tick_code_serial_field(const QString& next_value) {

@@ -14,6 +14,7 @@
 #include "shell/form.h"
 #include "sim/offline_board_sim.h"
 #include "support/form_fixture.h"
+#include "support/qt_printers.h"
 #include "support/test_image.h"
 
 namespace vrq {
@@ -36,6 +37,11 @@ class BoardTest : public ::testing::Test {
     void use_board(std::uint8_t version, std::uint8_t flag = 0, std::uint8_t capacity_kb = 64);
     // `bytes` written as a binary file and loaded into the code buffer.
     void load_code(const std::vector<std::uint8_t>& bytes);
+    // The same into the EEPROM buffer.
+    void load_eeprom(const std::vector<std::uint8_t>& bytes);
+    // Every frame the board leaves unanswered times out at once (the reply
+    // timer's event, as if its time had passed).
+    void time_out_at_once();
     // A ticked code serial-number field: four bytes ending at 81h, HEX,
     // increment 1.
     void tick_code_serial_field(const QString& next_value);

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "chipdb/loaded_table.h"
 #include "offline/board_image.h"
 #include "offline/board_programming.h"
 #include "sim/offline_board_sim.h"
+#include "support/qt_printers.h"
 
 namespace vrq {
 namespace {
@@ -54,10 +58,27 @@ TEST(BoardCountLimit, CountTexts) {
         int count;
         const char* refusal;
     } cases[] = {
-        {"0", 0, small},          {"", 0, small},        {"abc", 0, small},
-        {"-5", 0, small},         {"0.4", 0, small},     {"1", 1, ""},
-        {"2.5", 2, ""},           {"3.5", 4, ""},        {" 10 chips", 10, ""},
-        {"1000000", 1000000, ""}, {"1000001", 0, large}, {"99999999999999999999", 0, large},
+        {"1", 1, ""},
+        {"1000000", 1000000, ""},
+        // Blanks group the digits.
+        {"1 000", 1000, ""},
+        {" 12 ", 12, ""},
+        {"1 000 000", 1000000, ""},
+        {"0010", 10, ""},
+        {"0", 0, small},
+        {"", 0, small},
+        {"   ", 0, small},
+        {"abc", 0, small},
+        {"-5", 0, small},
+        // Anything but a whole number is no count, not the number it starts with.
+        {"10,000", 0, small},
+        {"1.5", 0, small},
+        {"2.5", 0, small},
+        {" 10 chips", 0, small},
+        {"1e3", 0, small},
+        {"1000001", 0, large},
+        {"1 000 001", 0, large},
+        {"99999999999999999999", 0, large},
     };
     for (const auto& k : cases) {
         const BoardCount result = read_board_count(k.text);
@@ -201,37 +222,97 @@ ModelRecord model(int series, std::int32_t AP_end, std::int32_t EEPROM_start,
     return m;
 }
 
-TEST(BoardSource, CodeOnlyImagesStopAtTheFamilysTop) {
+TEST(BoardSource, EachSeriesKeepsCodeUpToItsTop) {
     FileBuffer code("AP_FILE", kCodeBufferSize);
-    FileBuffer eeprom("Data_File", kEEPROMBufferSize);
+    const FileBuffer no_eeprom("Data_File", kEEPROMBufferSize);
     for (std::size_t i = 0; i < code.data.size(); ++i)
         code.data[i] = static_cast<std::uint8_t>(i | 1);
     code.low_address = 0;
     code.high_address = 0xFFFF;
     const struct {
-        ModelRecord model;
-        std::int32_t last;
+        int series;
+        bool extended;
+        std::int32_t AP_end;
+        std::int32_t top;
     } cases[] = {
-        {model(7, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF), 0xF3FF},
-        {model(7, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF, true), 0xF7FF},
-        {model(18, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF), 0xEFFF},
-        {model(2, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF), 0xFFFF},
+        // Series 0 to 2 and 11 to 13 keep all the code.
+        {0, false, 0xFFFF, 0xFFFF},
+        {1, false, 0xFFFF, 0xFFFF},
+        {2, false, 0xEFFF, 0xFFFF},
+        {11, false, 0xEFFF, 0xFFFF},
+        {12, false, 0x2FFF, 0xFFFF},
+        {13, false, 0xEFFF, 0xFFFF},
+        {3, false, 0x0FFF, 0x5DFF},
+        {4, false, 0x3BFF, 0x5DFF},
+        {4, false, 0x3C00, 0x6FFF},
+        {5, false, 0x6FFF, 0x6FFF},
+        {5, true, 0x77FF, 0x77FF},
+        {6, false, 0x0FFF, 0x13FF},
+        {6, true, 0x17FF, 0x17FF},
+        {9, false, 0x0FFF, 0x13FF},
+        {9, true, 0x17FF, 0x17FF},
+        {7, false, 0xEFFF, 0xF3FF},
+        {7, true, 0xF7FF, 0xF7FF},
+        {10, false, 0xEFFF, 0xF3FF},
+        {10, true, 0xF7FF, 0xF7FF},
+        {8, false, 0x2FFF, 0x33FF},
+        {8, true, 0x37FF, 0x37FF},
+        {15, false, 0x2FFF, 0x33FF},
+        {15, true, 0x37FF, 0x37FF},
+        {16, false, 0x2FFF, 0x33FF},
+        {16, true, 0x37FF, 0x37FF},
+        {17, false, 0x2FFF, 0x33FF},
+        {17, true, 0x37FF, 0x37FF},
+        // Up to the family's storage limit, as for the other families: a
+        // top of 0 would leave only the first byte.
+        {18, false, 0xEFFF, 0xEFFF},
+        // No models; only the first byte.
+        {14, false, 0xFFFF, 0},
+        {19, false, 0xFFFF, 0},
+        {20, false, 0xFFFF, 0},
     };
     for (const auto& k : cases) {
         FileBuffer source = blank_board_source();
-        fill_board_source_image(source, code, eeprom, k.model);
-        EXPECT_EQ(source.high_address, k.last) << k.model.series;
-        EXPECT_EQ(source.data[k.last], code.data[k.last]);
-        if (k.last < kBoardImageLast) {
-            EXPECT_EQ(source.data[k.last + 1], 0x00);
+        fill_board_source_image(
+            source, code, no_eeprom,
+            model(k.series, k.AP_end, 0xF000, 0xF3FF, 0xF400, 0xFFFF, k.extended));
+        const std::string label = std::to_string(k.series) + (k.extended ? " extended" : "");
+        EXPECT_EQ(source.high_address, k.top) << label;
+        EXPECT_EQ(source.data[k.top], code.data[k.top]) << label;
+        if (k.top < kBoardImageLast) {
+            EXPECT_EQ(source.data[k.top + 1], 0x00) << label;
         }
     }
     // Code beyond the image is not copied.
     code.high_address = 0x11FFF;
     FileBuffer source = blank_board_source();
-    fill_board_source_image(source, code, eeprom, model(1, 0xFFFF, 0, 0, 0, 0));
+    fill_board_source_image(source, code, no_eeprom, model(1, 0xFFFF, 0, 0, 0, 0));
     EXPECT_EQ(source.high_address, kBoardImageLast);
     EXPECT_EQ(source.data.size(), static_cast<std::size_t>(kBoardImageLast + 1));
+}
+
+TEST(BoardSource, ACodeOnlyImageHoldsAtLeast1024Bytes) {
+    FileBuffer code("AP_FILE", kCodeBufferSize);
+    std::fill(code.data.begin(), code.data.end(), 0x5A);
+    code.low_address = 0;
+    code.high_address = 0x10;
+    FileBuffer no_eeprom("Data_File", kEEPROMBufferSize);
+    for (const int series : {1, 2, 3, 7, 12, 18}) {
+        FileBuffer source = blank_board_source();
+        fill_board_source_image(source, code, no_eeprom,
+                                model(series, 0x0FFF, 0x1000, 0x13FF, 0x1400, 0x1FFF));
+        EXPECT_EQ(source.high_address, 1023) << series;
+        EXPECT_EQ(source.data[1023], 0x5A) << series;
+        EXPECT_EQ(source.data[1024], 0x00) << series;
+    }
+    // With an EEPROM image of one byte the code's own end counts.
+    FileBuffer eeprom("Data_File", kEEPROMBufferSize);
+    eeprom.loaded = true;
+    eeprom.high_address = 0;
+    FileBuffer source = blank_board_source();
+    fill_board_source_image(source, code, eeprom, model(7, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF));
+    EXPECT_EQ(source.high_address, 0x10);
+    EXPECT_EQ(source.data[0x11], 0x00);
 }
 
 TEST(BoardSource, AnEEPROMImageLiesAtItsStart) {
@@ -393,6 +474,203 @@ TEST(BoardHeader, FamilyStorageLimits) {
     }
 }
 
+// What the header table says of one model's areas: an address or a page
+// count that does not fit its bytes (a negative one) leaves them zero.
+sim::Bytes header_field(std::int64_t value, int width) {
+    sim::Bytes bytes(width, 0);
+    if (value < 0 || value >= (std::int64_t{1} << (8 * width))) return bytes;
+    for (int i = width - 1; i >= 0; --i, value >>= 8) bytes[i] = value & 0xFF;
+    return bytes;
+}
+
+sim::Bytes joined(std::initializer_list<sim::Bytes> parts) {
+    sim::Bytes all;
+    for (const sim::Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Start, end and pages: the size over the chip's block, halves to even.
+sim::Bytes area_record(std::int64_t start, std::int64_t end, int block) {
+    const std::int64_t size = end - start + 1;
+    std::int64_t pages = 0;
+    if (size > 0) {
+        const std::int64_t whole = size / block;
+        const std::int64_t rest = size % block;
+        pages = whole + ((2 * rest > block || (2 * rest == block && whole % 2 == 1)) ? 1 : 0);
+    }
+    return joined({header_field(start, 3), header_field(end, 3), header_field(pages, 2)});
+}
+
+sim::Bytes range_record(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return joined({header_field(a, 3), header_field(b, 3), header_field(c, 3)});
+}
+
+// The family storage limit of the header table (the second value with the
+// extended code area).
+std::int32_t table_storage_limit(const ModelRecord& m) {
+    const struct {
+        int series;
+        std::int32_t plain, extended;
+    } limits[] = {
+        {1, 0xF800, 0xF800},  {2, 0xF400, 0xF400},  {11, 0xF400, 0xF400}, {13, 0xF400, 0xF400},
+        {3, 0x1400, 0x1400},  {4, 0x7000, 0x7000},  {5, 0x7000, 0x7800},  {6, 0x1400, 0x1800},
+        {9, 0x1400, 0x1800},  {7, 0xF400, 0xF800},  {10, 0xF400, 0xF800}, {8, 0x3400, 0x3800},
+        {17, 0x3400, 0x3800}, {15, 0x3400, 0x3800}, {16, 0x3400, 0x3800}, {18, 0xF000, 0xF000},
+    };
+    if (m.series == 12) return m.MCU_code.startsWith(QLatin1String("F1")) ? 0xF400 : 0x3400;
+    for (const auto& l : limits)
+        if (l.series == m.series) return m.extended_AP ? l.extended : l.plain;
+    return 0;
+}
+
+TEST(BoardHeader, EveryModelOfEverySeriesFollowsTheHeaderTable) {
+    const ChipTable& t = loaded_table();
+    std::set<int> series_seen;
+    const int H = 0xEC00;
+    for (int s = 0; s < ChipTable::kSeriesCount; ++s) {
+        for (int r = 0; r < ChipTable::kRowCount; ++r) {
+            const QString& name = t.cell(s, r, ChipTable::MCU_type);
+            if (name.isEmpty()) continue;
+            ModelRecord m;
+            int block = 0;
+            ASSERT_TRUE(lookup_MCU_by_type(t, name, m, block)) << name.toStdString();
+            series_seen.insert(m.series);
+            const std::string label = name.toStdString();
+
+            BoardImage image = blank_board_image();
+            BoardHeaderInputs in = header_inputs(m, 0x3FF, 64);
+            in.model_name = name;
+            in.chip_block_size = block;
+            const BoardHeaderResult result = write_board_header(image, in);
+
+            const std::int32_t limit = table_storage_limit(m);
+            EXPECT_EQ(result.board_capacity, std::min(0x10000, limit)) << label;
+            EXPECT_EQ(result.too_big, 0x3FF >= result.board_capacity) << label;
+            const std::int64_t code_last = 0x3FF >= limit ? limit - 1 : 0x3FF;
+            EXPECT_EQ(bytes_at(image, H + 0x70, 3), header_field(code_last, 3)) << label;
+
+            const auto flag = [](bool on) { return std::uint8_t(on ? 0xFF : 0x00); };
+            EXPECT_EQ(bytes_at(image, H + 0x24, 6),
+                      (sim::Bytes{flag(m.newer_loader), flag(m.use_parity), flag(m.even_parity),
+                                  flag(m.checksum16), flag(m.fixed_options), flag(m.extended_AP)}))
+                << label;
+            EXPECT_EQ(image[H + 0x27], flag(m.checksum16)) << label;
+            EXPECT_EQ(image[H + 0x2B], flag(m.no_EEPROM_buffer)) << label;
+
+            EXPECT_EQ(bytes_at(image, H + 0x96, 2),
+                      m.series == 0 ? (sim::Bytes{0x00, 0x80}) : (sim::Bytes{0x02, 0x00}))
+                << label;
+            EXPECT_EQ(block, m.series == 0 ? 128 : 512) << label;
+            EXPECT_EQ(bytes_at(image, H + 0x98, 8),
+                      area_record(m.AP_start, std::min(m.AP_end, limit), block))
+                << label;
+            EXPECT_EQ(bytes_at(image, H + 0xA0, 8),
+                      m.series == 3 ? area_record(m.AP_end + 1, m.EEPROM_start - 1, block)
+                                    : sim::Bytes(8, 0))
+                << label;
+            EXPECT_EQ(
+                bytes_at(image, H + 0xA8, 8),
+                m.series >= 2 ? area_record(m.EEPROM_start, m.EEPROM_end, block) : sim::Bytes(8, 0))
+                << label;
+            EXPECT_EQ(bytes_at(image, H + 0xB0, 8), area_record(m.ISP_start, m.ISP_end, block))
+                << label;
+            const std::int64_t top = 0xF7FF;
+            EXPECT_EQ(
+                bytes_at(image, H + 0xB8, 9),
+                range_record(
+                    0, m.series == 3 ? m.EEPROM_start - 1 : std::min<std::int64_t>(m.AP_end, top),
+                    std::min<std::int64_t>(m.EEPROM_end, top)))
+                << label;
+            EXPECT_EQ(
+                bytes_at(image, H + 0xCA, 9),
+                range_record(
+                    0x400,
+                    std::max<std::int64_t>(std::min<std::int64_t>(m.EEPROM_start - 1, top), 0x3FF),
+                    std::max<std::int64_t>(std::min<std::int64_t>(m.EEPROM_end, top), 0x3FF)))
+                << label;
+            expect_header_crc(image);
+        }
+    }
+    // Every series that holds models was checked.
+    EXPECT_EQ(series_seen,
+              (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18}));
+}
+
+TEST(BoardHeader, EachModelFlagHasItsOwnByte) {
+    // The table's rows set parity and the 16-bit sum together; each has its
+    // own byte all the same.
+    const struct {
+        bool ModelRecord::*flag;
+        int offset;
+    } flags[] = {
+        {&ModelRecord::newer_loader, 0x24},     {&ModelRecord::use_parity, 0x25},
+        {&ModelRecord::even_parity, 0x26},      {&ModelRecord::checksum16, 0x27},
+        {&ModelRecord::fixed_options, 0x28},    {&ModelRecord::extended_AP, 0x29},
+        {&ModelRecord::no_EEPROM_buffer, 0x2B},
+    };
+    for (const auto& k : flags) {
+        ModelRecord m = model(7, 0xEFFF, 0xF000, 0xF3FF, 0xF400, 0xFFFF);
+        m.*k.flag = true;
+        BoardImage image = blank_board_image();
+        write_board_header(image, header_inputs(m, 0x3FF, 64));
+        for (const int offset : {0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2B})
+            EXPECT_EQ(image[0xEC00 + offset], offset == k.offset ? 0xFF : 0x00)
+                << std::hex << k.offset << " at " << offset;
+    }
+}
+
+TEST(BoardHeader, PageCountsRoundHalvesToEven) {
+    const struct {
+        std::int32_t size;
+        int block;
+        int pages;
+    } cases[] = {
+        {0x100, 512, 0},  // 0.5
+        {0x2FF, 512, 1},  // 1.498
+        {0x300, 512, 2},  // 1.5
+        {0x500, 512, 2},  // 2.5
+        {0x700, 512, 4},  // 3.5
+        {0x040, 128, 0},  // 0.5
+        {0x0C0, 128, 2},  // 1.5
+        {0x140, 128, 2},  // 2.5
+    };
+    for (const auto& k : cases) {
+        // The loader area is bounded by nothing but the model.
+        const ModelRecord m = model(7, 0x0FFF, 0x1000, 0x13FF, 0x2000, 0x2000 + k.size - 1);
+        BoardHeaderInputs in = header_inputs(m, 0x3FF, 64);
+        in.chip_block_size = k.block;
+        BoardImage image = blank_board_image();
+        write_board_header(image, in);
+        EXPECT_EQ(bytes_at(image, 0xEC00 + 0xB6, 2), (sim::Bytes{0x00, std::uint8_t(k.pages)}))
+            << k.size << " / " << k.block;
+    }
+}
+
+TEST(BoardHeader, AnImageThatReachesTheCapacityIsCut) {
+    const ModelRecord m = model(7, 0xF3FF, 0xF400, 0xF3FF, 0xF400, 0xFFFF);
+    const struct {
+        std::int32_t image_last;
+        int capacity_kb;
+        std::int32_t capacity;  // after the family's limit
+        bool too_big;
+        sim::Bytes code_last;
+    } cases[] = {
+        {0x1FFF, 8, 0x2000, false, {0x00, 0x1F, 0xFF}},
+        {0x2000, 8, 0x2000, true, {0x00, 0x1F, 0xFF}},
+        // A 64 KB board holds what the family holds.
+        {0xF3FF, 64, 0xF400, false, {0x00, 0xF3, 0xFF}},
+        {0xF400, 64, 0xF400, true, {0x00, 0xF3, 0xFF}},
+    };
+    for (const auto& k : cases) {
+        BoardImage image = blank_board_image();
+        const BoardHeaderResult r =
+            write_board_header(image, header_inputs(m, k.image_last, k.capacity_kb));
+        EXPECT_EQ(r.board_capacity, k.capacity) << std::hex << k.image_last;
+        EXPECT_EQ(r.too_big, k.too_big) << std::hex << k.image_last;
+        EXPECT_EQ(bytes_at(image, 0xEC70, 3), k.code_last) << std::hex << k.image_last;
+    }
+}
+
 // ---- Page CRCs, the copy and the frames -------------------------------------------------
 
 TEST(BoardImageParts, PageCRCsAndThePlacesOfCodeAndData) {
@@ -440,21 +718,28 @@ TEST(BoardFrames, BlockAndSorterFrames) {
 // ---- The board's firmware versions ---------------------------------------------------------
 
 TEST(BoardVersionRule, PartsByVersionByteAndFlag) {
+    // The reach is the last source address the board receives: the code
+    // part ends at ABFFh, the data part at CBFFh, the upper code at F7FFh.
     const struct {
         const char* version;
         bool flag;
         std::int32_t first_end;
         bool second_part;
+        std::int32_t reach;
     } cases[] = {
-        {"17", false, 0xF7FF, false}, {"15", false, 0xF3FF, false}, {"16", false, 0xF3FF, true},
-        {"17", true, 0xF7FF, true},   {"15", true, 0xF3FF, true},   {"99", false, 0xF7FF, false},
-        {"05", false, 0xF3FF, true},  {"0A", false, 0xF3FF, true},  {"1A", false, 0xF7FF, false},
-        {"A0", false, 0xF7FF, false}, {"0", false, 0xF3FF, true},   {"", false, 0xF3FF, true},
+        {"17", false, 0xF7FF, false, 0xABFF}, {"15", false, 0xF3FF, false, 0xABFF},
+        {"16", false, 0xF3FF, true, 0xCBFF},  {"17", true, 0xF7FF, true, 0xF7FF},
+        {"15", true, 0xF3FF, true, 0xF7FF},   {"16", true, 0xF3FF, true, 0xF7FF},
+        {"99", false, 0xF7FF, false, 0xABFF}, {"05", false, 0xF3FF, true, 0xCBFF},
+        {"0A", false, 0xF3FF, true, 0xCBFF},  {"1A", false, 0xF7FF, false, 0xABFF},
+        {"A0", false, 0xF7FF, false, 0xABFF}, {"0", false, 0xF3FF, true, 0xCBFF},
+        {"", false, 0xF3FF, true, 0xCBFF},
     };
     for (const auto& k : cases) {
         const int byte = board_version_byte(k.version);
         EXPECT_EQ(board_first_part_end(byte), k.first_end) << k.version;
         EXPECT_EQ(board_needs_second_part(byte, k.flag), k.second_part) << k.version;
+        EXPECT_EQ(board_source_reach(byte, k.flag), k.reach) << k.version << " " << k.flag;
     }
 }
 

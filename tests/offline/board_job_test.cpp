@@ -48,6 +48,7 @@ struct BoardCase {
     const char* label;
     std::uint8_t version;
     std::uint8_t flag;
+    std::size_t code_size;  // up to the last address the board receives
     int first_part_end;
     enum { None, DataPart, UpperCode } second_part;
     const char* version_line;
@@ -61,19 +62,22 @@ void PrintTo(const BoardCase& c, std::ostream* out) {
 class BoardVersions : public BoardTest, public ::testing::WithParamInterface<BoardCase> {};
 
 const BoardCase kBoardCases[] = {
-    {"OnePart17", 0x17, 0, 0xF7FF, BoardCase::None, "Version: 1.7", "Download OK. / 下载成功。"},
-    {"TwoParts16", 0x16, 0, 0xF3FF, BoardCase::DataPart, "Version: 1.6", "Program OK."},
-    {"FlagMovesUpperCode", 0x17, 1, 0xF7FF, BoardCase::UpperCode, "Version: 1.7", "Program OK."},
+    {"OnePart17", 0x17, 0, 0xAC00, 0xF7FF, BoardCase::None, "Version: 1.7",
+     "Download OK. / 下载成功。"},
+    {"TwoParts16", 0x16, 0, 0xCC00, 0xF3FF, BoardCase::DataPart, "Version: 1.6", "Program OK."},
+    {"FlagMovesUpperCode", 0x17, 1, 0xF000, 0xF7FF, BoardCase::UpperCode, "Version: 1.7",
+     "Program OK."},
     // Compared by its byte value: 1Ah comes after 1.7.
-    {"Version1A", 0x1A, 0, 0xF7FF, BoardCase::None, "Version: 1.A", "Download OK. / 下载成功。"},
+    {"Version1A", 0x1A, 0, 0xAC00, 0xF7FF, BoardCase::None, "Version: 1.A",
+     "Download OK. / 下载成功。"},
 };
 
 TEST_P(BoardVersions, TheBoardReceivesTheImageInItsParts) {
     const BoardCase& k = GetParam();
     use_board(k.version, k.flag);
-    load_code(test_image(0xC000, 7));
+    load_code(test_image(k.code_size, 7));
     const std::vector<std::uint8_t> buffer_before = f().buffers.code_file.data;
-    c("txt_download_max").set_text("2.5");
+    c("txt_download_max").set_text("1 000");
     // The line settings each kind of frame went out with (a pseudo-terminal
     // carries no parity bit, so the board cannot tell).
     std::map<int, QString> settings;
@@ -125,8 +129,10 @@ TEST_P(BoardVersions, TheBoardReceivesTheImageInItsParts) {
     EXPECT_FALSE(board().written(1, k.first_part_end + 1));
     EXPECT_FALSE(board().written(1, 0x3FFF));
     expect_board_checks_pass(board());
-    EXPECT_EQ(board().memory(1)[0xEE00], 0x03);  // "2.5" chips: two
-    EXPECT_EQ(board().memory(1)[0xEE01], 0x00);
+    // "1 000" chips: a thousand set bits from EE00h.
+    EXPECT_EQ(board().memory(1)[0xEE7C], 0xFF);
+    EXPECT_EQ(board().memory(1)[0xEE7D], 0x00);
+    EXPECT_EQ(board().memory(1)[0xED00], 0x00);
 
     const auto& blocks = board().blocks();
     for (const sim::BoardBlock& block : blocks) {
@@ -147,7 +153,7 @@ TEST_P(BoardVersions, TheBoardReceivesTheImageInItsParts) {
             break;
         case BoardCase::UpperCode:
             EXPECT_EQ(board().frames_with(0x86).size(), 1u);
-            // The model keeps code up to F3FFh; the rest of the part is empty.
+            // The file ends at EFFFh; the rest of the part is empty.
             EXPECT_TRUE(board_holds(board(), 2, 0x4000, 0x8BFF, code_, 0xAC00));
             EXPECT_FALSE(board().written(2, 0x8C00));
             EXPECT_FALSE(board().written(2, 0x3FFF));
@@ -158,11 +164,12 @@ TEST_P(BoardVersions, TheBoardReceivesTheImageInItsParts) {
     EXPECT_EQ(f().offline.board_version,
               QString::number(k.version, 16).toUpper().rightJustified(2, '0'));
     EXPECT_EQ(f().offline.board_capacity, 0xF400);
-    // The size of the last range written stays in view.
+    // The size of the last range written, hidden with the progress bar.
     const char* last_range = k.second_part == BoardCase::DataPart    ? "8.000K"
                              : k.second_part == BoardCase::UpperCode ? "19.000K"
                                                                      : "46.000K";
     EXPECT_EQ(c("labKbyte").caption(), last_range);
+    EXPECT_FALSE(c("labKbyte").visible());
     EXPECT_FALSE(c("ProgressBar1").visible());
     EXPECT_EQ(platform::beep_count(), 0);
 }
@@ -184,6 +191,9 @@ TEST_F(BoardTest, NothingGoesOnTheWireWithoutACodeFileOrAValidCount) {
         {"0", "The number of MCU is too small."},
         {"", "The number of MCU is too small."},
         {"many", "The number of MCU is too small."},
+        // Not ten, nor one.
+        {"10,000", "The number of MCU is too small."},
+        {"1.5", "The number of MCU is too small."},
         {"1000001",
          "The number of MCU should be less than or equal to 1000000 on an off-line progam board."},
     };
@@ -296,7 +306,9 @@ TEST_F(BoardTest, StopDuringProgrammingEndsTheJobAndStartsNoOther) {
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
     EXPECT_FALSE(log_lines().contains("Program failure!"));
     EXPECT_EQ(platform::beep_count(), 1);
+    // A stopped range leaves its progress showing.
     EXPECT_TRUE(c("ProgressBar1").visible());
+    EXPECT_TRUE(c("labKbyte").visible());
     expect_idle();
 }
 
@@ -328,20 +340,6 @@ TEST_F(BoardTest, APortThatCannotBeReopenedWithoutParityFailsAtOnce) {
                            "exist."}));
     EXPECT_TRUE(board().frames_with(kPowerOn).empty());
     EXPECT_EQ(platform::beep_count(), 0);
-    expect_idle();
-}
-
-TEST_F(BoardTest, TheSecondPartThatDoesNotOpenHasItsOwnLine) {
-    use_board(0x16);
-    load_code(test_image(0x400, 7));
-    board().inject(sim::OfflineBoardSim::Fault::NoAnswer, 0x86, -1);
-    board().on_frame = [this](const sim::BoardFrame& frame) {
-        if (frame.command == 0x86) f().timers.Timer1.fire();
-    };
-    press("comTJXZ");
-    EXPECT_EQ(board().frames_with(0x86).size(), 6u);
-    EXPECT_EQ(log_lines().last(), "Opening the second part failed.");
-    EXPECT_FALSE(log_lines().contains("Erasing MCU failed."));
     expect_idle();
 }
 

@@ -15,6 +15,26 @@ bool is_block(std::uint8_t command) {
     return command == 0x00 || command == 0x30;
 }
 
+// The commands the board answers; the sorter's frame and unknown ones it
+// does not.
+bool is_answered(std::uint8_t command) {
+    switch (command) {
+        case 0x80:
+        case 0x0C:
+        case 0x0E:
+        case 0x84:
+        case 0x86:
+            return true;
+        default:
+            return is_block(command);
+    }
+}
+
+// The address a block frame names: its data start 00 00, address, count.
+int block_address(const Bytes& data) {
+    return data.size() >= 4 ? data[2] << 8 | data[3] : OfflineBoardSim::kAny;
+}
+
 }  // namespace
 
 std::uint16_t board_crc16(const std::uint8_t* data, std::size_t size) {
@@ -58,8 +78,8 @@ void OfflineBoardSim::install(platform::SettingsStore& store, int comm_port) con
     pty_.install(store, comm_port);
 }
 
-void OfflineBoardSim::inject(Fault fault, int command, int times) {
-    if (times != 0) faults_.push_back(FaultEntry{fault, command, times});
+void OfflineBoardSim::inject(Fault fault, int command, int times, int address) {
+    if (times != 0) faults_.push_back(FaultEntry{fault, command, times, address});
 }
 
 std::vector<BoardFrame> OfflineBoardSim::frames_with(std::uint8_t command) const {
@@ -123,12 +143,22 @@ void OfflineBoardSim::finish_frame() {
     frame.part = part_;
     frames_.push_back(frame);
     if (on_frame) on_frame(frame);
-    if (frame.good && powered_) answer(frame);
+    if (!frame.good) return;
+    if (powered_) {
+        answer(frame);
+    } else {
+        leave_unanswered(frame);
+    }
 }
 
-bool OfflineBoardSim::take_fault(int command, Fault& fault) {
+void OfflineBoardSim::leave_unanswered(const BoardFrame& frame) {
+    if (on_unanswered && is_answered(frame.command)) on_unanswered(frame);
+}
+
+bool OfflineBoardSim::take_fault(int command, int address, Fault& fault) {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->command != kAny && it->command != command) continue;
+        if (it->address != kAny && it->address != address) continue;
         fault = it->fault;
         if (it->times > 0 && --it->times == 0) faults_.erase(it);
         return true;
@@ -138,8 +168,13 @@ bool OfflineBoardSim::take_fault(int command, Fault& fault) {
 
 void OfflineBoardSim::answer(const BoardFrame& frame) {
     Fault fault = Fault::NoAnswer;
-    const bool faulty = take_fault(is_block(frame.command) ? kBlock : frame.command, fault);
-    if (faulty && fault == Fault::NoAnswer) return;
+    const bool block = is_block(frame.command);
+    const bool faulty =
+        take_fault(block ? kBlock : frame.command, block ? block_address(frame.data) : kAny, fault);
+    if (faulty && fault == Fault::NoAnswer) {
+        leave_unanswered(frame);
+        return;
+    }
     const bool refused = faulty && fault == Fault::Refuse;
 
     std::uint8_t code = frame.command;

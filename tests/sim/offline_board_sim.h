@@ -23,8 +23,10 @@
 //
 // Everything received is recorded: frames with the line parity they came
 // at, the blocks and the memory of each part. Answers can be withheld,
-// spoiled or refused (81h) on request, and a hook sees every frame before
-// the board answers it.
+// spoiled or refused (81h) on request, also for the blocks at one address
+// only; a hook sees every frame before the board answers it, and another
+// every frame the board leaves unanswered, so a test can end the PC's wait
+// there instead of sitting out its time-out.
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -85,14 +87,18 @@ class OfflineBoardSim : public QObject {
     bool powered() const { return powered_; }
 
     // Misbehaviour for the next `times` answers to `command` (kBlock for the
-    // block frames, kAny for every frame); `times` < 0: always.
+    // block frames, kAny for every frame); `times` < 0: always. With an
+    // `address`, only the blocks that start there count.
     static constexpr int kAny = -1;
     static constexpr int kBlock = 0x100;
     enum class Fault { NoAnswer, BadCRC, Refuse };
-    void inject(Fault fault, int command, int times = 1);
+    void inject(Fault fault, int command, int times = 1, int address = kAny);
 
     // Sees every frame after it was recorded and before it is answered.
     std::function<void(const BoardFrame&)> on_frame;
+    // Sees every frame the board would answer when switched on and without
+    // a fault, but leaves unanswered.
+    std::function<void(const BoardFrame&)> on_unanswered;
     // Sees every byte received outside a frame (the AAh after a power-on frame).
     std::function<void(std::uint8_t)> on_outside_byte;
 
@@ -116,7 +122,8 @@ class OfflineBoardSim : public QObject {
     void take_byte(std::uint8_t byte);
     void finish_frame();
     void answer(const BoardFrame& frame);
-    bool take_fault(int command, Fault& fault);
+    void leave_unanswered(const BoardFrame& frame);
+    bool take_fault(int command, int address, Fault& fault);
 
     PtyPair pty_;
     std::unique_ptr<QSocketNotifier> notifier_;
@@ -132,6 +139,7 @@ class OfflineBoardSim : public QObject {
         Fault fault;
         int command;
         int times;
+        int address;
     };
     std::vector<FaultEntry> faults_;
 
