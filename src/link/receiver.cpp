@@ -331,16 +331,4 @@ Bytes copy_reply_frame(const ReceiveState& rx, int& count) {
     return Bytes(rx.reply_buffer.begin(), rx.reply_buffer.end());
 }
 
-int low_speed_wait_ms(const QString& settings_text) {
-    // The leading number of the text is the rate ("2400,e,8,1").
-    const QString text = settings_text.trimmed();
-    qint64 rate = 0;
-    for (const QChar ch : text) {
-        if (ch < '0' || ch > '9') break;
-        rate = rate * 10 + (ch.unicode() - u'0');
-        if (rate > 1000000000) break;
-    }
-    return rate < 4800 ? 30 : 0;
-}
-
 }  // namespace vrq

@@ -13,7 +13,7 @@
 // hold its checksum and end byte, or does not fit the buffer, is dropped at
 // once, and nothing is judged before the length field itself has arrived.
 
-#include <QString>
+#include <QtGlobal>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -143,9 +143,5 @@ ReceiveMode receive_mode(const ReceiveState& rx);
 // A copy of the whole reply buffer (2101 bytes); `count` := reply_count,
 // limited to the buffer.
 Bytes copy_reply_frame(const ReceiveState& rx, int& count);
-
-// How long the receive event waits before it reads: 30 ms when the port's
-// settings text begins with a rate below 4800, else 0.
-int low_speed_wait_ms(const QString& settings_text);
 
 }  // namespace vrq

@@ -584,12 +584,7 @@ TEST(ReceiveHelpers, ModeSwitchDropsAHalfAssembledFrame) {
     EXPECT_FALSE(rx.demo_reply_ready);
 }
 
-TEST(ReceiveHelpers, LowSpeedWaitAndLinkReset) {
-    EXPECT_EQ(low_speed_wait_ms("2400,n,8,1"), 30);
-    EXPECT_EQ(low_speed_wait_ms("1200,e,8,1"), 30);
-    EXPECT_EQ(low_speed_wait_ms("4800,e,8,1"), 0);
-    EXPECT_EQ(low_speed_wait_ms("115200,n,8,1"), 0);
-
+TEST(ReceiveHelpers, LinkResetKeepsTheBytes) {
     ReceiveState rx = boot_state();
     Bytes reply = from_hex("68 00 14 50");
     reply.insert(reply.end(), 14, 0x01);
