@@ -1,9 +1,13 @@
 // The register monitor against a simulated target running the debug
 // routine: every frame type into its list, the acknowledgement, and the
 // repeat requests after a damaged frame or a silence.
-#include "terminal/debug_monitor.h"
+#include <QFontMetrics>
+#include <QStyle>
+#include <QWidget>
+
 #include "link/bytes.h"
 #include "sim/hex_text.h"
+#include "terminal/debug_monitor.h"
 #include "terminal_fixture.h"
 
 namespace vrq {
@@ -169,6 +173,43 @@ TEST_F(MonitorTest, ASilentTargetGetsThreeRepeatRequests) {
     EXPECT_FALSE(f().timers.TimerDebug.enabled());
     run_for(50);
     EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x52, 0x52}));
+}
+
+// Values and memory cells stand in columns: every row's value starts at
+// the same place, and so does each memory cell; and a row fits its list.
+TEST_F(MonitorTest, ValuesAndCellsStandInColumns) {
+    for (int a = 0x80; a <= 0xFF; ++a) target().sfr[a] = static_cast<std::uint8_t>(a * 7);
+    for (int i = 0; i < 256; ++i) target().ram[i] = static_cast<std::uint8_t>(i * 13);
+    for (int i = 0; i < 1024; ++i) target().xram[i] = static_cast<std::uint8_t>(i * 11);
+    report_and_wait_for_ack(target().SFR_frame(0x80, 128));
+    report_and_wait_for_ack(target().RAM_frame());
+    report_and_wait_for_ack(target().XRAM_frame(1024));
+    report_and_wait_for_ack(target().EEPROM_frame(0x0400));
+    // Character positions where a column starts: the value and its decimal
+    // form in the SFR list, the eight cells in the memory lists.
+    const std::pair<const char*, std::vector<int>> lists[] = {
+        {"lst_debug1", {17, 22}},
+        {"lst_debug2", {5, 8, 11, 14, 17, 20, 23, 26}},
+        {"lst_debug3", {5, 8, 11, 14, 17, 20, 23, 26}},
+        {"lst_debug4", {5, 8, 11, 14, 17, 20, 23, 26}},
+    };
+    for (const auto& [name, columns] : lists) {
+        SCOPED_TRACE(name);
+        platform::Control& list = c(name);
+        const QFontMetrics metrics(list.widget()->font());
+        const QString first = list.list_item(0);
+        // A whole row fits beside the scroll bar.
+        const int scroll_bar = list.widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        EXPECT_LE(metrics.horizontalAdvance(first) + scroll_bar + 4, list.widget()->width());
+        for (int r = 1; r < list.list_count(); ++r) {
+            const QString row = list.list_item(r);
+            for (const int column : columns) {
+                ASSERT_EQ(metrics.horizontalAdvance(row.left(column)),
+                          metrics.horizontalAdvance(first.left(column)))
+                    << "row " << r << ": " << row.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MonitorTest, AFrameOfTheWrongLengthIsAskedForAgain) {
