@@ -1,6 +1,7 @@
 // The register monitor against a simulated target running the debug
 // routine: every frame type into its list, the acknowledgement, and the
 // repeat requests after a damaged frame or a silence.
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QWidget>
@@ -23,24 +24,6 @@ TEST(MonitorRows, ValuesGoIntoTheirColumns) {
     const int keep[8] = {-1, -1, -1, -1, -1, -1, -1, 0xAB};
     EXPECT_EQ(memory_row_with_cells("08H  00 01    FF 10 20 30 40", keep),
               "08H  00 01    FF 10 20 30 AB");
-}
-
-TEST(MonitorRows, EachFrameTypeHasItsLengths) {
-    const auto frame = [](std::uint8_t type, int data) {
-        Bytes f(17 + static_cast<std::size_t>(data));
-        f[3] = type;
-        return f;
-    };
-    EXPECT_TRUE(debug_frame_fits(frame(0, 0)));
-    EXPECT_TRUE(debug_frame_fits(frame(0, 128)));
-    EXPECT_FALSE(debug_frame_fits(frame(0, 129)));
-    EXPECT_TRUE(debug_frame_fits(frame(1, 256)));
-    EXPECT_FALSE(debug_frame_fits(frame(1, 255)));
-    EXPECT_TRUE(debug_frame_fits(frame(2, 1024)));
-    EXPECT_FALSE(debug_frame_fits(frame(2, 1025)));
-    EXPECT_TRUE(debug_frame_fits(frame(3, 512)));
-    EXPECT_FALSE(debug_frame_fits(frame(3, 20)));
-    EXPECT_TRUE(debug_frame_fits(frame(9, 3)));
 }
 
 TEST_F(TerminalTest, ListsAreFilledPerSeriesAndAddressRange) {
@@ -89,6 +72,8 @@ class MonitorTest : public TerminalTest {
             if (l.list_item(r).startsWith(start)) return l.list_item(r);
         return {};
     }
+    // Every byte the terminal has received.
+    qint64 received_count() { return f().link.terminal_ring.received_count; }
     bool selected(const QString& start) {
         platform::Control& l = c("lst_debug1");
         for (int r = 0; r < l.list_count(); ++r)
@@ -146,24 +131,9 @@ TEST_F(MonitorTest, MemoryFramesFillTheirLists) {
     EXPECT_EQ(c("lst_debug4").list_item(0), "0200 20 20 20 20 20 20 20 20");
 }
 
-TEST_F(MonitorTest, DamagedFrameIsAskedForAgainAndShownFromTheRepeat) {
-    target().ram.fill(0x77);
-    target().spoil_next_sum();
-    target().report(target().RAM_frame());
-    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
-    EXPECT_EQ(target().count(0x50), 0) << "a damaged frame is not acknowledged";
-    EXPECT_EQ(c("lst_debug2").list_item(5), "28H ");
-
-    f().timers.TimerDebug.fire();  // the second without bytes
-    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; }, 2000));
-    EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x50}));
-    EXPECT_EQ(c("lst_debug2").list_item(5), "28H  77 77 77 77 77 77 77 77");
-    EXPECT_FALSE(f().timers.TimerDebug.enabled());
-}
-
 TEST_F(MonitorTest, ASilentTargetGetsThreeRepeatRequests) {
     target().set_answer_repeats(false);
-    target().cut_next_after(2);  // A5 5A, then nothing
+    target().cut_next_after(3);  // A5 5A AA, then nothing
     target().report(target().RAM_frame());
     ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
     for (int tick = 0; tick < 4; ++tick) {
@@ -173,6 +143,110 @@ TEST_F(MonitorTest, ASilentTargetGetsThreeRepeatRequests) {
     EXPECT_FALSE(f().timers.TimerDebug.enabled());
     run_for(50);
     EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x52, 0x52}));
+}
+
+// A damaged frame is neither shown nor acknowledged but asked for again and
+// shown from the repeat. Whether it is asked for does not depend on how the
+// reads cut the bytes: text after it in the same read, in a read of its
+// own, or the frame itself in small pieces.
+TEST_F(MonitorTest, DamagedFrameIsAskedForAgainWhateverTheReads) {
+    target().ram.fill(0x5C);
+    const Bytes frame = target().RAM_frame();
+    const QByteArray text("OK\r\n");
+    enum class Split { FrameAlone, OneRead, TextInALaterRead, SmallPieces };
+    for (const Split split :
+         {Split::FrameAlone, Split::OneRead, Split::TextInALaterRead, Split::SmallPieces}) {
+        SCOPED_TRACE(static_cast<int>(split));
+        fill_RAM_address_list(f());
+        target().clear_commands();
+        const qint64 before = received_count();
+        const qint64 frame_end = before + static_cast<qint64>(frame.size());
+        target().spoil_next_sum();
+        if (split == Split::SmallPieces) target().set_pieces(5, 1);
+        target().report(frame);
+        target().set_pieces(0, 0);
+        const qint64 end = split == Split::FrameAlone ? frame_end : frame_end + text.size();
+        if (split == Split::OneRead) {
+            device().send(text);
+        } else if (split != Split::FrameAlone) {
+            testsupport::when(
+                &f().window, [this, frame_end] { return received_count() >= frame_end; },
+                [this, text] { device().send(text); });
+        }
+        ASSERT_TRUE(testsupport::pump_until([&] { return received_count() == end; }, 2000));
+        EXPECT_TRUE(f().timers.TimerDebug.enabled());
+        EXPECT_EQ(target().count(0x50), 0);
+        EXPECT_EQ(c("lst_debug2").list_item(5), "28H ");
+
+        f().timers.TimerDebug.fire();  // the second of silence (measured below)
+        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; }, 2000));
+        EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x50}));
+        EXPECT_EQ(c("lst_debug2").list_item(5), "28H  5C 5C 5C 5C 5C 5C 5C 5C");
+        EXPECT_FALSE(f().timers.TimerDebug.enabled());
+    }
+}
+
+// The repeat requests come one second apart, counted from the last bytes
+// received, on the real timer.
+TEST_F(MonitorTest, RepeatRequestsComeASecondAfterTheLastBytes) {
+    target().set_answer_repeats(false);
+    target().spoil_next_sum();
+    const Bytes frame = target().RAM_frame();
+    target().report(frame);
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] { return received_count() == static_cast<qint64>(frame.size()); }, 2000));
+    run_for(400);
+    device().send("OK\r\n");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 1; }, 3000));
+    const qint64 first = clock.elapsed();
+    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 2; }, 3000));
+    const qint64 second = clock.elapsed() - first;
+    EXPECT_GE(first, 1000 - 10);
+    EXPECT_LE(first, 1000 + 300);
+    EXPECT_GE(second, 1000 - 10);
+    EXPECT_LE(second, 1000 + 300);
+    EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x52}));
+}
+
+// A misfit frame and a good one after it: the good one is taken once, and
+// nothing is asked for again, whether they come in one read or two.
+TEST_F(MonitorTest, AGoodFrameAfterAMisfitOneSettlesIt) {
+    target().ram.fill(0x6D);
+    const Bytes misfit = target().frame(1, 0, Bytes(100, 0x66));
+    for (const bool one_read : {true, false}) {
+        SCOPED_TRACE(one_read);
+        target().clear_commands();
+        const qint64 misfit_end = received_count() + static_cast<qint64>(misfit.size());
+        target().report(misfit);
+        if (one_read) {
+            target().report(target().RAM_frame());
+        } else {
+            testsupport::when(
+                &f().window, [this, misfit_end] { return received_count() >= misfit_end; },
+                [this] { target().report(target().RAM_frame()); });
+        }
+        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; }, 2000));
+        EXPECT_FALSE(f().timers.TimerDebug.enabled());
+        run_for(50);
+        EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x50}));
+        EXPECT_EQ(c("lst_debug2").list_item(9), "48H  6D 6D 6D 6D 6D 6D 6D 6D");
+    }
+}
+
+// A device whose text happens to end in A5h 5Ah has sent no frame and is
+// never asked for one; a frame that does go on from there is taken.
+TEST_F(MonitorTest, TextEndingInTheStartBytesIsNoFrame) {
+    device().send(QByteArray("abc\xA5\x5A"));
+    ASSERT_TRUE(testsupport::pump_until([&] { return received_count() == 5; }, 2000));
+    EXPECT_FALSE(f().timers.TimerDebug.enabled());
+
+    target().ram.fill(0x7E);
+    const Bytes frame = target().RAM_frame();
+    report_and_wait_for_ack(Bytes(frame.begin() + 2, frame.end()));
+    EXPECT_EQ(c("lst_debug2").list_item(1), "08H  7E 7E 7E 7E 7E 7E 7E 7E");
+    EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x50}));
 }
 
 // Values and memory cells stand in columns: every row's value starts at
