@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "link/bytes.h"
+#include "shell/model_selection.h"
 #include "sim/hex_text.h"
 #include "terminal/debug_monitor.h"
 #include "terminal_fixture.h"
@@ -84,27 +85,69 @@ class MonitorTest : public TerminalTest {
 
 TEST_F(MonitorTest, SFRFrameFillsTheRowsAndMarksWhatChanged) {
     for (int a = 0x80; a <= 0xFF; ++a) target().sfr[a] = static_cast<std::uint8_t>(a);
+    target().acc = 0xE0;
     target().set_pieces(7, 5);  // whatever the reads
     report_and_wait_for_ack(target().SFR_frame(0x80, 128));
     EXPECT_EQ(row_of("lst_debug1", "E0H"), "E0H  ACC         E0H  224");
     EXPECT_EQ(row_of("lst_debug1", "F5H"), "F5H  PCA_PWM3    F5H  245");
     EXPECT_TRUE(selected("E0H")) << "the first values after a refill are all new";
 
-    // The header's registers win over the run; only changed values are marked.
+    // Only changed values are marked.
     target().set_pieces(0, 0);
-    target().sfr[0xD0] = 0x42;
-    Bytes wire = target().SFR_frame(0x80, 128);
-    report_and_wait_for_ack(wire);
+    target().psw = 0x42;
+    target().sfr[0xF0] = 0x99;
+    report_and_wait_for_ack(target().SFR_frame(0x80, 128));
     EXPECT_EQ(row_of("lst_debug1", "D0H"), "D0H  PSW         42H   66");
     EXPECT_TRUE(selected("D0H"));
+    EXPECT_TRUE(selected("F0H"));
     EXPECT_FALSE(selected("E0H"));
 
     // A run of 90h to 9Fh: rows outside it and the header keep their text.
     target().sfr[0x90] = 0x11;
-    target().sfr[0xF0] = 0x99;
+    target().sfr[0xF0] = 0x55;
     report_and_wait_for_ack(target().SFR_frame(0x90, 16));
     EXPECT_EQ(row_of("lst_debug1", "90H"), "90H  P1          11H   17");
-    EXPECT_EQ(row_of("lst_debug1", "F0H"), "F0H  B           F0H  240");
+    EXPECT_EQ(row_of("lst_debug1", "F0H"), "F0H  B           99H  153");
+    EXPECT_TRUE(selected("F0H")) << "a row the frame does not reach keeps its mark";
+}
+
+// The header carries seven registers as the routine saved them, which win
+// over the run's values for the same addresses: each one from its own
+// place in the header, shown only where the series has a row for it.
+TEST_F(MonitorTest, HeaderRegistersWinOverTheRun) {
+    target().sfr.fill(0x5A);
+    target().psw = 0xD1;
+    target().acc = 0xE1;
+    target().tcon = 0x89;
+    target().t2con = 0xC9;
+    target().ccon = 0xD9;
+    target().ie = 0xA9;
+    target().sp = 0x82;
+    const std::pair<const char*, const char*> common[] = {
+        {"D0H", "D0H  PSW         D1H  209"}, {"E0H", "E0H  ACC         E1H  225"},
+        {"88H", "88H  TCON        89H  137"}, {"A8H", "A8H  IE          A9H  169"},
+        {"81H", "81H  SP          82H  130"}, {"F0H", "F0H  B           5AH   90"},
+    };
+    struct Group {
+        int series;
+        int rows;
+        std::pair<const char*, const char*> shown;
+        const char* absent;
+    };
+    const Group groups[] = {
+        {4, 67, {"D8H", "D8H  CCON        D9H  217"}, "C8H"},
+        {2, 41, {"C8H", "C8H  T2CON       C9H  201"}, "D8H"},
+    };
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.series);
+        f().chipdb.selected_model.series = g.series;
+        fill_SFR_list(f());
+        ASSERT_EQ(c("lst_debug1").list_count(), g.rows);
+        report_and_wait_for_ack(target().SFR_frame(0x80, 128));
+        for (const auto& [address, row] : common) EXPECT_EQ(row_of("lst_debug1", address), row);
+        EXPECT_EQ(row_of("lst_debug1", g.shown.first), g.shown.second);
+        EXPECT_EQ(row_of("lst_debug1", g.absent), "");
+    }
 }
 
 TEST_F(MonitorTest, MemoryFramesFillTheirLists) {
@@ -129,6 +172,26 @@ TEST_F(MonitorTest, MemoryFramesFillTheirLists) {
     EXPECT_EQ(c("lst_debug4").list_item(63), "03F8 3F 3F 3F 3F 3F 3F 3F 3F");
     report_and_wait_for_ack(target().EEPROM_frame(0x0210));
     EXPECT_EQ(c("lst_debug4").list_item(0), "0200 20 20 20 20 20 20 20 20");
+}
+
+TEST_F(MonitorTest, EEPROMAddressesFollowTheBlock) {
+    for (int i = 0; i < 0x10000; ++i) target().eeprom[i] = static_cast<std::uint8_t>(i >> 8);
+    // Each frame: the address it names, the first and last rows shown.
+    const std::tuple<int, const char*, const char*> frames[] = {
+        {0x0345, "0200 02 02 02 02 02 02 02 02", "03F8 03 03 03 03 03 03 03 03"},
+        {0x0210, "0200 02 02 02 02 02 02 02 02", "03F8 03 03 03 03 03 03 03 03"},
+        {0x0400, "0400 04 04 04 04 04 04 04 04", "05F8 05 05 05 05 05 05 05 05"},
+        {0x2001, "2000 20 20 20 20 20 20 20 20", "21F8 21 21 21 21 21 21 21 21"},
+        {0xFFFF, "FE00 FE FE FE FE FE FE FE FE", "FFF8 FF FF FF FF FF FF FF FF"},
+        {0x0000, "0000 00 00 00 00 00 00 00 00", "01F8 01 01 01 01 01 01 01 01"},
+    };
+    for (const auto& [address, first, last] : frames) {
+        SCOPED_TRACE(address);
+        report_and_wait_for_ack(target().EEPROM_frame(address));
+        EXPECT_EQ(c("lst_debug4").list_count(), 64);
+        EXPECT_EQ(c("lst_debug4").list_item(0), first);
+        EXPECT_EQ(c("lst_debug4").list_item(63), last);
+    }
 }
 
 TEST_F(MonitorTest, ASilentTargetGetsThreeRepeatRequests) {
@@ -336,13 +399,79 @@ TEST_F(TerminalTest, ContinueOpensThePortAndLetsTheTargetRun) {
 }
 
 TEST_F(MonitorTest, MonitorClearRefillsTheLists) {
+    target().sfr.fill(0x33);
     target().ram.fill(0x33);
-    report_and_wait_for_ack(target().RAM_frame());
-    report_and_wait_for_ack(target().EEPROM_frame(0x1000));
-    press("comDebugClear", 2);
-    EXPECT_EQ(c("lst_debug2").list_item(0), "00H ");
-    EXPECT_EQ(c("lst_debug4").list_item(0), "0000 ");
-    EXPECT_EQ(c("lst_debug1").list_item(0), "E0H  ACC");
+    target().xram.assign(1024, 0x33);
+    const auto report_all = [&] {
+        report_and_wait_for_ack(target().SFR_frame(0x80, 128));
+        report_and_wait_for_ack(target().RAM_frame());
+        report_and_wait_for_ack(target().XRAM_frame(1024));
+        report_and_wait_for_ack(target().EEPROM_frame(0x1000));
+    };
+    report_all();
+    press("comDebugClear", 0);
+    EXPECT_EQ(row_of("lst_debug1", "F0H"), "F0H  B           33H   51")
+        << "Clear Receive buffer leaves the monitor alone";
+    EXPECT_EQ(c("lst_debug4").list_item(0), "1000 00 00 00 00 00 00 00 00");
+
+    for (const int index : {1, 2}) {
+        SCOPED_TRACE(index);
+        report_all();
+        press("comDebugClear", index);
+        EXPECT_EQ(c("lst_debug1").list_count(), 67);
+        EXPECT_EQ(c("lst_debug1").list_item(0), "E0H  ACC");
+        EXPECT_EQ(c("lst_debug1").list_item(66), "F5H  PCA_PWM3");
+        EXPECT_EQ(c("lst_debug2").list_item(0), "00H ");
+        EXPECT_EQ(c("lst_debug3").list_item(127), "03F8 ");
+        EXPECT_EQ(c("lst_debug4").list_count(), 64);
+        EXPECT_EQ(c("lst_debug4").list_item(0), "0000 ");
+        EXPECT_EQ(c("lst_debug4").list_item(63), "01F8 ");
+    }
+    // Bare rows again: the next frame marks every value as new.
+    report_and_wait_for_ack(target().SFR_frame(0x80, 128));
+    EXPECT_TRUE(selected("F0H"));
+    EXPECT_TRUE(selected("E0H"));
+}
+
+// The SFR list holds the rows of the applied model's series, bare: applying
+// a model refills it (series 0 and 1 have no rows and leave it as it was).
+TEST_F(MonitorTest, SFRListFollowsTheModel) {
+    target().sfr.fill(0x21);
+    const auto apply = [&](const char* model) {
+        c("txtDevice").set_text(model);
+        ASSERT_EQ(set_MCU_type(f()), model);
+    };
+    const auto all_bare = [&] {
+        platform::Control& list = c("lst_debug1");
+        for (int r = 0; r < list.list_count(); ++r)
+            if (list.list_item(r).size() > 17) return false;
+        return list.list_count() > 0;
+    };
+    struct Step {
+        const char* model;
+        int rows;
+        int row;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"VRQ16M88ST+", 41, 10, "E8H  P4"},         // series 2
+        {"VRQ49M4789KT", 52, 29, "C7H  IDLE_CLK"},  // series 3
+        {"VRQ49M8274KT", 67, 35, "C7H  CLK_DIV"},   // series 4
+        {"VRQ16M88ST+", 41, 40, "B9H  SADEN"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.model);
+        report_and_wait_for_ack(target().SFR_frame(0x80, 128));
+        ASSERT_FALSE(all_bare());
+        apply(step.model);
+        EXPECT_EQ(c("lst_debug1").list_count(), step.rows);
+        EXPECT_EQ(c("lst_debug1").list_item(step.row), step.text);
+        EXPECT_TRUE(all_bare());
+    }
+    report_and_wait_for_ack(target().SFR_frame(0x80, 128));
+    apply("VRQ16M843ST");  // series 0
+    EXPECT_EQ(c("lst_debug1").list_count(), 41);
+    EXPECT_EQ(row_of("lst_debug1", "F0H"), "F0H  B           21H   33");
 }
 
 }  // namespace
