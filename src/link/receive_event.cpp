@@ -11,26 +11,21 @@ void MSComm1_OnComm(Form& f) {
     const Bytes chunk = from_qbytes(f.port.take_input());
     if (chunk.empty()) return;
     const ReceiveResult result = receive_bytes(f.link, chunk, f.chipdb.selected_model.checksum16);
-    bool debug_repeat_due = false;
     for (const ReceiveEvent& event : result.events) {
         if (event.kind == ReceiveEventKind::BootReply ||
             event.kind == ReceiveEventKind::BootReplyBadChecksum) {
             // The reply is in: its time-out must not end a later wait.
             f.timers.Timer1.set_enabled(false);
         }
-        // A frame that does not fit its type is asked for again like a
-        // damaged one.
-        if (event.kind == ReceiveEventKind::DebugFrame && !take_debug_frame(f, event.bytes)) {
-            debug_repeat_due = true;
-        }
+        if (event.kind == ReceiveEventKind::DebugFrame) take_debug_frame(f, event.bytes);
     }
     if (result.reset_link_requested) {
         f.port.discard_input();
         f.port.discard_output();
     }
     if (f.link.debug_receive_mode) {
-        if (debug_repeat_due) f.link.debug_retry_count = 3;
-        f.timers.TimerDebug.set_enabled(result.debug_timer_on || debug_repeat_due);
+        // Switched on anew, the second is counted from these bytes.
+        f.timers.TimerDebug.set_enabled(result.debug_timer_on);
         // Armed once per display step: re-arming would restart the countdown,
         // and a steady stream would never be shown.
         if (result.display_timer_on && !f.timers.TimerDebugDisplay.enabled())

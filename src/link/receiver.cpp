@@ -197,6 +197,7 @@ void debug_drop(ReceiveState& rx, ReceiveResult& result, ReceiveEventKind kind, 
     rx.sync2_seen = false;
     rx.reply_count = 0;
     rx.debug_retry_count = 3;
+    rx.debug_repeat_owed = true;
 }
 
 void terminal_steps(ReceiveState& rx, const std::uint8_t* data, std::size_t size,
@@ -206,8 +207,6 @@ void terminal_steps(ReceiveState& rx, const std::uint8_t* data, std::size_t size
     store_in_rings(rx, data, size);
     add_event(result, ReceiveEventKind::TerminalBytes, Bytes(data, data + size));
 
-    // Whether the last frame of this chunk ended damaged (a repeat is due).
-    bool repeat_due = false;
     std::size_t p = 0;
     while (p < size) {
         if (!rx.sync1_seen) {
@@ -246,7 +245,6 @@ void terminal_steps(ReceiveState& rx, const std::uint8_t* data, std::size_t size
         if (length < kMinDebugFrame || length > kMaxDebugFrame) {
             debug_drop(rx, result, ReceiveEventKind::DebugFrameDropped, DropReason::BadLength,
                        rx.reply_count);
-            repeat_due = true;
             continue;
         }
         if (rx.reply_count < length) continue;
@@ -254,20 +252,26 @@ void terminal_steps(ReceiveState& rx, const std::uint8_t* data, std::size_t size
         if ((sum & 0xFF) != rx.reply_buffer[length - 1]) {
             debug_drop(rx, result, ReceiveEventKind::DebugFrameBadCheck, DropReason::BadSum,
                        length);
-            repeat_due = true;
             continue;
         }
-        add_event(result, ReceiveEventKind::DebugFrame, held_bytes(rx, length));
+        Bytes frame = held_bytes(rx, length);
+        if (!debug_frame_fits(frame)) {
+            debug_drop(rx, result, ReceiveEventKind::DebugFrameDropped, DropReason::BadLength,
+                       length);
+            continue;
+        }
+        add_event(result, ReceiveEventKind::DebugFrame, std::move(frame));
         rx.reply_buffer[0] = 0;
         rx.reply_buffer[1] = 0;
         rx.sync1_seen = false;
         rx.sync2_seen = false;
         rx.reply_count = 0;
-        repeat_due = false;
+        rx.debug_repeat_owed = false;
     }
-    // A frame begun and not finished, or one that ended damaged: the timer
-    // asks for it again if the target falls silent.
-    result.debug_timer_on = rx.sync2_seen || repeat_due;
+    // Bytes that only look like the start bytes (a device's text may end in
+    // A5h 5Ah) do not wake the timer: only a frame that has begun, or a
+    // repeat still owed, is asked for when the target falls silent.
+    result.debug_timer_on = rx.reply_count > 0 || rx.debug_repeat_owed;
     result.display_timer_on = true;
 }
 
@@ -311,11 +315,36 @@ void clear_receive_state(ReceiveState& rx) {
     rx.sync2_seen = false;
 }
 
+bool debug_frame_fits(const Bytes& frame) {
+    const int data = static_cast<int>(frame.size()) - kMinDebugFrame;
+    if (data < 0) return false;
+    switch (frame[3]) {
+        case 0:
+            return data <= 128;
+        case 1:
+            return data == 256;
+        case 2:
+            return data <= 1024;
+        case 3:
+            return data == 512;
+        default:
+            return true;
+    }
+}
+
+void drop_debug_frame(ReceiveState& rx) {
+    rx.sync1_seen = false;
+    rx.sync2_seen = false;
+    rx.reply_count = 0;
+    rx.debug_repeat_owed = false;
+}
+
 void set_receive_mode(ReceiveState& rx, ReceiveMode mode) {
     clear_receive_state(rx);
     rx.reply_error = false;
     rx.expected_length = 0;
     rx.debug_retry_count = 0;
+    rx.debug_repeat_owed = false;
     rx.demo_mode = mode == ReceiveMode::Demo;
     rx.debug_receive_mode = mode == ReceiveMode::Terminal;
 }
@@ -329,18 +358,6 @@ ReceiveMode receive_mode(const ReceiveState& rx) {
 Bytes copy_reply_frame(const ReceiveState& rx, int& count) {
     count = std::clamp(rx.reply_count, 0, kReplyBufferSize);
     return Bytes(rx.reply_buffer.begin(), rx.reply_buffer.end());
-}
-
-int low_speed_wait_ms(const QString& settings_text) {
-    // The leading number of the text is the rate ("2400,e,8,1").
-    const QString text = settings_text.trimmed();
-    qint64 rate = 0;
-    for (const QChar ch : text) {
-        if (ch < '0' || ch > '9') break;
-        rate = rate * 10 + (ch.unicode() - u'0');
-        if (rate > 1000000000) break;
-    }
-    return rate < 4800 ? 30 : 0;
 }
 
 }  // namespace vrq

@@ -13,7 +13,7 @@
 // hold its checksum and end byte, or does not fit the buffer, is dropped at
 // once, and nothing is judged before the length field itself has arrived.
 
-#include <QString>
+#include <QtGlobal>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -74,6 +74,10 @@ struct ReceiveState {
     bool sync2_seen = false;
     // How many more times the debug-frame timer may drop a started frame.
     int debug_retry_count = 0;
+    // The last debug frame arrived damaged or did not fit its type, and no
+    // repeat request has gone out for it yet. It outlives the read it came
+    // in, so what follows it on the line cannot cancel the request.
+    bool debug_repeat_owed = false;
 
     TerminalRing terminal_ring;
     CompareRing compare_ring;
@@ -108,8 +112,8 @@ struct ReceiveResult {
     // (the receive state has already been reset).
     bool reset_link_requested = false;
     // Terminal mode only: whether TimerDebug is to run after this chunk (a
-    // debug frame is started and not yet handed over, or the last one ended
-    // damaged and is to be asked for again), and that the display step
+    // debug frame has begun, its AAh after A5h 5Ah, and is not yet handed
+    // over, or a repeat request is owed), and that the display step
     // (TimerDebugDisplay) is to be switched on. A damaged frame is dropped at
     // once and the hunt goes on with the next byte, also within the chunk.
     bool debug_timer_on = false;
@@ -132,6 +136,15 @@ void reset_receive_state(ReceiveState& rx);
 // hunt flags down.
 void clear_receive_state(ReceiveState& rx);
 
+// Whether a debug frame (from AAh on) has a length its type allows: an SFR
+// run of at most 128 values, the 256 bytes of RAM, at most 1024 bytes of
+// XRAM, a 512-byte EEPROM block; types 4 and above any length.
+bool debug_frame_fits(const Bytes& frame);
+
+// The retry tick's part: the debug frame in hand is dropped, the hunt starts
+// again at A5h, and the repeat request now going out settles what was owed.
+void drop_debug_frame(ReceiveState& rx);
+
 enum class ReceiveMode { BootLoader, Demo, Terminal };
 
 // The only way to change modes: a frame half assembled in one mode is never
@@ -143,9 +156,5 @@ ReceiveMode receive_mode(const ReceiveState& rx);
 // A copy of the whole reply buffer (2101 bytes); `count` := reply_count,
 // limited to the buffer.
 Bytes copy_reply_frame(const ReceiveState& rx, int& count);
-
-// How long the receive event waits before it reads: 30 ms when the port's
-// settings text begins with a rate below 4800, else 0.
-int low_speed_wait_ms(const QString& settings_text);
 
 }  // namespace vrq

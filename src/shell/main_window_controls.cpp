@@ -801,8 +801,9 @@ QFont main_window_font() {
 }
 
 void set_fixed_pitch_fonts(const platform::Controls& controls) {
-    // The hex views and their column headers line up character by character;
-    // at 9 pixels a header of sixteen columns fits its box.
+    // The hex views and their column headers line up character by character,
+    // and so do the register monitor's values and memory cells; at 9 pixels a
+    // header of sixteen columns fits its box.
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
@@ -810,7 +811,8 @@ void set_fixed_pitch_fonts(const platform::Controls& controls) {
     const std::pair<const char*, int> hex_texts[] = {
         {"txtBuffer", -1},       {"txtBuffer2", -1},      {"txtDataFlash1", -1},
         {"tetDataFlash2", -1},   {"txtBufferAddress", 0}, {"txtBufferAddress", 1},
-        {"txtBufferAddress", 2}, {"txtBufferAddress", 3},
+        {"txtBufferAddress", 2}, {"txtBufferAddress", 3}, {"lst_debug1", -1},
+        {"lst_debug2", -1},      {"lst_debug3", -1},      {"lst_debug4", -1},
     };
     for (const auto& [name, index] : hex_texts) {
         if (platform::Control* c = controls.find(QString::fromLatin1(name), index))

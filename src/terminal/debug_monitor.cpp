@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "link/receiver.h"
 #include "shell/form.h"
 #include "terminal/com_tool_port.h"
 #include "terminal/sfr_tables.h"
@@ -13,9 +14,7 @@ namespace {
 
 constexpr int kHeaderBytes = 16;  // AAh, length, type, address, the seven registers, R1, R0
 constexpr int kFrameOverhead = kHeaderBytes + 1;  // and the sum byte
-constexpr int kMaxSFRValues = 128;
 constexpr int kRAMBytes = 256;
-constexpr int kMaxXRAMBytes = 1024;
 constexpr int kEEPROMBlock = 512;
 constexpr int kRAMRows = 32;
 constexpr int kXRAMRows = 128;
@@ -97,25 +96,9 @@ QString memory_row_with_cells(const QString& row, const int (&cells)[8]) {
     return text;
 }
 
-bool debug_frame_fits(const Bytes& frame) {
-    const int data = data_bytes(frame);
-    if (data < 0) return false;
-    switch (frame[3]) {
-        case 0:
-            return data <= kMaxSFRValues;
-        case 1:
-            return data == kRAMBytes;
-        case 2:
-            return data <= kMaxXRAMBytes;
-        case 3:
-            return data == kEEPROMBlock;
-        default:
-            return true;
-    }
-}
-
-bool take_debug_frame(Form& f, const Bytes& frame) {
-    if (!debug_frame_fits(frame)) return false;
+void take_debug_frame(Form& f, const Bytes& frame) {
+    // The displays read the frame by its type's length.
+    if (!debug_frame_fits(frame)) return;
     switch (frame[3]) {
         case 0:
             show_SFR_frame(f, frame);
@@ -133,7 +116,6 @@ bool take_debug_frame(Form& f, const Bytes& frame) {
             break;
     }
     if (!acknowledge_off(f)) send_debug_command(f, kDebugAcknowledge);
-    return true;
 }
 
 void show_SFR_frame(Form& f, const Bytes& frame) {
@@ -210,9 +192,7 @@ void TimerDebug_timer(Form& f) {
     if (retries < 1) return;
     timer.set_enabled(true);
     // The frame in hand is dropped; the repeat comes from its first byte.
-    f.link.sync1_seen = false;
-    f.link.sync2_seen = false;
-    f.link.reply_count = 0;
+    drop_debug_frame(f.link);
     if (!acknowledge_off(f)) send_debug_command(f, kDebugRepeat);
     --retries;
 }

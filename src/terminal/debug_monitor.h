@@ -13,10 +13,9 @@
 //   lst_debug3  128 rows "0000 " to "03F8 " likewise (XRAM 0000h to 03FFh);
 //   lst_debug4  64 rows of the 512-byte EEPROM block shown, from its base.
 //
-// Frames are those the receiver hands over, from the AAh byte on; each type
-// has the lengths it may have (SFR run 0 to 128 values, RAM 256 bytes, XRAM
-// up to 1024, EEPROM 512), and a frame of another length is neither shown
-// nor acknowledged: it is asked for again like a damaged one.
+// Frames are those the receiver hands over, from the AAh byte on, with a
+// good sum and a length their type allows; the receiver drops the others and
+// the retry tick asks for them again.
 
 #include <QString>
 
@@ -43,12 +42,8 @@ QString SFR_row_with_value(const QString& row, int value);
 // characters 3j + 6 and 3j + 7. A cell given as -1 keeps what it showed.
 QString memory_row_with_cells(const QString& row, const int (&cells)[8]);
 
-// Whether the frame has a length its type allows (types 4 and above: any).
-bool debug_frame_fits(const Bytes& frame);
-
-// A frame with a good sum from the receiver: shown and acknowledged when it
-// fits its type. False when it does not fit (the caller arms the retries).
-bool take_debug_frame(Form& f, const Bytes& frame);
+// A good frame from the receiver: shown in its list and acknowledged.
+void take_debug_frame(Form& f, const Bytes& frame);
 
 // The displays, one per frame type; each rewrites its list from the frame.
 void show_SFR_frame(Form& f, const Bytes& frame);

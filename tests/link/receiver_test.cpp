@@ -420,7 +420,7 @@ TEST(DebugReceiver, FrameFoundWhereverTheReadsAreCut) {
 }
 
 TEST(DebugReceiver, HuntRestartsOnTheRightByte) {
-    const Bytes frame = debug_frame(1, Bytes(3, 0x55));
+    const Bytes frame = debug_frame(0, Bytes(3, 0x55));
     {
         ReceiveState rx = terminal_state();
         Bytes wire = from_hex("A5 5A 00");
@@ -445,24 +445,111 @@ TEST(DebugReceiver, StartedFrameKeepsTheTimerRunning) {
     const Bytes frame = debug_frame(2, Bytes(10, 0x01));
     Bytes wire = from_hex("A5 5A");
     wire.insert(wire.end(), frame.begin(), frame.begin() + 8);
-    // Cut anywhere after the start bytes, the target then falling silent.
-    for (std::size_t end = 2; end <= wire.size(); ++end) {
+    // Cut anywhere after the frame's AAh, the target then falling silent.
+    for (std::size_t end = 3; end <= wire.size(); ++end) {
         ReceiveState rx = terminal_state();
         ReceiveResult last;
         feed_chunks(rx, Bytes(wire.begin(), wire.begin() + end), {end - 1}, false, &last);
         EXPECT_TRUE(last.debug_timer_on) << "cut after " << end << " bytes";
         EXPECT_EQ(rx.debug_retry_count, 3);
     }
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Whether a frame is asked for again depends on the bytes alone, not on how
+// the reads cut them: a damaged frame, or one of a length its type cannot
+// have, is owed a repeat request whatever follows it, until a good frame
+// takes its place. Bytes that merely end in A5h 5Ah are no frame.
+TEST(DebugReceiver, RepeatOwedWhateverTheReadsAreCut) {
+    using K = ReceiveEventKind;
+    const Bytes start = from_hex("A5 5A");
+    Bytes damaged = debug_frame(0, from_hex("01 02"));
+    damaged.back() ^= 0xFF;
+    const Bytes misfit = debug_frame(3, Bytes(20, 0x44));  // an EEPROM block has 512 bytes
+    const Bytes good = debug_frame(0, from_hex("12 34"));
+    const Bytes text = from_hex("4F 4B 0D 0A");
+    struct Case {
+        const char* what;
+        Bytes wire;
+        std::vector<K> frames;
+        bool timer_on;
+    };
+    const Case cases[] = {
+        {"damaged, then text", joined({start, damaged, text}), {K::DebugFrameBadCheck}, true},
+        {"misfit, then text", joined({start, misfit, text}), {K::DebugFrameDropped}, true},
+        {"misfit, then good",
+         joined({start, misfit, start, good}),
+         {K::DebugFrameDropped, K::DebugFrame},
+         false},
+        {"good, then damaged",
+         joined({start, good, start, damaged}),
+         {K::DebugFrame, K::DebugFrameBadCheck},
+         true},
+        {"text ending in the start bytes", joined({text, start}), {}, false},
+        {"start bytes, then no frame", joined({start, text}), {}, false},
+        {"a frame's first byte", joined({text, start, from_hex("AA")}), {}, true},
+    };
+    for (const Case& c : cases) {
+        for (const auto& cuts : chunkings(c.wire.size())) {
+            ReceiveState rx = terminal_state();
+            ReceiveResult last;
+            std::vector<K> frames;
+            for (const ReceiveEvent& e : feed_chunks(rx, c.wire, cuts, false, &last))
+                if (e.kind != K::TerminalBytes) frames.push_back(e.kind);
+            EXPECT_EQ(frames, c.frames) << c.what << ", " << describe(cuts);
+            EXPECT_EQ(last.debug_timer_on, c.timer_on) << c.what << ", " << describe(cuts);
+        }
+    }
+}
+
+TEST(DebugReceiver, ARepeatRequestSettlesWhatWasOwed) {
+    Bytes damaged = debug_frame(0, from_hex("01 02"));
+    damaged.back() ^= 0xFF;
     ReceiveState rx = terminal_state();
     ReceiveResult last;
-    feed_chunks(rx, from_hex("41 A5"), {}, false, &last);
-    EXPECT_FALSE(last.debug_timer_on) << "a lone A5h in the text starts no frame";
+    feed_chunks(rx, joined({from_hex("A5 5A"), damaged}), {}, false, &last);
+    ASSERT_TRUE(last.debug_timer_on);
+    drop_debug_frame(rx);
+    feed_chunks(rx, from_hex("4F 4B"), {}, false, &last);
+    EXPECT_FALSE(last.debug_timer_on) << "only bytes that begin a frame wake the timer again";
+
+    // A frame cut off by the tick is not finished by the bytes after it.
+    const Bytes good = debug_frame(0, from_hex("12 34"));
+    feed_chunks(rx, joined({from_hex("A5 5A"), Bytes(good.begin(), good.begin() + 9)}), {});
+    drop_debug_frame(rx);
+    const auto events = feed_chunks(rx, Bytes(good.begin() + 9, good.end()), {}, false, &last);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, ReceiveEventKind::TerminalBytes);
+    EXPECT_FALSE(last.debug_timer_on);
+}
+
+TEST(DebugReceiver, EachFrameTypeHasItsLengths) {
+    const auto frame = [](std::uint8_t type, int data) {
+        Bytes f(17 + static_cast<std::size_t>(data));
+        f[3] = type;
+        return f;
+    };
+    EXPECT_TRUE(debug_frame_fits(frame(0, 0)));
+    EXPECT_TRUE(debug_frame_fits(frame(0, 128)));
+    EXPECT_FALSE(debug_frame_fits(frame(0, 129)));
+    EXPECT_TRUE(debug_frame_fits(frame(1, 256)));
+    EXPECT_FALSE(debug_frame_fits(frame(1, 255)));
+    EXPECT_TRUE(debug_frame_fits(frame(2, 1024)));
+    EXPECT_FALSE(debug_frame_fits(frame(2, 1025)));
+    EXPECT_TRUE(debug_frame_fits(frame(3, 512)));
+    EXPECT_FALSE(debug_frame_fits(frame(3, 20)));
+    EXPECT_TRUE(debug_frame_fits(frame(9, 3)));
 }
 
 TEST(DebugReceiver, DamagedFrameRestartsTheHuntAtOnce) {
     Bytes bad = debug_frame(3, Bytes(4, 0x20));
     bad.back() ^= 0xFF;
-    const Bytes good = debug_frame(1, Bytes(3, 0x55));
+    const Bytes good = debug_frame(0, Bytes(3, 0x55));
     Bytes wire = from_hex("A5 5A");
     wire.insert(wire.end(), bad.begin(), bad.end());
     const std::size_t bad_end = wire.size();
@@ -492,8 +579,9 @@ TEST(DebugReceiver, DamagedFrameRestartsTheHuntAtOnce) {
 
 TEST(DebugReceiver, FramesBackToBackInOneReadAreAllFound) {
     Bytes wire;
-    for (std::uint8_t type = 0; type < 3; ++type) {
-        const Bytes frame = debug_frame(type, Bytes(8, type));
+    for (const auto& [type, size] :
+         {std::pair<std::uint8_t, std::size_t>{0, 8}, {1, 256}, {2, 8}}) {
+        const Bytes frame = debug_frame(type, Bytes(size, type));
         wire.insert(wire.end(), {0xA5, 0x5A});
         wire.insert(wire.end(), frame.begin(), frame.end());
     }
@@ -514,7 +602,7 @@ TEST(DebugReceiver, LengthsThatLieAreDropped) {
         EXPECT_FALSE(rx.sync1_seen);
     }
     // The longest frame (1099 bytes) still passes.
-    const Bytes longest = debug_frame(2, Bytes(kMaxDebugFrame - 17, 0x33));
+    const Bytes longest = debug_frame(9, Bytes(1099 - 17, 0x33));
     Bytes wire = from_hex("A5 5A");
     wire.insert(wire.end(), longest.begin(), longest.end());
     wire.insert(wire.end(), 200, 0x00);  // more bytes in the same read
@@ -584,12 +672,7 @@ TEST(ReceiveHelpers, ModeSwitchDropsAHalfAssembledFrame) {
     EXPECT_FALSE(rx.demo_reply_ready);
 }
 
-TEST(ReceiveHelpers, LowSpeedWaitAndLinkReset) {
-    EXPECT_EQ(low_speed_wait_ms("2400,n,8,1"), 30);
-    EXPECT_EQ(low_speed_wait_ms("1200,e,8,1"), 30);
-    EXPECT_EQ(low_speed_wait_ms("4800,e,8,1"), 0);
-    EXPECT_EQ(low_speed_wait_ms("115200,n,8,1"), 0);
-
+TEST(ReceiveHelpers, LinkResetKeepsTheBytes) {
     ReceiveState rx = boot_state();
     Bytes reply = from_hex("68 00 14 50");
     reply.insert(reply.end(), 14, 0x01);

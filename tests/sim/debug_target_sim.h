@@ -5,6 +5,7 @@
 //
 //   frame:    A5 5A | AA len_hi len_lo type 00 addr_hi addr_lo
 //                     PSW ACC TCON T2CON CCON IE SP R1 R0  data...  sum
+//             (the header's registers as saved on entry, the data as read);
 //             the length counts from AAh through the sum byte; the sum is
 //             that of the bytes from AAh through the last data byte, mod 256;
 //             types: 0 a run of SFR values from addr_lo, 1 the 256 bytes of
@@ -38,9 +39,12 @@ class DebugTargetSim {
     }
 
     // The target's state.
-    std::array<std::uint8_t, 256> sfr{};  // by register address
+    std::array<std::uint8_t, 256> sfr{};  // by register address, as the run reads them
     std::array<std::uint8_t, 256> ram{};
-    std::uint8_t r0 = 0, r1 = 0;  // the working registers, as the header carries them
+    // What the routine saved on entry, before its own work changed them: the
+    // header carries these, so they may differ from the run's values.
+    std::uint8_t psw = 0, acc = 0, tcon = 0, t2con = 0, ccon = 0, ie = 0, sp = 0;
+    std::uint8_t r0 = 0, r1 = 0;  // the working registers
     std::vector<std::uint8_t> xram = std::vector<std::uint8_t>(1024);
     std::vector<std::uint8_t> eeprom = std::vector<std::uint8_t>(0x10000);
 
