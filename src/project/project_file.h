@@ -75,6 +75,7 @@ enum class ProjectFault {
     OldVersion,    // a "VER" line below 1.2 or not a number
     NoModel,       // no "MCU_Type" line
     UnknownModel,  // a model the chip table does not hold
+    NoEnd,         // no "END" line, so no code image either
     CodeImage,     // the code image is missing, damaged or does not match its sum
     EEPROMImage,   // the same for the EEPROM image
 };
