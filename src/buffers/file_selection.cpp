@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTabBar>
 #include <algorithm>
+#include <utility>
 
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
@@ -180,12 +181,11 @@ void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer) {
     f.c(c.check_sum_box).set_text(QString());
 }
 
-void show_project_image(Form& f, FileBuffer& buffer, const QString& project,
-                        const QString& recorded_name) {
-    buffer.project_image = ProjectImage{project, recorded_name};
-    QString caption = QStringLiteral("Project: ") + QFileInfo(project).fileName();
-    if (!recorded_name.isEmpty()) caption += QStringLiteral(" (") + recorded_name + ')';
+void set_project_image(Form& f, FileBuffer& buffer, ProjectImage image) {
+    QString caption = QStringLiteral("Project: ") + QFileInfo(image.project).fileName();
+    if (!image.file_name.isEmpty()) caption += QStringLiteral(" (") + image.file_name + ')';
     f.c(controls_of(buffer).frame).set_caption(caption);
+    buffer.project_image = std::move(image);
 }
 
 void read_file_load_options(Form& f, FileBuffer& buffer) {

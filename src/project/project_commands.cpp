@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "buffers/buffers_form.h"
 #include "buffers/number_text.h"
@@ -175,10 +176,9 @@ QString last_value(const std::vector<KeyedLine>& rows, const QString& key) {
     return value;
 }
 
-// Puts a project's image into a buffer, which then names the project and the
-// file the project recorded under `name_key`.
+// Puts a project's image into a buffer, which then names where it came from.
 void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& image,
-               const QString& project, const ProjectRead& read, const QString& name_key) {
+               ProjectImage source) {
     std::copy(image.begin(), image.end(), buffer.data.begin());
     const auto last = static_cast<std::int32_t>(image.size()) - 1;
     buffer.low_address = 0;
@@ -186,7 +186,7 @@ void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& ima
     buffer.last_address = last;
     buffer.loaded = true;
     update_buffer_view_range(f, buffer);
-    show_project_image(f, buffer, project, last_value(read.rows, name_key));
+    set_project_image(f, buffer, std::move(source));
 }
 
 // Applies a project that has passed every check. False only when the model
@@ -220,11 +220,13 @@ bool apply_project(Form& f, const QString& project, const ProjectRead& read) {
         if (option >= 0) apply_stored_value(f, series_table, option, line.value);
     }
 
-    put_image(f, f.buffers.code_file, read.code, project, read, kCodeFileNameKey);
+    put_image(f, f.buffers.code_file, read.code,
+              {project, last_value(read.rows, kCodeFileNameKey)});
     take_check_sum_from_box(f, f.buffers.code_file, f.buffers.code_check_sum_suffix,
                             "File_Check_Sum");
     if (read.eeprom) {
-        put_image(f, f.buffers.EEPROM_file, *read.eeprom, project, read, kDataFileNameKey);
+        put_image(f, f.buffers.EEPROM_file, *read.eeprom,
+                  {project, last_value(read.rows, kDataFileNameKey)});
         take_check_sum_from_box(f, f.buffers.EEPROM_file, f.buffers.data_check_sum_suffix,
                                 "Dtat_File_CheckSum");
     }
