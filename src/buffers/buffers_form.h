@@ -23,8 +23,15 @@ void wire_buffers_events(Form& f);
 
 // Clears one buffer and its page: every byte `fill_byte`, addresses 0 and
 // 1023, check sum 0, not loaded (the code buffer also clears `file_loaded`),
-// the view redrawn from 0, the frame caption and check-sum box emptied.
+// no project's image, the view redrawn from 0, the frame caption and
+// check-sum box emptied.
 void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer);
+// A project's image has been put into `buffer`: the image belongs to that
+// project until a file is loaded into the buffer or it is reset, and the
+// page says so with the file name the project recorded for the image:
+// "Project: line.VRQ (Program File: D:\work\demo.hex)". Nothing is stored
+// as the last file, so a reload never reads the recorded file.
+void set_project_image(Form& f, FileBuffer& buffer, ProjectImage image);
 // `load_offset` from the page's start-address box, `clear_before_load` from its clear box.
 void read_file_load_options(Form& f, FileBuffer& buffer);
 // The open dialog for the code file ("AP") or the EEPROM file ("DATA");

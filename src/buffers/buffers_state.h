@@ -3,9 +3,17 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vrq {
+
+// Where an image that a project file brought came from: the project file,
+// and the file name the project recorded for the image.
+struct ProjectImage {
+    QString project;
+    QString file_name;
+};
 
 // One image and the bookkeeping of its last load.
 struct FileBuffer {
@@ -28,6 +36,10 @@ struct FileBuffer {
     std::int32_t load_offset = 0;
     bool clear_before_load = true;
     bool loaded = false;
+    // Set while the buffer holds an image that a project file brought. Only
+    // a completed load and a reset end it, so unlocking the project's
+    // options leaves the image the project's.
+    std::optional<ProjectImage> project_image;
 
     FileBuffer(const char* buffer_kind, std::size_t size) : kind(buffer_kind), data(size, 0) {}
     // The code buffer, compared as every procedure compares it: upper-cased.

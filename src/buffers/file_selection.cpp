@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTabBar>
 #include <algorithm>
+#include <utility>
 
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
@@ -94,7 +95,7 @@ void open_button_click(Form& f, bool code) {
     if (f.buffers.load_running) return;
     const QString path = select_file(f, code ? QStringLiteral("AP") : QStringLiteral("DATA"));
     if (path.isEmpty()) return;
-    if (has_project_suffix(path)) {
+    if (is_project_file_name(path)) {
         show_project_page(f);
         load_project_file(f, path);
         return;
@@ -102,8 +103,9 @@ void open_button_click(Form& f, bool code) {
     load_file_into_buffer(f, path, code ? f.buffers.code_file : f.buffers.EEPROM_file);
 }
 
-void remember_loaded_file(Form& f, const FileBuffer& buffer, const QString& path) {
+void remember_loaded_file(Form& f, FileBuffer& buffer, const QString& path) {
     const BufferControls& c = controls_of(buffer);
+    buffer.project_image.reset();
     (buffer.is_code() ? f.buffers.code_file_path : f.buffers.data_file_path) = path;
     f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix) + path);
     f.settings.put(kSettingsSection, c.path_key, path);
@@ -169,6 +171,7 @@ void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer) {
     buffer.first_address = 0;
     buffer.check_sum = 0;
     buffer.loaded = false;
+    buffer.project_image.reset();
     if (buffer.is_code()) f.buffers.file_loaded = false;
     const BufferControls& c = controls_of(buffer);
     // The view shows the buffer from its first address on.
@@ -176,6 +179,13 @@ void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer) {
     f.c("vscFile", c.view).set_range(0, 64);
     f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix));
     f.c(c.check_sum_box).set_text(QString());
+}
+
+void set_project_image(Form& f, FileBuffer& buffer, ProjectImage image) {
+    QString caption = QStringLiteral("Project: ") + QFileInfo(image.project).fileName();
+    if (!image.file_name.isEmpty()) caption += QStringLiteral(" (") + image.file_name + ')';
+    f.c(controls_of(buffer).frame).set_caption(caption);
+    buffer.project_image = std::move(image);
 }
 
 void read_file_load_options(Form& f, FileBuffer& buffer) {

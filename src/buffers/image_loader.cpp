@@ -53,9 +53,8 @@ bool has_hex_suffix(const QString& path) {
            0;
 }
 
-bool has_project_suffix(const QString& path) {
-    return QFileInfo(path.trimmed()).suffix().compare(QStringLiteral("vrq"), Qt::CaseInsensitive) ==
-           0;
+bool is_project_file_name(const QString& path) {
+    return QFileInfo(path.trimmed()).fileName().toUpper().contains(QStringLiteral(".VRQ"));
 }
 
 bool looks_like_hex(const QByteArray& head) {

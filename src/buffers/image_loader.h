@@ -14,8 +14,9 @@ namespace vrq {
 
 // True when the file name's suffix is ".hex", in any case ("app.HEX.bin" is not).
 bool has_hex_suffix(const QString& path);
-// True when the file name's suffix is ".vrq", in any case: a project file.
-bool has_project_suffix(const QString& path);
+// True when the file's name, upper-cased, contains ".VRQ" ("line.VRQ",
+// "line.vrq.bak"): a project file. The folders on the path do not count.
+bool is_project_file_name(const QString& path);
 
 // A file without a ".hex" suffix is read as Intel HEX when its first three
 // lines begin with ":" (a file of fewer lines counts its last line again),

@@ -207,9 +207,10 @@ void comDownload_click(Form& f, int index) {
         return;
     }
     const RunningOperation running(f);
-    // An opened project's image is the one to program, not the last code file.
+    // A project's image is the one to program, not the last code file, until
+    // a code file is loaded again (unlocking the options does not end it).
     const bool reload =
-        f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.project.project_locked;
+        f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
     if (reload && !reload_code_file(f)) return;
     if (!auto_increase_before_job(f)) return;
     if (!encode_options(f)) {
@@ -246,7 +247,7 @@ void comReadChipLock_click(Form& f) {
 }
 
 void Timer12_timer(Form& f) {
-    if (!f.buffers.file_loaded || f.project.project_locked) return;
+    if (!f.buffers.file_loaded || f.buffers.code_file.project_image) return;
     const bool download_box = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1;
     const bool command_box = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
     if (!download_box && !command_box) return;

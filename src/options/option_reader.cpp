@@ -1,10 +1,9 @@
 #include "options/option_reader.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "options/option_numbers.h"
 #include "options/option_binding.h"
+#include "options/option_numbers.h"
 #include "options/option_tables.h"
 #include "platform/control.h"
 #include "shell/form.h"
@@ -64,12 +63,12 @@ bool restore_row_value(Form& f, int table, int row_number, const QString& value)
     if (is_list_index_key(row->key)) {
         // A project written by another model, edited by hand or damaged must
         // not leave a combo with no entry or a wrong one: the stored index is
-        // taken only when it names an entry of the list.
+        // taken only when it names an entry of the list. It is checked while
+        // it is still a number: a huge value ("1e300") has no integer.
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(number)) return false;
-        const std::int64_t index = round_half_even(number);
-        if (index < 0 || index >= control->list_count()) return false;
+        const double index = ok ? round_half_even(number) : -1.0;
+        if (!(index >= 0 && index < control->list_count())) return false;
         return control->set_list_index(static_cast<int>(index));
     }
     if (row->property == QLatin1String("Value")) {

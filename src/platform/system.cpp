@@ -11,7 +11,8 @@ namespace platform {
 
 namespace {
 int beeps = 0;
-}
+QString program_folder_override;  // set by tests
+}  // namespace
 
 void beep() {
     ++beeps;
@@ -47,10 +48,15 @@ bool write_file_atomically(const QString& path, const QByteArray& bytes, QString
 }
 
 QString program_folder() {
+    if (!program_folder_override.isEmpty()) return program_folder_override;
     const QString beside = QCoreApplication::applicationDirPath();
     const QFileInfo info(beside);
     if (!beside.isEmpty() && info.isDir() && info.isWritable()) return beside;
     return QDir::homePath();
+}
+
+void set_program_folder(const QString& folder) {
+    program_folder_override = folder;
 }
 
 }  // namespace platform

@@ -22,5 +22,7 @@ bool write_file_atomically(const QString& path, const QByteArray& bytes, QString
 
 // The folder beside the program, when it is writable; else the user's home.
 QString program_folder();
+// Tests put the program's folder elsewhere; an empty path gives the real one back.
+void set_program_folder(const QString& folder);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "buffers/buffers_form.h"
@@ -24,6 +25,8 @@ namespace vrq {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+const QString kCodeFileNameKey = QStringLiteral("File_Name");
+const QString kDataFileNameKey = QStringLiteral("Dtat_File_Name");
 const QString kFilter = QStringLiteral("*.VRQ |*.VRQ|All Files (*.*)|*.*");
 // Far more than the largest project file (two full images as hex).
 constexpr qint64 kLargestProjectFile = 4LL * 1024 * 1024;
@@ -53,11 +56,22 @@ std::vector<std::uint8_t> image_of(const FileBuffer& buffer) {
     return std::vector<std::uint8_t>(buffer.data.begin(), buffer.data.begin() + high + 1);
 }
 
+// A header line's value. The file name lines keep what the project that
+// filled a buffer recorded, as long as the buffer holds that project's
+// image; the frames themselves name the project too.
+QString header_value(Form& f, const QString& key) {
+    const FileBuffer* buffer = key == kCodeFileNameKey   ? &f.buffers.code_file
+                               : key == kDataFileNameKey ? &f.buffers.EEPROM_file
+                                                         : nullptr;
+    if (buffer && buffer->project_image) return buffer->project_image->file_name;
+    return get_common_control_value(f, key);
+}
+
 ProjectContent project_content(Form& f) {
     ProjectContent content;
     for (int r = 0; r < option_table_span(kGeneralControlsTable); ++r) {
         const OptionRow* row = option_row(f.options, kGeneralControlsTable, r);
-        content.header.push_back({row->key, get_common_control_value(f, row->key)});
+        content.header.push_back({row->key, header_value(f, row->key)});
     }
     read_option_controls(f);
     const int series = f.chipdb.selected_model.series;
@@ -99,6 +113,9 @@ QString fault_message(const ProjectRead& read) {
             return QStringLiteral("Can not find the MCU type: (the project file names no model)");
         case ProjectFault::UnknownModel:
             return QStringLiteral("Can not find the MCU type: ") + read.model;
+        case ProjectFault::NoEnd:
+            return QStringLiteral(
+                "The project file is not complete: it has no \"END\" line and no code image.");
         case ProjectFault::CodeImage:
             return QStringLiteral("The check sum of code file is incorrect.");
         case ProjectFault::EEPROMImage:
@@ -117,7 +134,8 @@ bool is_check_sum_key(const QString& key) {
 // value is one that control can hold: a check box takes "0" or "1", an
 // option button is selected by "True" (the "True" of its partner clears
 // it), a list takes an index inside the list, a check-sum box a check sum.
-// Captions are the program's own and are never written from a file.
+// Captions are the program's own and are never written from a file (the
+// file names are kept as data instead, see put_image).
 bool apply_stored_value(Form& f, int table, int row_number, const QString& value) {
     const OptionRow* row = option_row(f.options, table, row_number);
     platform::Control* control = row ? find_row_control(f, *row) : nullptr;
@@ -148,7 +166,19 @@ void take_check_sum_from_box(Form& f, FileBuffer& buffer, QString& suffix, const
     if (h >= 0) suffix = text.mid(h);
 }
 
-void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& image) {
+// The value of the last row with `key`: a later line overrules an earlier
+// one, as it does when the rows are applied in order.
+QString last_value(const std::vector<KeyedLine>& rows, const QString& key) {
+    QString value;
+    for (const KeyedLine& row : rows) {
+        if (row.key == key) value = row.value;
+    }
+    return value;
+}
+
+// Puts a project's image into a buffer, which then names where it came from.
+void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& image,
+               ProjectImage source) {
     std::copy(image.begin(), image.end(), buffer.data.begin());
     const auto last = static_cast<std::int32_t>(image.size()) - 1;
     buffer.low_address = 0;
@@ -156,11 +186,12 @@ void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& ima
     buffer.last_address = last;
     buffer.loaded = true;
     update_buffer_view_range(f, buffer);
+    set_project_image(f, buffer, std::move(source));
 }
 
 // Applies a project that has passed every check. False only when the model
 // cannot be applied after all (its lookup has said so; nothing changed).
-bool apply_project(Form& f, const ProjectRead& read) {
+bool apply_project(Form& f, const QString& project, const ProjectRead& read) {
     if (!apply_model(f, read.model)) return false;
     f.c("Label2", 6).set_caption(QStringLiteral("MCU Type: ") + f.c("txtDevice").text());
 
@@ -169,7 +200,10 @@ bool apply_project(Form& f, const ProjectRead& read) {
     // writes work on the project's own values.
     f.c("cheAuto_Increase").set_value(0);
     f.c("cheData_Auto_Increase").set_value(0);
-    std::vector<std::pair<int, QString>> ticks;  // general-table rows and values, in file order
+    // Each check box is ticked once, with the last value the file gives it:
+    // a file that ticks and unticks a box line after line checks (and warns
+    // about) its serial number once.
+    std::map<int, QString> ticks;  // general-table row -> value
     const int series_table = option_table_for_series(f.chipdb.selected_model.series);
     for (const KeyedLine& line : read.rows) {
         const int general = find_option_row(f.options, kGeneralControlsTable, line.key);
@@ -177,7 +211,7 @@ bool apply_project(Form& f, const ProjectRead& read) {
             const OptionRow* row = option_row(f.options, kGeneralControlsTable, general);
             const platform::Control* control = find_row_control(f, *row);
             if (control && control->kind() == platform::Kind::CheckBox) {
-                ticks.emplace_back(general, line.value);
+                ticks[general] = line.value;
             } else {
                 apply_stored_value(f, kGeneralControlsTable, general, line.value);
             }
@@ -186,11 +220,13 @@ bool apply_project(Form& f, const ProjectRead& read) {
         if (option >= 0) apply_stored_value(f, series_table, option, line.value);
     }
 
-    put_image(f, f.buffers.code_file, read.code);
+    put_image(f, f.buffers.code_file, read.code,
+              {project, last_value(read.rows, kCodeFileNameKey)});
     take_check_sum_from_box(f, f.buffers.code_file, f.buffers.code_check_sum_suffix,
                             "File_Check_Sum");
     if (read.eeprom) {
-        put_image(f, f.buffers.EEPROM_file, *read.eeprom);
+        put_image(f, f.buffers.EEPROM_file, *read.eeprom,
+                  {project, last_value(read.rows, kDataFileNameKey)});
         take_check_sum_from_box(f, f.buffers.EEPROM_file, f.buffers.data_check_sum_suffix,
                                 "Dtat_File_CheckSum");
     }
@@ -225,7 +261,7 @@ bool open_project(Form& f, const QString& path) {
         f.dialogs.message(fault_message(read));
         return false;
     }
-    return apply_project(f, read);
+    return apply_project(f, path, read);
 }
 
 }  // namespace

@@ -76,9 +76,14 @@ const OldKey& old_map_row(const OldKey* options, int r) {
     return kSharedRows[r - (kLastOptionRow - kFirstOptionRow + 1)];
 }
 
-// The file as lines: single-byte text, CR LF or LF line ends.
+// The file as lines: single-byte text, CR LF or LF line ends. An editor
+// that saved the file again as UTF-8 put a byte-order mark before it.
 QStringList text_lines(const QByteArray& bytes) {
-    QStringList lines = QString::fromLatin1(bytes).split(QLatin1Char('\n'));
+    static const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+    const QString text = bytes.startsWith(kUtf8Mark)
+                             ? QString::fromUtf8(bytes.mid(kUtf8Mark.size()))
+                             : QString::fromLatin1(bytes);
+    QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     }
@@ -273,10 +278,16 @@ ProjectRead read_project_file(const QByteArray& bytes, const ChipTable& chip_tab
         return out;
     }
 
+    if (end_line < 0) {
+        out.fault = ProjectFault::NoEnd;
+        return out;
+    }
+    // A file without a sum line holds an image whose bytes sum to 0.
     const KeyedLine* code_sum = find_row(rows, QStringLiteral("buffer_check_sum"));
     std::optional<std::vector<std::uint8_t>> code;
-    if (code_sum && end_line >= 0 && end_line + 1 < lines.size()) {
-        code = checked_image(lines.at(end_line + 1), code_sum->value, code_capacity);
+    if (end_line + 1 < lines.size()) {
+        code = checked_image(lines.at(end_line + 1),
+                             code_sum ? code_sum->value : QStringLiteral("0"), code_capacity);
     }
     if (!code) {
         out.fault = ProjectFault::CodeImage;

@@ -8,7 +8,9 @@
 // loaded, a line end follows and then "Data_File_Begin:",
 // "data_buffer_check_sum:  <sum>", the EEPROM image line and
 // "Data_File_End", each ending in CR LF. Older files have no "VER" line and
-// name their header lines after the controls they were read from.
+// name their header lines after the controls they were read from. A file
+// that an editor saved again as UTF-8 starts with a byte-order mark, which
+// is skipped.
 //
 // Reading checks the whole file before the window is touched: a file whose
 // model is unknown or whose images do not match their sums is refused as a
@@ -75,6 +77,7 @@ enum class ProjectFault {
     OldVersion,    // a "VER" line below 1.2 or not a number
     NoModel,       // no "MCU_Type" line
     UnknownModel,  // a model the chip table does not hold
+    NoEnd,         // no "END" line, so no code image either
     CodeImage,     // the code image is missing, damaged or does not match its sum
     EEPROMImage,   // the same for the EEPROM image
 };

@@ -2,6 +2,7 @@
 // their dialogs, loads that complete and loads that change nothing, the
 // reload before a download and the guard against a second load.
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTabBar>
 #include <functional>
@@ -238,8 +239,15 @@ TEST_F(BuffersForm, AProjectFileOpensTheProjectPageNotAnImage) {
     EXPECT_FALSE(f().buffers.file_loaded);
     EXPECT_EQ(f().settings.get("Settings", "FilePath", ""), data_path("blink.ihx"));
 
-    // ".vrq" inside a name that ends otherwise is an image.
-    h.dialogs.choose_file(file("old.vrq.bin", QByteArray("\x01", 1)));
+    // ".vrq" anywhere in the name (a backup copy, say) is a project too;
+    // in a folder's name it is not.
+    strip.tab_bar()->setCurrentIndex(0);
+    h.dialogs.choose_file(file("Line.vrq.bak", "[Project]\r\n"));
+    comLoadDataFile_Click(f());
+    EXPECT_EQ(strip.tab_bar()->currentIndex(), strip.tab_index("Batch_quantity"));
+    EXPECT_FALSE(f().buffers.EEPROM_file.loaded);
+    QDir(dir.path()).mkdir("lines.VRQ");
+    h.dialogs.choose_file(file("lines.VRQ/image.bin", QByteArray("\x01", 1)));
     comLoadDataFile_Click(f());
     EXPECT_TRUE(f().buffers.EEPROM_file.loaded);
 }

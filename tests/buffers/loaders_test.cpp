@@ -248,9 +248,11 @@ TEST(FileKind, SuffixDecidesAndContentDecidesTheRest) {
     EXPECT_TRUE(has_hex_suffix("/tmp/app.hex"));
     EXPECT_FALSE(has_hex_suffix("/tmp/app.HEX.bin"));
     EXPECT_FALSE(has_hex_suffix("/tmp/my.hexfiles/app.bin"));
-    EXPECT_TRUE(has_project_suffix("C:/work/Board.Vrq"));
-    EXPECT_FALSE(has_project_suffix("/tmp/app.vrq.hex"));
-    EXPECT_FALSE(has_project_suffix("/tmp/projects.VRQ/app.bin"));
+    EXPECT_TRUE(is_project_file_name("C:/work/Board.Vrq"));
+    EXPECT_TRUE(is_project_file_name("/tmp/line.VRQ.bak"));
+    EXPECT_TRUE(is_project_file_name("/tmp/app.vrq.hex"));
+    EXPECT_FALSE(is_project_file_name("/tmp/appvrq.hex"));
+    EXPECT_FALSE(is_project_file_name("/tmp/projects.VRQ/app.bin"));
 
     EXPECT_TRUE(looks_like_hex(":00000001FF\n:00000001FF\n:00000001FF\n"));
     EXPECT_TRUE(looks_like_hex(":0300100011223387\r\n:00000001FF\r\n"));  // two lines

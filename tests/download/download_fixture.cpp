@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "download/stop.h"
 #include "link/port_control.h"
 #include "shell/log.h"
 
@@ -161,6 +162,17 @@ void DownloadTest::press(const QString& name, int index) {
 
 void DownloadTest::after(int ms, std::function<void()> action) {
     QTimer::singleShot(ms, &f().window, std::move(action));
+}
+
+void DownloadTest::within_deadline(const std::function<void()>& action, int deadline_ms) {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [this, deadline_ms] {
+        ADD_FAILURE() << "a job still ran after " << deadline_ms << " ms; stopped";
+        comStop_Download_click(f());
+    });
+    deadline.start(deadline_ms);
+    action();
 }
 
 void DownloadTest::shorten_waits(std::vector<int> long_ms, int short_ms) {

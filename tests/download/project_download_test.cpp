@@ -1,6 +1,8 @@
 // A model that the device tree does not list, applied from a project file
 // and programmed: its image and its options reach the chip (not a reload of
 // the last code file), and the project's lock holds after the download.
+// Unlocking the options (Modify) leaves the project's image the one to
+// program, reload box or file watcher.
 #include "download/download_command.h"
 #include "download_fixture.h"
 #include "options/option_exchange.h"
@@ -11,36 +13,55 @@
 namespace vrq {
 namespace {
 
-TEST_F(DownloadTest, AProjectAppliesASeries4ModelAndItsChipIsProgrammed) {
-    use_chip(kSeries4);
-    const std::vector<std::uint8_t> image = test_image(1000, 11);
-    const QString code_file = open_code_file(image);
-    c("cekReloadFileWhileFileChange").set_value(1);
-    Timer12_timer(f());             // the watcher knows the file
-    c("Option2", 0).set_value(-1);  // clear the data flash to 00h: not the panel's start
-    ASSERT_TRUE(encode_options(f()));
-    const OptionByteTable chosen = f().options.option_byte_table;
-    h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
-    press("comSaveBatchFile");
+class ProjectDownload : public DownloadTest {
+  protected:
+    // A series-4 project saved from `image` in the code file `code_file`
+    // (which the file watcher has seen) and the options `choose_options`
+    // sets, then opened after another model was picked in the tree. The
+    // code file changes afterwards, so a reload would read other bytes than
+    // the project's.
+    void open_project(const std::vector<std::uint8_t>& image,
+                      const std::function<void()>& choose_options = {}) {
+        use_chip(kSeries4);
+        code_file = open_code_file(image);
+        c("cekReloadFileWhileFileChange").set_value(1);
+        Timer12_timer(f());  // the watcher knows the file
+        c("cekReloadFileWhileFileChange").set_value(0);
+        if (choose_options) choose_options();
+        h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
+        press("comSaveBatchFile");
 
-    // Another model from the tree, its buffers empty; then the project.
-    ASSERT_TRUE(apply_model(f(), "VRQ49M8974"));
-    ASSERT_FALSE(f().buffers.file_loaded);
-    h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
-    press("comOpenBatchFile", 0);
-    ASSERT_EQ(f().chipdb.selected_model.MCU_type, "VRQ49M8274KT");
-    ASSERT_EQ(f().shell.ui_state, 2);
+        ASSERT_TRUE(apply_model(f(), "VRQ49M8974"));
+        ASSERT_FALSE(f().buffers.file_loaded);
+        h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
+        press("comOpenBatchFile", 0);
+        ASSERT_EQ(f().chipdb.selected_model.MCU_type, "VRQ49M8274KT");
+        ASSERT_EQ(f().shell.ui_state, 2);
+        c("combCommPort").set_list_index(kComm - 1);
+        c("textMsg").set_text("");
+        rewrite_code_file(code_file, test_image(1000, 12), 5);
+    }
+
+    QString code_file;
+};
+
+TEST_F(ProjectDownload, AProjectAppliesASeries4ModelAndItsChipIsProgrammed) {
+    OptionByteTable chosen;
+    const std::vector<std::uint8_t> image = test_image(1000, 11);
+    open_project(image, [&] {
+        c("Option2", 0).set_value(-1);  // clear the data flash to 00h: not the panel's start
+        ASSERT_TRUE(encode_options(f()));
+        chosen = f().options.option_byte_table;
+    });
     EXPECT_EQ(c("Option2", 0).value(), -1);
-    c("combCommPort").set_list_index(kComm - 1);
-    c("textMsg").set_text("");
-    // The last code file changes meanwhile; the project's image is the one
-    // programmed, reload box or not, and the file watcher leaves it alone.
-    rewrite_code_file(code_file, test_image(1000, 12), 5);
+    // The project's image is the one programmed, reload box or not, and the
+    // file watcher leaves it alone.
     c("cekReloadFile").set_value(1);
-    Timer12_timer(f());
+    c("cekReloadFileWhileFileChange").set_value(1);
+    within_deadline([this] { Timer12_timer(f()); });
     EXPECT_TRUE(loader().erases().empty()) << "the watcher started nothing";
 
-    press("comDownload", 0);
+    within_deadline([this] { press("comDownload", 0); });
     EXPECT_EQ(h_.dialogs.messages(), QStringList());
     EXPECT_TRUE(flash_holds(image));
     ASSERT_EQ(chip().option_commands().writes.size(), 1u);
@@ -52,6 +73,36 @@ TEST_F(DownloadTest, AProjectAppliesASeries4ModelAndItsChipIsProgrammed) {
     EXPECT_TRUE(f().project.project_locked);
     EXPECT_FALSE(c("comStop_Download").enabled());
     EXPECT_FALSE(f().port.is_open());
+}
+
+TEST_F(ProjectDownload, AfterModifyTheReloadBeforeADownloadLeavesTheProjectsImage) {
+    const std::vector<std::uint8_t> image = test_image(1000, 13);
+    open_project(image);
+    press("comUnlockOptions");
+    ASSERT_FALSE(f().project.project_locked);
+    c("cekReloadFile").set_value(1);
+    EXPECT_EQ(c("Frame7").caption(), "Project: series4.VRQ (Program File: " + code_file + ")")
+        << "the code page names the image a download programs";
+
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(h_.dialogs.messages(), QStringList());
+    EXPECT_TRUE(flash_holds(image));
+    EXPECT_TRUE(logged("Encrypt OK")) << log().toStdString();
+    EXPECT_EQ(f().shell.ui_state, 0);
+}
+
+TEST_F(ProjectDownload, AfterModifyTheFileWatcherLeavesTheProjectsImage) {
+    const std::vector<std::uint8_t> image = test_image(1000, 14);
+    open_project(image);
+    press("comUnlockOptions");
+    c("cekReloadFileWhileFileChange").set_value(1);
+    for (int tick = 0; tick < 2; ++tick) within_deadline([this] { Timer12_timer(f()); });
+    EXPECT_TRUE(loader().erases().empty()) << "the watcher started nothing";
+    EXPECT_EQ(h_.dialogs.messages(), QStringList());
+
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_TRUE(flash_holds(image));
+    EXPECT_TRUE(logged("Encrypt OK")) << log().toStdString();
 }
 
 }  // namespace

@@ -106,6 +106,28 @@ TEST_F(ProjectRead_, WhatFollowsTheCodeImage) {
         << "nine bytes for an eight-byte buffer";
 }
 
+TEST_F(ProjectRead_, TheEdgesOfTheFile) {
+    // An editor's UTF-8 byte-order mark is no part of the first key.
+    const ProjectRead marked = read("\xEF\xBB\xBF" + file("VER: 1.2"));
+    EXPECT_EQ(marked.fault, ProjectFault::None);
+    EXPECT_FALSE(marked.old_format);
+    EXPECT_EQ(marked.code, (Bytes{1, 2}));
+
+    // Without an "END" line there is no image to read.
+    QByteArray no_end = file("VER: 1.2");
+    no_end.replace("END\r\n", "");
+    EXPECT_EQ(read(no_end).fault, ProjectFault::NoEnd);
+
+    // Without a sum line the image must sum to 0.
+    QByteArray no_sum = file("VER: 1.2", "000000");
+    no_sum.replace("buffer_check_sum:  3\r\n", "");
+    const ProjectRead zeros = read(no_sum);
+    EXPECT_EQ(zeros.fault, ProjectFault::None);
+    EXPECT_EQ(zeros.code, (Bytes{0, 0, 0}));
+    no_sum.replace("000000", "000001");
+    EXPECT_EQ(read(no_sum).fault, ProjectFault::CodeImage);
+}
+
 TEST(ProjectText, OneLinePerValueInLatin1) {
     ProjectContent content;
     content.header = {{"File_Name", "Program File: /tmp/a\nEND\r\nb/ü€.hex"}};

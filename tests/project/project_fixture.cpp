@@ -1,8 +1,11 @@
 #include "project_fixture.h"
 
+#include <QDir>
+
 #include "options/option_reader.h"
 #include "options/option_states.h"
 #include "options/option_tables.h"
+#include "platform/system.h"
 #include "project/project_file.h"
 #include "shell/model_selection.h"
 
@@ -53,9 +56,16 @@ ProjectPicture picture_of(Form& f) {
 
 void ProjectTest::SetUp() {
     ASSERT_TRUE(files.isValid());
+    // A program folder of the test's own, without "VRQ_Project" in it.
+    ASSERT_TRUE(QDir(files.path()).mkdir("program"));
+    platform::set_program_folder(path("program"));
     h.create();
     // The deferred save and the file watcher stay out of the way.
     f().timers.Timer12.set_enabled(false);
+}
+
+void ProjectTest::TearDown() {
+    platform::set_program_folder(QString());
 }
 
 QString ProjectTest::write_file(const QString& name, const QByteArray& bytes) {

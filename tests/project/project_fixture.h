@@ -46,6 +46,7 @@ using testsupport::test_image;
 class ProjectTest : public ::testing::Test {
   protected:
     void SetUp() override;
+    void TearDown() override;
 
     Form& f() { return *h.form; }
     platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }

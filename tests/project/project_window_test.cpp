@@ -3,10 +3,12 @@
 // loader refuses, old project files, and the option lock.
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "buffers/buffers_form.h"
@@ -31,6 +33,8 @@ const QString kCodeSum = QStringLiteral("The check sum of code file is incorrect
 const QString kEEPROMSum = QStringLiteral("The check sum of EEPROM file is incorrect.");
 const QString kOldForm = QStringLiteral(
     "What you are using is an old project file, carefully check each options please.");
+const QString kNoEnd =
+    QStringLiteral("The project file is not complete: it has no \"END\" line and no code image.");
 
 // Every option of the series' panel moved off the choice it starts with:
 // the other button of each pair, the next entry of each list.
@@ -97,11 +101,16 @@ TEST_P(RoundTrip, AFreshWindowGetsEverythingBack) {
     ProjectPicture expected = saved;
     expected.ui_state = 2;
     expected.project_locked = true;
-    // The check-sum boxes come back without their trailing blanks, and the
-    // frames name no file: their captions are the program's own.
+    // The check-sum boxes come back without their trailing blanks, and each
+    // frame that holds an image of the project names the project and the
+    // file the project recorded.
     expected.general.replaceInStrings(QRegularExpression("H +$"), "H");
-    expected.general.replaceInStrings(QRegularExpression("^(File_Name=Program File: ).*"), "\\1");
-    expected.general.replaceInStrings(QRegularExpression("^(Dtat_File_Name=Data File: ).*"), "\\1");
+    expected.general.replaceInStrings(QRegularExpression("^File_Name=(.*)"),
+                                      "File_Name=Project: round.VRQ (\\1)");
+    if (eeprom) {
+        expected.general.replaceInStrings(QRegularExpression("^Dtat_File_Name=(.*)"),
+                                          "Dtat_File_Name=Project: round.VRQ (\\1)");
+    }
     EXPECT_EQ(picture_of(g), expected);
     EXPECT_EQ(g.c("Label2", 6).caption(), "MCU Type: " + model);
     EXPECT_EQ(g.c("texBatchFileName").text(), project);
@@ -117,7 +126,7 @@ TEST_P(RoundTrip, AFreshWindowGetsEverythingBack) {
     EXPECT_TRUE(g.c("comDownload", 0).enabled());
     EXPECT_FALSE(operation_blocked(g));
 
-    // Saved again, the project reads the same.
+    // Saved again, the project reads the same, the names of its files too.
     other.dialogs.choose_file(path("again.VRQ"));
     press(g, "comSaveBatchFile");
     const ProjectRead first = read_project_file(read_file(project), f().chipdb.chip_table,
@@ -127,10 +136,8 @@ TEST_P(RoundTrip, AFreshWindowGetsEverythingBack) {
     EXPECT_EQ(second.code, first.code);
     EXPECT_EQ(second.eeprom, first.eeprom);
     ASSERT_EQ(second.rows.size(), first.rows.size());
-    const QStringList file_texts = {"File_Name", "File_Check_Sum", "Dtat_File_Name",
-                                    "Dtat_File_CheckSum"};
     for (std::size_t i = 0; i < first.rows.size(); ++i) {
-        if (file_texts.contains(first.rows[i].key)) continue;
+        EXPECT_EQ(second.rows[i].key, first.rows[i].key);
         EXPECT_EQ(second.rows[i].value, first.rows[i].value) << first.rows[i].key.toStdString();
     }
 }
@@ -289,7 +296,8 @@ const Damage kDamages[] = {
          l[line_of(l, "buffer_check_sum:")] = "buffer_check_sum:  1";
      },
      kCodeSum},
-    {"NoEndLine", [](QStringList& l) { l[line_of(l, "END")] = "END "; }, kCodeSum},
+    {"NoEndLine", [](QStringList& l) { l.removeAt(line_of(l, "END")); }, kNoEnd},
+    {"EndWithABlank", [](QStringList& l) { l[line_of(l, "END")] = "END "; }, kNoEnd},
     {"ChangedEEPROMByte",
      [](QStringList& l) {
          QString& image = l[line_of(l, "data_buffer_check_sum:") + 1];
@@ -375,7 +383,8 @@ TEST_F(ProjectTest, ValuesNoControlTakesAreLeftOut) {
     EXPECT_EQ(g.c("Option0", 0).value(), -1) << "still selected: only its partner's True clears it";
     EXPECT_EQ(g.c("Option0", 1).value(), 0);
     EXPECT_EQ(g.c("cheAuto_Increase").value(), 0);
-    EXPECT_EQ(g.c("Frame7").caption(), "Program File: ");
+    EXPECT_EQ(g.c("Frame7").caption(), "Project: edited.VRQ (Program File: /somewhere/else.hex)")
+        << "a name is data, whatever it names";
     EXPECT_EQ(g.c("Option0", 0).caption(), f().c("Option0", 0).caption());
     EXPECT_EQ(g.c("txtFileCheckSum").text(), "");
     EXPECT_EQ(picture_of(g).code, picture_of(f()).code);
@@ -388,12 +397,17 @@ TEST_F(ProjectTest, ProjectsOpenFromBothOpenFileButtons) {
     const QString project = save_project("both.VRQ");
     const QString stored = h.settings.get("Settings", "FilePath", "");
 
-    for (const char* button : {"comLoadFile", "comOpenBatchFile"}) {
-        SCOPED_TRACE(button);
+    // A name that holds ".VRQ" anywhere is a project for the open-file
+    // buttons, a backup copy too.
+    const QString backup = write_file("both.VRQ.bak", read_file(project));
+    const std::pair<const char*, QString> kOpens[] = {
+        {"comLoadFile", project}, {"comOpenBatchFile", project}, {"comLoadFile", backup}};
+    for (const auto& [button, file] : kOpens) {
+        SCOPED_TRACE(button + (" " + file.toStdString()));
         comUnlockOptions_click(f());
         apply("VRQ44N79");
         c("TabStrip2").tab_bar()->setCurrentIndex(0);
-        h.dialogs.choose_file(project);
+        h.dialogs.choose_file(file);
         press(f(), button, QString(button) == "comOpenBatchFile" ? 1 : -1);
         if (QString(button) == "comLoadFile") {
             EXPECT_EQ(c("TabStrip2").tab_key(c("TabStrip2").tab_bar()->currentIndex()),
@@ -404,10 +418,13 @@ TEST_F(ProjectTest, ProjectsOpenFromBothOpenFileButtons) {
         EXPECT_EQ(f().buffers.code_file_path, code_path) << "a project is no code file";
         EXPECT_EQ(h.settings.get("Settings", "FilePath", ""), stored);
     }
-    const auto& open = h.dialogs.shown().back();
-    EXPECT_EQ(open.text, "Open Project File *.VRQ");
-    EXPECT_EQ(open.request.initial_dir, files.path()) << "the folder of the last project";
-    EXPECT_EQ(open.request.file_name, "both.VRQ");
+    EXPECT_EQ(h.dialogs.messages(), QStringList());
+    const auto open =
+        std::find_if(h.dialogs.shown().begin(), h.dialogs.shown().end(),
+                     [](const auto& d) { return d.text == "Open Project File *.VRQ"; });
+    ASSERT_NE(open, h.dialogs.shown().end());
+    EXPECT_EQ(open->request.initial_dir, files.path()) << "the folder of the last project";
+    EXPECT_EQ(open->request.file_name, "both.VRQ");
 }
 
 // Old project files: no "VER" line, keys named after controls; the same old
@@ -424,8 +441,8 @@ TEST_F(ProjectTest, OldProjectFilesMapTheirKeysBySeries) {
     const QString sum = QString::number(image_sum(image));
     const OldFile kFiles[] = {
         {"VRQ16M89SM",
-         {"Option0(0): True", "Option0(1): False", "Option1(0): False", "Option1(1): True",
-          "AUX_RAM(0): False", "AUX_RAM(1): True", "Option2(1): True"},
+         {"Option0(0): False", "Option0(0): True", "Option0(1): False", "Option1(0): False",
+          "Option1(1): True", "AUX_RAM(0): False", "AUX_RAM(1): True", "Option2(1): True"},
          {"Double_speed_YES", "Half_Gain_NO", "AUX_RAM_Enable_YES", "Disregard_P10_P11"}},
         {"VRQ44N79",
          {"Option0(0): False", "Option0(1): True", "Option1(1): True", "AUX_RAM(1): True",
@@ -435,8 +452,11 @@ TEST_F(ProjectTest, OldProjectFilesMapTheirKeysBySeries) {
     for (const OldFile& old : kFiles) {
         SCOPED_TRACE(old.model);
         QStringList lines = {QStringLiteral("MCU type: ") + old.model,
-                             "file name: C:\\old\\demo.hex", "File Check Sum(HEX): 0001234H",
-                             "Auto_Increase_Check: 0", "Auto_Increase_Next: 0042"};
+                             "file name: C:\\old\\demo.hex",
+                             "File Check Sum(HEX): 0001234H",
+                             "Auto_Increase_Check: 0",
+                             "Auto_Increase_Next: 0041",
+                             "Auto_Increase_Next: 0042"};
         lines << old.lines << "buffer_check_sum: " + sum << "end" << QString::fromLatin1(hex);
         const QString file = write_file("old.VRQ", lines.join("\r\n").toLatin1());
 
@@ -450,7 +470,8 @@ TEST_F(ProjectTest, OldProjectFilesMapTheirKeysBySeries) {
         for (const QString& key : old.chosen)
             EXPECT_TRUE(p.options.contains(key + "=True")) << key.toStdString();
         EXPECT_EQ(p.code, image);
-        EXPECT_EQ(g.c("texAuto_Increase", 2).text(), "0042");
+        EXPECT_EQ(g.c("texAuto_Increase", 2).text(), "0042") << "of two lines, the later holds";
+        EXPECT_EQ(g.c("Frame7").caption(), "Project: old.VRQ (C:\\old\\demo.hex)");
         EXPECT_EQ(g.c("texAuto_Increase", 0).text(), "FFFF") << "a line the file lacks";
         EXPECT_EQ(g.c("txtFileCheckSum").text(), "") << "the old check-sum line is not applied";
         if (g.chipdb.selected_model.series == 9) {
@@ -542,6 +563,272 @@ TEST_F(ProjectTest, TheWindowStaysBusyWhileAProjectLoads) {
     EXPECT_TRUE(g.project.project_locked);
     EXPECT_EQ(g.shell.ui_state, 2);
     EXPECT_FALSE(operation_blocked(g));
+}
+
+// The line of `bytes` that starts with `key` and ": ".
+QByteArray keyed_line(const QByteArray& bytes, const char* key) {
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.startsWith(QByteArray(key) + ": ")) return line;
+    }
+    ADD_FAILURE() << "no line " << key;
+    return {};
+}
+
+// Where an image came from is shown on its page and kept in the project: the
+// names the project recorded go back into it unchanged, and never become
+// the last file a reload or an open dialog starts from.
+TEST_F(ProjectTest, TheFramesNameTheProjectAndTheFilesItRecorded) {
+    apply("VRQ49M8974KT");
+    open_image(test_image(600, 20));
+    open_image(test_image(200, 21), false);
+    const QString code = path("code.bin");
+    const QString eeprom = path("eeprom.bin");
+    const QByteArray original = read_file(save_project("names.VRQ"));
+    ASSERT_EQ(keyed_line(original, "File_Name"), "File_Name: Program File: " + code + "\r");
+
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, path("names.VRQ"));
+    EXPECT_EQ(g.c("Frame7").caption(), "Project: names.VRQ (Program File: " + code + ")");
+    EXPECT_EQ(g.c("frmDataFlash").caption(), "Project: names.VRQ (Data File: " + eeprom + ")");
+    EXPECT_EQ(other.settings.get("Settings", "FilePath", "none"), "none");
+    EXPECT_EQ(other.settings.get("Settings", "DataFilePath", "none"), "none");
+    EXPECT_EQ(g.buffers.code_file_path, "");
+
+    other.dialogs.choose_file(path("again.VRQ"));
+    press(g, "comSaveBatchFile");
+    const QByteArray again = read_file(path("again.VRQ"));
+    EXPECT_EQ(keyed_line(again, "File_Name"), keyed_line(original, "File_Name"));
+    EXPECT_EQ(keyed_line(again, "Dtat_File_Name"), keyed_line(original, "Dtat_File_Name"));
+
+    // Modify leaves both images the project's; a code file loaded then
+    // names the code page, and the EEPROM image stays the project's.
+    press(g, "comUnlockOptions");
+    EXPECT_EQ(g.c("Frame7").caption(), "Project: names.VRQ (Program File: " + code + ")");
+    const QString other_code = write_file("other.bin", QByteArray(8, '\x11'));
+    other.dialogs.choose_file(other_code);
+    press(g, "comLoadFile");
+    EXPECT_EQ(g.c("Frame7").caption(), "Program File: " + other_code);
+    EXPECT_FALSE(g.buffers.code_file.project_image.has_value());
+    EXPECT_TRUE(g.buffers.EEPROM_file.project_image.has_value());
+    other.dialogs.choose_file(path("third.VRQ"));
+    press(g, "comSaveBatchFile");
+    const QByteArray third = read_file(path("third.VRQ"));
+    EXPECT_EQ(keyed_line(third, "File_Name"), "File_Name: Program File: " + other_code + "\r");
+    EXPECT_EQ(keyed_line(third, "Dtat_File_Name"), keyed_line(original, "Dtat_File_Name"));
+
+    // Another model clears both buffers, and with them the project's images.
+    ASSERT_TRUE(apply_model(g, "VRQ44N79"));
+    EXPECT_EQ(g.c("Frame7").caption(), "Program File: ");
+    EXPECT_EQ(g.c("frmDataFlash").caption(), "Data File: ");
+    EXPECT_FALSE(g.buffers.EEPROM_file.project_image.has_value());
+}
+
+// A file saved again by an editor as UTF-8 starts with a byte-order mark.
+TEST_F(ProjectTest, AByteOrderMarkBeforeTheFileIsSkipped) {
+    apply("VRQ44N79");
+    open_image(test_image(700, 22));
+    c("Option0", 1).set_value(-1);
+    QByteArray bytes = read_file(save_project("plain.VRQ"));
+    const QByteArray name = keyed_line(bytes, "File_Name");
+    bytes.replace(name,
+                  "File_Name: Program File: /tmp/Pr\xC3\xBC"
+                  "fung.hex\r");
+    write_file("marked.VRQ", "\xEF\xBB\xBF" + bytes);
+
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, path("marked.VRQ"));
+    EXPECT_EQ(other.dialogs.messages(), QStringList()) << "no old project file";
+    EXPECT_TRUE(g.project.project_locked);
+    const ProjectPicture opened = picture_of(g);
+    const ProjectPicture saved = picture_of(f());
+    EXPECT_EQ(opened.model, saved.model);
+    EXPECT_EQ(opened.options, saved.options);
+    EXPECT_EQ(opened.code, saved.code);
+    EXPECT_EQ(g.c("Frame7").caption(),
+              QString::fromUtf8("Project: marked.VRQ (Program File: /tmp/Prüfung.hex)"));
+}
+
+// List indexes far outside any list, as a fuzzed or damaged file holds them.
+TEST_F(ProjectTest, NumbersOutOfRangeLeaveTheirListAsItIs) {
+    struct ListKey {
+        const char* model;
+        const char* key;
+        const char* combo;
+        int index;
+    };
+    const ListKey kKeys[] = {{"VRQ44N79", "WDT_Prescalar", "comWDT_Prescalar", 0},
+                             {"VRQ44N79", "RC30K_Divder", "comWDT_Prescalar", 1},
+                             {"VRQ48N974K", "Low_Voltage_detector", "com_RC_frequency", 4}};
+    const char* kValues[] = {"1e300", "7e179", "-1e300", "1e400", "9223372036854775808",
+                             "-0.6",  "nan",   "inf"};
+    for (const ListKey& k : kKeys) {
+        apply(k.model);
+        open_image(test_image(300, 23));
+        const int start = c(k.combo, k.index).list_index();
+        const QByteArray good = read_file(save_project("good.VRQ"));
+        const QByteArray line = keyed_line(good, k.key);
+        testsupport::FormHarness& other = fresh_window();
+        for (const char* value : kValues) {
+            SCOPED_TRACE(std::string(k.key) + ": " + value);
+            QByteArray edited = good;
+            edited.replace(line, QByteArray(k.key) + ": " + value + "\r");
+            other.form->project.project_locked = false;
+            open_project(other, write_file("huge.VRQ", edited));
+            EXPECT_EQ(other.dialogs.messages(), QStringList());
+            EXPECT_TRUE(other.form->project.project_locked);
+            EXPECT_EQ(other.form->c(k.combo, k.index).list_index(), start);
+        }
+        comUnlockOptions_click(f());
+    }
+}
+
+// A hand-made or damaged file that ticks and unticks a serial-number box
+// line after line: its number is checked once, and the user is told once.
+TEST_F(ProjectTest, ASerialNumberBoxTickedOverAndOverWarnsOnce) {
+    apply("VRQ44N79");
+    open_image(test_image(1000, 24));
+    QStringList lines = QString::fromLatin1(read_file(save_project("ticks.VRQ"))).split("\r\n");
+    const int tick = line_of(lines, "Auto_Increase_Enable:");
+    QStringList ticks;
+    for (int i = 0; i < 100; ++i)
+        ticks << "Auto_Increase_Enable: 1"
+              << "Auto_Increase_Enable: 0";
+    ticks << "Auto_Increase_Enable: 1";
+    lines[tick] = ticks.join("\r\n");
+
+    // An address beyond the code area: each tick would be refused.
+    lines[line_of(lines, "Auto_Increase_Address:")] = "Auto_Increase_Address: 1FFFF";
+    testsupport::FormHarness& first = fresh_window();
+    first.dialogs.hold_messages_open(5);
+    open_project(first, write_file("bad_ticks.VRQ", lines.join("\r\n").toLatin1()));
+    ASSERT_EQ(first.dialogs.messages().size(), 2)
+        << first.dialogs.messages().join("\n").toStdString();
+    EXPECT_NE(first.dialogs.messages()[0], kWarning);
+    EXPECT_EQ(first.dialogs.messages()[1], kWarning);
+
+    // A good address: the number is written once and the field is valid.
+    lines[line_of(lines, "Auto_Increase_Address:")] = "Auto_Increase_Address: 0100";
+    testsupport::FormHarness& second = fresh_window();
+    open_project(second, write_file("good_ticks.VRQ", lines.join("\r\n").toLatin1()));
+    EXPECT_EQ(second.dialogs.messages(), QStringList{kWarning});
+    EXPECT_TRUE(second.form->buffers.code_auto_increase.valid);
+    EXPECT_EQ(second.form->c("cheAuto_Increase").value(), 1);
+}
+
+// The option lines of a saved file: the keys of the model's option table in
+// the fixed order of the format, one model of every option table.
+struct OptionLines {
+    const char* model;
+    QStringList keys;
+};
+
+TEST_F(ProjectTest, OptionLinesFollowTheFixedKeyOrderOfEveryTable) {
+    const QStringList kWatchdog = {"Unchangeable_WDT_YES", "Unchangeable_WDT_NO",
+                                   "Power_On_Run_WDT_YES", "Power_On_Run_WDT_NO",
+                                   "Idle_Run_WDT_YES",     "Idle_Run_WDT_NO"};
+    const QStringList kClock = {"Interior_Oscillate", "Exterior_Oscillate"};
+    const QStringList kGain = {"Half_Gain_YES", "Half_Gain_NO"};
+    const QStringList kP10 = {"Disregard_P10_P11", "P10_P11_00_Download"};
+    const QStringList kEEPROM00 = {"Clear_EEPROM_00H", "Clear_EEPROM_Spite"};
+    const QStringList kReset = {"LowU_Reset_YES", "LowU_Reset_NO", "WDT_Prescalar"};
+    const QStringList kEN810 = {"EN810_200mS_YES", "EN810_200mS_NO"};
+    const QStringList kP47 = {"P4_7_As_RESET_NO", "P4_7_As_RESET_YES"};
+    const QStringList kTable6 =
+        kClock + kGain + kP10 + kEEPROM00 + kWatchdog + kReset + kEN810 + kP47;
+    const OptionLines kTables[] = {
+        {"VRQ16M843ST", {"Double_speed_YES", "Double_speed_NO"}},  // table 0
+        {"VRQ16RJ843KT", {}},                                      // table 1
+        {"VRQ16M89SM",                                             // table 2
+         QStringList{"Double_speed_YES", "Double_speed_NO"} + kGain + kP10 +
+             QStringList{"AUX_RAM_Enable_NO", "AUX_RAM_Enable_YES", "Reset_Close_WDT_NO",
+                         "Reset_Close_WDT_YES", "Clear_EEPROM_FFH", "Clear_EEPROM_Spite",
+                         "P4_5_As_ALE_NO", "P4_5_As_ALE_YES"}},
+        {"VRQ49M8274KT",  // table 4
+         kClock + kP10 + kEEPROM00 + QStringList{"Clear_Unused_AP_YES", "Clear_Unused_AP_NO"} +
+             kWatchdog + kReset},
+        {"VRQ49M8974KT", kClock + kGain + kP10 + kEEPROM00 + kWatchdog + kReset + kEN810},  // 5
+        {"VRQ49M8K71D9", kTable6},                                                          // 6
+        {"VRQ48N79KT", kTable6},                                                            // 7
+        {"VRQ44N79", kTable6 + QStringList{"RC30K_Divder"}},                                // 8
+        {"VRQ44N71LJ", kTable6 + QStringList{"RC30K_Divder"}},                              // 9
+        {"VRQ48N974K",  // table 10
+         kP10 + QStringList{"Clear_EEPROM_FFH", "Clear_EEPROM_Spite"} + kWatchdog +
+             QStringList{"LowU_Unwrite_YES", "LowU_Unwrite_NO"} +
+             QStringList{"LowU_Reset_YES", "LowU_Reset_NO", "WDT_Prescalar",
+                         "Low_Voltage_detector"} +
+             kEN810 + kP47},
+        {"VRQ40N771", {}},  // series 18: no table
+    };
+    for (const OptionLines& t : kTables) {
+        SCOPED_TRACE(t.model);
+        comUnlockOptions_click(f());
+        apply(t.model);
+        open_image(test_image(100, 25));
+        const QStringList lines =
+            QString::fromLatin1(read_file(save_project("keys.VRQ"))).split("\r\n");
+        QStringList keys;
+        for (int i = line_of(lines, "Data_Increase_ASCII:") + 1;
+             i < line_of(lines, "buffer_check_sum:"); ++i) {
+            keys << lines[i].section(':', 0, 0);
+        }
+        EXPECT_EQ(keys, t.keys);
+    }
+}
+
+TEST_F(ProjectTest, TheProjectFolderIsMadeBeforeTheSaveDialog) {
+    const QString folder = path("program/VRQ_Project");
+    ASSERT_EQ(project_folder(), folder);
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    open_image(test_image(100, 26));
+    h.dialogs.clear();
+    press(f(), "comSaveBatchFile");  // the dialog is cancelled
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    ASSERT_EQ(h.dialogs.shown().size(), 1u);
+    EXPECT_EQ(h.dialogs.shown()[0].request.initial_dir, folder);
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "nothing is written";
+}
+
+// The sum line is the sum of the bytes written, not the file's check sum
+// that the box shows (which an edit in the hex view or the user can move).
+TEST_F(ProjectTest, TheCodeSumLineIsTheImagesOwnSum) {
+    apply("VRQ44N79");
+    open_image(test_image(800, 27));
+    f().buffers.code_file.data[5] ^= 0x5A;
+    c("txtFileCheckSum").set_text("0000001H");
+    const QByteArray bytes = read_file(save_project("sum.VRQ"));
+    const FileBuffer& code = f().buffers.code_file;
+    const std::vector<std::uint8_t> image(code.data.begin(),
+                                          code.data.begin() + code.high_address + 1);
+    EXPECT_EQ(keyed_line(bytes, "File_Check_Sum"), "File_Check_Sum: 0000001H\r");
+    EXPECT_TRUE(bytes.contains("\r\nbuffer_check_sum:  " + QByteArray::number(image_sum(image)) +
+                               "\r\nEND\r\n"));
+}
+
+// Modify opens the serial-number groups only as far as their boxes allow:
+// a ticked group's fields stay closed until it is unticked.
+TEST_F(ProjectTest, ModifyLeavesATickedSerialNumberGroupClosed) {
+    apply("VRQ49M8974KT");
+    open_image(test_image(1000, 28));
+    set_serial_numbers(f());
+    open_project(h, save_project("ticked.VRQ"));
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid);
+    ASSERT_TRUE(f().buffers.data_auto_increase.valid);
+
+    press(f(), "comUnlockOptions");
+    for (const char* group : {"Auto_Increase", "Data_Auto_Increase"}) {
+        SCOPED_TRACE(group);
+        const QString box = QStringLiteral("che") + group;
+        EXPECT_TRUE(c(box).enabled());
+        for (int i = 0; i <= 3; ++i) EXPECT_FALSE(c(QStringLiteral("tex") + group, i).enabled());
+        for (int i = 0; i <= 2; ++i) EXPECT_FALSE(c(QStringLiteral("opt") + group, i).enabled());
+        c(box).set_value(0);
+        for (int i = 0; i <= 3; ++i) EXPECT_TRUE(c(QStringLiteral("tex") + group, i).enabled());
+        for (int i = 0; i <= 2; ++i) EXPECT_TRUE(c(QStringLiteral("opt") + group, i).enabled());
+    }
+    EXPECT_FALSE(f().buffers.code_auto_increase.valid);
+    EXPECT_FALSE(f().buffers.data_auto_increase.valid);
 }
 
 }  // namespace
