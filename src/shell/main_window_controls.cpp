@@ -219,7 +219,7 @@ std::vector<platform::ControlSpec> build_table() {
          platform::kNoBorder, {}},
         {"frmReceive", -1, K::Frame, "fraDebug", -1, 0, 0, 3810, 4825, true, true, "", 0, {}},
         {"texReceive", -1, K::TextBox, "frmReceive", -1, 70, 220, 3710, 4025, true, true, "",
-         platform::kMultiLine | platform::kLocked, {}},
+         platform::kMultiLine | platform::kLocked | platform::kLongLines, {}},
         {"picReceive", -1, K::Picture, "frmReceive", -1, 70, 4105, 3710, 690, true, true, "",
          platform::kNoBorder, {}},
         {"optReceiveHex", 0, K::OptionButton, "picReceive", -1, 0, 0, 1440, 255, true, true, "", 0,
