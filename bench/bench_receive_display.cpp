@@ -84,7 +84,7 @@ bool run(const Stream& stream) {
     std::vector<Step> steps;
     platform::Control& box = f.c("texReceive");
     f.timers.TimerDebugDisplay.on_timer([&] {
-        const int fill = static_cast<int>(box.text().size());
+        const int fill = box.text_length();
         QElapsedTimer clock;
         clock.start();
         vrq::show_terminal_received(f);

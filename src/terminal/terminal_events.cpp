@@ -93,6 +93,7 @@ void wire_terminal_events(Form& f) {
 
     // Receiving and the monitor.
     f.timers.TimerDebugDisplay.on_timer([&f] { show_terminal_received(f); });
+    for (int k = 0; k <= 1; ++k) click("optReceiveHex", k, [&f] { receive_format_click(f); });
     for (int k = 0; k <= 2; ++k) click("comDebugClear", k, [&f, k] { comDebugClear_click(f, k); });
     f.timers.TimerDebug.on_timer([&f] { TimerDebug_timer(f); });
     for (int k = 1; k <= 2; ++k) click("comDebugContinue", k, [&f] { comDebugContinue_click(f); });
