@@ -238,7 +238,11 @@ TEST_F(TerminalTest, TheBoxHolds230000CharactersAndStopsPastThem) {
 TEST_F(TerminalTest, AFullBoxEndsBothSendsBeforeItsMessageOpens) {
     // A real box: the window's timers run while the user reads it.
     h_.dialogs.hold_messages_open(600);
-    device().on_received([this](const QByteArray&) { device().send("pong\r\n"); });
+    // It answers every send; past a third box it falls silent, so that a
+    // pile of boxes ends and the test fails instead of stacking them forever.
+    device().on_received([this](const QByteArray&) {
+        if (h_.dialogs.messages().size() < 3) device().send("pong\r\n");
+    });
     c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000 - 5));
     c("optHexSend", 0).set_value(-1);
     c("texSend").set_text("ping");
