@@ -379,6 +379,8 @@ std::vector<platform::ControlSpec> build_table() {
          {}},
         {"comSpreadSendCom", 24, K::Button, "Frame19", -1, 0, 5865, 375, 240, true, true, "25", 0,
          {}},
+        {"vscSpreadSend", -1, K::VScrollBar, "Frame19", -1, 1695, 105, 255, 3600, true, true, "", 0,
+         {}},
         {"Picture6", -1, K::Picture, "Frame24", -1, 30, 220, 1950, 195, true, true, "",
          platform::kNoBorder, {}},
         {"Label18", -1, K::Label, "Picture6", -1, 20, 0, 400, 195, true, true, "", 0, {}},

@@ -83,7 +83,10 @@ void wire_terminal_events(Form& f) {
     for (int i = 0; i < kPresetStrings; ++i) {
         click("comSpreadSendCom", i, [&f, i] { comSpreadSendCom_click(f, i); });
         arm_save_on_change(f.c("texSpreadSend", i));
+        for (const char* name : {"comSpreadSendCom", "texSpreadSend", "cheSpreadHex"})
+            f.c(name, i).on(Event::GotFocus, [&f, i] { show_preset_row(f, i); });
     }
+    f.c("vscSpreadSend").on(Event::Change, [&f] { place_preset_rows(f); });
     click("comSpreadAutoSend", -1, [&f] { comSpreadAutoSend_click(f); });
     f.timers.TimerSpreadAutoSend.on_timer([&f] { TimerSpreadAutoSend_timer(f); });
     f.c("texSpreadSendCycle").on(Event::Change, [&f] { texSpreadSendCycle_change(f); });
