@@ -120,7 +120,8 @@ void layout_preset_pane(Form& f, int width, int splitter_left) {
     f.c("comSpreadAutoSend").set_left(0);
     f.c("Label18").set_left(20);
     f.c("Label10").set_left(f.c("cheSpreadHex", 0).left() - 80);
-    f.c("Label13").set_left(heads.width() / 2 - 300);
+    // Mid-way over the rows, left of the bar.
+    f.c("Label13").set_left(rows_end / 2 - 300);
 }
 
 void layout_control_rows(Form& f, int width) {
