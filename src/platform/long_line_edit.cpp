@@ -43,7 +43,10 @@ void start_piece(QTextCursor& cursor) {
 
 }  // namespace
 
-LongLineEdit::LongLineEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+LongLineEdit::LongLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    // A stream's box keeps no undo history: it would hold every text ever shown.
+    setUndoRedoEnabled(false);
+}
 
 QString LongLineEdit::text() const {
     return text_between(0, document()->characterCount() - 1, QStringLiteral("\r\n"));

@@ -95,6 +95,14 @@ bool holds_line_break(const TerminalState& state) {
     return state.receive_held == Bytes{kCR};
 }
 
+// What `state` held back, then `bytes`; nothing is held any more.
+Bytes after_held(TerminalState& state, const Bytes& bytes) {
+    Bytes all = std::move(state.receive_held);
+    state.receive_held.clear();
+    all.insert(all.end(), bytes.begin(), bytes.end());
+    return all;
+}
+
 }  // namespace
 
 Bytes take_pending_bytes(TerminalRing& ring) {
@@ -116,9 +124,7 @@ Bytes take_pending_bytes(TerminalRing& ring) {
 
 QString hex_display(TerminalState& state, const Bytes& bytes) {
     static const char digits[] = "0123456789ABCDEF";
-    Bytes all = std::move(state.receive_held);
-    state.receive_held.clear();
-    all.insert(all.end(), bytes.begin(), bytes.end());
+    const Bytes all = after_held(state, bytes);
     QString text;
     text.reserve(static_cast<int>(all.size()) * 3);
     for (const std::uint8_t b : all) {
@@ -130,9 +136,7 @@ QString hex_display(TerminalState& state, const Bytes& bytes) {
 }
 
 QString text_display(TerminalState& state, const Bytes& bytes) {
-    Bytes in = std::move(state.receive_held);
-    state.receive_held.clear();
-    in.insert(in.end(), bytes.begin(), bytes.end());
+    const Bytes in = after_held(state, bytes);
     QString out;
     out.reserve(static_cast<int>(in.size()));
     for (std::size_t i = 0; i < in.size();) {
