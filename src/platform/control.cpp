@@ -29,6 +29,8 @@
 #include <QTreeWidget>
 #include <cmath>
 
+#include "platform/long_line_edit.h"
+
 namespace platform {
 
 const char* kind_name(Kind kind) {
@@ -435,7 +437,8 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
         }
         case Kind::TextBox:
             if (flags & kMultiLine) {
-                auto* edit = new QPlainTextEdit(parent);
+                auto* edit =
+                    (flags & kLongLines) ? new LongLineEdit(parent) : new QPlainTextEdit(parent);
                 edit->setReadOnly(flags & kLocked);
                 QObject::connect(edit, &QPlainTextEdit::textChanged, filter_,
                                  [this] { fire(Event::Change); });
@@ -576,6 +579,7 @@ bool Control::set_caption(const QString& caption) {
 QString Control::text() const {
     switch (kind_) {
         case Kind::TextBox:
+            if (LongLineEdit* lines = long_lines()) return lines->text();
             if (flags_ & kMultiLine) {
                 return to_crlf(static_cast<QPlainTextEdit*>(widget_)->toPlainText());
             }
@@ -594,7 +598,9 @@ QString Control::text() const {
 bool Control::set_text(const QString& text) {
     switch (kind_) {
         case Kind::TextBox:
-            if (flags_ & kMultiLine) {
+            if (LongLineEdit* lines = long_lines()) {
+                lines->set_text(text);
+            } else if (flags_ & kMultiLine) {
                 auto* edit = static_cast<QPlainTextEdit*>(widget_);
                 const QString plain = from_crlf(text);
                 if (edit->toPlainText() != plain) edit->setPlainText(plain);
@@ -847,8 +853,20 @@ void Control::set_border_style(int style) {
     }
 }
 
+LongLineEdit* Control::long_lines() const {
+    if (kind_ != Kind::TextBox || !(flags_ & kMultiLine) || !(flags_ & kLongLines)) return nullptr;
+    return static_cast<LongLineEdit*>(widget_);
+}
+
+int Control::text_length() const {
+    if (LongLineEdit* lines = long_lines()) return lines->text_length();
+    return static_cast<int>(text().size());
+}
+
 int Control::sel_start() const {
     if (kind_ != Kind::TextBox) return 0;
+    if (LongLineEdit* lines = long_lines())
+        return lines->text_position(lines->textCursor().selectionStart());
     if (flags_ & kMultiLine) {
         auto* edit = static_cast<QPlainTextEdit*>(widget_);
         return to_crlf_position(edit->toPlainText(), edit->textCursor().selectionStart());
@@ -859,6 +877,11 @@ int Control::sel_start() const {
 
 int Control::sel_length() const {
     if (kind_ != Kind::TextBox) return 0;
+    if (LongLineEdit* lines = long_lines()) {
+        const QTextCursor cursor = lines->textCursor();
+        return lines->text_position(cursor.selectionEnd()) -
+               lines->text_position(cursor.selectionStart());
+    }
     if (flags_ & kMultiLine) {
         auto* edit = static_cast<QPlainTextEdit*>(widget_);
         const QString plain = edit->toPlainText();
@@ -871,10 +894,16 @@ int Control::sel_length() const {
 
 void Control::set_selection(int start, int length) {
     if (kind_ != Kind::TextBox) return;
-    const int size = text().size();
-    start = std::clamp(start, 0, static_cast<int>(size));
-    length = std::clamp(length, 0, static_cast<int>(size) - start);
-    if (flags_ & kMultiLine) {
+    const int size = text_length();
+    start = std::clamp(start, 0, size);
+    length = std::clamp(length, 0, size - start);
+    if (LongLineEdit* lines = long_lines()) {
+        QTextCursor cursor = lines->textCursor();
+        cursor.setPosition(lines->document_position(start));
+        cursor.setPosition(lines->document_position(start + length), QTextCursor::KeepAnchor);
+        lines->setTextCursor(cursor);
+        lines->ensureCursorVisible();
+    } else if (flags_ & kMultiLine) {
         auto* edit = static_cast<QPlainTextEdit*>(widget_);
         const QString plain = edit->toPlainText();
         QTextCursor cursor = edit->textCursor();
@@ -894,7 +923,11 @@ void Control::set_selection(int start, int length) {
 
 void Control::set_sel_text(const QString& text) {
     if (kind_ != Kind::TextBox) return;
-    if (flags_ & kMultiLine) {
+    if (LongLineEdit* lines = long_lines()) {
+        QTextCursor cursor = lines->textCursor();
+        lines->insert_text(cursor, text);
+        lines->setTextCursor(cursor);
+    } else if (flags_ & kMultiLine) {
         auto* edit = static_cast<QPlainTextEdit*>(widget_);
         QTextCursor cursor = edit->textCursor();
         cursor.insertText(from_crlf(text));

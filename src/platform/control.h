@@ -27,6 +27,8 @@ class QTreeWidget;
 
 namespace platform {
 
+class LongLineEdit;
+
 enum class Kind {
     Frame,
     Picture,
@@ -69,6 +71,7 @@ enum ControlFlag : unsigned {
     kEditable = 1u << 2,     // combo box whose text can be typed
     kNoBorder = 1u << 3,     // frame or picture box drawn without a border
     kMultiSelect = 1u << 4,  // list box in which several rows can be selected
+    kLongLines = 1u << 5,    // multi-line box that appends to lines of any length cheaply
 };
 
 class Control {
@@ -92,6 +95,8 @@ class Control {
     // Text: text box contents; combo box's shown text; list box's selected line.
     QString text() const;
     bool set_text(const QString& text);
+    // The length of Text; for a kLongLines box without building the text.
+    int text_length() const;
 
     // Value: check box 0/1/2, option button -1 (set) / 0, scroll bar and
     // progress bar position.
@@ -199,6 +204,8 @@ class Control {
     friend class Filter;
     void apply_geometry();
     bool is_list() const { return kind_ == Kind::ComboBox || kind_ == Kind::ListBox; }
+    // The widget of a kLongLines text box, else nullptr.
+    LongLineEdit* long_lines() const;
 
     QString name_;
     int index_;

@@ -9,6 +9,11 @@ namespace vrq {
 
 namespace {
 
+// The preset rows' places in Frame19 when the first one is shown: 240
+// twips apart from 105 on.
+constexpr int kFirstPresetTop = 105;
+constexpr int kPresetPitch = 240;
+
 // The panels whose borders the page draws without.
 constexpr const char* kBorderless[] = {"ImgSplitter",     "Picture6",   "Picture8",
                                        "Frame19",         "picReceive", "picSend",
@@ -85,28 +90,38 @@ void layout_preset_pane(Form& f, int width, int splitter_left) {
     bottom.set_left(heads.left());
     bottom.set_width(heads.width());
 
+    // Whole preset rows only: the last one shown is never cut in half. Those
+    // that do not fit are reached with the bar at the rows' right.
+    const int room = bottom.top() - heads.height() - 150;
+    const int shown = std::max(room - kFirstPresetTop, 0) / kPresetPitch;
+    rows.set_height(room <= kFirstPresetTop ? room : kFirstPresetTop + shown * kPresetPitch);
+    platform::Control& bar = f.c("vscSpreadSend");
+    const bool scrolls = shown < kPresetStrings;
+    bar.set_visible(scrolls);
+    bar.move(rows.width() - bar.width(), kFirstPresetTop, bar.width(),
+             std::max(rows.height() - kFirstPresetTop, 0));
+    bar.set_range(0, kPresetStrings - std::min(shown, kPresetStrings));
+    bar.set_steps(std::max(shown, 1), 1);
+
     const int check_width = f.c("cheSpreadHex", 0).width();
+    const int rows_end = rows.width() - (scrolls ? bar.width() : 0);
     for (int i = 0; i < kPresetStrings; ++i) {
         platform::Control& button = f.c("comSpreadSendCom", i);
         platform::Control& text = f.c("texSpreadSend", i);
         platform::Control& check = f.c("cheSpreadHex", i);
         button.set_left(0);
         text.set_left(button.width() - 20);
-        check.set_left(rows.width() - check_width);
+        check.set_left(rows_end - check_width);
         text.set_width(check.left() - button.width() + 20);
         check.bring_to_front();
         button.bring_to_front();
     }
+    place_preset_rows(f);
     f.c("comSpreadAutoSend").set_left(0);
-    // Whole preset rows only: the last one shown is never cut in half.
-    const int room = bottom.top() - heads.height() - 150;
-    const int first_row = f.c("comSpreadSendCom", 0).top();
-    const int row_pitch = f.c("comSpreadSendCom", 1).top() - first_row;
-    rows.set_height(room <= first_row ? room
-                                      : first_row + (room - first_row) / row_pitch * row_pitch);
     f.c("Label18").set_left(20);
     f.c("Label10").set_left(f.c("cheSpreadHex", 0).left() - 80);
-    f.c("Label13").set_left(heads.width() / 2 - 300);
+    // Mid-way over the rows, left of the bar.
+    f.c("Label13").set_left(rows_end / 2 - 300);
 }
 
 void layout_control_rows(Form& f, int width) {
@@ -197,13 +212,39 @@ void comMastWindow_click(Form& f) {
     // The flag comes first: the size change lays the window out for it.
     f.shell.window_shrunk = shrink;
     button.set_caption(shrink ? texts.resume : texts.shrink);
-    if (shrink) f.terminal.shrink_amount = f.c("FrameX", 0).width() + 300;
-    const int amount = shrink ? f.terminal.shrink_amount : -f.terminal.shrink_amount;
     const int right = w.outer_left() + w.outer_width();
-    w.set_outer_width(w.outer_width() - amount);
+    if (shrink) {
+        // A narrow window stops at its least width: Resume gives back what
+        // was taken, not what was asked for.
+        const int before = w.outer_width();
+        w.set_outer_width(before - (f.c("FrameX", 0).width() + 300));
+        f.terminal.shrink_amount = before - w.outer_width();
+    } else {
+        w.set_outer_width(w.outer_width() + f.terminal.shrink_amount);
+    }
+    // The right edge stays where it was.
     w.set_outer_left(right - w.outer_width());
     f.c("comClear_OK_Count").set_visible(!shrink);
     f.c("txtWrite_OK_Count").set_visible(!shrink);
+}
+
+void place_preset_rows(Form& f) {
+    const int first = f.c("vscSpreadSend").value();
+    for (int i = 0; i < kPresetStrings; ++i) {
+        const int top = kFirstPresetTop + (i - first) * kPresetPitch;
+        for (const char* name : {"comSpreadSendCom", "texSpreadSend", "cheSpreadHex"})
+            f.c(name, i).set_top(top);
+    }
+}
+
+void show_preset_row(Form& f, int index) {
+    platform::Control& bar = f.c("vscSpreadSend");
+    const int shown = std::max(kPresetStrings - bar.maximum(), 1);
+    if (index < bar.value()) {
+        bar.set_value(index);
+    } else if (index >= bar.value() + shown) {
+        bar.set_value(index - shown + 1);
+    }
 }
 
 void layout_monitor_page(Form& f, const char* page) {

@@ -22,6 +22,12 @@ void ImgSplitter_mouse_up(Form& f);
 // Shrink/Resume.
 void comMastWindow_click(Form& f);
 
+// The preset rows that do not all fit the pane scroll with the bar beside
+// them (vscSpreadSend): its value is the first row shown. A row that gets
+// the focus is scrolled into view.
+void place_preset_rows(Form& f);
+void show_preset_row(Form& f, int index);
+
 // The register monitor's pages, "Frame21" (SFR and RAM) and "Frame22" (XRAM
 // and EEPROM): their two lists share the page's width, their buttons sit
 // below them.

@@ -83,7 +83,10 @@ void wire_terminal_events(Form& f) {
     for (int i = 0; i < kPresetStrings; ++i) {
         click("comSpreadSendCom", i, [&f, i] { comSpreadSendCom_click(f, i); });
         arm_save_on_change(f.c("texSpreadSend", i));
+        for (const char* name : {"comSpreadSendCom", "texSpreadSend", "cheSpreadHex"})
+            f.c(name, i).on(Event::GotFocus, [&f, i] { show_preset_row(f, i); });
     }
+    f.c("vscSpreadSend").on(Event::Change, [&f] { place_preset_rows(f); });
     click("comSpreadAutoSend", -1, [&f] { comSpreadAutoSend_click(f); });
     f.timers.TimerSpreadAutoSend.on_timer([&f] { TimerSpreadAutoSend_timer(f); });
     f.c("texSpreadSendCycle").on(Event::Change, [&f] { texSpreadSendCycle_change(f); });
@@ -93,6 +96,7 @@ void wire_terminal_events(Form& f) {
 
     // Receiving and the monitor.
     f.timers.TimerDebugDisplay.on_timer([&f] { show_terminal_received(f); });
+    for (int k = 0; k <= 1; ++k) click("optReceiveHex", k, [&f] { receive_format_click(f); });
     for (int k = 0; k <= 2; ++k) click("comDebugClear", k, [&f, k] { comDebugClear_click(f, k); });
     f.timers.TimerDebug.on_timer([&f] { TimerDebug_timer(f); });
     for (int k = 1; k <= 2; ++k) click("comDebugContinue", k, [&f] { comDebugContinue_click(f); });

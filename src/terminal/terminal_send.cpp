@@ -1,5 +1,7 @@
 #include "terminal/terminal_send.h"
 
+#include <algorithm>
+
 #include "buffers/number_text.h"
 #include "link/bytes.h"
 #include "options/option_numbers.h"
@@ -47,8 +49,11 @@ void stop(const AutoSender& s) {
     s.timer.set_enabled(false);
 }
 
+// The number the box's text begins with, every blank ignored: "1 000" is
+// 1000, not 1.
 double cycle_value(const AutoSender& s) {
-    return leading_number(s.cycle_box.text()).value_or(0);
+    QString text = s.cycle_box.text();
+    return leading_number(text.remove(QLatin1Char(' '))).value_or(0);
 }
 
 bool running(const AutoSender& s) {
@@ -100,8 +105,12 @@ int write_to_terminal(Form& f, const QByteArray& bytes) {
     return f.port.write(bytes) ? static_cast<int>(bytes.size()) : 0;
 }
 
-bool hex_digit(QChar ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+// 0 to 15, or -1 for a character that is no hex digit as typed.
+int hex_digit_value(QChar ch) {
+    if (ch >= '0' && ch <= '9') return ch.unicode() - u'0';
+    if (ch >= 'A' && ch <= 'F') return ch.unicode() - u'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch.unicode() - u'a' + 10;
+    return -1;
 }
 
 bool preset_blank(Form& f, int index) {
@@ -112,24 +121,30 @@ bool preset_blank(Form& f, int index) {
 
 HexSendText parse_hex_send_text(const QString& text) {
     HexSendText result;
-    QString rest = trim_blanks(text).toUpper();
+    const QString rest = trim_blanks(text);
     if (rest.isEmpty()) return result;
+    // Checked as typed: upper case first would make "FF" of the ligature "ﬀ".
     for (const QChar ch : rest) {
-        if (ch != ' ' && !hex_digit(ch)) {
+        if (ch != ' ' && hex_digit_value(ch) < 0) {
             result.status = HexSendText::Bad;
             return result;
         }
     }
-    while (!rest.isEmpty()) {
+    const int n = static_cast<int>(rest.size());
+    for (int i = 0; i < n;) {
         if (static_cast<int>(result.bytes.size()) == kHexSendBufferSize) {
             result.status = HexSendText::TooLong;
             result.bytes.clear();
             return result;
         }
-        QString item = rest.left(2);
-        item.remove(' ');
-        result.bytes.push_back(static_cast<std::uint8_t>(item.toUInt(nullptr, 16)));
-        rest = trim_blanks(rest.mid(2));
+        // An item is the next two characters, a blank among them ignored;
+        // the blanks after it are skipped.
+        int value = 0;
+        for (const int end = std::min(i + 2, n); i < end; ++i) {
+            if (rest.at(i) != ' ') value = value * 16 + hex_digit_value(rest.at(i));
+        }
+        result.bytes.push_back(static_cast<std::uint8_t>(value));
+        while (i < n && rest.at(i) == ' ') ++i;
     }
     result.status = HexSendText::Ok;
     return result;

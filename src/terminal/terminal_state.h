@@ -4,8 +4,7 @@
 // live with the receive state in f.link; the toggles keep their state in
 // their captions (ComToolTexts).
 
-#include <QStringDecoder>
-
+#include "link/bytes.h"
 #include "terminal/com_tool_texts.h"
 
 namespace vrq {
@@ -21,11 +20,10 @@ struct TerminalState {
     // The preset the next round-send tick tries first, 0 to 24.
     int round_send_index = 0;
 
-    // The text display's decoder: a character whose bytes arrive in two
-    // display steps is still shown whole.
-    QStringDecoder receive_decoder{QStringDecoder::Utf8};
-    // A CR that ended a display step: it may be the first half of a CR LF.
-    bool receive_cr_pending = false;
+    // Received bytes the text display holds back for the next step: the
+    // start of a character whose other bytes have not arrived, or a CR whose
+    // LF may follow. They come out before the next bytes, in either format.
+    Bytes receive_held;
 };
 
 }  // namespace vrq

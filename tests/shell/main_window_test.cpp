@@ -214,6 +214,7 @@ const ExpectedGroup kExpectedControls[] = {
     {"Frame19", Kind::TextBox, "texSpreadSend(0-24)"},
     {"Frame19", Kind::CheckBox, "cheSpreadHex(0-24)"},
     {"Frame19", Kind::Button, "comSpreadSendCom(0-24)"},
+    {"Frame19", Kind::VScrollBar, "vscSpreadSend"},
     {"Frame24", Kind::Picture, "Picture6 Picture8"},
     {"Picture6", Kind::Label, "Label10 Label13 Label18"},
     {"Picture8", Kind::TextBox, "texSpreadSendCycle"},

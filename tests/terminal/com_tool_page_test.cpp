@@ -42,7 +42,8 @@ TEST_F(PageTest, ThePageFillsTheStripAroundTheSplitter) {
     EXPECT_EQ(c("Frame24").left(), splitter + c("ImgSplitter").width());
     EXPECT_EQ(right_edge("Frame24"), page.width() - 50) << "the pane ends inside the page";
     EXPECT_EQ(right_edge("texSpreadSend", 24), c("cheSpreadHex", 24).left());
-    EXPECT_EQ(right_edge("cheSpreadHex", 0), c("Frame19").width());
+    EXPECT_EQ(right_edge("cheSpreadHex", 0), c("vscSpreadSend").left()) << "beside the bar";
+    EXPECT_EQ(right_edge("vscSpreadSend"), c("Frame19").width());
     EXPECT_EQ(right_edge("Frame19"), c("Frame24").width() - 30) << "inside the pane's border";
     EXPECT_EQ((c("Frame19").height() - c("comSpreadSendCom", 0).top()) % 240, 0)
         << "no preset row is cut in half";
@@ -59,6 +60,32 @@ TEST_F(PageTest, ThePageFillsTheStripAroundTheSplitter) {
     EXPECT_EQ(c("frmReceive").height(), c("frmSend").top() - 120);
     EXPECT_EQ(right_edge("Picture10"), page.width() - 30);
     EXPECT_EQ(c("picSend").left(), c("Picture10").left());
+}
+
+TEST_F(PageTest, EveryPresetCanBeReached) {
+    const platform::Control& rows = c("Frame19");
+    auto row_shown = [&](int i) {
+        const int top = c("texSpreadSend", i).top();
+        return top >= 0 && top + c("texSpreadSend", i).height() <= rows.height() &&
+               c("comSpreadSendCom", i).top() == top && c("cheSpreadHex", i).top() == top;
+    };
+    ASSERT_FALSE(row_shown(24)) << "the window's first size has no room for all 25 rows";
+    platform::Control& bar = c("vscSpreadSend");
+    ASSERT_TRUE(bar.visible());
+    for (int i = 0; i < 25; ++i) {
+        // Each row comes into view when it takes the focus, from either end.
+        bar.set_value(i < 12 ? bar.maximum() : 0);
+        c("texSpreadSend", i).fire(platform::Event::GotFocus);
+        EXPECT_TRUE(row_shown(i)) << i;
+    }
+    bar.set_value(bar.maximum());
+    EXPECT_TRUE(row_shown(24)) << "the bar reaches the last row";
+
+    // A window tall enough for every row needs no bar.
+    f().window.set_outer_height(20000);
+    EXPECT_FALSE(bar.visible());
+    for (int i = 0; i < 25; ++i) EXPECT_TRUE(row_shown(i)) << i;
+    EXPECT_EQ(right_edge("cheSpreadHex", 0), rows.width());
 }
 
 TEST_F(PageTest, DraggingTheSplitterStoresThePaneWidthAtOnce) {
@@ -121,6 +148,16 @@ TEST_F(PageTest, ShrinkNarrowsTheWindowToTheComToolAndResumeGivesItBack) {
     EXPECT_EQ(f().window.outer_left(), left);
     EXPECT_TRUE(c("comClear_OK_Count").visible());
     EXPECT_EQ(c("TabStrip2").left(), 5890);
+
+    // A window too narrow to lose all of it: Resume gives back what it lost.
+    f().window.set_outer_width(5010);
+    const int narrow = f().window.outer_width();
+    press("comMastWindow");
+    EXPECT_GT(f().window.outer_width(), narrow - amount) << "it stops at its least width";
+    EXPECT_EQ(f().window.outer_left() + f().window.outer_width(), left + narrow);
+    press("comMastWindow");
+    EXPECT_EQ(f().window.outer_width(), narrow);
+    EXPECT_EQ(f().window.outer_left(), left);
 }
 
 TEST_F(TerminalTest, TheComToolsTextsAndChoicesComeBackAtTheNextStart) {
@@ -148,6 +185,27 @@ TEST_F(TerminalTest, TheComToolsTextsAndChoicesComeBackAtTheNextStart) {
     EXPECT_EQ(c("che_AutoOpenPort").value(), 1);
     EXPECT_EQ(c("com_Debug_Baud").text(), "9600");
     EXPECT_EQ(c("optHexSend", 1).value(), -1) << "HEX send at every start";
+}
+
+TEST_F(TerminalTest, TheStoredPaneWidthIsKeptWithinThePageAtStartUp) {
+    const int page = c("fraDebug").width();  // as the start-up reads it
+    const struct {
+        QString stored;
+        int width;
+    } cases[] = {{"2000", 2000},
+                 {"100", 300},
+                 {"299", 300},
+                 {"300", 300},
+                 {"-5000", 300},
+                 {QString::number(page - 100), page - 100},
+                 {QString::number(page - 99), page - 100},
+                 {"30000", page - 100}};
+    for (const auto& k : cases) {
+        h_.settings.put("Settings", "Frame24_Width", k.stored);
+        h_.create(true);
+        EXPECT_EQ(f().terminal.frame24_width, k.width) << k.stored.toStdString();
+        EXPECT_EQ(c("fraDebug").width(), page);
+    }
 }
 
 TEST_F(TerminalTest, EachPresetEditArmsTheSave) {

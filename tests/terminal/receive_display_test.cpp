@@ -1,5 +1,12 @@
 // The COM Tool's receive box: hex and text display of what a device sends,
-// in whatever pieces it arrives, and the stop at 230000 characters.
+// in whatever pieces it arrives, the receive ring between the receiver and
+// the display, and the stop at 230000 characters.
+#include <QTextBlock>
+
+#include "link/receiver.h"
+#include "platform/long_line_edit.h"
+#include "shell/ui_state.h"
+#include "terminal/com_tool_port.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_state.h"
 #include "terminal_fixture.h"
@@ -8,18 +15,110 @@ namespace vrq {
 namespace {
 
 const QString kPlaceholder = QString(QChar(0x25AF));
+const QString kReplacement = QString(QChar(0xFFFD));
+const QString kFullMessage = "The display text is too long, please click the Clear Receive button.";
+
+QString shown(TerminalState& state, const QByteArray& bytes) {
+    return text_display(state, from_qbytes(bytes));
+}
 
 TEST(TextDisplay, JoinsWhatArrivesInPiecesAndShowsControlCharacters) {
     TerminalState state;
-    const auto show = [&state](const char* bytes, int n) {
-        return text_display(state, Bytes(bytes, bytes + n));
-    };
-    EXPECT_EQ(show("AB\xC3", 3), "AB");  // half an é waits for its second byte
-    EXPECT_EQ(show("\xA9\r", 2), QString::fromUtf8("\xC3\xA9"));  // a CR waits for an LF
-    EXPECT_EQ(show("\nC\0D\x1B\x7F", 6),
+    EXPECT_EQ(shown(state, "AB\xC3"), "AB");  // half an é waits for its second byte
+    EXPECT_EQ(shown(state, "\xA9\r"), QString::fromUtf8("\xC3\xA9"));  // a CR waits for an LF
+    EXPECT_EQ(shown(state, QByteArray("\nC\0D\x1B\x7F", 6)),
               "\r\nC" + kPlaceholder + "D" + kPlaceholder + kPlaceholder);
-    EXPECT_EQ(show("x\ry\nz\tw", 7), "x\r\ny\r\nz\tw") << "every line break shows as one";
-    EXPECT_EQ(hex_display_text(Bytes{0x41, 0x0D, 0x0A, 0x00}), "41 0D 0A 00 ");
+    EXPECT_EQ(shown(state, "x\ry\nz\tw"), "x\r\ny\r\nz\tw") << "every line break shows as one";
+    // A character of four bytes, one byte a step.
+    for (const char* byte : {"\xF0", "\x9F", "\x98"}) EXPECT_EQ(shown(state, byte), "");
+    EXPECT_EQ(shown(state, "\x80"), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_TRUE(state.receive_held.empty());
+}
+
+TEST(TextDisplay, EachByteThatFitsNoCharacterIsOneReplacementAndTheNextIsReadAfresh) {
+    struct Case {
+        const char* bytes;
+        QString text;
+    };
+    const QString r = kReplacement;
+    const Case cases[] = {
+        {"\xC4"
+         "A",
+         r + "A"},  // a lead byte, then no continuation
+        {"\x80"
+         "A",
+         r + "A"},                            // a continuation byte alone
+        {"\xC0\xAF", r + r},                  // an overlong form
+        {"\xE0\x80\x80", r + r + r},          // an overlong form of three bytes
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+        {"\xFF\xFE"
+         "B",
+         r + r + "B"},
+        {"\xE2\x82"
+         "C",
+         r + r + "C"},  // a character cut short
+        {"\xE2\x82\xAC", QString::fromUtf8("\xE2\x82\xAC")},
+        {"\xE2\x80\xA8", kPlaceholder},  // a separator the box would take as a line break
+    };
+    for (const Case& c : cases) {
+        TerminalState state;
+        EXPECT_EQ(shown(state, c.bytes), c.text) << QByteArray(c.bytes).toHex().toStdString();
+        EXPECT_TRUE(state.receive_held.empty());
+    }
+    // The unfinished character of one read and the next read: no byte lost.
+    TerminalState state;
+    EXPECT_EQ(shown(state, "\x78\xC4"), "x");
+    EXPECT_EQ(shown(state, "\x41\x42\x0D\x0A"), r + "AB\r\n");
+}
+
+TEST(TextDisplay, WhatTheTextDisplayHeldBackComesFirstInHex) {
+    TerminalState state;
+    EXPECT_EQ(shown(state, "x\r"), "x");
+    EXPECT_EQ(hex_display(state, Bytes{0x41}), "0D 41 ");
+    EXPECT_EQ(shown(state, "y\xE2\x82"), "y");
+    EXPECT_EQ(hex_display(state, Bytes{}), "E2 82 ");
+    EXPECT_EQ(shown(state, "\xAC"), kReplacement) << "shown once, in hex only";
+    EXPECT_EQ(hex_display(state, Bytes{0x41, 0x0D, 0x0A, 0x00}), "41 0D 0A 00 ");
+
+    // A CR that nothing followed is a line break after all.
+    EXPECT_EQ(shown(state, "z\r"), "z");
+    EXPECT_EQ(release_held_line_break(state), "\r\n");
+    EXPECT_EQ(release_held_line_break(state), "");
+    EXPECT_EQ(shown(state, "\xC3"), "");
+    EXPECT_EQ(release_held_line_break(state), "") << "half a character waits for the rest";
+    EXPECT_EQ(shown(state, "\xA9"), QString::fromUtf8("\xC3\xA9"));
+}
+
+TEST(ReceiveRing, WrapsAfterPosition244999AndKeepsOneSlotFree) {
+    ReceiveState rx;
+    set_receive_mode(rx, ReceiveMode::Terminal);
+    TerminalRing& ring = rx.terminal_ring;
+    // Near the end of the ring: the bytes run on at position 0.
+    ring.read_position = ring.write_position = 244990;
+    Bytes bytes(20);
+    for (int i = 0; i < 20; ++i) bytes[i] = static_cast<std::uint8_t>(i + 1);
+    receive_bytes(rx, bytes, false);
+    EXPECT_EQ(ring.write_position, 10);
+    EXPECT_EQ(ring.data[244999], 10);
+    EXPECT_EQ(ring.data[0], 11);
+    EXPECT_EQ(take_pending_bytes(ring), bytes);
+    EXPECT_EQ(ring.read_position, 10);
+    EXPECT_TRUE(take_pending_bytes(ring).empty());
+
+    // Full at 244999 pending bytes: the rest is counted, not stored.
+    for (const int read : {0, 1, 120000}) {
+        ring.read_position = ring.write_position = read;
+        ring.received_count = 0;
+        receive_bytes(rx, Bytes(245000, 0x5A), false);
+        EXPECT_TRUE(ring.full()) << read;
+        EXPECT_EQ(ring.write_position, (read + 244999) % 245000) << read;
+        EXPECT_EQ(ring.received_count, 245000) << read;
+        receive_bytes(rx, Bytes{0x01}, false);
+        EXPECT_EQ(ring.received_count, 245001) << read;
+        EXPECT_EQ(take_pending_bytes(ring).size(), 244999u) << read;
+        EXPECT_EQ(ring.read_position, ring.write_position) << read;
+    }
 }
 
 TEST_F(TerminalTest, HexDisplayShowsEveryByteWhateverTheReads) {
@@ -37,10 +136,42 @@ TEST_F(TerminalTest, TextDisplayJoinsCharactersAndLineBreaksSplitBetweenReads) {
     EXPECT_TRUE(box_shows(QString::fromUtf8("AB\xC3\xA9\r\nCD") + kPlaceholder))
         << box().toStdString();
 
-    // Bytes still waiting take the format chosen when they are shown.
+    // The byte after an unfinished character is not lost.
+    c("texReceive").set_text("");
+    device().send("\x78\xC4");
+    ASSERT_TRUE(box_shows("x")) << box().toStdString();
+    device().send("\x41\x42\x0D\x0A");
+    EXPECT_TRUE(box_shows("x" + kReplacement + "AB\r\n")) << box().toStdString();
+    EXPECT_EQ(c("labReceiveCount").caption(), "Receive counter:15");
+}
+
+TEST_F(TerminalTest, ATrailingCRShowsWhenNothingFollowsIt) {
+    open_terminal();
+    c("optReceiveHex", 0).set_value(-1);
+    device().send("A\r");
+    EXPECT_TRUE(box_shows("A\r\n")) << box().toStdString();
+    device().send("\nB");
+    EXPECT_TRUE(box_shows("A\r\n\r\nB")) << box().toStdString();
+}
+
+TEST_F(TerminalTest, SwitchingTheDisplayShowsWhatTheOtherHeldBackOnceAndInOrder) {
+    open_terminal();
+    c("optReceiveHex", 0).set_value(-1);
+    device().send("A\r");
+    ASSERT_TRUE(box_shows("A")) << box().toStdString();
+    c("optReceiveHex", 1).set_value(-1);  // before the CR's own step
+    EXPECT_TRUE(box_shows("A0D ")) << box().toStdString();
+    device().send("\x42");
+    ASSERT_TRUE(box_shows("A0D 42 ")) << box().toStdString();
+
+    c("optReceiveHex", 0).set_value(-1);
+    device().send("C\xE2\x82");
+    ASSERT_TRUE(box_shows("A0D 42 C")) << box().toStdString();
     c("optReceiveHex", 1).set_value(-1);
-    device().send("\x01");
-    EXPECT_TRUE(box_shows(QString::fromUtf8("AB\xC3\xA9\r\nCD") + kPlaceholder + "01 "));
+    EXPECT_TRUE(box_shows("A0D 42 CE2 82 ")) << box().toStdString();
+    c("optReceiveHex", 0).set_value(-1);
+    device().send("D");
+    EXPECT_TRUE(box_shows("A0D 42 CE2 82 D")) << box().toStdString();
 }
 
 TEST_F(TerminalTest, ASteadyStreamIsShownWhileItLasts) {
@@ -52,34 +183,98 @@ TEST_F(TerminalTest, ASteadyStreamIsShownWhileItLasts) {
     EXPECT_TRUE(box_shows(QString(200, 'x'), 3000));
 }
 
-TEST_F(TerminalTest, TheBoxStopsAt230000Characters) {
+TEST_F(TerminalTest, HexTextIsLaidOutInPiecesHoweverLongItGrows) {
+    open_terminal();
+    QByteArray stream;
+    for (int i = 0; i < 3000; ++i) stream += static_cast<char>(i);
+    device().send_in_pieces(stream, 500, 10);
+    ASSERT_TRUE(box_shows(QString::fromLatin1(stream.toHex(' ').toUpper()) + " ", 5000));
+    const auto* edit = static_cast<platform::LongLineEdit*>(c("texReceive").widget());
+    int longest = 0;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+        longest = std::max(longest, static_cast<int>(b.text().size()));
+    EXPECT_LE(longest, platform::LongLineEdit::kLinePiece)
+        << "a step lays out one piece, not the whole line";
+}
+
+TEST_F(TerminalTest, TheBoxHolds230000CharactersAndStopsPastThem) {
     open_terminal();
     c("optReceiveHex", 0).set_value(-1);
     c("texSendCycle").set_text("1000");
     press("comAutoSend");
-    // Lines of 100 characters, the last one cut 10 characters short.
-    c("texReceive")
-        .set_text(QString(QString(98, 'a') + "\r\n")
-                      .repeated(kReceiveBoxLimit / 100)
-                      .left(kReceiveBoxLimit - 10));
+    // Lines of 100 characters, the last one cut 20 characters short.
+    const QString lines = QString(QString(98, 'a') + "\r\n").repeated(2300);
+    c("texReceive").set_text(lines.left(230000 - 20));
+
+    // Exactly up to the limit: no stop.
     device().send(QByteArray(20, 'b'));
+    ASSERT_TRUE(box_shows(lines.left(230000 - 20) + QString(20, 'b')));
+    run_for(100);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty());
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
+
+    // One past it: nothing inserted, the stop.
+    device().send("c");
     ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 2000));
-    EXPECT_EQ(h_.dialogs.messages(),
-              QStringList{"The display text is too long, please click the Clear Receive button."});
-    EXPECT_EQ(box().size(), kReceiveBoxLimit);
-    EXPECT_TRUE(box().endsWith(QString(10, 'b')));
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kFullMessage});
+    EXPECT_EQ(box().size(), 230000);
+    EXPECT_TRUE(box().endsWith(QString(20, 'b')));
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
     EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
     EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
-    EXPECT_EQ(c("labReceiveCount").caption(), "Receive counter:20");
+    EXPECT_EQ(c("labReceiveCount").caption(), "Receive counter:21");
 
-    // Full: the next byte inserts nothing and stops again.
+    // Ten short of it, twenty arriving: ten are inserted, then the stop.
     h_.dialogs.clear();
+    c("texReceive").set_text(lines.left(230000 - 10));
     open_terminal();
-    device().send("c");
+    device().send(QByteArray(20, 'd'));
     ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 2000));
-    EXPECT_EQ(box().size(), kReceiveBoxLimit);
+    EXPECT_EQ(box().size(), 230000);
+    EXPECT_TRUE(box().endsWith(QString(10, 'd')));
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+}
+
+TEST_F(TerminalTest, AFullBoxEndsBothSendsBeforeItsMessageOpens) {
+    // A real box: the window's timers run while the user reads it.
+    h_.dialogs.hold_messages_open(600);
+    // It answers every send; past a third box it falls silent, so that a
+    // pile of boxes ends and the test fails instead of stacking them forever.
+    device().on_received([this](const QByteArray&) {
+        if (h_.dialogs.messages().size() < 3) device().send("pong\r\n");
+    });
+    c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000 - 5));
+    c("optHexSend", 0).set_value(-1);
+    c("texSend").set_text("ping");
+    c("texSendCycle").set_text("50");
+    c("texSpreadSend", 0).set_text("ping");
+    c("texSpreadSendCycle").set_text("50");
+    press("comAutoSend");
+    press("comSpreadAutoSend");
+
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 3000));
+    run_for(800);  // the box has been answered
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kFullMessage}) << "one box, not a pile of them";
+    EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+    EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+    EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+    EXPECT_FALSE(f().timers.TimerSpreadAutoSend.enabled());
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+}
+
+TEST_F(TerminalTest, AFullBoxOpensNoMessageWhileAJobHoldsThePort) {
+    open_terminal();
+    c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000));
+    f().timers.TimerDebugDisplay.on_timer([] {});  // the step comes later, during the job
+    device().send("late");
+    ASSERT_TRUE(
+        testsupport::pump_until([&] { return f().link.terminal_ring.write_position == 4; }, 2000));
+    release_terminal_port(f());  // as every job does first
+    RunningOperation job(f());
+    show_terminal_received(f());
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty());
+    EXPECT_EQ(box().size(), 230000);
+    EXPECT_FALSE(f().timers.TimerDebugDisplay.enabled());
 }
 
 TEST_F(TerminalTest, ClearReceiveBufferDropsWhatIsStillWaiting) {

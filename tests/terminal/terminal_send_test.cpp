@@ -2,6 +2,7 @@
 // exact bytes on the wire, the send counter, the automatic sends and their
 // intervals, typed keys.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 #include <QTemporaryDir>
@@ -41,13 +42,38 @@ TEST(HexSendText, ItemsAreCutTwoCharactersAtATimeFromTheLeft) {
     }
 }
 
+TEST(HexSendText, TheTextIsCheckedAsTyped) {
+    // Upper case, the ligature "ﬀ" and the sharp s would pass as hex digits.
+    for (const QString& text : {QString(QChar(0xFB00)), QString("12 ") + QChar(0xFB00),
+                                QString(QChar(0xFF21)), QString::fromUtf8("\xC3\x9F")}) {
+        EXPECT_EQ(parse_hex_send_text(text).status, HexSendText::Bad) << text.toStdString();
+    }
+    EXPECT_EQ(parse_hex_send_text("aB cD").bytes, sim::from_hex("AB CD"));
+}
+
 TEST(HexSendText, NoMoreItemsThanTheBufferHolds) {
-    const QString full = QString("AB ").repeated(kHexSendBufferSize);
+    // 4097 items fit; one more is refused whole, however it is spaced.
+    const QString full = QString("AB ").repeated(4097);
     EXPECT_EQ(parse_hex_send_text(full).status, HexSendText::Ok);
-    EXPECT_EQ(parse_hex_send_text(full).bytes.size(), static_cast<std::size_t>(kHexSendBufferSize));
-    const HexSendText over = parse_hex_send_text(full + "CD");
-    EXPECT_EQ(over.status, HexSendText::TooLong);
-    EXPECT_TRUE(over.bytes.empty());
+    EXPECT_EQ(parse_hex_send_text(full).bytes.size(), 4097u);
+    EXPECT_EQ(parse_hex_send_text(QString("AB").repeated(4097)).bytes.size(), 4097u);
+    for (const QString& over : {full + "CD", full + "C", QString("AB").repeated(4098)}) {
+        const HexSendText parsed = parse_hex_send_text(over);
+        EXPECT_EQ(parsed.status, HexSendText::TooLong);
+        EXPECT_TRUE(parsed.bytes.empty());
+    }
+}
+
+TEST(HexSendText, ALongTextIsReadInOnePass) {
+    // 4097 items with 2000 blanks after each: 8 MB of text. Read item by
+    // item with a copy of the rest each time, it takes seconds.
+    const QString spaced = QString("AB" + QString(2000, ' ')).repeated(4097);
+    QElapsedTimer clock;
+    clock.start();
+    const HexSendText parsed = parse_hex_send_text(spaced);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(parsed.status, HexSendText::Ok);
+    EXPECT_EQ(parsed.bytes, Bytes(4097, 0xAB));
 }
 
 TEST_F(TerminalTest, SendsPutTheExactBytesOnTheWireAndCountThem) {
@@ -98,7 +124,7 @@ TEST_F(TerminalTest, RefusedHexTextSendsNothingAndEndsBothAutomaticSends) {
     ASSERT_EQ(c("comSpreadAutoSend").caption(), "Stop Round");
 
     for (const QString& text :
-         {QString("12 3G"), QString("AB ").repeated(kHexSendBufferSize + 1)}) {
+         {QString("12 3G"), QString("AB ").repeated(4098), QString(QChar(0xFB00))}) {
         h_.dialogs.clear();
         c("texSend").set_text(text);
         press("comDebugSend");
@@ -147,30 +173,45 @@ TEST_F(TerminalTest, RepeatSendSendsWhatTheBoxHoldsAtEachTick) {
 }
 
 TEST_F(TerminalTest, IntervalBoxAndRunningSendAlwaysAgree) {
-    struct Case {
+    constexpr int kTooSmall = 0, kTooLarge = -1;
+    const struct {
         const char* box;
-        const char* message;  // nullptr: starts
-    };
-    const Case cases[] = {{"0", "The interval is too small."},
-                          {"", "The interval is too small."},
-                          {"abc", "The interval is too small."},
-                          {"0.5", "The interval is too small."},
-                          {"65536", "The interval is too large, at most 65535 mS."},
-                          {"1000ms", nullptr},
-                          {"65535", nullptr}};
-    for (const Case& k : cases) {
-        h_.dialogs.clear();
-        c("texSendCycle").set_text(k.box);
-        press("comAutoSend");
-        if (k.message) {
-            EXPECT_EQ(h_.dialogs.messages(), QStringList{k.message}) << k.box;
-            EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send") << k.box;
-            EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled()) << k.box;
-        } else {
-            EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << k.box;
-            EXPECT_EQ(c("comAutoSend").caption(), "Stop Repeat") << k.box;
-            EXPECT_TRUE(f().timers.TimerDebugAutoSend.enabled()) << k.box;
-            press("comAutoSend");
+        int interval;  // or why it is refused
+    } cases[] = {{"0", kTooSmall},   {"", kTooSmall},      {"abc", kTooSmall},
+                 {"0.5", kTooSmall}, {"65536", kTooLarge}, {"65 536", kTooLarge},
+                 {"1000ms", 1000},   {"1 000", 1000},      {" 2 50 ", 250},
+                 {"65535", 65535}};
+    const struct {
+        const char* box;
+        const char* button;
+        platform::Timer& timer;
+        const char* idle;
+        const char* running;
+        const char* too_small;
+    } sends[] = {{"texSendCycle", "comAutoSend", f().timers.TimerDebugAutoSend, "Repeat Send",
+                  "Stop Repeat", "The interval is too small."},
+                 {"texSpreadSendCycle", "comSpreadAutoSend", f().timers.TimerSpreadAutoSend,
+                  "Round Send", "Stop Round", "The interval too short"}};
+    c("texSpreadSend", 0).set_text("01");
+    for (const auto& send : sends) {
+        for (const auto& k : cases) {
+            h_.dialogs.clear();
+            c(send.box).set_text(k.box);
+            press(send.button);
+            if (k.interval <= 0) {
+                const QString message = k.interval == kTooSmall
+                                            ? send.too_small
+                                            : "The interval is too large, at most 65535 mS.";
+                EXPECT_EQ(h_.dialogs.messages(), QStringList{message}) << send.box << k.box;
+                EXPECT_EQ(c(send.button).caption(), send.idle) << send.box << k.box;
+                EXPECT_FALSE(send.timer.enabled()) << send.box << k.box;
+            } else {
+                EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << send.box << k.box;
+                EXPECT_EQ(c(send.button).caption(), send.running) << send.box << k.box;
+                EXPECT_TRUE(send.timer.enabled()) << send.box << k.box;
+                EXPECT_EQ(send.timer.interval(), k.interval) << send.box << k.box;
+                press(send.button);
+            }
         }
     }
 
@@ -185,11 +226,8 @@ TEST_F(TerminalTest, IntervalBoxAndRunningSendAlwaysAgree) {
     EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
     EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
 
-    h_.dialogs.clear();
-    c("texSpreadSendCycle").set_text("0");
-    press("comSpreadAutoSend");
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{"The interval too short"});
-    EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+    c("texSendCycle").set_text("1 500");
+    EXPECT_EQ(f().timers.TimerDebugAutoSend.interval(), 1500) << "so does one with a blank in it";
 }
 
 TEST_F(TerminalTest, RoundSendWalksThroughTheFilledPresets) {
@@ -242,12 +280,24 @@ TEST_F(TerminalTest, ClearButtons) {
     open_terminal();
     c("texSend").set_text("01 02");
     press("comDebugSend");
+    device().send("abc");
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] { return c("labReceiveCount").caption() == "Receive counter:3"; }, 2000));
+    ASSERT_EQ(c("labSendCount").caption(), "Send counter:2");
+
+    // Both counts start again from 0, each label in its own form.
     press("comClearCount");
     EXPECT_EQ(c("labSendCount").caption(), "Send counter: 0");
     EXPECT_EQ(c("labReceiveCount").caption(), "Receive counter:0");
+    EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
+    EXPECT_EQ(f().link.terminal_ring.received_count, 0);
     c("texSend").set_text("01 02 03");
     press("comDebugSend");
     EXPECT_EQ(c("labSendCount").caption(), "Send counter:3");
+    device().send("de");
+    EXPECT_TRUE(testsupport::pump_until(
+        [&] { return c("labReceiveCount").caption() == "Receive counter:2"; }, 2000))
+        << c("labReceiveCount").caption().toStdString();
 
     f().timers.Timer3.set_enabled(false);
     press("comClearSend");
