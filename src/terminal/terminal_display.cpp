@@ -124,6 +124,7 @@ Bytes take_pending_bytes(TerminalRing& ring) {
 
 QString hex_display(TerminalState& state, const Bytes& bytes) {
     static const char digits[] = "0123456789ABCDEF";
+    if (!bytes.empty()) state.shown_lone_CR = false;
     const Bytes all = after_held(state, bytes);
     QString text;
     text.reserve(static_cast<int>(all.size()) * 3);
@@ -139,7 +140,12 @@ QString text_display(TerminalState& state, const Bytes& bytes) {
     const Bytes in = after_held(state, bytes);
     QString out;
     out.reserve(static_cast<int>(in.size()));
-    for (std::size_t i = 0; i < in.size();) {
+    std::size_t i = 0;
+    if (state.shown_lone_CR && !in.empty()) {
+        state.shown_lone_CR = false;
+        if (in[0] == kLF) i = 1;
+    }
+    for (; i < in.size();) {
         const std::uint8_t b = in[i];
         if (b == kCR || b == kLF) {
             if (b == kCR && i + 1 == in.size()) {
@@ -174,6 +180,7 @@ QString text_display(TerminalState& state, const Bytes& bytes) {
 QString release_held_line_break(TerminalState& state) {
     if (!holds_line_break(state)) return QString();
     state.receive_held.clear();
+    state.shown_lone_CR = true;
     return QStringLiteral("\r\n");
 }
 
@@ -221,6 +228,7 @@ void reset_terminal_ring(Form& f) {
     f.link.terminal_ring.read_position = 0;
     f.link.terminal_ring.write_position = 0;
     f.terminal.receive_held.clear();
+    f.terminal.shown_lone_CR = false;
 }
 
 void reset_compare_ring(Form& f) {

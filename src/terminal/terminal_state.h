@@ -24,6 +24,9 @@ struct TerminalState {
     // start of a character whose other bytes have not arrived, or a CR whose
     // LF may follow. They come out before the next bytes, in either format.
     Bytes receive_held;
+    // A CR shown on its own because nothing followed it in time: an LF that
+    // comes after it completes that line break instead of starting another.
+    bool shown_lone_CR = false;
 };
 
 }  // namespace vrq

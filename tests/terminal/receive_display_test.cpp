@@ -150,8 +150,13 @@ TEST_F(TerminalTest, ATrailingCRShowsWhenNothingFollowsIt) {
     c("optReceiveHex", 0).set_value(-1);
     device().send("A\r");
     EXPECT_TRUE(box_shows("A\r\n")) << box().toStdString();
+    // Its LF, late, completes that line break; a later LF is a line of its own.
     device().send("\nB");
-    EXPECT_TRUE(box_shows("A\r\n\r\nB")) << box().toStdString();
+    EXPECT_TRUE(box_shows("A\r\nB")) << box().toStdString();
+    device().send("\r");
+    ASSERT_TRUE(box_shows("A\r\nB\r\n")) << box().toStdString();
+    device().send("C\n");
+    EXPECT_TRUE(box_shows("A\r\nB\r\nC\r\n")) << box().toStdString();
 }
 
 TEST_F(TerminalTest, SwitchingTheDisplayShowsWhatTheOtherHeldBackOnceAndInOrder) {
