@@ -50,11 +50,10 @@ bool parse_port_settings(const QString& text, PortSettings& out) {
     const int bits = parts[2].trimmed().toInt(&ok);
     if (!ok || bits < 5 || bits > 8) return false;
     s.data_bits = static_cast<QSerialPort::DataBits>(bits);
+    // No 1.5: the port cannot send it, and would quietly send 1 instead.
     const QString stop = parts[3].trimmed();
     if (stop == "1") {
         s.stop_bits = QSerialPort::OneStop;
-    } else if (stop == "1.5") {
-        s.stop_bits = QSerialPort::OneAndHalfStop;
     } else if (stop == "2") {
         s.stop_bits = QSerialPort::TwoStop;
     } else {

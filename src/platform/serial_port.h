@@ -27,8 +27,8 @@ struct PortSettings {
     QSerialPort::StopBits stop_bits = QSerialPort::OneStop;
 };
 
-// Parses "baud,parity,data,stop" (parity n, e, o, m or s). False for a text
-// the port cannot take.
+// Parses "baud,parity,data,stop" (parity n, e, o, m or s; stop 1 or 2).
+// False for a text the port cannot take.
 bool parse_port_settings(const QString& text, PortSettings& out);
 
 class SerialPort : public QObject {

@@ -41,7 +41,7 @@ TEST(PortSettings, ParsesTheSettingsText) {
     EXPECT_EQ(s.data_bits, QSerialPort::Data7);
     EXPECT_EQ(s.stop_bits, QSerialPort::TwoStop);
     for (const char* bad :
-         {"", "9600", "9600,x,8,1", "abc,n,8,1", "9600,n,9,1", "9600,n,8,3", " 0,n,8,1"}) {
+         {"", "9600", "9600,x,8,1", "abc,n,8,1", "9600,n,9,1", "9600,n,8,3", "9600,n,8,1.5", " 0,n,8,1"}) {
         EXPECT_FALSE(platform::parse_port_settings(bad, s)) << bad;
     }
 }
