@@ -282,7 +282,9 @@ TEST_P(Failures, EndIdleWithTheirLines) {
     const FailureCase& k = GetParam();
     use_program(115200);
     open_code_file(test_image(1000, 42));
-    shorten_waits({2000, 5000}, 20);
+    // Only the wait that goes unanswered: a wait cut short would take the
+    // late answer of its exchange for the next one's.
+    if (k.waits.first > 0) shorten_waits({k.waits.first}, 50);
     QString tail_first = k.tail.first();
     switch (k.fault) {
         case Fault::PortAtConnect:
@@ -421,7 +423,7 @@ TEST_P(Sums, AreSixteenBitsBothWays) {
     use_program(115200);
     const std::vector<std::uint8_t> image(300, 0xFF);
     open_code_file(image);
-    shorten_waits({4000, 3000, 2000, 1500, 1200, 1000}, 50);  // a block's time-out
+    shorten_waits({4000}, 50);  // a block's time-out, with no chip clock measured
     switch (k.spoil) {
         case Spoil::None:
             break;

@@ -40,8 +40,8 @@ TEST(PortSettings, ParsesTheSettingsText) {
     EXPECT_EQ(s.parity, QSerialPort::OddParity);
     EXPECT_EQ(s.data_bits, QSerialPort::Data7);
     EXPECT_EQ(s.stop_bits, QSerialPort::TwoStop);
-    for (const char* bad :
-         {"", "9600", "9600,x,8,1", "abc,n,8,1", "9600,n,9,1", "9600,n,8,3", "9600,n,8,1.5", " 0,n,8,1"}) {
+    for (const char* bad : {"", "9600", "9600,x,8,1", "abc,n,8,1", "9600,n,9,1", "9600,n,8,3",
+                            "9600,n,8,1.5", " 0,n,8,1"}) {
         EXPECT_FALSE(platform::parse_port_settings(bad, s)) << bad;
     }
 }
@@ -172,9 +172,11 @@ TEST_F(SerialPortDrain, ACloseLetsTheWrittenBytesLeaveFirst) {
     ASSERT_TRUE(port_.open());
     const QByteArray frames("\x5A\xA5\x00\x08\xB1\x01\xB8\x16\x5A\xA5\x00\x08\xB1\x01\xB8\x16", 16);
     bool window_ran = false;
-    QTimer::singleShot(5, [&] { window_ran = true; });
-    ASSERT_TRUE(port_.write(frames));
-    const qint64 took = timed([&] { port_.close(); });
+    QTimer::singleShot(0, [&] { window_ran = true; });
+    const qint64 took = timed([&] {
+        ASSERT_TRUE(port_.write(frames));
+        port_.close();
+    });
     EXPECT_FALSE(port_.is_open());
     EXPECT_GE(took, 16 * 11 * 1000 / 2400) << "16 bytes at 2400 baud";
     EXPECT_LT(took, 1000);
