@@ -103,9 +103,9 @@ class SerialPort : public QObject {
     PortSettings settings_;
     QString error_text_;
     int error_code_ = 0;
-    // When the line will have carried the last byte written (tick_ms), and
-    // how often the port was opened, so a drain notices a close and reopen
-    // that happened while it waited.
+    // When the line will have carried the last byte written (steady clock,
+    // ms), and how often the port was opened, so a drain notices a close and
+    // reopen that happened while it waited.
     double line_free_at_ms_ = 0;
     int opened_count_ = 0;
     std::function<void()> receive_handler_;

@@ -104,7 +104,7 @@ class DemoTest : public DownloadTest {
         }
         return ::testing::AssertionSuccess();
     }
-    // The page's Program button, with the port mapped to a device that is not there.
+    // The Step-3 port from now on names a device that is not there.
     void lose_the_device() {
         h_.settings.put("Ports", QStringLiteral("COM%1").arg(kComm), files_.filePath("no-tty"));
     }
