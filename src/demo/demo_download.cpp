@@ -96,7 +96,10 @@ ChipEnd program_demo_chip(Form& f) {
     set_progress_mode(f, QStringLiteral("HIDE"));
     send_demo_command(f, kFinish);
     send_demo_command(f, kFinish);
-    wait_for_line(f, build_demo_command(kFinish).size());
+    f.port.drain_output();
+    // The Download page's Stop closed the port under them: the finish
+    // commands may not have gone out, so the chip is not counted done.
+    if (!f.port.is_open()) return ChipEnd::Failed;
     // The program step restarted the clock: this counts from its end.
     append_log(f, QStringLiteral("Program OK."));
     append_log(f, QStringLiteral("Verify  OK ( Total: ") + elapsed_time_text(f).mid(1, 5) +
@@ -145,12 +148,21 @@ bool connect_demo_target(Form& f) {
     // Until the user program answers: it may still be starting, or waiting
     // for its command.
     const int interval = connect_interval_ms(f);
-    while (!f.link.demo_reply_ready && !f.download.stop_requested) {
+    platform::Timer& limit = f.demo.connect_limit;
+    limit.arm();
+    const auto heard_or_ended = [&f, &limit] {
+        return f.link.demo_reply_ready || f.download.stop_requested || !limit.enabled();
+    };
+    while (!heard_or_ended()) {
         send_demo_command(f, kConnect);
-        platform::wait_until([&f] { return f.link.demo_reply_ready || f.download.stop_requested; },
-                             interval);
+        platform::wait_until(heard_or_ended, interval);
     }
+    limit.set_enabled(false);
     if (f.download.stop_requested) return false;
+    if (!f.link.demo_reply_ready) {
+        end_with_failure(f, QStringLiteral("Connection is failed. (End: "));
+        return false;
+    }
 
     // Three confirmations; only the last one's answer counts. Nothing more
     // goes out after a Stop.
@@ -173,7 +185,7 @@ bool read_demo_model_code(Form& f) {
         send_demo_read_model_and_wait(f);
         if (f.download.stop_requested) return false;
         // An answer too short to hold the model code counts as none.
-        answered = demo_reply_carries(f, kOptionByte0);
+        answered = demo_reply_carries(f, kModelCodeLow);
     }
     if (!answered) {
         end_with_failure(f, QStringLiteral("Reading MCU Option failed. (End: "));
@@ -196,7 +208,8 @@ bool read_demo_model_code(Form& f) {
         f.dialogs.message(text + QStringLiteral("\r\n"));
         return false;
     }
-    f.options.chip_option_bytes[0] = reply[kOptionByte0];
+    // Nothing later reads the option byte: an answer without it still passes.
+    if (demo_reply_carries(f, kOptionByte0)) f.options.chip_option_bytes[0] = reply[kOptionByte0];
     return true;
 }
 
@@ -229,6 +242,8 @@ void run_demo_download(Form& f, bool repeat) {
                           platform::Icon::Exclamation);
         return;
     }
+    if (!format_supported(f, kDemoDownloadFormat)) return;
+    if (with_command && !format_supported(f, kDemoCommandFormat)) return;
 
     const RunningOperation running(f);
     enter_busy_state(f);
@@ -238,6 +253,11 @@ void run_demo_download(Form& f, bool repeat) {
     if (with_command && !send_demo_user_command(f, command.bytes)) {
         // A failed start ends as every failed operation does.
         comStop_Download_click(f);
+        end_demo_run(f, true);
+        return;
+    }
+    // A Stop while the command went out ends the run before any connect.
+    if (f.download.stop_requested) {
         end_demo_run(f, true);
         return;
     }

@@ -1,7 +1,5 @@
 #include "demo/self_defined_command.h"
 
-#include <cmath>
-
 #include "demo/user_command.h"
 #include "download/download_command.h"
 #include "download/stop.h"
@@ -51,17 +49,18 @@ PortAtFormat open_port_at_format(Form& f, const QString& settings, QString& erro
     return PortAtFormat::Open;
 }
 
-void wait_for_line(Form& f, std::size_t byte_count) {
-    const int rate = f.port.baud_rate();
-    if (rate <= 0 || byte_count == 0) return;
-    // A start bit, at most 8 data bits, a parity bit and 2 stop bits.
-    constexpr double kBitsPerByte = 12;
-    delay_ms(static_cast<int>(std::ceil(byte_count * kBitsPerByte * 1000.0 / rate)));
+bool format_supported(Form& f, const SerialFormatControls& format) {
+    if (f.c(format.stop_bits).text().trimmed() != QLatin1String("1.5")) return true;
+    f.dialogs.message(
+        QStringLiteral(
+            "This serial port cannot send 1.5 stop bits. Please choose 1 or 2 stop bits."),
+        platform::Buttons::Ok, QString(), platform::Icon::Exclamation);
+    return false;
 }
 
 void send_user_command(Form& f, const Bytes& bytes) {
     write_frame(f, bytes);
-    wait_for_line(f, bytes.size());
+    f.port.drain_output();
     delay_ms(kAfterCommandMs);
 }
 
@@ -78,8 +77,11 @@ void comSendUserCode_click(Form& f) {
                           platform::Icon::Exclamation);
         return;
     }
+    if (!format_supported(f, kUserCodeFormat)) return;
     {
         const RunningOperation running(f);
+        // Only a Stop from now on counts.
+        f.download.stop_requested = false;
         f.c(QStringLiteral("textMsg")).set_text(QString());
         QString error;
         switch (open_port_at_format(f, format_settings_text(f, kUserCodeFormat), error)) {
@@ -96,8 +98,9 @@ void comSendUserCode_click(Form& f) {
         }
         send_user_command(f, command.bytes);
     }
-    // A close of the window meanwhile has pressed Stop: no download then.
-    if (f.shell.window_closing) {
+    // Stop meanwhile (closing the window presses it too): no download then.
+    if (f.download.stop_requested) {
+        if (!f.shell.window_closing) check_stopped(f);
         close_ISP_port(f);
         return;
     }

@@ -6,7 +6,6 @@
 // needs no power cycle.
 
 #include <QString>
-#include <cstddef>
 
 #include "link/bytes.h"
 
@@ -38,19 +37,19 @@ enum class PortAtFormat { Open, Refused, NotOpened };
 // open. The port is left closed in both cases.
 PortAtFormat open_port_at_format(Form& f, const QString& settings, QString& error);
 
-// Waits while `byte_count` bytes just written take their time on the line
-// at the port's rate: the port takes them at once, and closing it or
-// changing its rate before they are out would spoil their tail.
-void wait_for_line(Form& f, std::size_t byte_count);
+// False, after a message box that says why, for a format this serial port
+// cannot carry: it has no 1.5 stop bits (the line would silently carry 1).
+bool format_supported(Form& f, const SerialFormatControls& format);
 
-// Writes the command, waits until it is on the line and 20 ms more, so the
-// user program has it before anything else comes. No answer is awaited.
+// Writes the command, waits until it has left the port and 20 ms more, so
+// the user program has it before anything else comes. No answer is awaited.
 void send_user_command(Form& f, const Bytes& bytes);
 
 // comSendUserCode Click, also run by the file watcher after it reloaded a
 // changed code file: the command of txtUserCode at its format, then the
 // Download command. Nothing happens while another operation runs; an empty
-// or non-hex command is refused before anything is sent.
+// or non-hex command, or a format the port cannot carry, is refused before
+// anything is sent. A Stop while the command goes out ends it there.
 void comSendUserCode_click(Form& f);
 
 }  // namespace vrq

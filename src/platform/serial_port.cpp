@@ -1,10 +1,30 @@
 #include "platform/serial_port.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <sys/ioctl.h>
 
 #include "platform/settings_store.h"
+#include "platform/wait.h"
 
 namespace platform {
+
+namespace {
+
+// Beyond its computed line time a byte may start late: the driver and a USB
+// adapter pass it on within a few milliseconds.
+constexpr double kLineSlackMs = 5;
+
+double now_ms() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 bool parse_port_settings(const QString& text, PortSettings& out) {
     const QStringList parts = text.split(',');
@@ -30,11 +50,10 @@ bool parse_port_settings(const QString& text, PortSettings& out) {
     const int bits = parts[2].trimmed().toInt(&ok);
     if (!ok || bits < 5 || bits > 8) return false;
     s.data_bits = static_cast<QSerialPort::DataBits>(bits);
+    // No 1.5: the port cannot send it, and would quietly send 1 instead.
     const QString stop = parts[3].trimmed();
     if (stop == "1") {
         s.stop_bits = QSerialPort::OneStop;
-    } else if (stop == "1.5") {
-        s.stop_bits = QSerialPort::OneAndHalfStop;
     } else if (stop == "2") {
         s.stop_bits = QSerialPort::TwoStop;
     } else {
@@ -138,12 +157,50 @@ bool SerialPort::open() {
         return false;
     }
     port_.clear(QSerialPort::AllDirections);
+    line_free_at_ms_ = 0;
+    ++opened_count_;
     return true;
 }
 
 void SerialPort::close() {
     if (!port_.isOpen()) return;
+    const int opened = opened_count_;
+    drain_output();
+    // Closed (or closed and opened again) by whoever ran meanwhile.
+    if (!port_.isOpen() || opened != opened_count_) return;
     port_.close();
+}
+
+double SerialPort::byte_time_ms() const {
+    const int stop_bits = settings_.stop_bits == QSerialPort::OneStop ? 1 : 2;
+    const int parity_bits = settings_.parity == QSerialPort::NoParity ? 0 : 1;
+    const int bits = 1 + settings_.data_bits + parity_bits + stop_bits;
+    return bits * 1000.0 / std::max(settings_.baud, 1);
+}
+
+double SerialPort::output_left_ms() const {
+    qint64 queued = port_.bytesToWrite();
+    int in_driver = 0;
+    if (::ioctl(port_.handle(), TIOCOUTQ, &in_driver) == 0) queued += in_driver;
+    const double on_line = line_free_at_ms_ + kLineSlackMs - now_ms();
+    return std::max({on_line, queued * byte_time_ms(), 0.0});
+}
+
+void SerialPort::drain_output(int limit_ms) {
+    const int opened = opened_count_;
+    const QDeadlineTimer limit(limit_ms);
+    for (;;) {
+        if (!port_.isOpen() || opened != opened_count_) return;
+        const double left = output_left_ms();
+        if (left <= 0 || limit.hasExpired()) return;
+        const int step =
+            static_cast<int>(std::min(std::ceil(left), static_cast<double>(limit.remainingTime())));
+        // While Qt still holds bytes, each piece it hands to the driver
+        // wakes the wait, and the time left is reckoned anew.
+        const bool held = port_.bytesToWrite() > 0;
+        wait_until([this, held] { return !port_.isOpen() || (held && port_.bytesToWrite() == 0); },
+                   step);
+    }
 }
 
 int SerialPort::in_buffer_count() const {
@@ -161,7 +218,9 @@ void SerialPort::discard_input() {
 }
 
 void SerialPort::discard_output() {
-    if (port_.isOpen()) port_.clear(QSerialPort::Output);
+    if (!port_.isOpen()) return;
+    port_.clear(QSerialPort::Output);
+    line_free_at_ms_ = 0;  // dropped: nothing left to wait for
 }
 
 QByteArray SerialPort::take_input() {
@@ -170,7 +229,10 @@ QByteArray SerialPort::take_input() {
 
 bool SerialPort::write(const QByteArray& bytes) {
     if (!port_.isOpen()) return false;
-    return port_.write(bytes) == bytes.size();
+    const qint64 taken = port_.write(bytes);
+    // The line starts on them no earlier than now, after what it carries.
+    if (taken > 0) line_free_at_ms_ = std::max(line_free_at_ms_, now_ms()) + taken * byte_time_ms();
+    return taken == bytes.size();
 }
 
 void SerialPort::flush_output(int timeout_ms) {

@@ -27,8 +27,8 @@ struct PortSettings {
     QSerialPort::StopBits stop_bits = QSerialPort::OneStop;
 };
 
-// Parses "baud,parity,data,stop" (parity n, e, o, m or s). False for a text
-// the port cannot take.
+// Parses "baud,parity,data,stop" (parity n, e, o, m or s; stop 1 or 2).
+// False for a text the port cannot take.
 bool parse_port_settings(const QString& text, PortSettings& out);
 
 class SerialPort : public QObject {
@@ -53,6 +53,8 @@ class SerialPort : public QObject {
     bool is_open() const { return port_.isOpen(); }
     // Opens the device of comm_port() with the current settings.
     bool open();
+    // Lets what was written leave first (drain_output), so a close never
+    // cuts a frame on the line, then closes.
     void close();
 
     // Number of received bytes not yet taken.
@@ -69,6 +71,12 @@ class SerialPort : public QObject {
     bool write(const QByteArray& bytes);
     // Blocks until queued bytes have left the PC (at most timeout_ms).
     void flush_output(int timeout_ms = 200);
+    // Waits, with the window running, until every byte written has left
+    // the port: handed to the driver, out of its queue, and its time on the
+    // line at the port's rate passed. Returns at once when nothing is on its
+    // way; gives up after `limit_ms` (a device that takes nothing).
+    void drain_output(int limit_ms = kDrainLimitMs);
+    static constexpr int kDrainLimitMs = 3000;
 
     // The last failure, for a message: "No such file or directory" ...
     QString error_text() const { return error_text_; }
@@ -82,6 +90,10 @@ class SerialPort : public QObject {
 
   private:
     bool apply(const PortSettings& settings);
+    // Milliseconds until what was written has surely left the port; 0 when
+    // nothing is on its way.
+    double output_left_ms() const;
+    double byte_time_ms() const;
 
     const SettingsStore& store_;
     QSerialPort port_;
@@ -91,6 +103,11 @@ class SerialPort : public QObject {
     PortSettings settings_;
     QString error_text_;
     int error_code_ = 0;
+    // When the line will have carried the last byte written (steady clock,
+    // ms), and how often the port was opened, so a drain notices a close and
+    // reopen that happened while it waited.
+    double line_free_at_ms_ = 0;
+    int opened_count_ = 0;
     std::function<void()> receive_handler_;
     std::function<void()> lost_handler_;
 };

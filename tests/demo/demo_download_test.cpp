@@ -1,6 +1,8 @@
 // The ISP DEMO page end to end through its buttons, against a simulated user
 // program with a loader of its own behind a pseudo-terminal.
 #include <QRegularExpression>
+#include <map>
+#include <utility>
 
 #include "demo/demo_download.h"
 #include "demo/self_defined_command.h"
@@ -20,9 +22,14 @@ constexpr std::uint8_t kConnect = 0xB0;
 constexpr std::uint8_t kFinish = 0xB1;
 constexpr std::uint8_t kErase = 0xB2;
 constexpr std::uint8_t kBlock = 0xB3;
+constexpr std::uint8_t kRetry = 0xB4;
 constexpr std::uint8_t kModel = 0xB5;
 
 const QRegularExpression kTotalLine(R"(^Verify  OK \( Total: \d\d:\d\d \)$)");
+const QString kOpenFailed = "Open COM port failed!";
+const QString kOpenHint =
+    "The COM port is opened by another Program or the COM port does not exist.";
+const QString kStopped = "Operation stopped. ";
 
 // The data-block frame as the user program's author documents it.
 sim::Bytes expected_block(std::uint32_t address, const std::vector<std::uint8_t>& image,
@@ -64,6 +71,43 @@ class DemoTest : public DownloadTest {
     }
 
     std::size_t count(std::uint8_t command) { return program().frames_with(command).size(); }
+    // The block frames as (command, address) in the order they came.
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> block_sequence() {
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> sequence;
+        for (const auto& frame : program().frames()) {
+            if (frame.command != kBlock && frame.command != kRetry) continue;
+            const sim::Bytes& d = frame.data;
+            sequence.emplace_back(frame.command,
+                                  (std::uint32_t{d[0]} << 24) | (d[1] << 16) | (d[2] << 8) | d[3]);
+        }
+        return sequence;
+    }
+    // The log ends with `lines`; a line given up to "(End: " goes on with
+    // the time of day and ")".
+    ::testing::AssertionResult log_ends_with(const QStringList& lines) {
+        const QStringList all = log_lines();
+        if (all.size() < lines.size())
+            return ::testing::AssertionFailure() << all.join("\n").toStdString();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& got = all[all.size() - lines.size() + i];
+            const QString& want = lines[i];
+            const bool ok = want.endsWith("(End: ")
+                                ? QRegularExpression("^" + QRegularExpression::escape(want) +
+                                                     R"(\d\d:\d\d:\d\d\)$)")
+                                      .match(got)
+                                      .hasMatch()
+                                : got == want;
+            if (!ok)
+                return ::testing::AssertionFailure()
+                       << "expected \"" << want.toStdString() << "\" in\n"
+                       << all.join("\n").toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // The Step-3 port from now on names a device that is not there.
+    void lose_the_device() {
+        h_.settings.put("Ports", QStringLiteral("COM%1").arg(kComm), files_.filePath("no-tty"));
+    }
     void expect_page_idle() {
         expect_idle();
         EXPECT_TRUE(c("com_Demo_DownLoad").enabled());
@@ -135,7 +179,7 @@ TEST_F(DemoTest, ProgramWritesTheFileByteForByteAtThePagesFormat) {
 struct ModelCase {
     const char* label;
     std::uint16_t model_code;
-    bool short_reply;
+    std::size_t reply_bytes;  // of 00h, the model code and option byte 0
 };
 
 class ModelChecks : public DemoTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -145,7 +189,8 @@ TEST_P(ModelChecks, AChipOfAnotherModelIsRefusedBeforeTheErase) {
     use_program();
     open_code_file(test_image(1000, 22));
     program().model_code = k.model_code;
-    program().short_model_reply = k.short_reply;
+    program().model_reply_bytes = k.reply_bytes;
+    const bool short_reply = k.reply_bytes < 3;
 
     press("com_Demo_DownLoad");
 
@@ -154,7 +199,7 @@ TEST_P(ModelChecks, AChipOfAnotherModelIsRefusedBeforeTheErase) {
     EXPECT_TRUE(program().written(0) == false);
     const QString wrong =
         "MCU Type is incorrect. please select correct MCU type and open the file again.";
-    if (k.short_reply) {
+    if (short_reply) {
         // An answer too short to carry a model code is no answer.
         EXPECT_EQ(count(kModel), 3u);
         const QStringList lines = log_lines();
@@ -172,19 +217,492 @@ TEST_P(ModelChecks, AChipOfAnotherModelIsRefusedBeforeTheErase) {
         EXPECT_EQ(h_.dialogs.messages(), QStringList{wrong + "\r\n"});
         EXPECT_FALSE(f().buffers.file_loaded) << "the file must be opened again";
     }
-    EXPECT_EQ(platform::beep_count(), k.short_reply ? 4 : 3);
+    EXPECT_EQ(platform::beep_count(), short_reply ? 4 : 3);
     expect_page_idle();
 }
 
 const ModelCase kModelCases[] = {
-    {"AnotherModel", 0x4001, false},
-    {"UnlistedCode", 0x1234, false},
-    {"AnswerWithoutCode", 0x4002, true},
+    {"AnotherModel", 0x4001, 4},
+    {"UnlistedCode", 0x1234, 4},
+    {"AnswerWithoutCode", 0x4002, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(DemoDownload, ModelChecks, ::testing::ValuesIn(kModelCases),
                          [](const ::testing::TestParamInfo<ModelCase>& info) {
                              return std::string(info.param.label);
+                         });
+
+// The model code is all the run reads of that answer: an answer that ends
+// after it still identifies the chip.
+TEST_F(DemoTest, AModelCodeAnswerWithoutTheOptionByteIsEnough) {
+    use_program();
+    const std::vector<std::uint8_t> image = test_image(1000, 41);
+    open_code_file(image);
+    program().model_reply_bytes = 3;
+    f().options.chip_option_bytes[0] = 0x33;
+
+    press("com_Demo_DownLoad");
+    settle(kFinish, 2);
+
+    EXPECT_EQ(count(kModel), 1u);
+    EXPECT_EQ(f().link.detected_model_name, "VRQ16M89SM");
+    EXPECT_EQ(f().options.chip_option_bytes[0], 0x33) << "no option byte came";
+    ASSERT_EQ(program().finished_chips().size(), 1u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), program().flash().begin()));
+    EXPECT_TRUE(kTotalLine.match(log_lines().last()).hasMatch()) << log().toStdString();
+    expect_page_idle();
+}
+
+enum class Fault {
+    PortAtConnect,
+    PortAtCommand,
+    PortLost,
+    ThirdConfirmation,
+    ModelCode,
+    Erase,
+    BlockFourTimes
+};
+
+struct FailureCase {
+    const char* label;
+    Fault fault;
+    int beeps;
+    QStringList tail;                                          // the last lines of the log
+    std::vector<std::pair<std::uint8_t, std::size_t>> frames;  // command, how many came
+    std::pair<int, int> waits;  // a time-out in ms the run asked for, and how often
+};
+
+class Failures : public DemoTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Each way a run fails on this page: what the user hears and reads, what
+// went out, and that the run ends idle with the port closed. The 200 ms,
+// 2000 ms and 5000 ms waits are the confirmation's, the model code's and
+// the erase's.
+TEST_P(Failures, EndIdleWithTheirLines) {
+    const FailureCase& k = GetParam();
+    use_program(115200);
+    open_code_file(test_image(1000, 42));
+    // Only the wait that goes unanswered: a wait cut short would take the
+    // late answer of its exchange for the next one's.
+    if (k.waits.first > 0) shorten_waits({k.waits.first}, 50);
+    QString tail_first = k.tail.first();
+    switch (k.fault) {
+        case Fault::PortAtConnect:
+            lose_the_device();
+            break;
+        case Fault::PortAtCommand:
+            lose_the_device();
+            c("che_Demo_DownLoad").set_value(1);
+            c("txt_DEMO_UserCode").set_text("A5");
+            break;
+        case Fault::PortLost:
+            tail_first = tail_first.arg(program().device_path());
+            program().ignore(kConnect);
+            program().on_frame = [this](const sim::DemoFrameIn&) {
+                // Pulled from the event loop, outside the simulator's own handler.
+                if (count(kConnect) == 3) after(0, [this] { program().unplug(); });
+            };
+            break;
+        case Fault::ThirdConfirmation:
+            program().on_frame = [this](const sim::DemoFrameIn& frame) {
+                if (frame.command == kConnect && count(kConnect) == 3)
+                    program().ignore(kConnect, 1);
+            };
+            break;
+        case Fault::ModelCode:
+            program().ignore(kModel);
+            break;
+        case Fault::Erase:
+            program().ignore(kErase);
+            break;
+        case Fault::BlockFourTimes:
+            program().spoil_echoes(4);
+            break;
+    }
+
+    press("com_Demo_DownLoad");
+
+    QStringList tail = k.tail;
+    tail.first() = tail_first;
+    EXPECT_TRUE(log_ends_with(tail));
+    EXPECT_EQ(platform::beep_count(), k.beeps);
+    for (const auto& [command, n] : k.frames)
+        EXPECT_EQ(count(command), n) << "command " << std::hex << int(command);
+    EXPECT_EQ(count(kFinish), 0u);
+    if (k.waits.first > 0) {
+        EXPECT_EQ(waits_asked(k.waits.first), k.waits.second);
+    }
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_TRUE(f().buffers.file_loaded);
+    expect_page_idle();
+}
+
+const FailureCase kFailureCases[] = {
+    {"PortFailsAtConnect", Fault::PortAtConnect, 3, {kOpenFailed, kOpenHint}, {}, {}},
+    {"PortFailsForTheCommand",
+     Fault::PortAtCommand,
+     3 + 1,
+     {kOpenFailed, kOpenHint, kStopped},
+     {},
+     {}},
+    {"DeviceLostWhileConnecting",
+     Fault::PortLost,
+     3 + 1,
+     {"The serial port %1 was lost. (End: ", kStopped},
+     {{kConnect, 3}, {kModel, 0}},
+     {}},
+    {"ThirdConfirmationUnanswered",
+     Fault::ThirdConfirmation,
+     3 + 1,
+     {"Connection is failed. (End: ", kStopped},
+     {{kConnect, 4}, {kModel, 0}},
+     {200, 3}},
+    {"ModelCodeUnanswered",
+     Fault::ModelCode,
+     3 + 1,
+     {"Reading MCU Option failed. (End: ", kStopped},
+     {{kModel, 3}, {kErase, 0}},
+     {2000, 3}},
+    {"EraseUnanswered",
+     Fault::Erase,
+     3 + 1,
+     {"Erasing MCU flash failed. (End: ", kStopped},
+     {{kErase, 3}, {kBlock, 0}},
+     {5000, 3}},
+    {"BlockFailsFourTimes",
+     Fault::BlockFourTimes,
+     3,
+     {"Programing failed. (End: ", "Try to use the lower baud. "},
+     {{kBlock, 1}, {kRetry, 3}},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DemoDownload, Failures, ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A chip block is tried up to four times; only the first piece of a retried
+// chip block says so (B4h), the pieces after it are sent as new (B3h).
+TEST_F(DemoTest, ARetriedChipBlockStartsWithB4h) {
+    use_program(115200);
+    const std::vector<std::uint8_t> image = test_image(1000, 43);
+    open_code_file(image);
+    program().on_frame = [this](const sim::DemoFrameIn& frame) {
+        // The second piece of the first chip block gets a wrong sum back.
+        if (frame.command == kBlock && count(kBlock) == 1) program().spoil_echoes(1);
+    };
+
+    press("com_Demo_DownLoad");
+    settle(kFinish, 2);
+
+    const std::vector<std::pair<std::uint8_t, std::uint32_t>> expected = {
+        {kBlock, 0},   {kBlock, 128}, {kRetry, 0},   {kBlock, 128}, {kBlock, 256},
+        {kBlock, 384}, {kBlock, 512}, {kBlock, 640}, {kBlock, 768}, {kBlock, 896}};
+    EXPECT_EQ(block_sequence(), expected);
+    ASSERT_EQ(program().finished_chips().size(), 1u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), program().flash().begin()));
+    expect_page_idle();
+}
+
+enum class Spoil { None, EchoHighByte, FrameSumHighByte };
+
+struct SumCase {
+    const char* label;
+    Spoil spoil;
+};
+
+class Sums : public DemoTest, public ::testing::WithParamInterface<SumCase> {};
+
+// Data bytes of FFh give sums with a high byte: the block frame's own sum
+// and the data sum the user program echoes are 16-bit, both bytes count.
+// An echo or an answer's frame sum wrong only in its high byte is refused,
+// and the chip block tried again.
+TEST_P(Sums, AreSixteenBitsBothWays) {
+    const SumCase& k = GetParam();
+    use_program(115200);
+    const std::vector<std::uint8_t> image(300, 0xFF);
+    open_code_file(image);
+    shorten_waits({4000}, 50);  // a block's time-out, with no chip clock measured
+    switch (k.spoil) {
+        case Spoil::None:
+            break;
+        case Spoil::EchoHighByte:
+            program().spoil_echoes(1, 0x100);  // 7F80h + 100h: the same low byte
+            break;
+        case Spoil::FrameSumHighByte:
+            program().on_frame = [this](const sim::DemoFrameIn& frame) {
+                if (frame.command == kErase) program().spoil_frame_sums(1);
+            };
+            break;
+    }
+
+    press("com_Demo_DownLoad");
+    settle(kFinish, 2);
+
+    const auto blocks = program().frames_with(kBlock);
+    ASSERT_FALSE(blocks.empty());
+    // 2C0h from the head and 7F80h from 128 bytes of FFh.
+    const std::string raw = sim::to_hex(blocks[0].raw);
+    EXPECT_EQ(raw.substr(raw.size() - 8), "82 40 16");
+    EXPECT_EQ(blocks[0].raw, expected_block(0, image, 128));
+    const std::size_t retries = k.spoil == Spoil::None ? 0u : 1u;
+    EXPECT_EQ(count(kRetry), retries);
+    ASSERT_EQ(program().finished_chips().size(), 1u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), program().flash().begin()));
+    expect_page_idle();
+}
+
+const SumCase kSumCases[] = {
+    {"Accepted", Spoil::None},
+    {"EchoWrongInItsHighByte", Spoil::EchoHighByte},
+    {"FrameSumWrongInItsHighByte", Spoil::FrameSumHighByte},
+};
+
+INSTANTIATE_TEST_SUITE_P(DemoDownload, Sums, ::testing::ValuesIn(kSumCases),
+                         [](const ::testing::TestParamInfo<SumCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+struct PacingCase {
+    const char* baud;
+    int interval_ms;
+};
+
+class Pacing : public DemoTest, public ::testing::WithParamInterface<PacingCase> {};
+
+// Until the user program answers, B0h goes out again after 100 ms at 2400
+// baud and after 50 ms at 4800 and above.
+TEST_P(Pacing, OfTheConnectFollowsTheRate) {
+    const PacingCase& k = GetParam();
+    use_program(QString(k.baud).toInt());
+    open_code_file(test_image(600, 44));
+    program().ignore(kConnect, 3);
+    std::map<int, int> asked;
+    shorten_waits({});
+    program().on_frame = [this, &asked](const sim::DemoFrameIn& frame) {
+        if (frame.command == kModel && asked.empty())
+            for (const int ms : {50, 100, 200}) asked[ms] = waits_asked(ms);
+    };
+
+    press("com_Demo_DownLoad");
+
+    // Three unanswered, the fourth answered; then three confirmations of 200 ms.
+    EXPECT_EQ(asked[k.interval_ms], 4);
+    for (const int ms : {50, 100})
+        if (ms != k.interval_ms) {
+            EXPECT_EQ(asked[ms], 0) << ms;
+        }
+    EXPECT_EQ(asked[200], 3);
+    EXPECT_EQ(program().finished_chips().size(), 1u);
+}
+
+const PacingCase kPacingCases[] = {{"2400", 100}, {"4800", 50}, {"115200", 50}};
+
+INSTANTIATE_TEST_SUITE_P(DemoDownload, Pacing, ::testing::ValuesIn(kPacingCases),
+                         [](const ::testing::TestParamInfo<PacingCase>& info) {
+                             return std::string("Baud") + info.param.baud;
+                         });
+
+// At 2400 baud the two finish commands take 73 ms on the line; the run's
+// end closes the port only once they have left it, so the user program
+// hears both whole at the rate they were sent.
+TEST_F(DemoTest, TheFinishCommandsLeaveTheLineBeforeThePortCloses) {
+    use_program(2400);
+    set_combo(c("cob_DEMO_DownLoad_Parity"), "None");
+    set_combo(c("cob_DEMO_DownLoad_StopBits"), "2");
+    open_code_file(test_image(1000, 45));
+    program().on_frame = [this](const sim::DemoFrameIn& frame) {
+        // From the last block on, the bytes take their time on the line.
+        if (frame.command == kBlock && count(kBlock) == 8) program().paced_line = true;
+    };
+
+    press("com_Demo_DownLoad");
+    settle(kFinish, 2);
+
+    EXPECT_EQ(program().garbled_bytes(), 0) << "cut by the close";
+    ASSERT_EQ(count(kFinish), 2u);
+    for (const auto& frame : program().frames_with(kFinish)) EXPECT_EQ(frame.line_rate, 2400);
+    EXPECT_EQ(program().finished_chips().size(), 1u);
+    EXPECT_FALSE(f().port.is_open());
+}
+
+struct LateStopCase {
+    const char* label;
+    const char* button;
+    bool finished;
+};
+
+class LateStops : public DemoTest, public ::testing::WithParamInterface<LateStopCase> {};
+
+// Stop right after the last block was answered. The page's Stop lets the
+// finish commands go out and the result stand; the Download page's Stop
+// closes the port, so the finish commands cannot go: the run ends stopped,
+// without success lines, success beep or a new serial number.
+TEST_P(LateStops, EndWithTheFinishCommandsOrStopped) {
+    const LateStopCase& k = GetParam();
+    use_program(115200);
+    open_code_file(test_image(1000, 46));
+    c("optBeepYes").set_value(-1);
+    use_serial_numbers();
+    bool pressed = false;
+    c("textMsg").on(platform::Event::Change, [this, &k, &pressed] {
+        if (pressed || !logged("Program OK ")) return;
+        pressed = true;
+        after(0, [this, &k] { press(k.button); });
+    });
+
+    press("com_Demo_DownLoad");
+    if (k.finished) settle(kFinish, 2);
+
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(count(kFinish), k.finished ? 2u : 0u);
+    EXPECT_EQ(logged("Program OK."), k.finished);
+    if (k.finished) {
+        EXPECT_TRUE(kTotalLine.match(log_lines().last()).hasMatch()) << log().toStdString();
+        EXPECT_FALSE(logged(kStopped));
+    } else {
+        EXPECT_EQ(log_lines().last(), kStopped);
+        EXPECT_EQ(c("texAuto_Increase", 2).text(), "100") << "no chip was finished";
+    }
+    EXPECT_EQ(platform::beep_count(), 1) << "the success beep or the stop's";
+    expect_page_idle();
+}
+
+const LateStopCase kLateStopCases[] = {
+    {"PageStop", "com_Demo_Stop", true},
+    {"DownloadStop", "comStop_Download", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(DemoDownload, LateStops, ::testing::ValuesIn(kLateStopCases),
+                         [](const ::testing::TestParamInfo<LateStopCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+class CountdownStops : public DemoTest, public ::testing::WithParamInterface<const char*> {};
+
+// Stop while Re-Program counts down to the next chip: no further chip, the
+// stop line after the countdown's lines.
+TEST_P(CountdownStops, EndTheRunBeforeTheNextChip) {
+    use_program(115200);
+    open_code_file(test_image(1000, 47));
+    c("optBeepYes").set_value(-1);
+    set_combo(c("comDalay_ReDownLoad"), "3");
+    shorten_waits({1000}, 100);  // the countdown's seconds
+    const QString counting = "After a few seconds re-connect will continue.  ";
+    testsupport::when(
+        &f().window, [this, &counting] { return log().endsWith(counting + "2"); },
+        [this] { press(GetParam()); }, 5000);
+
+    press("com_Demo_Re_DownLoad");
+
+    EXPECT_EQ(program().finished_chips().size(), 1u);
+    EXPECT_EQ(count(kConnect), 4u) << "no second chip";
+    const QStringList lines = log_lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.last(), kStopped);
+    EXPECT_EQ(lines[lines.size() - 2], counting + "2");
+    EXPECT_TRUE(logged("Program succeeded."));
+    EXPECT_EQ(platform::beep_count(), 1 + 1) << "the success and the stop";
+    expect_page_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoDownload, CountdownStops,
+                         ::testing::Values("com_Demo_Stop", "comStop_Download"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// A user program that never answers: the connect gives up at its limit,
+// as a connection that failed.
+TEST_F(DemoTest, TheConnectGivesUpAtItsLimit) {
+    EXPECT_EQ(f().demo.connect_limit.interval(), 5 * 60 * 1000);
+    use_program(115200);
+    open_code_file(test_image(1000, 48));
+    program().ignore(kConnect);
+    testsupport::when(
+        &f().window, [this] { return count(kConnect) >= 3; },
+        [this] { f().demo.connect_limit.fire(); });
+    // Should the limit not end it, Stop does, and the lines below tell.
+    after(3000, [this] { press("com_Demo_Stop"); });
+
+    press("com_Demo_DownLoad");
+
+    EXPECT_TRUE(log_ends_with({"Connection is failed. (End: ", kStopped}));
+    EXPECT_EQ(platform::beep_count(), 3 + 1);
+    EXPECT_EQ(count(kModel), 0u);
+    EXPECT_FALSE(f().demo.connect_limit.enabled());
+    expect_page_idle();
+}
+
+struct StopBitsCase {
+    const char* label;
+    const char* combo;
+    bool with_command;
+};
+
+class OneAndAHalfStopBits : public DemoTest, public ::testing::WithParamInterface<StopBitsCase> {};
+
+// The serial port cannot send 1.5 stop bits: such a format is refused with
+// a message before anything goes out.
+TEST_P(OneAndAHalfStopBits, AreRefusedBeforeAnythingIsSent) {
+    const StopBitsCase& k = GetParam();
+    use_program();
+    open_code_file(test_image(1000, 49));
+    c("che_Demo_DownLoad").set_value(k.with_command ? 1 : 0);
+    c("txt_DEMO_UserCode").set_text("A5");
+    set_combo(c(k.combo), "1.5");
+
+    press("com_Demo_DownLoad");
+
+    EXPECT_EQ(h_.dialogs.messages(),
+              QStringList{"This serial port cannot send 1.5 stop bits. Please choose 1 or 2 "
+                          "stop bits."});
+    EXPECT_TRUE(program().arrivals().empty());
+    EXPECT_EQ(platform::beep_count(), 0);
+    expect_page_idle();
+}
+
+const StopBitsCase kStopBitsCases[] = {
+    {"DownloadFormat", "cob_DEMO_DownLoad_StopBits", false},
+    {"CommandFormat", "cob_DEMO_UserCode_StopBits", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(DemoDownload, OneAndAHalfStopBits, ::testing::ValuesIn(kStopBitsCases),
+                         [](const ::testing::TestParamInfo<StopBitsCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+class CommandStops : public DemoTest, public ::testing::WithParamInterface<const char*> {};
+
+// Stop while the command goes out ends the run there: no connect, no
+// emptied log, the port not opened again.
+TEST_P(CommandStops, EndTheRunBeforeTheConnect) {
+    use_program(57600);
+    const sim::Bytes command = {0xA5, 0x5A, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    program().require_entry_command(command, 2400);
+    set_combo(c("cob_DEMO_UserCode_Baud"), "2400");
+    c("che_Demo_DownLoad").set_value(1);
+    c("txt_DEMO_UserCode").set_text("A5 5A 01 02 03 04 05 06 07 08");
+    open_code_file(test_image(1000, 50));
+    c("textMsg").set_text("earlier lines");
+    testsupport::when(
+        &f().window, [this] { return !program().arrivals().empty(); },
+        [this] { press(GetParam()); });
+
+    press("com_Demo_DownLoad");
+
+    EXPECT_EQ(log(), "earlier lines\r\n" + kStopped);
+    ASSERT_EQ(program().arrivals().size(), 1u) << "nothing after the command";
+    EXPECT_EQ(program().arrivals()[0].line_rate, 2400);
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_page_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoDownload, CommandStops,
+                         ::testing::Values("com_Demo_Stop", "comStop_Download"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
                          });
 
 TEST_F(DemoTest, ReProgramGivesEachChipTheNextSerialNumber) {

@@ -111,5 +111,42 @@ TEST_F(SelfDefinedCommand, APortThatWillNotOpenStopsBeforeTheDownload) {
     expect_idle();
 }
 
+// The serial port cannot send 1.5 stop bits: the format is refused with a
+// message, and neither the command nor the download goes out.
+TEST_F(SelfDefinedCommand, OneAndAHalfStopBitsAreRefused) {
+    open_code_file(test_image(1000, 36));
+    c("textMsg").set_text("earlier lines");
+    set_combo(c("cobUserCodeStopBits"), "1.5");
+    press("comSendUserCode");
+    EXPECT_EQ(h_.dialogs.messages(),
+              QStringList{"This serial port cannot send 1.5 stop bits. Please choose 1 or 2 "
+                          "stop bits."});
+    EXPECT_EQ(log(), "earlier lines");
+    EXPECT_TRUE(program().arrivals().empty());
+    EXPECT_EQ(chip().sync_bytes(), 0);
+    EXPECT_EQ(platform::beep_count(), 0);
+    expect_idle();
+}
+
+// Stop (the green lamp of Step 3) while the command goes out: it ends
+// there, with no download after it.
+TEST_F(SelfDefinedCommand, StopWhileTheCommandGoesOutEndsThere) {
+    open_code_file(test_image(1000, 37));
+    set_combo(c("cobUserCodeBaud"), "2400");
+    c("txtUserCode").set_text("12 34 56 78 9A BC DE F0 12 34");
+    testsupport::when(
+        &f().window, [this] { return !program().arrivals().empty(); },
+        [this] { c("imgOpen_sys").fire(platform::Event::Click); });
+    // Should a download follow after all, it stops here, and the lines below tell.
+    after(3000, [this] { c("imgOpen_sys").fire(platform::Event::Click); });
+
+    press("comSendUserCode");
+
+    EXPECT_EQ(log(), "\r\nOperation stopped. ");
+    EXPECT_EQ(chip().sync_bytes(), 0) << "no download";
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
 }  // namespace
 }  // namespace vrq

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
@@ -37,8 +40,8 @@ TEST(PortSettings, ParsesTheSettingsText) {
     EXPECT_EQ(s.parity, QSerialPort::OddParity);
     EXPECT_EQ(s.data_bits, QSerialPort::Data7);
     EXPECT_EQ(s.stop_bits, QSerialPort::TwoStop);
-    for (const char* bad :
-         {"", "9600", "9600,x,8,1", "abc,n,8,1", "9600,n,9,1", "9600,n,8,3", " 0,n,8,1"}) {
+    for (const char* bad : {"", "9600", "9600,x,8,1", "abc,n,8,1", "9600,n,9,1", "9600,n,8,3",
+                            "9600,n,8,1.5", " 0,n,8,1"}) {
         EXPECT_FALSE(platform::parse_port_settings(bad, s)) << bad;
     }
 }
@@ -137,4 +140,76 @@ TEST(SerialPortPty, DiscardDropsWhatWasReceived) {
     port.discard_input();
     EXPECT_EQ(port.in_buffer_count(), 0);
     EXPECT_TRUE(port.take_input().isEmpty());
+}
+
+// A pseudo-terminal whose slave side a SerialPort opens as COM1.
+class SerialPortDrain : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty_.ok());
+        store_.put("Ports", "COM1", pty_.slave_path());
+    }
+    // Milliseconds that `action` takes.
+    static qint64 timed(const std::function<void()>& action) {
+        QElapsedTimer clock;
+        clock.start();
+        action();
+        return clock.elapsed();
+    }
+
+    sim::PtyPair pty_;
+    QTemporaryDir dir_;
+    SettingsStore store_{dir_.path()};
+    SerialPort port_{store_};
+};
+
+// Closing right after a write would cut the bytes still on their way: the
+// close waits until they have left, at least their time on the line (at
+// 2400 baud with 8 data bits, no parity and 2 stop bits, 11 bits a byte),
+// while the window runs on.
+TEST_F(SerialPortDrain, ACloseLetsTheWrittenBytesLeaveFirst) {
+    ASSERT_TRUE(port_.set_settings("2400,n,8,2"));
+    ASSERT_TRUE(port_.open());
+    const QByteArray frames("\x5A\xA5\x00\x08\xB1\x01\xB8\x16\x5A\xA5\x00\x08\xB1\x01\xB8\x16", 16);
+    bool window_ran = false;
+    QTimer::singleShot(0, [&] { window_ran = true; });
+    const qint64 took = timed([&] {
+        ASSERT_TRUE(port_.write(frames));
+        port_.close();
+    });
+    EXPECT_FALSE(port_.is_open());
+    EXPECT_GE(took, 16 * 11 * 1000 / 2400) << "16 bytes at 2400 baud";
+    EXPECT_LT(took, 1000);
+    EXPECT_TRUE(window_ran) << "the wait runs the event loop";
+    EXPECT_EQ(pty_.read_all(), frames);
+}
+
+TEST_F(SerialPortDrain, NothingOnItsWayMeansNoWait) {
+    ASSERT_TRUE(port_.set_settings("2400,n,8,1"));
+    ASSERT_TRUE(port_.open());
+    EXPECT_LT(timed([&] { port_.close(); }), 20) << "nothing written";
+
+    // Written long ago: the line has carried it already.
+    ASSERT_TRUE(port_.open());
+    ASSERT_TRUE(port_.write(QByteArray(4, '\x55')));
+    platform::wait_ms(50);
+    EXPECT_LT(timed([&] { port_.close(); }), 20) << "already out";
+
+    // Emptied on purpose (Stop): what was dropped is not waited for.
+    ASSERT_TRUE(port_.open());
+    ASSERT_TRUE(port_.write(QByteArray(200, '\x55')));
+    port_.discard_output();
+    EXPECT_LT(timed([&] { port_.close(); }), 20) << "discarded";
+}
+
+// Output the device never takes (the peer reads nothing and its buffer is
+// full) does not hold the caller past the drain's limit.
+TEST_F(SerialPortDrain, TheWaitHasADeadline) {
+    ASSERT_TRUE(port_.set_settings("115200,n,8,1"));
+    ASSERT_TRUE(port_.open());
+    ASSERT_TRUE(port_.write(QByteArray(1 << 20, '\x55')));
+    const qint64 took = timed([&] { port_.drain_output(100); });
+    EXPECT_GE(took, 95);
+    EXPECT_LT(took, 1000);
+    EXPECT_GT(port_.out_buffer_count(), 0) << "the peer took nothing";
 }

@@ -1,6 +1,7 @@
 #include "sim/user_program_sim.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "sim/boot_loader_sim.h"
@@ -58,6 +59,7 @@ bool rates_match(int line_rate, int rate) {
 
 DemoLoaderSim::DemoLoaderSim(int line_rate)
     : rate(line_rate), flash_(kFlashSize, 0xFF), written_(kFlashSize, false) {
+    clock_.start();
     if (pty_.ok()) {
         notifier_ = std::make_unique<QSocketNotifier>(pty_.master_fd(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { on_readable(); });
@@ -88,11 +90,31 @@ std::vector<DemoFrameIn> DemoLoaderSim::frames_with(std::uint8_t command) const 
     return found;
 }
 
+void DemoLoaderSim::unplug() {
+    notifier_.reset();
+    pty_.hang_up();
+}
+
 void DemoLoaderSim::on_readable() {
     const QByteArray bytes = pty_.read_all();
+    if (paced_line) {
+        for (const char byte : bytes) take_paced(static_cast<std::uint8_t>(byte));
+        return;
+    }
     const int line_rate = pty_.line_rate();
     const int stop_bits = pty_.line_stop_bits();
     for (const char byte : bytes) take_byte(static_cast<std::uint8_t>(byte), line_rate, stop_bits);
+}
+
+void DemoLoaderSim::take_paced(std::uint8_t byte) {
+    // A start bit, 8 data bits (a pseudo-terminal keeps no parity) and the stop bits.
+    const int rate = std::max(pty_.line_rate(), 1);
+    const qint64 byte_us = (1 + 8 + pty_.line_stop_bits()) * 1000000LL / rate;
+    const qint64 now_us = clock_.nsecsElapsed() / 1000;
+    line_busy_until_us_ = std::max(line_busy_until_us_, now_us) + byte_us;
+    const int due_ms = static_cast<int>((line_busy_until_us_ - now_us + 999) / 1000);
+    QTimer::singleShot(due_ms, Qt::PreciseTimer, this,
+                       [this, byte] { take_byte(byte, pty_.line_rate(), pty_.line_stop_bits()); });
 }
 
 void DemoLoaderSim::take_byte(std::uint8_t byte, int line_rate, int stop_bits) {
@@ -168,14 +190,13 @@ void DemoLoaderSim::handle(const DemoFrameIn& frame) {
         case 0xB0:
             answer(0xB0, {});
             return;
-        case 0xB5:
-            if (short_model_reply) {
-                answer(0xB5, {});
-            } else {
-                answer(0xB5, {0x00, static_cast<std::uint8_t>(model_code >> 8),
-                              static_cast<std::uint8_t>(model_code & 0xFF), option_byte_0});
-            }
+        case 0xB5: {
+            Bytes data = {0x00, static_cast<std::uint8_t>(model_code >> 8),
+                          static_cast<std::uint8_t>(model_code & 0xFF), option_byte_0};
+            data.resize(std::min(model_reply_bytes, data.size()));
+            answer(0xB5, data);
             return;
+        }
         case 0xB2:
             std::fill(flash_.begin(), flash_.end(), 0xFF);
             std::fill(written_.begin(), written_.end(), false);
@@ -202,7 +223,7 @@ void DemoLoaderSim::handle(const DemoFrameIn& frame) {
             dirty_ = true;
             if (spoiled_echoes_ > 0) {
                 --spoiled_echoes_;
-                sum += 1;
+                sum += echo_error_;
             }
             answer(0xB3, {static_cast<std::uint8_t>((sum >> 8) & 0xFF),
                           static_cast<std::uint8_t>(sum & 0xFF)});
@@ -218,7 +239,11 @@ void DemoLoaderSim::handle(const DemoFrameIn& frame) {
 }
 
 void DemoLoaderSim::answer(std::uint8_t code, const Bytes& data) {
-    const Bytes frame = demo_frame(code, data);
+    Bytes frame = demo_frame(code, data);
+    if (spoiled_frame_sums_ > 0) {
+        --spoiled_frame_sums_;
+        frame[frame.size() - 3] ^= 0x01;
+    }
     const QByteArray bytes(reinterpret_cast<const char*>(frame.data()),
                            static_cast<int>(frame.size()));
     if (reply_delay_ms > 0) {

@@ -9,6 +9,7 @@
 //   B0h connect: answers B0h without data.
 //   B5h model code: answers B5h with 00h, the model code (2 bytes) and option
 //       byte 0, so the code sits in reply bytes 6 and 7, the option byte in 8.
+//       (Its author may leave bytes off the end of that answer.)
 //   B2h erase: blanks the flash (FFh) and answers B2h.
 //   B3h / B4h data block (first try / retry): address (4 bytes, high first),
 //       count (2 bytes), the bytes; written into the flash and answered B3h
@@ -17,13 +18,17 @@
 //       finished chip.
 // The loader listens at one line rate; bytes at another arrive garbled and
 // are dropped. It can be made to wait for an entry command first (the
-// self-defined command, at a rate of its own).
+// self-defined command, at a rate of its own). It can also take the bytes
+// at the pace of a real line: a byte counts once its time on the line has
+// passed, at the rate set then, so a port closed or moved to another rate
+// before that has cut it.
 //
 // BootEntryProgram: a user program that restarts the chip into its boot
 // loader (a BootLoaderSim) when the self-defined command arrives at its rate;
 // until then the boot loader is off and hears nothing.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -67,6 +72,7 @@ class DemoLoaderSim : public QObject {
     ~DemoLoaderSim() override;
 
     bool ok() const { return pty_.ok(); }
+    const QString& device_path() const { return pty_.slave_path(); }
     // Maps "COMn" to this program in the settings store (section "Ports").
     void install(platform::SettingsStore& store, int comm_port) const;
 
@@ -79,13 +85,24 @@ class DemoLoaderSim : public QObject {
     void require_entry_command(const Bytes& command, int command_rate);
     bool loader_running() const { return loader_running_; }
 
+    // Bytes are taken at the line's pace (from now on).
+    bool paced_line = false;
+
     // ---- Misbehaviour -------------------------------------------------------
     // The next `times` frames with `command` get no answer (< 0: never).
     void ignore(std::uint8_t command, int times = -1) { ignored_[command] = times; }
-    // The next `times` block answers carry a wrong sum.
-    void spoil_echoes(int times) { spoiled_echoes_ = times; }
-    // B5h is answered with a bare 8-byte frame (no model code in it).
-    bool short_model_reply = false;
+    // The next `times` block answers carry the data sum plus `error`.
+    void spoil_echoes(int times, std::uint16_t error = 1) {
+        spoiled_echoes_ = times;
+        echo_error_ = error;
+    }
+    // The next `times` answers carry a frame sum whose high byte is wrong.
+    void spoil_frame_sums(int times) { spoiled_frame_sums_ = times; }
+    // How many of its four data bytes (00h, the model code, option byte 0)
+    // the B5h answer carries: 0 a bare frame, 3 no option byte.
+    std::size_t model_reply_bytes = 4;
+    // The device vanishes, as a USB adapter pulled from its socket.
+    void unplug();
     // Answers leave this long after the frame they answer (0: at once).
     int reply_delay_ms = 0;
     // Runs after every good frame has been handled (and answered).
@@ -105,6 +122,8 @@ class DemoLoaderSim : public QObject {
 
   private:
     void on_readable();
+    // Takes `byte` once its time on the line, after the bytes before it, has passed.
+    void take_paced(std::uint8_t byte);
     void take_byte(std::uint8_t byte, int line_rate, int stop_bits);
     void handle(const DemoFrameIn& frame);
     void answer(std::uint8_t code, const Bytes& data);
@@ -119,6 +138,10 @@ class DemoLoaderSim : public QObject {
     Bytes pending_;  // the frame being received, from 5Ah
     std::map<std::uint8_t, int> ignored_;
     int spoiled_echoes_ = 0;
+    std::uint16_t echo_error_ = 1;
+    int spoiled_frame_sums_ = 0;
+    QElapsedTimer clock_;
+    qint64 line_busy_until_us_ = 0;  // when the line has carried the last byte read
 
     std::vector<std::uint8_t> flash_;
     std::vector<bool> written_;
