@@ -22,14 +22,14 @@ void SerialDeviceSim::send(const QByteArray& bytes) {
 
 void SerialDeviceSim::send_in_pieces(const QByteArray& bytes, int piece, int gap_ms) {
     if (piece <= 0) piece = 1;
-    for (int start = 0, n = 0; start < bytes.size(); start += piece, ++n) {
-        const QByteArray part = bytes.mid(start, piece);
-        if (n == 0) {
-            send(part);
-        } else {
-            QTimer::singleShot(gap_ms * n, this, [this, part] { send(part); });
-        }
-    }
+    send(bytes.left(piece));
+    if (bytes.size() <= piece) return;
+    // Each piece schedules the next: timers set all at once for a long
+    // stream may be coarse (Qt rounds intervals of 2 s and more) and fire
+    // out of order.
+    const QByteArray rest = bytes.mid(piece);
+    QTimer::singleShot(gap_ms, Qt::PreciseTimer, this,
+                       [this, rest, piece, gap_ms] { send_in_pieces(rest, piece, gap_ms); });
 }
 
 void SerialDeviceSim::on_readable() {
