@@ -26,4 +26,9 @@ inline QString hex_byte(int value) {
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// A number as at least four upper-case hex digits ("03FF", "1A000").
+inline QString hex_word(int value) {
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
 }  // namespace vrq

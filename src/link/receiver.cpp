@@ -188,14 +188,19 @@ void store_in_rings(ReceiveState& rx, const std::uint8_t* data, std::size_t size
     }
 }
 
+// The debug frame in hand is done with: the hunt starts again at A5h.
+void restart_debug_hunt(ReceiveState& rx) {
+    rx.sync1_seen = false;
+    rx.sync2_seen = false;
+    rx.reply_count = 0;
+}
+
 // A frame that cannot be shown: the hunt starts again at once with the
 // next byte, and the debug-frame timer asks for the frame again.
 void debug_drop(ReceiveState& rx, ReceiveResult& result, ReceiveEventKind kind, DropReason reason,
                 int length) {
     add_event(result, kind, held_bytes(rx, length), reason);
-    rx.sync1_seen = false;
-    rx.sync2_seen = false;
-    rx.reply_count = 0;
+    restart_debug_hunt(rx);
     rx.debug_retry_count = 3;
     rx.debug_repeat_owed = true;
 }
@@ -263,9 +268,7 @@ void terminal_steps(ReceiveState& rx, const std::uint8_t* data, std::size_t size
         add_event(result, ReceiveEventKind::DebugFrame, std::move(frame));
         rx.reply_buffer[0] = 0;
         rx.reply_buffer[1] = 0;
-        rx.sync1_seen = false;
-        rx.sync2_seen = false;
-        rx.reply_count = 0;
+        restart_debug_hunt(rx);
         rx.debug_repeat_owed = false;
     }
     // Bytes that only look like the start bytes (a device's text may end in
@@ -333,9 +336,7 @@ bool debug_frame_fits(const Bytes& frame) {
 }
 
 void drop_debug_frame(ReceiveState& rx) {
-    rx.sync1_seen = false;
-    rx.sync2_seen = false;
-    rx.reply_count = 0;
+    restart_debug_hunt(rx);
     rx.debug_repeat_owed = false;
 }
 

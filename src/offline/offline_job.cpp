@@ -64,8 +64,7 @@ QString board_version_text(const QString& digits) {
 }
 
 QString hex_address(std::int32_t address) {
-    return QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
-           QLatin1Char('h');
+    return hex_word(address) + QLatin1Char('h');
 }
 
 // A board that would not receive all of the source gets none of it: the job

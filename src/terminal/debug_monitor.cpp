@@ -24,7 +24,7 @@ constexpr int kMemoryRowWidth = 28;
 constexpr int kNoValue = 256;
 
 QString hex4(int value) {
-    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+    return hex_word(value & 0xFFFF);
 }
 
 int data_bytes(const Bytes& frame) {
