@@ -1,20 +1,36 @@
-// A full 64 KiB download through the window against the simulated boot
-// loader, whose replies are paced as a real line at the negotiated rate
-// would deliver them: each reply leaves once the frame it answers has
-// arrived bit by bit, and takes its own bytes' time.
+// Downloads through the window against the simulated boot loader, whose
+// replies are paced as a real line at the rate in force would deliver them:
+// each reply leaves once the frame it answers has arrived bit by bit, and
+// takes its own bytes' time; a baud reply leaves as soon as the program's
+// port runs at the new rate.
 //
-// Reported: the program's time from the erase request to the end of the
-// run, over the line time of every byte exchanged in that part plus the
-// protocol's own waits there (100 ms after an older boot loader's erase, the
-// 100 ms settle after programming, the 100 ms wait for the end command's
-// answer). The connection before it is reported beside it.
+// Two parts of a run are set against their floors:
+//
+// - the download, from the erase request to the end of the run (series 0,
+//   64 KiB): the line time of every byte exchanged in that part plus the
+//   protocol's own waits there (100 ms after an older boot loader's erase,
+//   the 100 ms settle after programming, the 100 ms wait for the end
+//   command's answer);
+// - the connection, from the Download press to the erase request (series 0
+//   at 9600 -> 115200, and series 7 at 2400 -> 115200 with even parity and
+//   the 50h link check): the exchanges one after the other, each byte at the
+//   rate in force when it crossed (start, data, parity and stop bits), plus
+//   the waits the program must make: 50 + 5 ms before the baud test and the
+//   pause after it, 50 + 50 ms before the baud set and the pause after it,
+//   and 5 ms before an older boot loader's erase. A pause starts when the
+//   frame is handed to the port and runs while the frame is on the line, so
+//   the longer of the two counts. The synchronisation counts the one 7Fh
+//   pair the chip needs; the pairs sent while its answer is on its way cost
+//   nothing.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "buffers/buffers_form.h"
 #include "download/download_command.h"
@@ -26,11 +42,11 @@
 #include "shell/model_selection.h"
 #include "sim/boot_loader_sim.h"
 #include "sim/sim_download_commands.h"
+#include "sim/sim_option_commands.h"
 
 namespace {
 
 constexpr int kComm = 7;
-constexpr int kImageSize = 64 * 1024;
 constexpr double kFixedWaitsMs = 100 + 100 + 100;
 
 QByteArray intel_hex(const std::vector<std::uint8_t>& bytes) {
@@ -57,42 +73,60 @@ void select_combo(platform::Control& combo, const QString& item) {
         if (combo.list_item(i) == item) combo.set_list_index(i);
 }
 
-}  // namespace
+struct Case {
+    const char* model;
+    sim::ChipProfile profile;
+    int option_series;
+    bool newer_loader;
+    const char* lowest;
+    const char* highest;
+    int image_size;
+    int bits_per_byte;
+    // The program's pauses after the baud-test and the baud-set frame at
+    // this starting rate, and its wait before the erase frame.
+    double test_pause_ms;
+    double set_pause_ms;
+    double before_erase_ms;
+};
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+struct Run {
+    bool ok = false;
+    qint64 erase_at = -1;
+    qint64 total = 0;
+    int rate = 0;
+    std::size_t blocks = 0;
+    double download_wire_ms = 0;
+    std::vector<sim::Exchange> connection;  // the chip's answers before the erase
+    bool retried = false;                   // a baud frame went out more than once
+};
+
+Run run(const Case& c) {
+    Run result;
     QTemporaryDir dir;
     platform::SettingsStore settings(dir.path());
     platform::ScriptedDialogs dialogs;
 
-    // A series-0 chip: a 64 KiB code area, 128-byte blocks, an older boot
-    // loader, no parity (10 bits a byte).
-    sim::ChipProfile profile;
-    profile.model_code = {0xFF};
-    profile.version = 0x45;
-    profile.letter = 'A';
-    profile.reload16 = true;
-    profile.clock_hz = 22118400;
-    sim::BootLoaderSim chip(profile);
+    sim::BootLoaderSim chip(c.profile);
     if (!chip.ok()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
-        return 1;
+        return result;
     }
     chip.install(settings, kComm);
-    sim::DownloadCommands loader(chip, false);
-    loader.set_pacing(10);
+    chip.set_paced(c.bits_per_byte);
+    chip.option_commands().series = c.option_series;
+    sim::DownloadCommands loader(chip, c.newer_loader);
+    loader.set_pacing(c.bits_per_byte);
 
     vrq::Form f(settings, dialogs);
     vrq::form_load(f);
     f.timers.Timer12.set_enabled(false);
-    f.c("txtDevice").set_text("VRQ16M843ST");
+    f.c("txtDevice").set_text(c.model);
     vrq::set_MCU_type(f);
-    select_combo(f.c("cobBaudMin"), "9600");
-    select_combo(f.c("cobBaudMax"), "115200");
+    select_combo(f.c("cobBaudMin"), c.lowest);
+    select_combo(f.c("cobBaudMax"), c.highest);
     f.c("combCommPort").set_list_index(kComm - 1);
 
-    std::vector<std::uint8_t> image(kImageSize);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(c.image_size));
     std::mt19937 random(42);
     for (auto& b : image) b = static_cast<std::uint8_t>(random());
     const QString path = dir.filePath("image.hex");
@@ -102,34 +136,114 @@ int main(int argc, char** argv) {
     file.close();
     if (vrq::load_file_into_buffer(f, path, f.buffers.code_file) != vrq::LoadResult::Loaded) {
         std::fprintf(stderr, "the image did not load\n");
-        return 1;
+        return result;
     }
 
     QElapsedTimer clock;
-    qint64 erase_at = -1;
-    loader.on_erase = [&] { erase_at = clock.elapsed(); };
+    loader.on_erase = [&] {
+        result.erase_at = clock.elapsed();
+        result.connection = chip.exchanges();
+    };
     clock.start();
     vrq::comDownload_click(f, 0);
-    const qint64 total = clock.elapsed();
+    result.total = clock.elapsed();
 
     bool exact = loader.exits() == 1 && loader.finished_chips().size() == 1;
-    for (int i = 0; exact && i < kImageSize; ++i)
-        exact = loader.finished_chips()[0][static_cast<std::size_t>(i)] ==
-                image[static_cast<std::size_t>(i)];
-    if (!exact || erase_at < 0) {
+    for (std::size_t i = 0; exact && i < image.size(); ++i)
+        exact = loader.finished_chips()[0][i] == image[i];
+    if (!exact || result.erase_at < 0) {
         std::fprintf(stderr, "the download failed:\n%s\n", qPrintable(f.c("textMsg").text()));
-        return 1;
+        return result;
     }
-    const double after_erase = static_cast<double>(total - erase_at);
-    const double wire = loader.paced_wire_ms();
-    const double expected = wire + kFixedWaitsMs;
-    std::printf("64 KiB download, series 0 at %d baud, %zu block frames\n", f.port.baud_rate(),
-                loader.blocks().size());
-    std::printf("  connection (handshake, five 80h exchanges): %lld ms\n",
-                static_cast<long long>(erase_at));
+    result.ok = true;
+    result.rate = f.port.baud_rate();
+    result.blocks = loader.blocks().size();
+    result.download_wire_ms = loader.paced_wire_ms();
+    result.retried = chip.frames_with(0x8F).size() != 1 || chip.frames_with(0x8E).size() != 1;
+    return result;
+}
+
+// The connection's floor, split into the line time on its path and the
+// waits (see the head of this file).
+struct Floor {
+    double line_ms = 0;
+    double waits_ms = 0;
+    double total() const { return line_ms + waits_ms; }
+};
+
+Floor connection_floor(const Case& c, const Run& r) {
+    auto line = [&c](std::size_t bytes, int rate) {
+        return rate > 0 ? 1000.0 * c.bits_per_byte * static_cast<double>(bytes) / rate : 0.0;
+    };
+    Floor floor;
+    for (const sim::Exchange& e : r.connection) {
+        const double in = line(e.in_bytes, e.in_rate);
+        const double out = line(e.out_bytes, e.out_rate);
+        double pause = 0;
+        if (e.reply_to == 0x8F) {
+            floor.waits_ms += 50 + 5;
+            pause = c.test_pause_ms;
+        } else if (e.reply_to == 0x8E) {
+            floor.waits_ms += 50 + 50;
+            pause = c.set_pause_ms;
+        }
+        floor.waits_ms += pause;
+        floor.line_ms += std::max(0.0, in - pause) + out;
+    }
+    floor.waits_ms += c.before_erase_ms;
+    return floor;
+}
+
+void report_connection(const char* what, const Case& c, const Run& r) {
+    const Floor floor = connection_floor(c, r);
+    std::printf(
+        "  connection (%s): %lld ms; floor %.0f ms (line %.0f ms + waits %.0f ms); "
+        "ratio %.3f\n",
+        what, static_cast<long long>(r.erase_at), floor.total(), floor.line_ms, floor.waits_ms,
+        static_cast<double>(r.erase_at) / floor.total());
+    if (r.retried) std::printf("  (a baud frame was sent again: the floor does not hold)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // A series-0 chip: a 64 KiB code area, 128-byte blocks, an older boot
+    // loader that answers the five 80h frames, no parity (10 bits a byte).
+    Case series0{"VRQ16M843ST", {}, 0, false, "9600", "115200", 64 * 1024, 10, 120, 20, 5};
+    series0.profile.model_code = {0xFF};
+    series0.profile.version = 0x45;
+    series0.profile.letter = 'A';
+    series0.profile.reload16 = true;
+    series0.profile.clock_hz = 22118400;
+    series0.profile.answers_80 = true;
+
+    // A series-7 chip: 8 KiB of code, the newer boot loader (the 50h check,
+    // no 80h frames), even parity (11 bits a byte), the two-byte sum.
+    Case series7{"VRQ49M8K71D9", {}, 7, true, "2400", "115200", 8 * 1024, 11, 160, 60, 0};
+    series7.profile.model_code = {0xD1, 0x64};
+    series7.profile.version = 0x61;
+    series7.profile.letter = 'I';
+    series7.profile.sum16 = true;
+    series7.profile.clock_hz = 22118400;
+
+    const Run r0 = run(series0);
+    if (!r0.ok) return 1;
+    const double after_erase = static_cast<double>(r0.total - r0.erase_at);
+    const double expected = r0.download_wire_ms + kFixedWaitsMs;
+    std::printf("64 KiB download, series 0 at %d baud, %zu block frames\n", r0.rate, r0.blocks);
+    report_connection("9600 -> 115200, handshake, five 80h exchanges", series0, r0);
     std::printf("  erase to end: %.0f ms; line time %.0f ms + fixed waits %.0f ms = %.0f ms\n",
-                after_erase, wire, kFixedWaitsMs, expected);
+                after_erase, r0.download_wire_ms, kFixedWaitsMs, expected);
     std::printf("  ratio: %.3f\n", after_erase / expected);
-    std::printf("  whole run: %lld ms\n", static_cast<long long>(total));
+    std::printf("  whole run: %lld ms\n", static_cast<long long>(r0.total));
+
+    const Run r7 = run(series7);
+    if (!r7.ok) return 1;
+    std::printf("8 KiB download, series 7 at %d baud, %zu block frames\n", r7.rate, r7.blocks);
+    report_connection("2400 -> 115200, even parity, handshake, 50h check", series7, r7);
+    std::printf("  whole run: %lld ms\n", static_cast<long long>(r7.total));
     return 0;
 }

@@ -3,6 +3,7 @@
 // by the port's receive event.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -268,6 +269,54 @@ TEST_F(PtyLink, PortLeftAtTheOldRateHearsOnlyGarbage) {
     send(build_baud_test_frame(reload.TH, reload.TL, 120, clock_range_code(5, 11059200), false));
     EXPECT_FALSE(wait_reply(400)) << "the reply went out at 115200";
     EXPECT_EQ(chip_.replies().size(), 2u);
+}
+
+// The bench's paced chip: its answers take their bytes' line time after the
+// frame they answer, a baud answer waits for the program's port to reach the
+// new rate for as long as that takes (not a fixed delay), and an older boot
+// loader answers 80h.
+TEST_F(PtyLink, PacedChipKeepsLinePaceAndWaitsForTheNewRate) {
+    chip_.set_paced(10);
+    chip_.profile().clock_hz = 11059200;
+    chip_.profile().answers_80 = true;
+    open("9600,n,8,1");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(synchronise());
+    // 7Fh 7Fh in, the 65-byte information frame out: 670 bits at 9600.
+    EXPECT_GE(clock.elapsed(), 69);
+
+    int max_no = 100;
+    const auto choice = calculate_baud(11059200, max_no, 115200, ReloadKind::Reload8);
+    ASSERT_TRUE(choice);
+    const ReloadPair reload = baud_reload(*choice, ReloadKind::Reload8);
+    reset_link();
+    send(build_baud_test_frame(reload.TH, reload.TL, 120, clock_range_code(5, 11059200), false));
+    // Twice the unpaced chip's fixed delay at the old rate: nothing goes out.
+    platform::wait_ms(600);
+    EXPECT_EQ(chip_.replies().size(), 1u);
+    reopen("115200,n,8,1");
+    EXPECT_TRUE(wait_reply(950)) << "answered once the port runs at the new rate";
+    EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
+
+    reopen("9600,n,8,1");
+    reset_link();
+    send(build_command_frame(0x80, 0, 0, {0xFF, 0xFF}, ChecksumKind::Sum8));
+    ASSERT_TRUE(wait_reply(200));
+    EXPECT_EQ(rx_.reply_buffer[3], 0x80);
+
+    // What the bench builds its floor from: each answer with the bytes each
+    // way and the rates they crossed at.
+    const auto& exchanges = chip_.exchanges();
+    ASSERT_EQ(exchanges.size(), 3u);
+    const auto row = [](const sim::Exchange& e) {
+        return std::vector<int>{e.reply_to, static_cast<int>(e.in_bytes), e.in_rate,
+                                static_cast<int>(e.out_bytes), e.out_rate};
+    };
+    EXPECT_EQ(row(exchanges[0]),
+              (std::vector<int>{sim::BootLoaderSim::kSyncReply, 2, 9600, 65, 9600}));
+    EXPECT_EQ(row(exchanges[1]), (std::vector<int>{0x8F, 14, 9600, 8, 115200}));
+    EXPECT_EQ(row(exchanges[2]), (std::vector<int>{0x80, 14, 9600, 8, 9600}));
 }
 
 TEST_F(PtyLink, InternalRcChipConfirmsBeforeItsInformationFrame) {

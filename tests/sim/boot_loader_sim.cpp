@@ -12,6 +12,12 @@ namespace {
 // Bytes still arrive whole when both ends' rates differ by less than this.
 constexpr double kLineTolerance = 0.045;
 
+// Paced mode: how often a baud answer looks whether the program's port has
+// moved to the new rate, and how long it waits for that at most (longer
+// than the program listens there) before it goes out regardless.
+constexpr int kRatePollMs = 1;
+constexpr double kRateWaitLimitMs = 1500;
+
 void spoil(Bytes& frame, BootLoaderSim::Fault fault) {
     if (frame.size() < 2) return;
     if (fault == BootLoaderSim::Fault::BadChecksum) frame[frame.size() - 2] ^= 0xFF;
@@ -22,20 +28,25 @@ void spoil(Bytes& frame, BootLoaderSim::Fault fault) {
 
 BootLoaderSim::BootLoaderSim(ChipProfile profile)
     : profile_(std::move(profile)), decoder_(profile_.sum16) {
+    clock_.start();
     if (pty_.ok()) {
         notifier_ = std::make_unique<QSocketNotifier>(pty_.master_fd(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { on_readable(); });
     }
 
     set_handler(0x50, [](BootLoaderSim& chip, const ReceivedFrame&) -> std::optional<Reply> {
-        return Reply{chip.profile().read_options_code, chip.read_options_data()};
+        return Reply{chip.profile().read_options_code, chip.read_options_data(), 0, 0, false, true};
+    });
+    set_handler(0x80, [](BootLoaderSim& chip, const ReceivedFrame&) -> std::optional<Reply> {
+        if (!chip.profile().answers_80) return std::nullopt;
+        return Reply{0x80, {}, 0, 0, false, true};
     });
     set_handler(0x8F, [](BootLoaderSim& chip, const ReceivedFrame& frame) -> std::optional<Reply> {
         if (frame.data.size() != 6) return std::nullopt;
         const int rate = chip.rate_for_reload(frame.data[0], frame.data[1]);
         if (rate <= 0) return std::nullopt;
         // Answer at the new rate and stay at the old one.
-        return Reply{chip.profile().baud_test_code, {}, chip.baud_reply_delay_ms_, rate, false};
+        return Reply{chip.profile().baud_test_code, {}, chip.baud_reply_delay(), rate, false, true};
     });
     set_handler(0x8E, [](BootLoaderSim& chip, const ReceivedFrame& frame) -> std::optional<Reply> {
         // The internal-RC chips send a 20-byte setting frame under the same
@@ -43,7 +54,7 @@ BootLoaderSim::BootLoaderSim(ChipProfile profile)
         if (frame.data.size() != 5) return std::nullopt;
         const int rate = chip.rate_for_reload(frame.data[0], frame.data[1]);
         if (rate <= 0) return std::nullopt;
-        return Reply{chip.profile().baud_set_code, {}, chip.baud_reply_delay_ms_, rate, true};
+        return Reply{chip.profile().baud_set_code, {}, chip.baud_reply_delay(), rate, true, true};
     });
     // Set options and RC trimming answer from here; the download's commands
     // (84h erase, 00h/30h data blocks, 69h, 82h) come with DownloadCommands.
@@ -67,6 +78,19 @@ void BootLoaderSim::power_on() {
 void BootLoaderSim::power_off() {
     phase_ = Phase::Off;
     chip_rate_ = 0;
+}
+
+void BootLoaderSim::set_paced(int bits_per_byte) {
+    paced_bits_ = std::max(0, bits_per_byte);
+}
+
+double BootLoaderSim::now_ms() const {
+    return static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+}
+
+double BootLoaderSim::line_ms(std::size_t bytes, int rate) const {
+    if (rate <= 0) return 0;
+    return 1000.0 * paced_bits_ * static_cast<double>(bytes) / rate;
 }
 
 void BootLoaderSim::inject(Fault fault, int reply_to, int times) {
@@ -184,7 +208,16 @@ void BootLoaderSim::on_readable() {
     received_.append(bytes);
     const int rate = pty_.line_rate();
     const Parity parity = pty_.line_parity();
+    const double now = now_ms();
     for (const char byte : bytes) {
+        arrival_ms_ = now;
+        if (paced_bits_ > 0) {
+            // The bytes were read at once; on the line each one takes its
+            // bits' time after the one before.
+            const int at = rate > 0 ? rate : (chip_rate_ > 0 ? chip_rate_ : 9600);
+            in_line_free_ms_ = std::max(now, in_line_free_ms_) + line_ms(1, at);
+            arrival_ms_ = in_line_free_ms_;
+        }
         if (receive_tap_) receive_tap_(static_cast<std::uint8_t>(byte), rate);
         take_byte(static_cast<std::uint8_t>(byte), rate, parity);
     }
@@ -258,7 +291,8 @@ void BootLoaderSim::on_sync() {
         frame = info_frame();
     }
     if (fault) spoil(frame, *fault);
-    send_frame(std::move(frame), 0, 0);
+    send_frame(std::move(frame), 0, 0,
+               Exchange{kSyncReply, std::size_t(sync_bytes_needed_), chip_rate_}, true);
 }
 
 void BootLoaderSim::dispatch(const ReceivedFrame& frame) {
@@ -273,7 +307,7 @@ void BootLoaderSim::dispatch(const ReceivedFrame& frame) {
         phase_ = Phase::Connected;
         Bytes info = info_frame();
         if (fault) spoil(info, *fault);
-        send_frame(std::move(info), 0, 0);
+        send_frame(std::move(info), 0, 0, Exchange{0x80, frame.raw.size(), frame.line_rate}, true);
         return;
     }
     const auto handler = handlers_.find(frame.command);
@@ -286,7 +320,8 @@ void BootLoaderSim::dispatch(const ReceivedFrame& frame) {
     if (reply->keep_rate && reply->rate > 0) chip_rate_ = reply->rate;
     Bytes bytes = chip_frame(reply->code, reply->data, profile_.sum16);
     if (fault) spoil(bytes, *fault);
-    send_frame(std::move(bytes), reply->keep_rate ? 0 : reply->rate, reply->delay_ms);
+    send_frame(std::move(bytes), reply->keep_rate ? 0 : reply->rate, reply->delay_ms,
+               Exchange{frame.command, frame.raw.size(), frame.line_rate}, reply->paced);
 }
 
 void BootLoaderSim::send_reply(int reply_to, std::uint8_t code, const Bytes& data, int rate) {
@@ -295,7 +330,7 @@ void BootLoaderSim::send_reply(int reply_to, std::uint8_t code, const Bytes& dat
     if (fault == Fault::Hang) hung_ = true;
     if (hung_ || fault == Fault::NoAnswer) return;
     if (fault) spoil(bytes, *fault);
-    send_frame(std::move(bytes), rate, 0);
+    send_frame(std::move(bytes), rate, 0, Exchange{reply_to}, false);
 }
 
 std::optional<BootLoaderSim::Fault> BootLoaderSim::take_fault(int reply_to) {
@@ -308,11 +343,27 @@ std::optional<BootLoaderSim::Fault> BootLoaderSim::take_fault(int reply_to) {
     return std::nullopt;
 }
 
-void BootLoaderSim::send_frame(Bytes frame, int rate, int delay_ms) {
-    auto go = [this, frame = std::move(frame), rate]() {
+void BootLoaderSim::send_frame(Bytes frame, int rate, int delay_ms, Exchange exchange, bool paced) {
+    if (paced && paced_bits_ > 0) {
+        auto reply = std::make_shared<PacedReply>();
+        reply->rate = rate > 0 ? rate : chip_rate_;
+        reply->bytes = reply_prefix_;
+        reply->bytes.insert(reply->bytes.end(), frame.begin(), frame.end());
+        reply->frame = std::move(frame);
+        reply->exchange = exchange;
+        reply->depart_ms = arrival_ms_ + delay_ms;
+        reply->give_up_ms = reply->depart_ms + kRateWaitLimitMs;
+        paced_step(reply);
+        return;
+    }
+    auto go = [this, frame = std::move(frame), rate, exchange]() {
         replies_.push_back(frame);
         Bytes bytes = reply_prefix_;
         bytes.insert(bytes.end(), frame.begin(), frame.end());
+        Exchange sent = exchange;
+        sent.out_bytes = bytes.size();
+        sent.out_rate = rate > 0 ? rate : chip_rate_;
+        exchanges_.push_back(sent);
         transmit(bytes, rate);
     };
     if (delay_ms > 0) {
@@ -320,6 +371,36 @@ void BootLoaderSim::send_frame(Bytes frame, int rate, int delay_ms) {
     } else {
         go();
     }
+}
+
+void BootLoaderSim::paced_step(const std::shared_ptr<PacedReply>& reply) {
+    const double now = now_ms();
+    auto again_in = [this, reply](double ms) {
+        const int whole = std::max(1, static_cast<int>(std::ceil(ms)));
+        QTimer::singleShot(whole, Qt::PreciseTimer, this, [this, reply] { paced_step(reply); });
+    };
+    if (!reply->on_line) {
+        if (now < reply->depart_ms) return again_in(reply->depart_ms - now);
+        if (!line_matches(reply->rate) && now < reply->give_up_ms) {
+            // A pty gives no sign when the program changes its settings, so
+            // the chip looks again shortly.
+            reply->waited_for_rate = true;
+            return again_in(kRatePollMs);
+        }
+        const double start =
+            std::max(reply->waited_for_rate ? now : reply->depart_ms, out_line_free_ms_);
+        reply->on_line = true;
+        reply->delivered_ms = start + line_ms(reply->bytes.size(), reply->rate);
+        out_line_free_ms_ = reply->delivered_ms;
+    }
+    // The program's receiver acts on the whole frame only, so the bytes go
+    // to the pty together once the last of them would have arrived.
+    if (now < reply->delivered_ms) return again_in(reply->delivered_ms - now);
+    replies_.push_back(reply->frame);
+    reply->exchange.out_bytes = reply->bytes.size();
+    reply->exchange.out_rate = reply->rate;
+    exchanges_.push_back(reply->exchange);
+    transmit(reply->bytes, reply->rate);
 }
 
 void BootLoaderSim::transmit(const Bytes& bytes, int rate) {

@@ -13,6 +13,8 @@
 //     80h reply and the information frame after the program's 80h
 //     confirmation frame);
 //   - 50h (read options / link check): version, letter and option bytes;
+//   - 80h after connecting, only a chip whose profile says it answers it:
+//     a short reply of code 80h;
 //   - 8Fh (baud test): answers at the new rate, then goes back;
 //   - 8Eh (baud set): moves to the new rate for good and answers there.
 // The new rate follows from the reload in the frame and the chip's clock, so
@@ -20,6 +22,10 @@
 // is the simulator's state; when the program's port is set to a rate more
 // than 4.5 % away, bytes in either direction arrive as garbage, as on a
 // real line.
+//
+// By default the answers leave as soon as the frame is read off the pty
+// (the baud answers after a fixed delay), which the tests' timing relies
+// on. The paced mode (set_paced) times them as a real line would instead.
 //
 // Everything received is recorded (raw bytes, decoded frames with the line
 // settings they came at); replies can be delayed, split into pieces, preceded
@@ -29,6 +35,7 @@
 // blocks and the end commands by DownloadCommands (sim/sim_download_commands.h).
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -73,6 +80,9 @@ struct ChipProfile {
     bool ack80_first = false;  // internal-RC chips: short 80h reply first
     bool four_counts = false;  // clock counts 0..3 only (series 15 to 17)
     bool reload16 = false;     // 16-bit baud reload (series 0-2, 11-13), else 8-bit
+    // Answers the 80h frames the program sends after connecting to an older
+    // boot loader (a short reply of code 80h); off, they go unanswered.
+    bool answers_80 = false;
 
     double clock_hz = 11059200.0;
     // Fixed counts instead of the ones the clock gives at the synced rate.
@@ -107,6 +117,19 @@ struct Reply {
     int delay_ms = 0;        // sent this much later
     int rate = 0;            // sent at this rate (0: the chip's rate)
     bool keep_rate = false;  // the chip moves to `rate` on receipt and stays
+    // In paced mode: leaves once the frame it answers has arrived at line
+    // pace, and only while the program's port runs at the reply's rate.
+    // Handlers that time their replies themselves leave it off.
+    bool paced = false;
+};
+
+// One answer the chip sent, with the bytes each way at the rates they went.
+struct Exchange {
+    int reply_to = 0;           // the command, or BootLoaderSim::kSyncReply
+    std::size_t in_bytes = 0;   // the frame answered (the sync bytes taken)
+    int in_rate = 0;            // the program's rate when it arrived
+    std::size_t out_bytes = 0;  // the reply as sent, noise before it included
+    int out_rate = 0;           // the rate it went out at
 };
 
 class BootLoaderSim : public QObject {
@@ -144,8 +167,20 @@ class BootLoaderSim : public QObject {
     // Delay of the baud-test and baud-set replies: long enough for the
     // program to have moved its port before the reply goes out.
     void set_baud_reply_delay(int ms) { baud_reply_delay_ms_ = ms; }
+    // The delay in force: none in paced mode, which waits for the port.
+    int baud_reply_delay() const { return paced() ? 0 : baud_reply_delay_ms_; }
     // 7Fh bytes the chip needs before it answers (default 2, one pair).
     void set_sync_bytes_needed(int n) { sync_bytes_needed_ = n; }
+
+    // Paced mode (0: off, the default): the program's bytes reach the chip
+    // one after another, `bits_per_byte` bits each (start, data, parity and
+    // stop bits) at the program's rate, and the chip's own answers (the
+    // information frame, 50h, 80h, 8Fh, 8Eh) leave when the frame they
+    // answer has fully arrived and take their own bytes' time. A baud answer
+    // leaves as soon as the program's port also runs at the new rate, not
+    // after the fixed delay above.
+    void set_paced(int bits_per_byte);
+    bool paced() const { return paced_bits_ > 0; }
 
     // Commands: a handler returns the reply, or nothing for no answer. The
     // built-in ones (50h, 8Fh, 8Eh, and 80h while confirming) can be replaced.
@@ -181,6 +216,8 @@ class BootLoaderSim : public QObject {
     int sync_bytes() const { return sync_bytes_; }
     int garbled_bytes() const { return garbled_; }
     const std::vector<Bytes>& replies() const { return replies_; }
+    // The same answers, with what each one answered.
+    const std::vector<Exchange>& exchanges() const { return exchanges_; }
 
     // The frames as the chip would send them now.
     Bytes info_frame() const;
@@ -197,9 +234,24 @@ class BootLoaderSim : public QObject {
     void on_sync();
     void dispatch(const ReceivedFrame& frame);
     std::optional<Fault> take_fault(int reply_to);
-    void send_frame(Bytes frame, int rate, int delay_ms);
+    void send_frame(Bytes frame, int rate, int delay_ms, Exchange exchange, bool paced);
     void transmit(const Bytes& bytes, int rate);
     bool line_matches(int rate) const;
+
+    struct PacedReply {
+        Bytes frame;
+        Bytes bytes;  // with the noise before it
+        int rate = 0;
+        Exchange exchange;
+        double depart_ms = 0;   // the earliest moment it may start
+        double give_up_ms = 0;  // goes anyway, even to a port at another rate
+        bool waited_for_rate = false;
+        bool on_line = false;
+        double delivered_ms = 0;  // its last bit has left
+    };
+    void paced_step(const std::shared_ptr<PacedReply>& reply);
+    double now_ms() const;
+    double line_ms(std::size_t bytes, int rate) const;
 
     PtyPair pty_;
     std::unique_ptr<QSocketNotifier> notifier_;
@@ -222,6 +274,11 @@ class BootLoaderSim : public QObject {
     bool check_line_rate_ = true;
     int baud_reply_delay_ms_ = 300;
     int sync_bytes_needed_ = 2;
+    int paced_bits_ = 0;
+    QElapsedTimer clock_;
+    double in_line_free_ms_ = 0;   // the program's last byte so far has arrived
+    double out_line_free_ms_ = 0;  // the chip's last reply so far has left
+    double arrival_ms_ = 0;        // the byte being taken arrived then
     std::map<std::uint8_t, Handler> handlers_;
     std::function<void(std::uint8_t)> outside_byte_hook_;
     std::function<void(std::uint8_t, int)> receive_tap_;
@@ -232,6 +289,7 @@ class BootLoaderSim : public QObject {
     int sync_bytes_ = 0;
     int garbled_ = 0;
     std::vector<Bytes> replies_;
+    std::vector<Exchange> exchanges_;
 };
 
 }  // namespace sim
