@@ -340,6 +340,14 @@ std::int32_t family_storage_limit(const ModelRecord& model) {
     }
 }
 
+std::int32_t board_capacity_for(const ModelRecord& model, std::int32_t reported_capacity) {
+    return std::min(reported_capacity, family_storage_limit(model));
+}
+
+std::int32_t board_code_last(std::int32_t image_last, std::int32_t board_capacity) {
+    return image_last >= board_capacity ? board_capacity - 1 : image_last;
+}
+
 BoardHeaderResult write_board_header(BoardImage& image, const BoardHeaderInputs& in) {
     const ModelRecord& m = in.model;
     const std::int32_t H = kBoardHeader;
@@ -369,9 +377,8 @@ BoardHeaderResult write_board_header(BoardImage& image, const BoardHeaderInputs&
 
     BoardHeaderResult result;
     const std::int32_t limit = family_storage_limit(m);
-    result.board_capacity = std::min(in.board_capacity, limit);
-    const std::int32_t code_last =
-        in.image_last >= result.board_capacity ? result.board_capacity - 1 : in.image_last;
+    result.board_capacity = board_capacity_for(m, in.board_capacity);
+    const std::int32_t code_last = board_code_last(in.image_last, result.board_capacity);
 
     put_board_value(image, H + kCodeLast, 3, code_last);
     put_board_value(image, H + 0x76, 2, 0);  // no relocation

@@ -116,6 +116,14 @@ void mark_board_auto_increment(BoardImage& image);
 // The bytes of the model's family a board may hold (0 for none).
 std::int32_t family_storage_limit(const ModelRecord& model);
 
+// The board's capacity lowered to what the model's family can hold.
+std::int32_t board_capacity_for(const ModelRecord& model, std::int32_t reported_capacity);
+
+// The last source address the board is given: the image's last address, or
+// the last byte of `board_capacity` (lowered as above) when the image is
+// larger. The rest only gets the size warning.
+std::int32_t board_code_last(std::int32_t image_last, std::int32_t board_capacity);
+
 struct BoardHeaderInputs {
     ModelRecord model;
     QString model_name;               // the model box's text

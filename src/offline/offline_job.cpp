@@ -67,18 +67,23 @@ QString hex_address(std::int32_t address) {
     return hex_word(address) + QLatin1Char('h');
 }
 
-// A board that would not receive all of the source gets none of it: the job
-// ends before the erase, so the board keeps what it held.
+// A board that would not receive all of the source it is given gets none of
+// it: the job ends before the erase, so the board keeps what it held. What
+// lies beyond the board's capacity is not given to it (the header cuts it
+// off with only the size warning), so it is no reason to refuse.
 bool board_takes_source(Form& f, const FileBuffer& board_source) {
     const std::int32_t reach =
         board_source_reach(board_version_byte(f.offline.board_version), f.offline.board_info_flag);
-    if (board_source.high_address <= reach) return true;
+    const std::int32_t given =
+        board_code_last(board_source.high_address,
+                        board_capacity_for(f.chipdb.selected_model, f.offline.board_capacity));
+    if (given <= reach) return true;
     const QString text =
         QStringLiteral(
             "The off-line board (version %1) takes code and data up to %2 only; the code and "
             "data to download reach %3. Nothing was written to the board.")
             .arg(board_version_text(f.offline.board_version), hex_address(reach),
-                 hex_address(board_source.high_address));
+                 hex_address(given));
     beep_times(3);
     append_log(f, text);
     f.dialogs.message(text);

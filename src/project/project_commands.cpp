@@ -27,6 +27,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kCodeFileNameKey = QStringLiteral("File_Name");
 const QString kDataFileNameKey = QStringLiteral("Dtat_File_Name");
+const QString kDataSerialBoxKey = QStringLiteral("Data_Increase_Enable");
 const QString kFilter = QStringLiteral("*.VRQ |*.VRQ|All Files (*.*)|*.*");
 // Far more than the largest project file (two full images as hex).
 constexpr qint64 kLargestProjectFile = 4LL * 1024 * 1024;
@@ -116,6 +117,9 @@ QString fault_message(const ProjectRead& read) {
         case ProjectFault::NoEnd:
             return QStringLiteral(
                 "The project file is not complete: it has no \"END\" line and no code image.");
+        case ProjectFault::Incomplete:
+            return QStringLiteral(
+                "The project file is not complete: it ends before the end of its images.");
         case ProjectFault::CodeImage:
             return QStringLiteral("The check sum of code file is incorrect.");
         case ProjectFault::EEPROMImage:
@@ -211,7 +215,11 @@ bool apply_project(Form& f, const QString& project, const ProjectRead& read) {
             const OptionRow* row = option_row(f.options, kGeneralControlsTable, general);
             const platform::Control* control = find_row_control(f, *row);
             if (control && control->kind() == platform::Kind::CheckBox) {
-                ticks[general] = line.value;
+                // A model without an EEPROM buffer has no data serial number:
+                // its box stays unticked, as the window keeps it for such a
+                // model (a ticked one would refuse every download).
+                if (line.key != kDataSerialBoxKey || has_EEPROM_buffer(f))
+                    ticks[general] = line.value;
             } else {
                 apply_stored_value(f, kGeneralControlsTable, general, line.value);
             }

@@ -76,17 +76,26 @@ const OldKey& old_map_row(const OldKey* options, int r) {
     return kSharedRows[r - (kLastOptionRow - kFirstOptionRow + 1)];
 }
 
-// The file as lines: single-byte text, CR LF or LF line ends. An editor
-// that saved the file again as UTF-8 put a byte-order mark before it.
+// The file as lines: single-byte text whose lines end in CR LF, LF or a
+// lone CR (as an editor of another platform may have saved it). A file that
+// ends in a line end gives an empty last line. An editor that saved the
+// file again as UTF-8 put a byte-order mark before it.
 QStringList text_lines(const QByteArray& bytes) {
     static const QByteArray kUtf8Mark("\xEF\xBB\xBF");
     const QString text = bytes.startsWith(kUtf8Mark)
                              ? QString::fromUtf8(bytes.mid(kUtf8Mark.size()))
                              : QString::fromLatin1(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
+    lines.append(text.mid(start));
     return lines;
 }
 
@@ -282,30 +291,41 @@ ProjectRead read_project_file(const QByteArray& bytes, const ChipTable& chip_tab
         out.fault = ProjectFault::NoEnd;
         return out;
     }
+    // A file that ends at its "END" line (with or without a line end) was
+    // cut before its code image.
+    const int code_line = end_line + 1;
+    if (code_line >= lines.size() ||
+        (code_line == lines.size() - 1 && lines.at(code_line).isEmpty())) {
+        out.fault = ProjectFault::Incomplete;
+        return out;
+    }
     // A file without a sum line holds an image whose bytes sum to 0.
     const KeyedLine* code_sum = find_row(rows, QStringLiteral("buffer_check_sum"));
-    std::optional<std::vector<std::uint8_t>> code;
-    if (end_line + 1 < lines.size()) {
-        code = checked_image(lines.at(end_line + 1),
-                             code_sum ? code_sum->value : QStringLiteral("0"), code_capacity);
-    }
+    std::optional<std::vector<std::uint8_t>> code = checked_image(
+        lines.at(code_line), code_sum ? code_sum->value : QStringLiteral("0"), code_capacity);
     if (!code) {
         out.fault = ProjectFault::CodeImage;
         return out;
     }
     out.code = std::move(*code);
 
-    // The EEPROM section: a line that is not read, the sum after the colon
-    // of the next one, then the image. Blank lines alone make no section.
-    const int first = end_line + 2;
-    bool section = false;
-    for (int i = first; i < lines.size(); ++i)
-        section = section || !lines.at(i).trimmed().isEmpty();
-    if (section) {
-        const QString sum_line = first + 1 < lines.size() ? lines.at(first + 1) : QString();
+    // Without an EEPROM image the file ends right after the last digit of
+    // the code image. A line end there starts the EEPROM section: a line
+    // that is not read, the sum after the colon of the next one, then the
+    // image, which ends in a line end of its own. A file that stops before
+    // that line end was cut short, whatever the sums say (a cut inside an
+    // image's run of zero bytes keeps its sum).
+    const int first = code_line + 1;
+    if (first < lines.size()) {
+        const int image_line = first + 2;
+        if (image_line + 1 >= lines.size()) {
+            out.fault = ProjectFault::Incomplete;
+            return out;
+        }
+        const QString& sum_line = lines.at(first + 1);
         const qsizetype colon = sum_line.indexOf(QLatin1Char(':'));
-        if (colon >= 0 && first + 2 < lines.size()) {
-            out.eeprom = checked_image(lines.at(first + 2), sum_line.mid(colon + 1).trimmed(),
+        if (colon >= 0) {
+            out.eeprom = checked_image(lines.at(image_line), sum_line.mid(colon + 1).trimmed(),
                                        eeprom_capacity);
         }
         if (!out.eeprom) {

@@ -7,7 +7,9 @@
 // of hex digit pairs with no line end of its own. When an EEPROM image was
 // loaded, a line end follows and then "Data_File_Begin:",
 // "data_buffer_check_sum:  <sum>", the EEPROM image line and
-// "Data_File_End", each ending in CR LF. Older files have no "VER" line and
+// "Data_File_End", each ending in CR LF. So a line end after the code image
+// that is not followed by a whole EEPROM section marks a file cut short.
+// Lines may also end in LF or a lone CR. Older files have no "VER" line and
 // name their header lines after the controls they were read from. A file
 // that an editor saved again as UTF-8 starts with a byte-order mark, which
 // is skipped.
@@ -78,6 +80,7 @@ enum class ProjectFault {
     NoModel,       // no "MCU_Type" line
     UnknownModel,  // a model the chip table does not hold
     NoEnd,         // no "END" line, so no code image either
+    Incomplete,    // cut short before the end of its code or EEPROM image
     CodeImage,     // the code image is missing, damaged or does not match its sum
     EEPROMImage,   // the same for the EEPROM image
 };

@@ -20,8 +20,10 @@ class ProjectDownload : public DownloadTest {
     // sets, then opened after another model was picked in the tree. The
     // code file changes afterwards, so a reload would read other bytes than
     // the project's.
+    // `edit` changes the saved file's text before it is opened.
     void open_project(const std::vector<std::uint8_t>& image,
-                      const std::function<void()>& choose_options = {}) {
+                      const std::function<void()>& choose_options = {},
+                      const std::function<void(QByteArray&)>& edit = {}) {
         use_chip(kSeries4);
         code_file = open_code_file(image);
         c("cekReloadFileWhileFileChange").set_value(1);
@@ -30,6 +32,15 @@ class ProjectDownload : public DownloadTest {
         if (choose_options) choose_options();
         h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
         press("comSaveBatchFile");
+        if (edit) {
+            QFile file(files_.filePath("series4.VRQ"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QByteArray bytes = file.readAll();
+            file.close();
+            edit(bytes);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
 
         ASSERT_TRUE(apply_model(f(), "VRQ49M8974"));
         ASSERT_FALSE(f().buffers.file_loaded);
@@ -103,6 +114,69 @@ TEST_F(ProjectDownload, AfterModifyTheFileWatcherLeavesTheProjectsImage) {
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_TRUE(flash_holds(image));
     EXPECT_TRUE(logged("Encrypt OK")) << log().toStdString();
+}
+
+// A project of a model without an EEPROM buffer whose file ticks the EEPROM
+// serial number: the box stays unticked, also after Modify, and the chip is
+// programmed.
+TEST_F(ProjectDownload, ADataSerialNumberOfAModelWithoutEEPROMStaysOff) {
+    const std::vector<std::uint8_t> image = test_image(1000, 15);
+    open_project(image, {}, [](QByteArray& bytes) {
+        ASSERT_TRUE(bytes.contains("\r\nData_Increase_Enable: 0\r\n"));
+        bytes.replace("\r\nData_Increase_Enable: 0\r\n", "\r\nData_Increase_Enable: 1\r\n");
+    });
+    EXPECT_EQ(h_.dialogs.messages(), QStringList());
+    EXPECT_EQ(c("cheData_Auto_Increase").value(), 0);
+    EXPECT_FALSE(f().buffers.EEPROM_file.loaded);
+    press("comUnlockOptions");
+    EXPECT_EQ(c("cheData_Auto_Increase").value(), 0);
+    EXPECT_FALSE(c("cheData_Auto_Increase").enabled());
+
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(h_.dialogs.messages(), QStringList());
+    EXPECT_TRUE(flash_holds(image));
+    EXPECT_TRUE(logged("Encrypt OK")) << log().toStdString();
+}
+
+// After Modify a code file loaded again is the one to program: the watcher
+// and the reload before a download follow it. Once the project is opened
+// again, its image is the one to program and they leave the file alone.
+TEST_F(ProjectDownload, ACodeFileLoadedAfterModifyIsWatchedUntilTheProjectIsOpenedAgain) {
+    const std::vector<std::uint8_t> image = test_image(1000, 16);
+    open_project(image);
+    press("comUnlockOptions");
+    const QString loaded = open_code_file(test_image(1000, 17), "after.hex");
+    ASSERT_EQ(f().buffers.code_file_path, loaded);
+
+    c("cekReloadFileWhileFileChange").set_value(1);
+    Timer12_timer(f());  // the watcher takes the new file
+    const std::vector<std::uint8_t> changed = test_image(1000, 18);
+    rewrite_code_file(loaded, changed, 5);
+    within_deadline([this] { Timer12_timer(f()); });
+    EXPECT_EQ(loader().exits(), 1) << "the change started a download";
+    EXPECT_TRUE(flash_holds(changed));
+
+    c("cekReloadFileWhileFileChange").set_value(0);
+    c("cekReloadFile").set_value(1);
+    const std::vector<std::uint8_t> changed_again = test_image(1000, 19);
+    rewrite_code_file(loaded, changed_again, 10);
+    chip().power_on();  // the next chip
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(loader().exits(), 2);
+    EXPECT_TRUE(flash_holds(changed_again)) << "reloaded before the download";
+
+    h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
+    press("comOpenBatchFile", 0);
+    ASSERT_TRUE(f().project.project_locked);
+    rewrite_code_file(loaded, test_image(1000, 20), 15);
+    c("cekReloadFileWhileFileChange").set_value(1);
+    chip().power_on();
+    for (int tick = 0; tick < 2; ++tick) within_deadline([this] { Timer12_timer(f()); });
+    EXPECT_EQ(loader().exits(), 2) << "the watcher started nothing";
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(loader().exits(), 3);
+    EXPECT_TRUE(flash_holds(image)) << "the project's image, not the file";
+    EXPECT_EQ(h_.dialogs.messages(), QStringList());
 }
 
 }  // namespace

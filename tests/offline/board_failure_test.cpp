@@ -291,6 +291,7 @@ struct ReachCase {
     const char* board_version;
     const char* reach;
     const char* image_end;
+    std::uint8_t capacity_kb = 64;
 };
 
 void PrintTo(const ReachCase& c, std::ostream* out) {
@@ -312,13 +313,16 @@ const ReachCase kReachCases[] = {
     // The model's EEPROM lies at F000h-F3FFh.
     {"OnePartEEPROMData", 0x17, 0, 0x400, 0x400, "1.7", "ABFFh", "F3FFh"},
     {"UpperCodeTakesTheEEPROMData", 0x17, 1, 0x400, 0x400, nullptr, nullptr, nullptr},
+    // A 48 KB board is given the image up to BFFFh only, which is still more
+    // than one part holds: the refusal names what the board is given.
+    {"CutAtTheCapacityStillBeyondABFF", 0x17, 0, 0xF000, 0, "1.7", "ABFFh", "BFFFh", 48},
 };
 
 class BoardReach : public BoardTest, public ::testing::WithParamInterface<ReachCase> {};
 
 TEST_P(BoardReach, AnImageBeyondTheBoardsReachIsNotWritten) {
     const ReachCase& k = GetParam();
-    use_board(k.version, k.flag);
+    use_board(k.version, k.flag, k.capacity_kb);
     load_code(test_image(k.code_size, 5));
     if (k.eeprom_size > 0) load_eeprom(test_image(k.eeprom_size, 6));
     platform::reset_beep_count();

@@ -64,6 +64,12 @@ TEST(BoardCountLimit, CountTexts) {
         {"1 000", 1000, ""},
         {" 12 ", 12, ""},
         {"1 000 000", 1000000, ""},
+        // Any white space groups them: a tab, a no-break space, an
+        // ideographic space.
+        {"1\t000", 1000, ""},
+        {"1\u00A0000", 1000, ""},
+        {"1\u3000000", 1000, ""},
+        {"\u300012\t", 12, ""},
         {"0010", 10, ""},
         {"0", 0, small},
         {"", 0, small},

@@ -358,6 +358,57 @@ TEST_F(BoardTest, ABoardSmallerThanTheImageWarnsAndTakesWhatFits) {
     expect_idle();
 }
 
+// An image up to EFFFh is more than a one-part board receives, but a board
+// of 8 or 32 KB is only given its capacity's worth: the size warning, not a
+// refusal, and the board gets the image up to its capacity.
+TEST_F(BoardTest, ASmallBoardIsGivenItsCapacityOfALargeImage) {
+    const struct {
+        std::uint8_t capacity_kb;
+        const char* size_message;
+        sim::Bytes code_last;
+        sim::Bytes board_end;
+    } cases[] = {
+        {8,
+         "The maximum size of downloading code and data is 8K, The exceeding part won't be "
+         "downloaded.",
+         {0x00, 0x1F, 0xFF},
+         {0x00, 0x5F, 0xFF}},
+        {32,
+         "The maximum size of downloading code and data is 32K, The exceeding part won't be "
+         "downloaded.",
+         {0x00, 0x7F, 0xFF},
+         {0x00, 0xBF, 0xFF}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(int(k.capacity_kb));
+        use_board(0x17, 0, k.capacity_kb);
+        load_code(test_image(0xF000, 9));  // up to EFFFh
+        h_.dialogs.clear();
+        platform::reset_beep_count();
+        press("comTJXZ");
+
+        EXPECT_EQ(messages(), QStringList{k.size_message});
+        const QStringList expected_log = {"We are trying to connect to target MCU ... ",
+                                          "Please turn power on.",
+                                          "Version: 1.7",
+                                          "Connect OK.",
+                                          "we are  processing data, please wait...",
+                                          "We are erasing MCU flash ...",
+                                          "We are programming ...",
+                                          "Download OK. / 下载成功。"};
+        EXPECT_EQ(log_lines(), expected_log);
+        const int capacity = k.capacity_kb * 1024;
+        EXPECT_TRUE(board_holds(board(), 1, 0x4000, 0x4000 + capacity - 1, code_, 0));
+        const sim::Bytes& m = board().memory(1);
+        EXPECT_EQ(sim::Bytes(m.begin() + 0xEC70, m.begin() + 0xEC73), k.code_last);
+        EXPECT_EQ(sim::Bytes(m.begin() + 0xEC43, m.begin() + 0xEC46), k.board_end);
+        expect_board_checks_pass(board());
+        EXPECT_EQ(f().offline.board_capacity, capacity);
+        EXPECT_EQ(platform::beep_count(), 0);
+        expect_idle();
+    }
+}
+
 TEST_F(BoardTest, SerialNumbersGoToTheBoardAndEachJobStartsAfresh) {
     load_code(test_image(0x400, 7));
     tick_code_serial_field("1000");

@@ -90,9 +90,29 @@ TEST_F(ProjectRead_, VersionsFromOneTwoOnLoad) {
 }
 
 TEST_F(ProjectRead_, WhatFollowsTheCodeImage) {
-    // Nothing, or blank lines only: no EEPROM image.
-    EXPECT_FALSE(read(file("VER: 1.2")).eeprom.has_value());
-    EXPECT_FALSE(read(file("VER: 1.2", "0102\r\n\r\n")).eeprom.has_value());
+    // Nothing: no EEPROM image.
+    const ProjectRead code_only = read(file("VER: 1.2"));
+    EXPECT_EQ(code_only.fault, ProjectFault::None);
+    EXPECT_FALSE(code_only.eeprom.has_value());
+    // A line end starts an EEPROM section, whose image line ends in a line
+    // end of its own: anything less is a file cut short.
+    for (const char* tail :
+         {"0102\r\n", "0102\r", "0102\n", "0102\r\n\r\n", "0102\r\nData_File_Begin:\r\n",
+          "0102\r\nData_File_Begin:\r\nsum:  255\r\n",
+          "0102\r\nData_File_Begin:\r\nsum:  255\r\nFF"}) {
+        EXPECT_EQ(read(file("VER: 1.2", tail)).fault, ProjectFault::Incomplete) << tail;
+    }
+    // So is a file that ends at its "END" line.
+    EXPECT_EQ(read(file("VER: 1.2", "")).fault, ProjectFault::Incomplete);
+    QByteArray at_end = file("VER: 1.2", "");
+    at_end.chop(2);
+    EXPECT_EQ(read(at_end).fault, ProjectFault::Incomplete);
+    for (const char* tail : {"0102\r\nData_File_Begin:\r\nsum:  255\r\nFF\r",
+                             "0102\r\nData_File_Begin:\r\nsum:  255\r\nFF\r\nData_Fi"}) {
+        const ProjectRead whole = read(file("VER: 1.2", tail));
+        EXPECT_EQ(whole.fault, ProjectFault::None) << tail;
+        EXPECT_EQ(whole.eeprom, (Bytes{0xFF})) << tail;
+    }
     // The section's first line is not read; the sum stands after the colon.
     const ProjectRead r = read(file("VER: 1.2", "0102\r\nanything\r\nsum:  255 \r\nFF\r\n"));
     EXPECT_EQ(r.fault, ProjectFault::None);
@@ -104,6 +124,21 @@ TEST_F(ProjectRead_, WhatFollowsTheCodeImage) {
                   .fault,
               ProjectFault::EEPROMImage)
         << "nine bytes for an eight-byte buffer";
+}
+
+TEST_F(ProjectRead_, LinesEndInCRLFInLFOrInALoneCR) {
+    const QByteArray crlf =
+        file("VER: 1.2", "0102\r\nData_File_Begin:\r\nsum:  255\r\nFF\r\nData_File_End\r\n");
+    for (const char* line_end : {"\r\n", "\n", "\r"}) {
+        QByteArray bytes = crlf;
+        bytes.replace("\r\n", line_end);
+        const ProjectRead r = read(bytes);
+        EXPECT_EQ(r.fault, ProjectFault::None) << int(line_end[0]);
+        EXPECT_FALSE(r.old_format);
+        EXPECT_EQ(r.model, "VRQ16RJ843KT");
+        EXPECT_EQ(r.code, (Bytes{1, 2}));
+        EXPECT_EQ(r.eeprom, (Bytes{0xFF}));
+    }
 }
 
 TEST_F(ProjectRead_, TheEdgesOfTheFile) {

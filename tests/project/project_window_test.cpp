@@ -35,6 +35,8 @@ const QString kOldForm = QStringLiteral(
     "What you are using is an old project file, carefully check each options please.");
 const QString kNoEnd =
     QStringLiteral("The project file is not complete: it has no \"END\" line and no code image.");
+const QString kIncomplete =
+    QStringLiteral("The project file is not complete: it ends before the end of its images.");
 
 // Every option of the series' panel moved off the choice it starts with:
 // the other button of each pair, the next entry of each list.
@@ -305,7 +307,16 @@ const Damage kDamages[] = {
      },
      kEEPROMSum},
     {"MissingEEPROMImage", [](QStringList& l) { l = l.mid(0, line_of(l, "Data_File_Begin:") + 2); },
-     kEEPROMSum},
+     kIncomplete},
+    {"LineEndAfterTheCodeImageThenNothing",
+     [](QStringList& l) { l = l.mid(0, line_of(l, "END") + 2) << ""; }, kIncomplete},
+    {"CutInsideTheEEPROMImage",
+     [](QStringList& l) {
+         const int image = line_of(l, "data_buffer_check_sum:") + 1;
+         l = l.mid(0, image + 1);
+         l[image].chop(3);
+     },
+     kIncomplete},
     {"UnknownModel", [](QStringList& l) { l[1] = "MCU_Type: VRQ99X99"; },
      "Can not find the MCU type: VRQ99X99"},
     {"NoModel", [](QStringList& l) { l.removeAt(1); },
@@ -829,6 +840,150 @@ TEST_F(ProjectTest, ModifyLeavesATickedSerialNumberGroupClosed) {
     }
     EXPECT_FALSE(f().buffers.code_auto_increase.valid);
     EXPECT_FALSE(f().buffers.data_auto_increase.valid);
+}
+
+// A project cut short: after each line end (after its CR, and after its CR
+// LF) and at points inside its last lines. Each cut is refused with nothing
+// changed, or it loads the whole project. A cut exactly at the end of the
+// code image's digits, or one inside them that drops only zero bytes, reads
+// as a whole file without an EEPROM image: the format cannot tell them apart
+// (the data check-sum line is no sign of an EEPROM image, see
+// ADataCheckSumWithoutAnEEPROMImageLoadsAndIsSavedAgain). So the code file
+// here fills its image to the last byte, and those cuts are left out.
+TEST_F(ProjectTest, AProjectCutShortIsRefusedOrLoadsWhole) {
+    apply("VRQ49M8974KT");
+    const std::vector<std::uint8_t> code = test_image(1024, 30);
+    ASSERT_NE(code.back(), 0);
+    open_image(code);
+    // The EEPROM image runs on in zero bytes past its file's 200 bytes: a
+    // cut there keeps its sum.
+    open_image(test_image(200, 31), false);
+    const QByteArray full = read_file(save_project("full.VRQ"));
+    ASSERT_TRUE(full.endsWith("\r\nData_File_End\r\n"));
+
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, path("full.VRQ"));
+    ASSERT_EQ(other.dialogs.messages(), QStringList());
+    const ProjectPicture whole = picture_of(g);
+    ASSERT_TRUE(whole.eeprom_loaded);
+    ASSERT_EQ(whole.eeprom.back(), 0);
+
+    const int code_line = full.indexOf("\r\nEND\r\n") + 7;
+    const int code_end = full.indexOf("\r\n", code_line);
+    ASSERT_EQ(code_end - code_line, 2 * 1024);
+    const int begin_line = code_end + 2;
+    const int sum_line = full.indexOf("\r\n", begin_line) + 2;
+    const int eeprom_line = full.indexOf("\r\n", sum_line) + 2;
+    const int eeprom_end = full.indexOf("\r\n", eeprom_line);
+    const int end_line = eeprom_end + 2;
+
+    std::vector<int> cuts;
+    for (int i = 0; i < full.size(); ++i)
+        if (full[i] == '\r' || full[i] == '\n') cuts.push_back(i + 1);
+    for (const int inside :
+         {code_line + 1, (code_line + code_end) / 2, code_end - 1, begin_line + 5, sum_line + 10,
+          eeprom_line - 3, eeprom_line + 1, eeprom_line + 2 * 200, eeprom_line + 2 * 200 + 1,
+          eeprom_end - 2, eeprom_end - 1, eeprom_end, end_line + 4}) {
+        cuts.push_back(inside);
+    }
+
+    // The cuts have the name of the whole file, which the frames show.
+    ASSERT_TRUE(QDir(files.path()).mkdir("cuts"));
+    for (const int n : cuts) {
+        SCOPED_TRACE(n);
+        const QString cut = write_file("cuts/full.VRQ", full.left(n));
+        other.dialogs.clear();
+        open_project(other, cut);
+        EXPECT_EQ(picture_of(g), whole);
+        EXPECT_FALSE(operation_blocked(g));
+        const QStringList shown = other.dialogs.messages();
+        if (n > eeprom_end) {
+            EXPECT_EQ(shown, QStringList()) << "the images are whole";
+        } else if (n > code_end) {
+            EXPECT_EQ(shown, QStringList{kIncomplete});
+        } else {
+            EXPECT_EQ(shown.size(), 1) << shown.join("|").toStdString();
+        }
+    }
+}
+
+// The data check-sum line of a file without an EEPROM image is shown as the
+// file gives it and written again the same way, and that file opens again:
+// the line is no sign that an EEPROM image follows.
+TEST_F(ProjectTest, ADataCheckSumWithoutAnEEPROMImageLoadsAndIsSavedAgain) {
+    apply("VRQ49M8974KT");
+    open_image(test_image(1000, 40));
+    QByteArray bytes = read_file(save_project("plain.VRQ"));
+    bytes.replace(keyed_line(bytes, "Dtat_File_CheckSum"), "Dtat_File_CheckSum: 0001234H\r");
+    write_file("summed.VRQ", bytes);
+
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, path("summed.VRQ"));
+    EXPECT_EQ(other.dialogs.messages(), QStringList());
+    EXPECT_EQ(g.c("txtDataFileCheckSum").text(), "0001234H");
+    EXPECT_FALSE(g.buffers.EEPROM_file.loaded);
+    other.dialogs.choose_file(path("again.VRQ"));
+    press(g, "comSaveBatchFile");
+    const QByteArray again = read_file(path("again.VRQ"));
+    EXPECT_EQ(keyed_line(again, "Dtat_File_CheckSum"), "Dtat_File_CheckSum: 0001234H\r");
+    EXPECT_FALSE(again.contains("Data_File_Begin"));
+
+    testsupport::FormHarness& third = fresh_window();
+    open_project(third, path("again.VRQ"));
+    EXPECT_EQ(third.dialogs.messages(), QStringList());
+    EXPECT_TRUE(third.form->project.project_locked);
+}
+
+// A file whose lines end in a lone CR, or in LF, reads as the one with CR LF.
+TEST_F(ProjectTest, LinesEndingInALoneCROrInLFReadAsCRLF) {
+    apply("VRQ49M8974KT");
+    open_image(test_image(1000, 41));
+    open_image(test_image(300, 42), false);
+    c("Option0", 1).set_value(-1);
+    const QByteArray bytes = read_file(save_project("crlf.VRQ"));
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, path("crlf.VRQ"));
+    ASSERT_EQ(other.dialogs.messages(), QStringList());
+    const ProjectPicture expected = picture_of(g);
+
+    for (const char* line_end : {"\r", "\n"}) {
+        SCOPED_TRACE(line_end[0] == '\r' ? "CR" : "LF");
+        QByteArray converted = bytes;
+        converted.replace("\r\n", line_end);
+        const QString file = write_file("converted.VRQ", converted);
+        testsupport::FormHarness& fresh = fresh_window();
+        open_project(fresh, file);
+        EXPECT_EQ(fresh.dialogs.messages(), QStringList());
+        ProjectPicture opened = picture_of(*fresh.form);
+        // The frames name the file each image came from.
+        opened.general.replaceInStrings("converted.VRQ", "crlf.VRQ");
+        EXPECT_EQ(opened, expected);
+    }
+}
+
+// Of two "File_Name" lines the later one names the code image.
+TEST_F(ProjectTest, OfTwoFileNameLinesTheLaterHolds) {
+    apply("VRQ44N79");
+    open_image(test_image(600, 43));
+    QByteArray bytes = read_file(save_project("names.VRQ"));
+    const QByteArray name = keyed_line(bytes, "File_Name");
+    bytes.replace(name,
+                  "File_Name: Program File: /first.hex\r\n"
+                  "File_Name: Program File: /second.hex\r");
+    write_file("two.VRQ", bytes);
+
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, path("two.VRQ"));
+    EXPECT_EQ(other.dialogs.messages(), QStringList());
+    EXPECT_EQ(g.c("Frame7").caption(), "Project: two.VRQ (Program File: /second.hex)");
+    other.dialogs.choose_file(path("again.VRQ"));
+    press(g, "comSaveBatchFile");
+    EXPECT_EQ(keyed_line(read_file(path("again.VRQ")), "File_Name"),
+              "File_Name: Program File: /second.hex\r");
 }
 
 }  // namespace
