@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <limits>
 
 #include "link/bytes.h"
 #include "platform/settings_store.h"
@@ -64,15 +66,29 @@ TEST(HexSendText, NoMoreItemsThanTheBufferHolds) {
 }
 
 TEST(HexSendText, ALongTextIsReadInOnePass) {
-    // 4097 items with 2000 blanks after each: 8 MB of text. Read item by
-    // item with a copy of the rest each time, it takes seconds.
-    const QString spaced = QString("AB" + QString(2000, ' ')).repeated(4097);
-    QElapsedTimer clock;
-    clock.start();
-    const HexSendText parsed = parse_hex_send_text(spaced);
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_EQ(parsed.status, HexSendText::Ok);
-    EXPECT_EQ(parsed.bytes, Bytes(4097, 0xAB));
+    // Items with 2000 blanks after each: 512 of them are 1 MB of text, 4096
+    // are 8 MB. Read in one pass, eight times the text takes about eight
+    // times as long; read item by item with a copy of the rest each time, it
+    // takes sixty-four times as long (seconds for the 8 MB).
+    const auto spaced = [](int items) {
+        return QString("AB" + QString(2000, ' ')).repeated(items);
+    };
+    // The quickest of a few runs: a busy machine only ever slows a run down.
+    const auto quickest_ns = [](const QString& text, int items) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const HexSendText parsed = parse_hex_send_text(text);
+            best = std::min(best, clock.nsecsElapsed());
+            EXPECT_EQ(parsed.status, HexSendText::Ok);
+            EXPECT_EQ(parsed.bytes, Bytes(static_cast<std::size_t>(items), 0xAB));
+        }
+        return best;
+    };
+    const qint64 small = quickest_ns(spaced(512), 512);
+    const qint64 large = quickest_ns(spaced(4096), 4096);
+    EXPECT_LT(large, 24 * small) << "1 MB: " << small << " ns, 8 MB: " << large << " ns";
 }
 
 TEST_F(TerminalTest, SendsPutTheExactBytesOnTheWireAndCountThem) {
