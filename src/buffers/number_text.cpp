@@ -34,6 +34,14 @@ QString trim_blanks(const QString& text) {
     return text.mid(first, last - first);
 }
 
+QString without_white_space(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace()) out.append(c);
+    return out;
+}
+
 std::int32_t fixed_width_hex(const QString& text, int width) {
     const QString padded = QString(width, QLatin1Char('0')) + text.trimmed();
     const QString field = padded.right(width);

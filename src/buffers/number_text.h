@@ -18,6 +18,11 @@ std::int64_t leading_hex_value(const QString& text);
 // line break is a pair of its own there).
 QString trim_blanks(const QString& text);
 
+// The text without any white-space character (blank, tab, line break,
+// no-break space, ideographic space ...): the decimal counts and intervals
+// the user types may group their digits with any of them ("1<tab>000").
+QString without_white_space(const QString& text);
+
 // The text without its surrounding blanks, zeros put in front, and the last
 // `width` characters read as hex: 0 to 16^width - 1, or -1 when one of
 // those characters is not a hex digit.

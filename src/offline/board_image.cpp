@@ -209,9 +209,7 @@ void fill_board_source_image(FileBuffer& source, const FileBuffer& code_file,
 BoardCount read_board_count(const QString& text) {
     // Blanks may group the digits ("1 000"); anything but a whole number
     // ("10,000", "1.5") is no count rather than the number it starts with.
-    QString digits;
-    for (const QChar c : text)
-        if (!c.isSpace()) digits.append(c);
+    const QString digits = without_white_space(text);
     static const QRegularExpression kWholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
     const double count = kWholeNumber.match(digits).hasMatch() ? digits.toDouble() : 0;
     BoardCount result;

@@ -307,6 +307,13 @@ int from_crlf_position(const QString& plain, int position) {
 
 }  // namespace
 
+QString key_character(int key_ascii) {
+    const bool surrogate = key_ascii >= 0xD800 && key_ascii <= 0xDFFF;
+    if (key_ascii <= 0 || key_ascii > 0x10FFFF || surrogate) return QString();
+    const auto code = static_cast<char32_t>(key_ascii);
+    return QString::fromUcs4(&code, 1);
+}
+
 // Delivers the events VB controls raise but Qt widgets only know as raw
 // input: key presses, mouse buttons, focus and clicks on passive controls.
 // It is also the context of every signal connection, so deleting it cuts
@@ -338,7 +345,9 @@ class Control::Filter : public QObject {
                     // text the window system put on the event.
                     ascii = key->key() - Qt::Key_A + 1;
                 } else if (!key->text().isEmpty()) {
-                    ascii = key->text().at(0).unicode();
+                    // The whole character, also one outside the Basic
+                    // Multilingual Plane (an emoji: two UTF-16 units).
+                    ascii = static_cast<int>(key->text().toUcs4().value(0));
                 } else {
                     break;  // arrows, function keys: not a KeyPress in VB terms
                 }
@@ -347,7 +356,7 @@ class Control::Filter : public QObject {
                 if (ascii == 0) return true;
                 if (ascii != original) {
                     // The handler chose another character: type that one instead.
-                    const QString typed(QChar(static_cast<char16_t>(ascii)));
+                    const QString typed = key_character(ascii);
                     if (auto* line = qobject_cast<QLineEdit*>(watched)) {
                         line->insert(typed);
                     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched)) {

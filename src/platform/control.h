@@ -50,8 +50,13 @@ const char* kind_name(Kind kind);
 
 enum class Event { Click, Change, DblClick, GotFocus, LostFocus, Scroll };
 
-// Key handler: gets the character code, sets it to 0 to swallow the key.
+// Key handler: gets the character's code point (a character outside the
+// Basic Multilingual Plane whole, not its first UTF-16 unit), sets it to 0
+// to swallow the key.
 using KeyHandler = std::function<void(int& key_ascii)>;
+// The character a key handler's code stands for; empty for a code that is
+// no character (0, a negative one, a lone surrogate, one past U+10FFFF).
+QString key_character(int key_ascii);
 // Key-down handler: the key code (8 Backspace, 13 Enter, 33 PageUp, 34
 // PageDown, 35 End, 36 Home, 37 to 40 Left, Up, Right, Down, 46 Delete,
 // 48 to 57 digits, 65 to 90 letters) and the shift state (1 Shift, 2 Ctrl,

@@ -28,18 +28,30 @@ void break_block(QTextCursor& cursor, bool continued) {
     cursor.block().setUserState(continued ? kContinued : kNewLine);
 }
 
-// Ends the full piece at the cursor and starts the next one: after the last
-// blank of its second half, so that a word or a hex pair is not cut, else
-// at the cursor.
+// Ends a full piece within the first kLinePiece characters of the cursor's
+// block, before the cursor, and starts the next one: after the last blank of
+// its second half, so that a word or a hex pair is not cut, else where it is
+// full; never between the two halves of a surrogate pair.
 void start_piece(QTextCursor& cursor) {
     const QTextBlock piece = cursor.block();
-    const int column = cursor.positionInBlock();
-    int cut = piece.text().lastIndexOf(QLatin1Char(' '), column - 1) + 1;
-    if (cut <= column / 2) cut = column;
+    const QString text = piece.text();
+    const int end = std::min(cursor.positionInBlock(), static_cast<int>(LongLineEdit::kLinePiece));
+    int cut = text.lastIndexOf(QLatin1Char(' '), end - 1) + 1;
+    if (cut <= end / 2) cut = end;
+    // The low half may not be in the document yet: a high half never ends a piece.
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
     QTextCursor at(cursor);
     at.setPosition(piece.position() + cut);
     break_block(at, true);
 }
+
+// The characters the text document takes for the end of a block besides a
+// line break; the box keeps each as one visible character instead, so that
+// only CR and LF break its lines.
+bool block_separator(QChar c) {
+    return c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+constexpr char16_t kShownSeparator = 0x25AF;
 
 }  // namespace
 
@@ -99,6 +111,8 @@ void LongLineEdit::insert_text(QTextCursor& cursor, const QString& text) {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (QChar& c : plain)
+        if (block_separator(c)) c = QChar(kShownSeparator);
     cursor.beginEditBlock();
     const bool removing = cursor.hasSelection();
     if (removing) {
@@ -116,7 +130,10 @@ void LongLineEdit::insert_text(QTextCursor& cursor, const QString& text) {
             ++i;
             continue;
         }
-        if (column >= kLinePiece) {
+        // A removal may have joined pieces into a block of any length: the
+        // text before the cursor is cut into pieces until the cursor's piece
+        // has room.
+        while (column >= kLinePiece) {
             start_piece(cursor);
             ++pieces_;
             column = cursor.positionInBlock();

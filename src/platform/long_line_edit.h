@@ -8,10 +8,11 @@
 // the length of the text.
 //
 // A piece ends after a blank where it can, so a word or a hex pair is not
-// cut; the pieces show as a wrap at most every kLinePiece characters, besides
-// the box's own wrapping. Everything else sees each line whole: the text, its
-// length and positions (with "\r\n" between lines, as every multi-line box
-// of the program reads), and what is copied to the clipboard.
+// cut, and never inside a surrogate pair; the pieces show as a wrap at most
+// every kLinePiece characters, besides the box's own wrapping. Everything
+// else sees each line whole: the text, its length and positions (with
+// "\r\n" between lines, as every multi-line box of the program reads), and
+// what is copied to the clipboard.
 
 #include <QPlainTextEdit>
 
@@ -35,7 +36,9 @@ class LongLineEdit : public QPlainTextEdit {
     int document_position(int text_position) const;
 
     // Replaces the selection of `cursor` by `text` ("\r\n", a lone CR or
-    // LF is a line break too), the cursor left behind it.
+    // LF is a line break too), the cursor left behind it. A character the
+    // text document would take for the end of a block (U+2029, U+FDD0,
+    // U+FDD1) is kept as one "▯", U+25AF: only CR and LF break a line.
     void insert_text(QTextCursor& cursor, const QString& text);
 
   protected:

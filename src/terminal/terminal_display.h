@@ -9,9 +9,10 @@
 // begin or continue a character shows as one U+FFFD "�", and the bytes after
 // it are read afresh. The control characters a text box cannot show (00h to
 // 1Fh other than tab, CR and LF, and 7Fh) appear as a hollow box, U+25AF
-// "▯"; the hex display shows every byte as it is. No received byte is lost
-// between the two: what the text display held back for its next step comes
-// out first in whichever format that step has.
+// "▯", and so do the characters the box would take for a line break
+// (U+2028, U+2029, U+FDD0, U+FDD1); the hex display shows every byte as it
+// is. No received byte is lost between the two: what the text display held
+// back for its next step comes out first in whichever format that step has.
 
 #include <QString>
 

@@ -5,6 +5,7 @@
 #include "buffers/number_text.h"
 #include "link/bytes.h"
 #include "options/option_numbers.h"
+#include "platform/control.h"
 #include "platform/timer.h"
 #include "project/settings.h"
 #include "shell/form.h"
@@ -49,11 +50,11 @@ void stop(const AutoSender& s) {
     s.timer.set_enabled(false);
 }
 
-// The number the box's text begins with, every blank ignored: "1 000" is
-// 1000, not 1.
+// The number the box's text begins with, every white-space character
+// ignored as the chip count ignores it: "1 000" and "1<tab>000" are 1000,
+// not 1.
 double cycle_value(const AutoSender& s) {
-    QString text = s.cycle_box.text();
-    return leading_number(text.remove(QLatin1Char(' '))).value_or(0);
+    return leading_number(without_white_space(s.cycle_box.text())).value_or(0);
 }
 
 bool running(const AutoSender& s) {
@@ -233,7 +234,7 @@ void texSpreadSendCycle_change(Form& f) {
 }
 
 void texReceive_key_press(Form& f, int& key_ascii) {
-    const QString typed(QChar(static_cast<char16_t>(key_ascii)));
+    const QString typed = platform::key_character(key_ascii);
     key_ascii = 0;  // the receive box only shows what arrives
     if (!terminal_port_open(f)) return;
     count_sent(f, write_to_terminal(f, typed.toUtf8()));

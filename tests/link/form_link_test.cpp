@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 #include "download/connect_services.h"
 #include "download/link_limits.h"
@@ -20,6 +23,24 @@
 
 namespace vrq {
 namespace {
+
+// Records the time-out every wait asks for while it lives, so a test pins a
+// wait's length without measuring it; `stretch` gives a wait a longer one
+// than it asked for.
+class WaitsAsked {
+  public:
+    explicit WaitsAsked(std::map<int, int> stretch = {}) {
+        platform::set_timeout_hook([this, stretch](int ms) {
+            asked.push_back(ms);
+            const auto found = stretch.find(ms);
+            return found == stretch.end() ? ms : found->second;
+        });
+    }
+    ~WaitsAsked() { platform::set_timeout_hook(nullptr); }
+    int count(int ms) const { return static_cast<int>(std::count(asked.begin(), asked.end(), ms)); }
+
+    std::vector<int> asked;
+};
 
 TEST_F(FormLink, SettingsTextFollowsTheParity) {
     struct Case {
@@ -150,12 +171,16 @@ TEST_F(ConnectedLink, ReplyDisarmsTheTimeOut) {
 }
 
 TEST_F(ConnectedLink, Command80WaitEndsOnStop) {
-    // A connected chip does not answer 80h.
-    const qint64 start = platform::tick_ms();
-    send_command_80_and_wait(f(), 0);
-    const qint64 waited = platform::tick_ms() - start;
-    EXPECT_GE(waited, 190);
-    EXPECT_LT(waited, 600);
+    // A connected chip does not answer 80h: the wait runs its 200 ms.
+    {
+        const WaitsAsked waits;
+        const qint64 start = platform::tick_ms();
+        send_command_80_and_wait(f(), 0);
+        const qint64 waited = platform::tick_ms() - start;
+        EXPECT_GE(waited, 190);
+        EXPECT_LT(waited, 2000);
+        EXPECT_EQ(waits.count(200), 1) << ::testing::PrintToString(waits.asked);
+    }
 
     after(50, [this] { f().download.stop_requested = true; });
     const qint64 again = platform::tick_ms();
@@ -224,10 +249,16 @@ TEST_F(FormLink, DemoCommandAndItsReply) {
     set_receive_mode(f().link, ReceiveMode::Demo);
     after(60, [&peer] { peer.write(QByteArray::fromHex("5AA50008B001B716")); });
 
-    const qint64 start = platform::tick_ms();
-    send_demo_connect_and_wait(f());
-    EXPECT_TRUE(f().link.demo_reply_ready);
-    EXPECT_LT(platform::tick_ms() - start, 200);
+    // The reply ends the wait: its time-out of 200 ms, stretched here, is far
+    // from over when the reply comes.
+    {
+        const WaitsAsked waits(std::map<int, int>{{200, 5000}});
+        const qint64 start = platform::tick_ms();
+        send_demo_connect_and_wait(f());
+        EXPECT_TRUE(f().link.demo_reply_ready);
+        EXPECT_LT(platform::tick_ms() - start, 2000);
+        EXPECT_EQ(waits.count(200), 1) << ::testing::PrintToString(waits.asked);
+    }
     EXPECT_EQ(peer.read_all(), QByteArray::fromHex("5AA50008B001B716"));
 
     // No reply: the wait runs its 200 ms.
@@ -264,14 +295,20 @@ TEST_F(FormLink, FillersGoOutInChunksOfTheLineTime) {
     ASSERT_TRUE(open_ISP_port(f()));
     chip().power_off();
     set_combo(f().c("cobBaudMin"), "1200");
-    const qint64 start = platform::tick_ms();
-    send_7F_filler(f(), 6);  // six chunks of one byte, 10 ms apart
-    EXPECT_GE(platform::tick_ms() - start, 55);
+    {
+        const WaitsAsked waits;
+        const qint64 start = platform::tick_ms();
+        send_7F_filler(f(), 6);  // six chunks of one byte, 10 ms apart
+        EXPECT_GE(platform::tick_ms() - start, 55);
+        EXPECT_EQ(waits.asked, std::vector<int>(6, 10));
+    }
     send_AA_filler(f(), 0);
     set_combo(f().c("cobBaudMin"), "9600");
-    const qint64 second = platform::tick_ms();
-    send_AA_filler(f(), 6);  // one chunk
-    EXPECT_LT(platform::tick_ms() - second, 40);
+    {
+        const WaitsAsked waits;
+        send_AA_filler(f(), 6);  // one chunk
+        EXPECT_EQ(waits.asked, std::vector<int>{10});
+    }
     platform::wait_ms(30);
     EXPECT_EQ(chip().received_bytes(), QByteArray(6, '\x7F') + QByteArray(6, '\xAA'));
 }

@@ -69,6 +69,7 @@ class PtyLink : public ::testing::Test {
         return rx_.reply_ready;
     }
 
+    // A deadline, far from when the reply is due: it returns with the reply.
     bool wait_reply(int ms) {
         return platform::wait_until([this] { return rx_.reply_ready; }, ms);
     }
@@ -186,7 +187,7 @@ TEST_F(PtyLink, LinkCheckBehindTheSyncHunt) {
     const auto code =
         command_frame_model_code("F449", "", frame.chip_code_1(), frame.chip_code_2());
     send(build_command_frame(0x50, 6, 0, code, ChecksumKind::Sum8));
-    ASSERT_TRUE(wait_reply(300));
+    ASSERT_TRUE(wait_reply(5000));
     EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
     EXPECT_EQ(rx_.reply_buffer[11], 0x58) << "version";
     EXPECT_EQ(rx_.reply_buffer[12], 'H') << "letter";
@@ -224,7 +225,7 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
                                clock_range_code(5, *clock), true));
     platform::wait_ms(baud_pause_ms("2400", 5, BaudFrame::Test));
     reopen(rate_text);
-    EXPECT_TRUE(wait_reply(950));
+    EXPECT_TRUE(wait_reply(5000));
     EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
     reopen("2400,n,8,1");
     EXPECT_EQ(chip_.chip_rate(), 2400);
@@ -235,7 +236,7 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
                               baud_delay_byte("2400", 5, BaudFrame::Set, *clock), true));
     platform::wait_ms(baud_pause_ms("2400", 5, BaudFrame::Set));
     reopen(rate_text);
-    EXPECT_TRUE(wait_reply(1200));
+    EXPECT_TRUE(wait_reply(5000));
     EXPECT_EQ(rx_.reply_buffer[3], 0x84);
     EXPECT_NEAR(chip_.chip_rate(), 57600, 57600 * 0.025);
 
@@ -337,7 +338,7 @@ TEST_F(PtyLink, InternalRcChipConfirmsBeforeItsInformationFrame) {
     send(confirm);
     platform::wait_ms(20);
     send(Bytes(6, 0x7F));
-    ASSERT_TRUE(wait_reply(680));
+    ASSERT_TRUE(wait_reply(5000));
     EXPECT_TRUE(chip_.connected());
     const InfoFrame frame = info();
     EXPECT_EQ(frame.firmware_letter(), "Q");

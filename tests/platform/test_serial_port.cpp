@@ -156,6 +156,15 @@ class SerialPortDrain : public ::testing::Test {
         action();
         return clock.elapsed();
     }
+    // Whether `action` waited: every wait runs the event loop, so an event
+    // posted before it runs in it. Unlike a time, busy machines don't change it.
+    static bool waits(const std::function<void()>& action) {
+        QObject context;
+        bool event_ran = false;
+        QTimer::singleShot(0, &context, [&] { event_ran = true; });
+        action();
+        return event_ran;
+    }
 
     sim::PtyPair pty_;
     QTemporaryDir dir_;
@@ -187,19 +196,19 @@ TEST_F(SerialPortDrain, ACloseLetsTheWrittenBytesLeaveFirst) {
 TEST_F(SerialPortDrain, NothingOnItsWayMeansNoWait) {
     ASSERT_TRUE(port_.set_settings("2400,n,8,1"));
     ASSERT_TRUE(port_.open());
-    EXPECT_LT(timed([&] { port_.close(); }), 20) << "nothing written";
+    EXPECT_FALSE(waits([&] { port_.close(); })) << "nothing written";
 
     // Written long ago: the line has carried it already.
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(4, '\x55')));
     platform::wait_ms(50);
-    EXPECT_LT(timed([&] { port_.close(); }), 20) << "already out";
+    EXPECT_FALSE(waits([&] { port_.close(); })) << "already out";
 
     // Emptied on purpose (Stop): what was dropped is not waited for.
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(200, '\x55')));
     port_.discard_output();
-    EXPECT_LT(timed([&] { port_.close(); }), 20) << "discarded";
+    EXPECT_FALSE(waits([&] { port_.close(); })) << "discarded";
 }
 
 // Output the device never takes (the peer reads nothing and its buffer is

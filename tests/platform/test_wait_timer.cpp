@@ -24,15 +24,19 @@ TEST(Wait, EndsAtItsDeadline) {
     clock.start();
     EXPECT_FALSE(platform::wait_until([] { return false; }, 80));
     EXPECT_GE(clock.elapsed(), 80);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
+// Returning at once: no event runs in it (every wait runs the event loop),
+// however busy the machine.
 TEST(Wait, ZeroOrNegativeDelayReturnsAtOnce) {
-    QElapsedTimer clock;
-    clock.start();
+    QObject context;
+    bool event_ran = false;
+    QTimer::singleShot(0, &context, [&] { event_ran = true; });
     platform::wait_ms(0);
     platform::wait_ms(-5);
-    EXPECT_LT(clock.elapsed(), 20);
+    EXPECT_FALSE(event_ran);
+    EXPECT_EQ(platform::wait_depth(), 0);
 }
 
 // A delay started inside another one ends first and leaves the outer
@@ -42,28 +46,32 @@ TEST(Wait, NestedWaitsKeepTheirOwnDeadlines) {
     clock.start();
     qint64 inner_end = -1;
     int depth_inside = 0;
-    QTimer::singleShot(20, [&] {
+    QTimer::singleShot(10, [&] {
         depth_inside = platform::wait_depth();
-        platform::wait_ms(50);
+        platform::wait_ms(20);
         inner_end = clock.elapsed();
     });
-    platform::wait_ms(250);
+    platform::wait_ms(600);
     const qint64 outer_end = clock.elapsed();
     EXPECT_EQ(depth_inside, 1);
-    EXPECT_GE(inner_end, 70);
-    EXPECT_LT(inner_end, 240);
-    EXPECT_GE(outer_end, 250);
+    EXPECT_GE(inner_end, 30);
+    EXPECT_LT(inner_end, 300) << "the inner wait ended at its own deadline, not the outer one's";
+    EXPECT_GE(outer_end, 600);
 }
 
 // An inner wait that outlasts the outer deadline delays the outer return
-// (the stack unwinds in order) but the outer wait ends right after it.
+// (the stack unwinds in order) but the outer wait ends right after it,
+// without sleeping for an event that its deadline no longer brings.
 TEST(Wait, OuterDeadlinePassedDuringAnInnerWaitEndsTheOuterWait) {
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(10, [&] { platform::wait_ms(150); });
-    platform::wait_ms(50);
-    EXPECT_GE(clock.elapsed(), 150);
-    EXPECT_LT(clock.elapsed(), 400);
+    QTimer::singleShot(10, [&] { platform::wait_ms(40); });
+    QTimer late_event;  // wakes a broken outer wait, so the test fails instead of hanging
+    late_event.setSingleShot(true);
+    late_event.start(3000);
+    platform::wait_ms(20);
+    EXPECT_GE(clock.elapsed(), 50);
+    EXPECT_LT(clock.elapsed(), 500);
 }
 
 TEST(Wait, DeferredActionRunsAfterTheOutermostWait) {

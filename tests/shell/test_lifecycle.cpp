@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <vector>
 
 #include "platform/control.h"
 #include "platform/system.h"
@@ -90,13 +91,28 @@ TEST(Lifecycle, WindowOpensAtItsOuterSize) {
 
 TEST(Waits, BeepTimesSoundsEachBeepWithItsGap) {
     platform::reset_beep_count();
+    {
+        // No beep, no gap: no event runs in it (every wait runs the event loop).
+        QObject context;
+        bool event_ran = false;
+        QTimer::singleShot(0, &context, [&] { event_ran = true; });
+        vrq::beep_times(0);
+        EXPECT_EQ(platform::beep_count(), 0);
+        EXPECT_FALSE(event_ran);
+    }
+    // Each beep is followed by a wait of 150 ms, which really passes.
+    std::vector<int> waits;
+    platform::set_timeout_hook([&waits](int ms) {
+        waits.push_back(ms);
+        return ms;
+    });
     QElapsedTimer clock;
     clock.start();
-    vrq::beep_times(0);
-    EXPECT_EQ(platform::beep_count(), 0);
-    EXPECT_LT(clock.elapsed(), 20);
     vrq::beep_times(2);
+    const qint64 took = clock.elapsed();
+    platform::set_timeout_hook(nullptr);
     EXPECT_EQ(platform::beep_count(), 2);
-    EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_LT(clock.elapsed(), 700);
+    EXPECT_EQ(waits, (std::vector<int>{150, 150}));
+    EXPECT_GE(took, 300);
+    EXPECT_LT(took, 3000);
 }

@@ -262,14 +262,18 @@ TEST_F(MonitorTest, RepeatRequestsComeASecondAfterTheLastBytes) {
     device().send("OK\r\n");
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 1; }, 3000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 1; }, 12000));
     const qint64 first = clock.elapsed();
-    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 2; }, 3000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 2; }, 12000));
     const qint64 second = clock.elapsed() - first;
+    // Never before the second has passed; the time after it is the
+    // machine's, so the second itself is pinned on the timer and the upper
+    // bounds are only far ones.
+    EXPECT_EQ(f().timers.TimerDebug.interval(), 1000);
     EXPECT_GE(first, 1000 - 10);
-    EXPECT_LE(first, 1000 + 300);
+    EXPECT_LE(first, 10 * 1000);
     EXPECT_GE(second, 1000 - 10);
-    EXPECT_LE(second, 1000 + 300);
+    EXPECT_LE(second, 10 * 1000);
     EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x52}));
 }
 

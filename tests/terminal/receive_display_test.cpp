@@ -59,7 +59,12 @@ TEST(TextDisplay, EachByteThatFitsNoCharacterIsOneReplacementAndTheNextIsReadAfr
          "C",
          r + r + "C"},  // a character cut short
         {"\xE2\x82\xAC", QString::fromUtf8("\xE2\x82\xAC")},
-        {"\xE2\x80\xA8", kPlaceholder},  // a separator the box would take as a line break
+        // Separators the box would take for a line break.
+        {"\xE2\x80\xA8", kPlaceholder},
+        {"\xE2\x80\xA9", kPlaceholder},
+        {"\xEF\xB7\x90", kPlaceholder},
+        {"\xEF\xB7\x91", kPlaceholder},
+        {"\xEF\xB7\x92", QString(QChar(0xFDD2))},
     };
     for (const Case& c : cases) {
         TerminalState state;
@@ -238,6 +243,21 @@ TEST_F(TerminalTest, TheBoxHolds230000CharactersAndStopsPastThem) {
     EXPECT_EQ(box().size(), 230000);
     EXPECT_TRUE(box().endsWith(QString(10, 'd')));
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+}
+
+// U+FDD0 and U+FDD1, which the box's text document would take for block
+// ends, show as one character each: the box stops at 230000, not past it.
+TEST_F(TerminalTest, ReceivedSeparatorsAreOneCharacterEachUpToTheLimit) {
+    open_terminal();
+    c("optReceiveHex", 0).set_value(-1);
+    const QString lines = QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000 - 3);
+    c("texReceive").set_text(lines);
+    device().send("\xEF\xB7\x90\xEF\xB7\x91\xE2\x80\xA9\xEF\xB7\x90");
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 2000));
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kFullMessage});
+    EXPECT_TRUE(box().startsWith(lines));
+    EXPECT_EQ(box().mid(lines.size()), kPlaceholder.repeated(3));
+    EXPECT_EQ(c("texReceive").text_length(), 230000);
 }
 
 TEST_F(TerminalTest, AFullBoxEndsBothSendsBeforeItsMessageOpens) {

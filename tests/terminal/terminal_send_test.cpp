@@ -4,8 +4,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-
 #include <QTemporaryDir>
+#include <algorithm>
+#include <limits>
 
 #include "link/bytes.h"
 #include "platform/settings_store.h"
@@ -65,15 +66,29 @@ TEST(HexSendText, NoMoreItemsThanTheBufferHolds) {
 }
 
 TEST(HexSendText, ALongTextIsReadInOnePass) {
-    // 4097 items with 2000 blanks after each: 8 MB of text. Read item by
-    // item with a copy of the rest each time, it takes seconds.
-    const QString spaced = QString("AB" + QString(2000, ' ')).repeated(4097);
-    QElapsedTimer clock;
-    clock.start();
-    const HexSendText parsed = parse_hex_send_text(spaced);
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_EQ(parsed.status, HexSendText::Ok);
-    EXPECT_EQ(parsed.bytes, Bytes(4097, 0xAB));
+    // Items with 2000 blanks after each: 512 of them are 1 MB of text, 4096
+    // are 8 MB. Read in one pass, eight times the text takes about eight
+    // times as long; read item by item with a copy of the rest each time, it
+    // takes sixty-four times as long (seconds for the 8 MB).
+    const auto spaced = [](int items) {
+        return QString("AB" + QString(2000, ' ')).repeated(items);
+    };
+    // The quickest of a few runs: a busy machine only ever slows a run down.
+    const auto quickest_ns = [](const QString& text, int items) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const HexSendText parsed = parse_hex_send_text(text);
+            best = std::min(best, clock.nsecsElapsed());
+            EXPECT_EQ(parsed.status, HexSendText::Ok);
+            EXPECT_EQ(parsed.bytes, Bytes(static_cast<std::size_t>(items), 0xAB));
+        }
+        return best;
+    };
+    const qint64 small = quickest_ns(spaced(512), 512);
+    const qint64 large = quickest_ns(spaced(4096), 4096);
+    EXPECT_LT(large, 24 * small) << "1 MB: " << small << " ns, 8 MB: " << large << " ns";
 }
 
 TEST_F(TerminalTest, SendsPutTheExactBytesOnTheWireAndCountThem) {
@@ -177,10 +192,23 @@ TEST_F(TerminalTest, IntervalBoxAndRunningSendAlwaysAgree) {
     const struct {
         const char* box;
         int interval;  // or why it is refused
-    } cases[] = {{"0", kTooSmall},   {"", kTooSmall},      {"abc", kTooSmall},
-                 {"0.5", kTooSmall}, {"65536", kTooLarge}, {"65 536", kTooLarge},
-                 {"1000ms", 1000},   {"1 000", 1000},      {" 2 50 ", 250},
-                 {"65535", 65535}};
+    } cases[] = {{"0", kTooSmall},
+                 {"", kTooSmall},
+                 {"abc", kTooSmall},
+                 {"0.5", kTooSmall},
+                 {"65536", kTooLarge},
+                 {"65 536", kTooLarge},
+                 {"1000ms", 1000},
+                 {"1 000", 1000},
+                 {" 2 50 ", 250},
+                 {"65535", 65535},
+                 // Every white-space character is a blank, as in the chip count.
+                 {"1\t000", 1000},
+                 {"1\u00A0000", 1000},  // a no-break space, then 000
+                 {"1\u3000000", 1000},  // an ideographic space, then 000
+                 {"\t2\r\n50", 250},
+                 {"\t0", kTooSmall},
+                 {"1,000", 1}};
     const struct {
         const char* box;
         const char* button;
@@ -228,6 +256,8 @@ TEST_F(TerminalTest, IntervalBoxAndRunningSendAlwaysAgree) {
 
     c("texSendCycle").set_text("1 500");
     EXPECT_EQ(f().timers.TimerDebugAutoSend.interval(), 1500) << "so does one with a blank in it";
+    c("texSendCycle").set_text("2\t500");
+    EXPECT_EQ(f().timers.TimerDebugAutoSend.interval(), 2500) << "and one with a tab";
 }
 
 TEST_F(TerminalTest, RoundSendWalksThroughTheFilledPresets) {
@@ -259,20 +289,24 @@ TEST_F(TerminalTest, RoundSendWalksThroughTheFilledPresets) {
 
 TEST_F(TerminalTest, TypedKeysAreSentOnlyWhileThePortIsOpen) {
     QWidget* receive_box = c("texReceive").widget();
-    auto type = [receive_box](char ch) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(ch)));
+    auto type = [receive_box](const QString& text) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text);
         QCoreApplication::sendEvent(receive_box, &key);
     };
-    type('a');
+    type("a");
     run_for(50);
     EXPECT_TRUE(device().received().isEmpty());
     EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
 
     open_terminal();
-    type('a');
-    type('\b');
-    EXPECT_EQ(receive_on_device(2), QByteArray("a\b"));
-    EXPECT_EQ(c("labSendCount").caption(), "Send counter:2");
+    type("a");
+    type("\b");
+    // A character outside the Basic Multilingual Plane goes out whole, its
+    // four UTF-8 bytes counted as every text send counts.
+    type(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    type(QString::fromUtf8("\xC3\xA9"));
+    EXPECT_EQ(receive_on_device(8), QByteArray("a\b\xF0\x9F\x98\x80\xC3\xA9"));
+    EXPECT_EQ(c("labSendCount").caption(), "Send counter:8");
     EXPECT_EQ(box(), "") << "the receive box only shows what arrives";
 }
 
