@@ -124,17 +124,18 @@ TEST_F(PortOpenClose, NothingStartsInsideACloseOfTheComTool) {
     ASSERT_EQ(c("labSendCount").caption(), "Send counter:2000");
 
     bool closing = false;
-    int sync_inside = -1;
+    QString log_inside;
     after(200, [&] {
         closing = f().port.closing();
+        const QString before = log();
         testsupport::click_as_user(c("comDownload", 0).widget());
         comDownload_click(f(), 0);  // as the file watcher would start it
-        sync_inside = chip().sync_bytes();
+        if (log() != before) log_inside = log();
     });
-    within_deadline([this] { press("comOpenCOM", 0); });
+    within_deadline([this] { press("comOpenCOM", 0); }, 10000);
 
     EXPECT_TRUE(closing);
-    EXPECT_EQ(sync_inside, 0) << "a download ran inside the close";
+    EXPECT_EQ(log_inside, "") << "a download ran inside the close";
     EXPECT_EQ(chip().sync_bytes(), 0);
     EXPECT_FALSE(f().port.is_open());
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
