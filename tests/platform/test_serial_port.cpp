@@ -281,15 +281,18 @@ TEST_F(SerialPortDrain, TheWaitHasADeadline) {
 
 // A device that takes nothing more, or a line far slower than what was
 // queued, holds a close for 3000 ms at most: 30000 bytes at 600 baud would
-// need 500 s on the line.
+// need 500 s on the line. The upper bound is a ratio against a 300 ms wait
+// on the same queue, so a busy machine slows both alike.
 TEST_F(SerialPortDrain, ACloseWaitsAtMost3000Ms) {
     ASSERT_TRUE(port_.set_settings("600,n,8,1"));
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(30000, '\x55')));
+    const qint64 short_wait = timed([&] { port_.drain_output(300); });
+    ASSERT_GE(short_wait, 300);
     const qint64 took = timed([&] { port_.close(); });
     EXPECT_FALSE(port_.is_open());
     EXPECT_GE(took, 3000);
-    EXPECT_LT(took, 30000);
+    EXPECT_LT(took, short_wait * 13) << "the close took " << took << " ms";
 }
 
 // While a close waits, no click reaches the window, so nothing can start
