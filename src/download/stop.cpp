@@ -9,6 +9,7 @@
 #include "shell/log.h"
 #include "shell/ui_state.h"
 #include "shell/waits.h"
+#include "terminal/com_tool_port.h"
 
 namespace vrq {
 
@@ -49,16 +50,26 @@ void send_end_command(Form& f) {
 }
 
 void port_lost(Form& f) {
+    const QString lost =
+        QStringLiteral("The serial port ") + f.port.device() + QStringLiteral(" was lost.");
+    if (job_running(f)) {
+        show_port_closed(f);
+        end_with_failure(f, lost + QStringLiteral(" (End: "));
+        return;
+    }
+    if (terminal_port_open(f)) {
+        append_log(f, lost);
+        release_terminal_port(f);
+        return;
+    }
     show_port_closed(f);
-    if (!operation_blocked(f)) return;
-    end_with_failure(f, QStringLiteral("The serial port ") + f.port.device() +
-                            QStringLiteral(" was lost. (End: "));
 }
 
 void log_open_port_failed(Form& f) {
     append_log(f, QStringLiteral("Open COM port failed!"));
     append_log(f, QStringLiteral(
                       "The COM port is opened by another Program or the COM port does not exist."));
+    if (!f.port.open_failure().isEmpty()) append_log(f, f.port.open_failure());
 }
 
 void report_failure_and_close_port(Form& f) {

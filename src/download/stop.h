@@ -36,10 +36,14 @@ void send_end_command(Form& f);
 // The port's device failed under it (a USB adapter pulled; the port has
 // closed itself). A running operation ends at once: three beeps, "The
 // serial port /dev/ttyUSB0 was lost. (End: hh:mm:ss)" in the log, and the
-// Stop ending. Otherwise the port is only shown closed.
+// Stop ending. A COM Tool that held the port logs "The serial port
+// /dev/ttyUSB0 was lost." and ends as its Close COM does. Otherwise the port
+// is only shown closed.
 void port_lost(Form& f);
 
-// "Open COM port failed!" and its hint in the log.
+// "Open COM port failed!" and its hint in the log; after a failed open also
+// the port, the device and the system's reason ("COM1 (/dev/ttyUSB0):
+// Permission denied. The user needs ...").
 void log_open_port_failed(Form& f);
 
 // The handshake's end when the chip did not answer: "Connection failed!"

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 
@@ -63,7 +64,7 @@ bool parse_port_settings(const QString& text, PortSettings& out) {
     return true;
 }
 
-SerialPort::SerialPort(const SettingsStore& settings) : store_(settings) {
+SerialPort::SerialPort(SettingsStore& settings) : store_(settings) {
     QObject::connect(&port_, &QSerialPort::readyRead, this, [this] {
         if (receive_handler_) receive_handler_();
     });
@@ -97,6 +98,7 @@ QString SerialPort::device_for(int comm_port) const {
 }
 
 bool SerialPort::set_comm_port(int comm_port) {
+    open_failure_.clear();
     if (port_.isOpen() || comm_port < 1) return false;
     comm_port_ = comm_port;
     return true;
@@ -119,6 +121,7 @@ bool SerialPort::apply(const PortSettings& s) {
 }
 
 bool SerialPort::set_settings(const QString& text) {
+    open_failure_.clear();
     PortSettings parsed;
     if (!parse_port_settings(text, parsed)) return false;
     if (port_.isOpen() && !apply(parsed)) {
@@ -131,14 +134,29 @@ bool SerialPort::set_settings(const QString& text) {
     return true;
 }
 
+void SerialPort::note_open_failure(const QString& device, const QString& reason,
+                                   bool access_refused) {
+    open_failure_ = QStringLiteral("COM%1 (%2): %3").arg(comm_port_).arg(device, reason);
+    if (access_refused) {
+        open_failure_ +=
+            QStringLiteral(". The user needs access to the device (on Debian: the dialout group).");
+    }
+}
+
 bool SerialPort::open() {
     if (port_.isOpen()) return true;
+    open_failure_.clear();
+    // The [Ports] section as the file holds it now: the user may have
+    // edited it since the start. Values put here but not yet written are
+    // written, not lost.
+    store_.sync();
     const QString device = device_for(comm_port_);
     error_code_ = 0;
     error_text_.clear();
     if (device.isEmpty()) {
         error_code_ = 8002;  // the port control's "invalid port number"
         error_text_ = QStringLiteral("No device for COM%1").arg(comm_port_);
+        open_failure_ = QStringLiteral("COM%1: no device is known for this port").arg(comm_port_);
         return false;
     }
     device_ = device;
@@ -147,12 +165,16 @@ bool SerialPort::open() {
     if (!port_.open(QIODevice::ReadWrite)) {
         error_code_ = port_.error() == QSerialPort::PermissionError ? 8005 : 8002;
         error_text_ = port_.errorString();
+        // Qt words the system's EACCES with this text of its own; a device
+        // held by another program is a PermissionError too, worded apart.
+        note_open_failure(device, error_text_, error_text_ == qt_error_string(EACCES));
         port_.clearError();
         return false;
     }
     if (!apply(settings_)) {
         error_code_ = 8002;
         error_text_ = port_.errorString();
+        note_open_failure(device, error_text_, false);
         port_.close();
         return false;
     }
@@ -164,10 +186,16 @@ bool SerialPort::open() {
 
 void SerialPort::close() {
     if (!port_.isOpen()) return;
-    const int opened = opened_count_;
-    drain_output();
-    // Closed (or closed and opened again) by whoever ran meanwhile.
-    if (!port_.isOpen() || opened != opened_count_) return;
+    // A close inside a close's wait (Stop, a lost device's ending) does not
+    // wait again.
+    if (!closing_) {
+        const int opened = opened_count_;
+        closing_ = true;
+        drain(kDrainLimitMs, false);
+        closing_ = false;
+        // Closed (or closed and opened again) by whoever ran meanwhile.
+        if (!port_.isOpen() || opened != opened_count_) return;
+    }
     port_.close();
 }
 
@@ -187,6 +215,10 @@ double SerialPort::output_left_ms() const {
 }
 
 void SerialPort::drain_output(int limit_ms) {
+    drain(limit_ms, true);
+}
+
+void SerialPort::drain(int limit_ms, bool take_input) {
     const int opened = opened_count_;
     const QDeadlineTimer limit(limit_ms);
     for (;;) {
@@ -198,8 +230,14 @@ void SerialPort::drain_output(int limit_ms) {
         // While Qt still holds bytes, each piece it hands to the driver
         // wakes the wait, and the time left is reckoned anew.
         const bool held = port_.bytesToWrite() > 0;
-        wait_until([this, held] { return !port_.isOpen() || (held && port_.bytesToWrite() == 0); },
-                   step);
+        const auto moved = [this, held] {
+            return !port_.isOpen() || (held && port_.bytesToWrite() == 0);
+        };
+        if (take_input) {
+            wait_until(moved, step);
+        } else {
+            wait_without_input(moved, step);
+        }
     }
 }
 
@@ -228,7 +266,8 @@ QByteArray SerialPort::take_input() {
 }
 
 bool SerialPort::write(const QByteArray& bytes) {
-    if (!port_.isOpen()) return false;
+    // Nothing new goes out on a port that is being closed.
+    if (!port_.isOpen() || closing_) return false;
     const qint64 taken = port_.write(bytes);
     // The line starts on them no earlier than now, after what it carries.
     if (taken > 0) line_free_at_ms_ = std::max(line_free_at_ms_, now_ms()) + taken * byte_time_ms();

@@ -6,7 +6,8 @@
 // Port numbers name devices: COM1-COM8 are /dev/ttyUSB0-7, COM9-COM12
 // /dev/ttyACM0-3 and COM13-COM16 /dev/ttyS0-3, unless the settings store
 // names another device under section "Ports", key "COMn" (tests point a port
-// at a pseudo-terminal that way).
+// at a pseudo-terminal that way). That section is read from the settings
+// file as it is at every open, so an entry edited by hand counts at once.
 //
 // The receive handler must take the bytes and return; it never waits.
 
@@ -33,7 +34,7 @@ bool parse_port_settings(const QString& text, PortSettings& out);
 
 class SerialPort : public QObject {
   public:
-    explicit SerialPort(const SettingsStore& settings);
+    explicit SerialPort(SettingsStore& settings);
     ~SerialPort() override;
 
     // The device a port number opens.
@@ -53,9 +54,15 @@ class SerialPort : public QObject {
     bool is_open() const { return port_.isOpen(); }
     // Opens the device of comm_port() with the current settings.
     bool open();
-    // Lets what was written leave first (drain_output), so a close never
-    // cuts a frame on the line, then closes.
+    // Lets what was written leave first (as drain_output, at most
+    // kDrainLimitMs), so a close never cuts a frame on the line, then
+    // closes. The wait takes no user input but Stop's (wait_without_input),
+    // and the port takes no writes meanwhile; a close called inside it
+    // closes at once.
     void close();
+    // True while a close waits for the written bytes to leave: nothing may
+    // start on the port then.
+    bool closing() const { return closing_; }
 
     // Number of received bytes not yet taken.
     int in_buffer_count() const;
@@ -74,12 +81,17 @@ class SerialPort : public QObject {
     // Waits, with the window running, until every byte written has left
     // the port: handed to the driver, out of its queue, and its time on the
     // line at the port's rate passed. Returns at once when nothing is on its
-    // way; gives up after `limit_ms` (a device that takes nothing).
+    // way; gives up after `limit_ms` (a device that takes nothing). Stop's
+    // discard ends it.
     void drain_output(int limit_ms = kDrainLimitMs);
     static constexpr int kDrainLimitMs = 3000;
 
     // The last failure, for a message: "No such file or directory" ...
     QString error_text() const { return error_text_; }
+    // When the last open failed (and nothing was set since): the port, the
+    // device and the system's reason, "COM2 (/dev/ttyUSB1): No such file or
+    // directory"; on a refused access also what the user needs. Else empty.
+    const QString& open_failure() const { return open_failure_; }
     // Failure code of the last open: 0 none, else a positive number.
     int error_code() const { return error_code_; }
 
@@ -90,12 +102,14 @@ class SerialPort : public QObject {
 
   private:
     bool apply(const PortSettings& settings);
+    void drain(int limit_ms, bool take_input);
+    void note_open_failure(const QString& device, const QString& reason, bool access_refused);
     // Milliseconds until what was written has surely left the port; 0 when
     // nothing is on its way.
     double output_left_ms() const;
     double byte_time_ms() const;
 
-    const SettingsStore& store_;
+    SettingsStore& store_;
     QSerialPort port_;
     int comm_port_ = 1;
     QString device_;  // the device last opened
@@ -103,6 +117,8 @@ class SerialPort : public QObject {
     PortSettings settings_;
     QString error_text_;
     int error_code_ = 0;
+    QString open_failure_;
+    bool closing_ = false;
     // When the line will have carried the last byte written (steady clock,
     // ms), and how often the port was opened, so a drain notices a close and
     // reopen that happened while it waited.

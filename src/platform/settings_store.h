@@ -22,7 +22,9 @@ class SettingsStore {
 
     QString get(const QString& section, const QString& key, const QString& fallback) const;
     void put(const QString& section, const QString& key, const QString& value);
-    // Writes pending values to the file.
+    // Writes pending values to the file and takes in what was changed in
+    // it meanwhile (edited by hand, say): a key put here and not yet
+    // written keeps the value put, every other key reads as the file has it.
     void sync();
     QString file_path() const;
 

@@ -1,8 +1,12 @@
 #include "platform/wait.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -12,6 +16,57 @@ namespace {
 int depth = 0;
 std::vector<std::function<void()>> after_waits;
 TimeoutHook timeout_hook;
+
+const char* const kInputPasses = "input_passes_waits";
+
+bool user_input(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Installed on the application for as long as a wait takes no input. It
+// looks at the widget an event is meant for: the window-level event that
+// comes first is passed on, and its widget's copy is judged here.
+class InputGate : public QObject {
+  public:
+    InputGate() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+    ~InputGate() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    }
+    InputGate(const InputGate&) = delete;
+    InputGate& operator=(const InputGate&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!user_input(event->type())) return false;
+        if (!watched->isWidgetType()) return event->type() == QEvent::Shortcut;
+        for (const QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (w->property(kInputPasses).toBool()) return false;
+        }
+        return true;
+    }
+};
 
 void run_deferred() {
     auto actions = std::move(after_waits);
@@ -54,6 +109,15 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
         });
     }
     return result;
+}
+
+bool wait_without_input(const std::function<bool()>& done, int timeout_ms) {
+    const InputGate gate;
+    return wait_until(done, timeout_ms);
+}
+
+void let_input_through(QWidget* widget) {
+    if (widget) widget->setProperty(kInputPasses, true);
 }
 
 void wait_ms(int ms) {

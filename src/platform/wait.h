@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace platform {
 
 constexpr int kNoDeadline = -1;
@@ -13,6 +15,17 @@ constexpr int kNoDeadline = -1;
 // Returns as soon as `done` holds (checked after every batch of events) or
 // when `timeout_ms` has passed; the result is `done()` at that moment.
 bool wait_until(const std::function<bool()>& done, int timeout_ms);
+
+// Like wait_until, but the window takes no user input meanwhile: clicks,
+// keys, wheel turns and shortcuts are dropped (also inside waits nested in
+// this one), except on the widgets let through below. A close that lets
+// written bytes leave waits this way, so no click or key starts anything
+// inside it.
+bool wait_without_input(const std::function<bool()>& done, int timeout_ms);
+
+// Input on `widget` (and on what it holds) still counts during a wait that
+// takes no other: the Stop buttons, which end such a wait at once.
+void let_input_through(QWidget* widget);
 
 // Waits `ms` milliseconds while the window runs; 0 or less returns at once.
 void wait_ms(int ms);

@@ -137,8 +137,12 @@ void form_load(Form& f) {
 }
 
 bool form_query_unload(Form& f) {
-    close_ISP_port(f);
+    // Quitting waits for nothing: the window goes at once, and what is still
+    // queued for the port is dropped, so its close does not wait either.
     f.window.hide();
+    f.port.discard_input();
+    f.port.discard_output();
+    close_ISP_port(f);
     f.c("comStop_Download").fire(platform::Event::Click);
     f.c("com_Demo_Stop").fire(platform::Event::Click);
     const bool first_request = !f.shell.window_closing;
@@ -164,6 +168,10 @@ void unload_window(Form& f) {
 
 void wire_shell_events(Form& f) {
     f.window.on_close_request([&f] { return form_query_unload(f); });
+    // Stop (and the green lamp, which runs it) still ends a close's wait.
+    for (const char* stop : {"comStop_Download", "com_Demo_Stop", "imgOpen_sys"}) {
+        platform::let_input_through(f.c(stop).widget());
+    }
     f.window.on_resize([&f] { form_resize(f); });
     f.timers.TimerUnload.on_timer([&f] { unload_window(f); });
     f.timers.Timer4.on_timer([&f] { unload_window(f); });

@@ -144,8 +144,14 @@ void leave_busy_state(Form& f) {
     if (f.shell.ui_state == 3) set_ui_state(f, 2);
 }
 
-bool operation_blocked(const Form& f) {
+bool job_running(const Form& f) {
     return f.shell.operation_running || f.shell.ui_state == 1 || f.shell.ui_state == 3;
+}
+
+bool operation_blocked(const Form& f) {
+    // A close waits for the written bytes with the window running: a timer
+    // (or a click let through) must not start a job inside it.
+    return job_running(f) || f.port.closing();
 }
 
 RunningOperation::RunningOperation(Form& f) : f_(f) { f_.shell.operation_running = true; }

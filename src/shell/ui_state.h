@@ -19,8 +19,12 @@ void enter_busy_state(Form& f);
 // The end of an operation: busy -> idle, busy-locked -> idle-locked.
 void leave_busy_state(Form& f);
 
-// True while a job runs or the window is busy: every command that starts a
-// job checks this first, whatever model is applied.
+// True while a job runs or the window is busy.
+bool job_running(const Form& f);
+
+// True while a job runs, the window is busy or the port is being closed:
+// every command that starts a job, and every open of the COM Tool, checks
+// this first, whatever model is applied.
 bool operation_blocked(const Form& f);
 
 // Marks a job as on the stack for as long as its handler runs.

@@ -79,7 +79,8 @@ bool open_terminal_port(Form& f) {
         }
     }
     if (!port.is_open() && !port.open()) {
-        report_open_failure(f, port.error_text());
+        report_open_failure(
+            f, port.open_failure().isEmpty() ? port.error_text() : port.open_failure());
         return false;
     }
     show_terminal_port(f, true);
@@ -94,11 +95,12 @@ bool imgNotOpen_click(Form& f) {
 }
 
 void close_terminal_port(Form& f) {
+    // Its ticks would send repeat requests into whatever the port serves next
+    // (or into the close's own wait).
+    f.timers.TimerDebug.set_enabled(false);
     f.port.close();
     show_terminal_port(f, false);
     clear_debug_receive_mode(f);
-    // Its ticks would send repeat requests into whatever the port serves next.
-    f.timers.TimerDebug.set_enabled(false);
 }
 
 void release_terminal_port(Form& f) {

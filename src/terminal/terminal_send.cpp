@@ -94,8 +94,11 @@ void cycle_changed(Form& f, const AutoSender& s) {
     arm_deferred_save(f);
 }
 
-// A tick that comes while a job holds the port ends its send instead.
+// A tick that comes while a job holds the port ends its send instead; one
+// inside a close's wait is skipped (the send goes on, as the green lamp
+// leaves it).
 bool tick_allowed(Form& f, const AutoSender& s) {
+    if (f.port.closing()) return false;
     if (!operation_blocked(f)) return true;
     stop(s);
     return false;

@@ -29,6 +29,9 @@ const QRegularExpression kTotalLine(R"(^Verify  OK \( Total: \d\d:\d\d \)$)");
 const QString kOpenFailed = "Open COM port failed!";
 const QString kOpenHint =
     "The COM port is opened by another Program or the COM port does not exist.";
+// The third line of a port that will not open; "<device>" stands for the
+// port and the device the test took away.
+const QString kOpenReason = "<device>: No such file or directory";
 const QString kStopped = "Operation stopped. ";
 
 // The data-block frame as the user program's author documents it.
@@ -324,6 +327,8 @@ TEST_P(Failures, EndIdleWithTheirLines) {
 
     QStringList tail = k.tail;
     tail.first() = tail_first;
+    tail.replaceInStrings("<device>",
+                          QStringLiteral("COM%1 (%2)").arg(kComm).arg(files_.filePath("no-tty")));
     EXPECT_TRUE(log_ends_with(tail));
     EXPECT_EQ(platform::beep_count(), k.beeps);
     for (const auto& [command, n] : k.frames)
@@ -338,11 +343,11 @@ TEST_P(Failures, EndIdleWithTheirLines) {
 }
 
 const FailureCase kFailureCases[] = {
-    {"PortFailsAtConnect", Fault::PortAtConnect, 3, {kOpenFailed, kOpenHint}, {}, {}},
+    {"PortFailsAtConnect", Fault::PortAtConnect, 3, {kOpenFailed, kOpenHint, kOpenReason}, {}, {}},
     {"PortFailsForTheCommand",
      Fault::PortAtCommand,
      3 + 1,
-     {kOpenFailed, kOpenHint, kStopped},
+     {kOpenFailed, kOpenHint, kOpenReason, kStopped},
      {},
      {}},
     {"DeviceLostWhileConnecting",

@@ -97,14 +97,18 @@ TEST_F(SelfDefinedCommand, APortThatWillNotOpenStopsBeforeTheDownload) {
     ASSERT_EQ(h_.dialogs.messages().size(), 1);
     EXPECT_TRUE(h_.dialogs.messages()[0].startsWith("Invalid port settings"));
 
-    // A device that is not there: three beeps and the two lines.
+    // A device that is not there: three beeps and the three lines.
     set_combo(c("cobUserCodeBaud"), "19200");
-    h_.settings.put("Ports", QStringLiteral("COM%1").arg(kComm), files_.filePath("no-such-tty"));
+    const QString missing = files_.filePath("no-such-tty");
+    h_.settings.put("Ports", QStringLiteral("COM%1").arg(kComm), missing);
     press("comSendUserCode");
-    EXPECT_EQ(log_lines().mid(log_lines().size() - 2),
-              (QStringList{"Open COM port failed!",
-                           "The COM port is opened by another Program or the COM port does not "
-                           "exist."}));
+    EXPECT_EQ(
+        log_lines().mid(log_lines().size() - 3),
+        (QStringList{
+            "Open COM port failed!",
+            "The COM port is opened by another Program or the COM port does not "
+            "exist.",
+            QStringLiteral("COM%1 (%2): No such file or directory").arg(kComm).arg(missing)}));
     EXPECT_EQ(platform::beep_count(), 3);
     EXPECT_TRUE(program().arrivals().empty());
     EXPECT_EQ(chip().sync_bytes(), 0);

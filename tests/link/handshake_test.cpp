@@ -472,10 +472,11 @@ TEST_F(FormLink, PortThatCannotBeOpened) {
 
     EXPECT_EQ(connect(), -1);
     const QStringList lines = log_lines();
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[lines.size() - 2], "Open COM port failed!");
-    EXPECT_EQ(lines.last(),
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], "Open COM port failed!");
+    EXPECT_EQ(lines[lines.size() - 2],
               "The COM port is opened by another Program or the COM port does not exist.");
+    EXPECT_EQ(lines.last(), "COM6 (/dev/does-not-exist): No such file or directory");
     EXPECT_EQ(platform::beep_count(), 3);
     EXPECT_FALSE(f().port.is_open());
 }

@@ -337,7 +337,10 @@ TEST_F(BoardTest, APortThatCannotBeReopenedWithoutParityFailsAtOnce) {
     EXPECT_EQ(log_lines(),
               (QStringList{"", "Open COM port failed!",
                            "The COM port is opened by another Program or the COM port does not "
-                           "exist."}));
+                           "exist.",
+                           QStringLiteral("COM%1 (%2): No such file or directory")
+                               .arg(kComm)
+                               .arg(files_.filePath("gone"))}));
     EXPECT_TRUE(board().frames_with(kPowerOn).empty());
     EXPECT_EQ(platform::beep_count(), 0);
     expect_idle();

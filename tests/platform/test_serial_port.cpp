@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -9,6 +11,9 @@
 #include "platform/settings_store.h"
 #include "platform/wait.h"
 #include "sim/pty_pair.h"
+#include "support/no_access.h"
+#include "support/qt_printers.h"
+#include "support/user_input.h"
 
 using platform::SerialPort;
 using platform::SettingsStore;
@@ -70,6 +75,66 @@ TEST(SerialPortDevices, OpeningAMissingDeviceFailsWithACode) {
     EXPECT_FALSE(port.open());
     EXPECT_FALSE(port.is_open());
     EXPECT_GT(port.error_code(), 0);
+}
+
+// The user maps a port to another device by editing the settings file while
+// the program runs: the next open takes the file as it is then, and a value
+// the program has put but not yet written survives the re-reading.
+TEST(SerialPortDevices, APortsEntryEditedInTheFileCountsAtTheNextOpen) {
+    sim::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Ports", "COM2", dir.path() + "/no-such-tty");
+    store.sync();
+    SerialPort port(store);
+    ASSERT_TRUE(port.set_comm_port(2));
+    ASSERT_FALSE(port.open());
+
+    store.put("Settings", "Frame24_Width", "2500");  // not yet written
+    QFile file(store.file_path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Ports]\nCOM2=" + pty.slave_path().toUtf8() + "\n");
+    file.close();
+
+    ASSERT_TRUE(port.open()) << port.error_text().toStdString();
+    EXPECT_EQ(port.device(), pty.slave_path());
+    EXPECT_EQ(store.get("Settings", "Frame24_Width", ""), "2500");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("COM2=" + pty.slave_path().toUtf8())) << written.toStdString();
+    EXPECT_TRUE(written.contains("Frame24_Width=2500")) << written.toStdString();
+}
+
+// A port that will not open says which port, which device and why; a
+// refused access also says what the user needs.
+TEST(SerialPortDevices, AFailedOpenNamesThePortTheDeviceAndTheReason) {
+    sim::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    const QString missing = dir.path() + "/no-such-tty";
+    store.put("Ports", "COM2", missing);
+    store.put("Ports", "COM4", pty.slave_path());
+    store.sync();
+    SerialPort port(store);
+
+    ASSERT_TRUE(port.set_comm_port(2));
+    EXPECT_FALSE(port.open());
+    EXPECT_EQ(port.open_failure(), "COM2 (" + missing + "): No such file or directory");
+
+    ASSERT_TRUE(port.set_comm_port(4));
+    EXPECT_TRUE(port.open_failure().isEmpty()) << "no stale reason";
+    {
+        const testsupport::NoAccess refused(pty.slave_path(), store.file_path());
+        EXPECT_FALSE(port.open());
+    }
+    EXPECT_EQ(port.open_failure(), "COM4 (" + pty.slave_path() +
+                                       "): Permission denied. The user needs access to the "
+                                       "device (on Debian: the dialout group).");
+
+    ASSERT_TRUE(port.open()) << port.error_text().toStdString();
+    EXPECT_TRUE(port.open_failure().isEmpty());
 }
 
 // Bytes cross the real serial port both ways, before and after a change of
@@ -221,4 +286,61 @@ TEST_F(SerialPortDrain, TheWaitHasADeadline) {
     EXPECT_GE(took, 95);
     EXPECT_LT(took, 1000);
     EXPECT_GT(port_.out_buffer_count(), 0) << "the peer took nothing";
+}
+
+// A device that takes nothing more, or a line far slower than what was
+// queued, holds a close for 3000 ms at most: 30000 bytes at 600 baud would
+// need 500 s on the line. The upper bound is a ratio against a 300 ms wait
+// on the same queue, so a busy machine slows both alike.
+TEST_F(SerialPortDrain, ACloseWaitsAtMost3000Ms) {
+    ASSERT_TRUE(port_.set_settings("600,n,8,1"));
+    ASSERT_TRUE(port_.open());
+    ASSERT_TRUE(port_.write(QByteArray(30000, '\x55')));
+    const qint64 short_wait = timed([&] { port_.drain_output(300); });
+    ASSERT_GE(short_wait, 300);
+    const qint64 took = timed([&] { port_.close(); });
+    EXPECT_FALSE(port_.is_open());
+    EXPECT_GE(took, 3000);
+    EXPECT_LT(took, short_wait * 13) << "the close took " << took << " ms";
+}
+
+// While a close waits, no click reaches the window, so nothing can start
+// inside it, and nothing new is written; a widget let through (Stop) still
+// takes its click, and its discard ends the close at once. Afterwards the
+// window takes input again.
+TEST_F(SerialPortDrain, ACloseTakesNoInputButStop) {
+    QWidget window;
+    auto* other = new QPushButton("Download", &window);
+    auto* stop = new QPushButton("Stop", &window);
+    stop->move(0, 40);
+    platform::let_input_through(stop);
+    window.show();
+    int others = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++others; });
+    QObject::connect(stop, &QPushButton::clicked, [&] {
+        port_.discard_output();
+        port_.close();
+    });
+
+    ASSERT_TRUE(port_.set_settings("2400,n,8,1"));
+    ASSERT_TRUE(port_.open());
+    ASSERT_TRUE(port_.write(QByteArray(2000, '\x55')));  // over 8 s on the line
+    bool closing = false;
+    bool wrote = true;
+    QTimer::singleShot(100, [&] {
+        closing = port_.closing();
+        testsupport::click_as_user(other);
+        wrote = port_.write("x");
+    });
+    QTimer::singleShot(200, [&] { testsupport::click_as_user(stop); });
+    const qint64 took = timed([&] { port_.close(); });
+
+    EXPECT_TRUE(closing);
+    EXPECT_EQ(others, 0) << "a click inside the close";
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(port_.is_open());
+    EXPECT_FALSE(port_.closing());
+    EXPECT_LT(took, 2000) << "Stop ends the wait; the limit would be 3000 ms";
+    testsupport::click_as_user(other);
+    EXPECT_EQ(others, 1);
 }

@@ -32,6 +32,11 @@ void SerialDeviceSim::send_in_pieces(const QByteArray& bytes, int piece, int gap
                        [this, rest, piece, gap_ms] { send_in_pieces(rest, piece, gap_ms); });
 }
 
+void SerialDeviceSim::unplug() {
+    notifier_.reset();
+    pty_.hang_up();
+}
+
 void SerialDeviceSim::on_readable() {
     const QByteArray bytes = pty_.read_all();
     if (bytes.isEmpty()) return;

@@ -39,6 +39,10 @@ class SerialDeviceSim : public QObject {
     const QByteArray& received() const { return received_; }
     void clear_received() { received_.clear(); }
 
+    // The device vanishes (a USB adapter pulled): both sides of the line
+    // close, so the program's open port fails under it.
+    void unplug();
+
     // Sees every piece as it arrives (after it is recorded).
     void on_received(std::function<void(const QByteArray&)> handler) {
         handler_ = std::move(handler);

@@ -1,0 +1,153 @@
+// The programming port as the user meets it: a device named in the settings
+// file while the program runs, a port that will not open, and a COM Tool
+// close that still lets its bytes leave when Download is pressed.
+#include <QFile>
+
+#include "download/download_command.h"
+#include "download_fixture.h"
+#include "link/port_control.h"
+#include "support/no_access.h"
+#include "support/qt_printers.h"
+#include "support/user_input.h"
+
+namespace vrq {
+namespace {
+
+const QString kOpenFailed = "Open COM port failed!";
+const QString kOpenHint =
+    "The COM port is opened by another Program or the COM port does not exist.";
+
+class PortOpenClose : public DownloadTest {
+  protected:
+    // The settings file as a text editor leaves it, `from` replaced by `to`.
+    void edit_settings_file(const QString& from, const QString& to) {
+        QFile file(h_.settings.file_path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        ASSERT_TRUE(text.contains(from)) << text.toStdString();
+        text.replace(from, to);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+};
+
+// [Ports] names a device that is gone; the user corrects the file while the
+// program runs, and the next Download programs the chip on that device.
+TEST_F(PortOpenClose, APortsEntryEditedOnDiskCountsForTheNextDownload) {
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> image = test_image(1024, 5);
+    open_code_file(image);
+    const QString gone = files_.filePath("ttyGone");
+    h_.settings.put("Ports", "COM6", gone);
+    h_.settings.sync();
+
+    press("comDownload", 0);
+    EXPECT_TRUE(log_lines().contains("COM6 (" + gone + "): No such file or directory"))
+        << log().toStdString();
+    EXPECT_EQ(chip().sync_bytes(), 0);
+
+    edit_settings_file(gone, chip().device_path());
+    c("textMsg").set_text("");
+    press("comDownload", 0);
+    EXPECT_TRUE(flash_holds(image)) << log().toStdString();
+    EXPECT_TRUE(logged("Program OK"));
+}
+
+struct OpenFailureCase {
+    const char* label;
+    bool device_exists;  // else the mapped device is missing
+    const char* reason;
+};
+
+class OpenFailures : public PortOpenClose, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+// After the two lines it always wrote, a Download whose port will not open
+// names the port, the device and the system's reason.
+TEST_P(OpenFailures, NameThePortTheDeviceAndTheReason) {
+    const OpenFailureCase& k = GetParam();
+    use_chip(kSeries7);
+    open_code_file(test_image(1024, 6));
+    QString device = chip().device_path();
+    if (!k.device_exists) {
+        device = files_.filePath("ttyMissing");
+        h_.settings.put("Ports", "COM6", device);
+    }
+    h_.settings.sync();
+    {
+        std::unique_ptr<testsupport::NoAccess> refused;
+        if (k.device_exists) {
+            refused = std::make_unique<testsupport::NoAccess>(device, h_.settings.file_path());
+        }
+        press("comDownload", 0);
+    }
+    const QStringList lines = log_lines();
+    const int at = static_cast<int>(lines.indexOf(kOpenFailed));
+    ASSERT_GE(at, 0) << log().toStdString();
+    ASSERT_LT(at + 2, lines.size()) << log().toStdString();
+    EXPECT_EQ(lines.at(at + 1), kOpenHint);
+    EXPECT_EQ(lines.at(at + 2), "COM6 (" + device + "): " + k.reason);
+    EXPECT_EQ(chip().sync_bytes(), 0);
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PortOpenClose, OpenFailures,
+    ::testing::Values(OpenFailureCase{"MissingDevice", false, "No such file or directory"},
+                      OpenFailureCase{
+                          "NoPermission", true,
+                          "Permission denied. The user needs access to the device (on Debian: "
+                          "the dialout group)."}),
+    [](const ::testing::TestParamInfo<OpenFailureCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// The COM Tool on the programming port at 2400 baud with 2000 bytes queued,
+// "Open COM after ISP-Programming" ticked. Close COM waits for the queue
+// (up to its limit); a click on Download 200 ms into that wait, and the same
+// command started by a timer, start nothing inside it. Afterwards the COM
+// Tool shows the port as it is, and Download runs, handing the port back.
+TEST_F(PortOpenClose, NothingStartsInsideACloseOfTheComTool) {
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> image = test_image(1024, 7);
+    open_code_file(image);
+    c("com_Debug_COM").set_list_index(kComm - 1);
+    set_combo(c("com_Debug_Baud"), "2400");
+    c("che_AutoOpenPort").set_value(1);
+    f().window.show();
+    press("comOpenCOM", 0);
+    ASSERT_EQ(c("comOpenCOM", 0).caption(), "Close COM")
+        << h_.dialogs.messages().join("|").toStdString();
+    c("optHexSend", 0).set_value(-1);  // text
+    c("texSend").set_text(QString(2000, 'U'));
+    press("comDebugSend");
+    ASSERT_EQ(c("labSendCount").caption(), "Send counter:2000");
+
+    bool closing = false;
+    QString log_inside;
+    after(200, [&] {
+        closing = f().port.closing();
+        const QString before = log();
+        testsupport::click_as_user(c("comDownload", 0).widget());
+        comDownload_click(f(), 0);  // as the file watcher would start it
+        if (log() != before) log_inside = log();
+    });
+    within_deadline([this] { press("comOpenCOM", 0); }, 10000);
+
+    EXPECT_TRUE(closing);
+    EXPECT_EQ(log_inside, "") << "a download ran inside the close";
+    EXPECT_EQ(chip().sync_bytes(), 0);
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    EXPECT_FALSE(f().link.debug_receive_mode);
+    EXPECT_FALSE(port_shown_open(f()));
+
+    within_deadline([this] { testsupport::click_as_user(c("comDownload", 0).widget()); });
+    EXPECT_TRUE(flash_holds(image)) << log().toStdString();
+    EXPECT_TRUE(f().port.is_open());
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
+    EXPECT_TRUE(f().link.debug_receive_mode);
+}
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,145 @@
+// How the COM Tool's port ends: a device that goes away under it, a close
+// with bytes still queued, and quitting the program.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "link/port_control.h"
+#include "support/qt_printers.h"
+#include "support/user_input.h"
+#include "terminal/com_tool_port.h"
+#include "terminal_fixture.h"
+
+namespace vrq {
+namespace {
+
+class TerminalPortEnd : public TerminalTest {
+  protected:
+    QStringList log_lines() { return c("textMsg").text().split("\r\n"); }
+
+    // The port at 2400 baud (11 bytes a second short of 240) with 2000
+    // bytes sent: over 8 s on the line, so a close would wait its full limit.
+    void open_with_a_long_queue() {
+        c("com_Debug_Baud").set_list_index(10);
+        ASSERT_EQ(c("com_Debug_Baud").text(), "2400");
+        open_terminal();
+        c("optHexSend", 0).set_value(-1);  // text
+        c("texSend").set_text(QString(2000, 'U'));
+        press("comDebugSend");
+        ASSERT_EQ(c("labSendCount").caption(), "Send counter:2000");
+    }
+
+    static qint64 timed(const std::function<void()>& action) {
+        QElapsedTimer clock;
+        clock.start();
+        action();
+        return clock.elapsed();
+    }
+};
+
+// The device goes away while the COM Tool holds it with both automatic
+// sends running: the page shows the port closed as Close COM leaves it, the
+// log says so once, and a send afterwards reports the port that will not
+// open.
+TEST_F(TerminalPortEnd, ALostDeviceClosesThePortAsCloseComDoes) {
+    // The device node as udev makes it for an adapter, and removes it when
+    // the adapter is pulled (a pseudo-terminal's own number is soon reused).
+    QTemporaryDir dev;
+    const QString path = dev.filePath("ttyUSB0");
+    ASSERT_TRUE(QFile::link(device().device_path(), path));
+    h_.settings.put("Ports", QString("COM%1").arg(kTerminalComm), path);
+    c("combCommPort").set_list_index(kTerminalComm - 1);  // the Step 3 lamp follows too
+    open_terminal();
+    c("texSend").set_text("55");
+    c("texSendCycle").set_text("50");
+    press("comAutoSend");
+    c("texSpreadSend", 0).set_text("x");
+    c("texSpreadSendCycle").set_text("70");
+    press("comSpreadAutoSend");
+    receive_on_device(2);
+
+    device().unplug();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(
+        testsupport::pump_until([&] { return c("comOpenCOM", 0).caption() == "Open COM"; }, 2000));
+    run_for(300);  // the sends' ticks would have come by now
+
+    const QString lost = "The serial port " + path + " was lost.";
+    EXPECT_EQ(log_lines().count(lost), 1) << c("textMsg").text().toStdString();
+    for (int k = 0; k <= 2; ++k) EXPECT_EQ(c("comOpenCOM", k).caption(), "Open COM") << k;
+    EXPECT_FALSE(port_shown_open(f()));
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+    EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+    EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+    EXPECT_FALSE(f().timers.TimerSpreadAutoSend.enabled());
+    EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+
+    press("comDebugSend");
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{"COM3 (" + path + "): No such file or directory"});
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    EXPECT_EQ(log_lines().count(lost), 1);
+}
+
+// Stop (here the green Step 3 lamp, which runs it) still ends a close's
+// wait at once; without it the wait would last its full 3000 ms.
+TEST_F(TerminalPortEnd, StopEndsACloseThatWaitsForTheQueue) {
+    c("combCommPort").set_list_index(kTerminalComm - 1);
+    f().window.show();
+    open_with_a_long_queue();
+    ASSERT_TRUE(port_shown_open(f()));
+    bool closing = false;
+    after(200, [&] {
+        closing = f().port.closing();
+        testsupport::click_as_user(c("imgOpen_sys").widget());
+    });
+    const qint64 took = timed([&] { press("comOpenCOM", 0); });
+    EXPECT_TRUE(closing);
+    EXPECT_LT(took, 2000);
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    EXPECT_FALSE(port_shown_open(f()));
+    EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
+}
+
+// A repeat send's tick inside a close (the green lamp leaves the send
+// running) sends nothing into the closing port and does not end the send;
+// its next tick after the close opens the port again.
+TEST_F(TerminalPortEnd, ATickInsideACloseIsSkipped) {
+    open_with_a_long_queue();
+    c("texSend").set_text("55");
+    c("texSendCycle").set_text("5000");
+    press("comAutoSend");
+    const QString sent = c("labSendCount").caption();
+    bool closing = false;
+    after(200, [&] {
+        closing = f().port.closing();
+        f().timers.TimerDebugAutoSend.fire();
+    });
+    c("imgOpen", 0).fire(platform::Event::Click);
+    EXPECT_TRUE(closing);
+    EXPECT_EQ(c("labSendCount").caption(), sent);
+    EXPECT_EQ(c("comAutoSend").caption(), "Stop Repeat");
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    f().timers.TimerDebugAutoSend.fire();
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
+}
+
+// Quitting with 2000 bytes queued at 2400 baud: the close request drops the
+// queue and the window goes at once, not after the close's 3000 ms.
+TEST_F(TerminalPortEnd, QuittingDoesNotWaitForTheQueue) {
+    f().window.show();
+    open_with_a_long_queue();
+    bool closed = true;
+    const qint64 took = timed([&] { closed = f().window.close(); });
+    EXPECT_FALSE(closed) << "the first request keeps the window loaded for its unload";
+    EXPECT_LT(took, 1500);
+    EXPECT_TRUE(f().window.isHidden());
+    EXPECT_TRUE(f().shell.window_closing);
+    EXPECT_FALSE(f().port.is_open());
+    f().timers.TimerUnload.set_enabled(false);
+}
+
+}  // namespace
+}  // namespace vrq
