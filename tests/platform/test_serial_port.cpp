@@ -184,22 +184,29 @@ TEST_F(SerialPortDrain, ACloseLetsTheWrittenBytesLeaveFirst) {
     EXPECT_EQ(pty_.read_all(), frames);
 }
 
+// A close with nothing to wait for takes next to no time. The bound is far
+// above that (a busy machine or a sanitizer build is slow) and far below the
+// wait a wrong close would make in each case.
+constexpr qint64 kNoWaitMs = 150;
+
 TEST_F(SerialPortDrain, NothingOnItsWayMeansNoWait) {
     ASSERT_TRUE(port_.set_settings("2400,n,8,1"));
     ASSERT_TRUE(port_.open());
-    EXPECT_LT(timed([&] { port_.close(); }), 20) << "nothing written";
+    EXPECT_LT(timed([&] { port_.close(); }), kNoWaitMs) << "nothing written";
 
-    // Written long ago: the line has carried it already.
+    // Written long ago: the line has carried it already (120 bytes at 2400
+    // baud, 10 bits a byte, are 500 ms on the line).
     ASSERT_TRUE(port_.open());
-    ASSERT_TRUE(port_.write(QByteArray(4, '\x55')));
-    platform::wait_ms(50);
-    EXPECT_LT(timed([&] { port_.close(); }), 20) << "already out";
+    ASSERT_TRUE(port_.write(QByteArray(120, '\x55')));
+    platform::wait_ms(800);
+    EXPECT_LT(timed([&] { port_.close(); }), kNoWaitMs) << "already out";
 
-    // Emptied on purpose (Stop): what was dropped is not waited for.
+    // Emptied on purpose (Stop): what was dropped (833 ms on the line) is not
+    // waited for.
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(200, '\x55')));
     port_.discard_output();
-    EXPECT_LT(timed([&] { port_.close(); }), 20) << "discarded";
+    EXPECT_LT(timed([&] { port_.close(); }), kNoWaitMs) << "discarded";
 }
 
 // Output the device never takes (the peer reads nothing and its buffer is
