@@ -258,18 +258,22 @@ TEST_F(SerialPortDrain, ACloseLetsTheWrittenBytesLeaveFirst) {
     EXPECT_EQ(pty_.read_all(), frames);
 }
 
+// A close with nothing to wait for does not wait at all: no event runs in
+// it, however busy the machine.
 TEST_F(SerialPortDrain, NothingOnItsWayMeansNoWait) {
     ASSERT_TRUE(port_.set_settings("2400,n,8,1"));
     ASSERT_TRUE(port_.open());
     EXPECT_FALSE(waits([&] { port_.close(); })) << "nothing written";
 
-    // Written long ago: the line has carried it already.
+    // Written long ago: the line has carried it already (4 bytes at 2400
+    // baud are 17 ms on the line).
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(4, '\x55')));
     platform::wait_ms(50);
     EXPECT_FALSE(waits([&] { port_.close(); })) << "already out";
 
-    // Emptied on purpose (Stop): what was dropped is not waited for.
+    // Emptied on purpose (Stop): what was dropped (833 ms on the line) is not
+    // waited for.
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(200, '\x55')));
     port_.discard_output();
