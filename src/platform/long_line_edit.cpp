@@ -45,15 +45,14 @@ void start_piece(QTextCursor& cursor) {
     break_block(at, true);
 }
 
-// The characters the text document takes for the end of a block besides a
-// line break; the box keeps each as one visible character instead, so that
-// only CR and LF break its lines.
-bool block_separator(QChar c) {
-    return c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-}
+// What the box keeps instead of a character that would end a block.
 constexpr char16_t kShownSeparator = 0x25AF;
 
 }  // namespace
+
+bool LongLineEdit::ends_block(char32_t code) {
+    return code == 0x2029 || code == 0xFDD0 || code == 0xFDD1;
+}
 
 LongLineEdit::LongLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
     // A stream's box keeps no undo history: it would hold every text ever shown.
@@ -112,7 +111,7 @@ void LongLineEdit::insert_text(QTextCursor& cursor, const QString& text) {
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (QChar& c : plain)
-        if (block_separator(c)) c = QChar(kShownSeparator);
+        if (ends_block(c.unicode())) c = QChar(kShownSeparator);
     cursor.beginEditBlock();
     const bool removing = cursor.hasSelection();
     if (removing) {

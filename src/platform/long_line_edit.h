@@ -26,6 +26,10 @@ class LongLineEdit : public QPlainTextEdit {
 
     explicit LongLineEdit(QWidget* parent);
 
+    // Whether the text document takes `code` for the end of a block, as it
+    // takes a line break: U+2029, U+FDD0 and U+FDD1.
+    static bool ends_block(char32_t code);
+
     // The text with "\r\n" line breaks, and its length (without building it).
     QString text() const;
     int text_length() const;
@@ -36,9 +40,8 @@ class LongLineEdit : public QPlainTextEdit {
     int document_position(int text_position) const;
 
     // Replaces the selection of `cursor` by `text` ("\r\n", a lone CR or
-    // LF is a line break too), the cursor left behind it. A character the
-    // text document would take for the end of a block (U+2029, U+FDD0,
-    // U+FDD1) is kept as one "▯", U+25AF: only CR and LF break a line.
+    // LF is a line break too), the cursor left behind it. A character that
+    // ends_block is kept as one "▯", U+25AF: only CR and LF break a line.
     void insert_text(QTextCursor& cursor, const QString& text);
 
   protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "download/stop.h"
+#include "platform/long_line_edit.h"
 #include "shell/form.h"
 #include "terminal/com_tool_port.h"
 #include "terminal/debug_monitor.h"
@@ -14,9 +15,8 @@ namespace {
 
 // The window's font has no glyph for a control character; each one shows
 // as this hollow box instead, so no received byte goes unseen. The Unicode
-// line and paragraph separators, and the two characters the box's text
-// document keeps for its frames (U+FDD0, U+FDD1), would become line breaks
-// of the box and show so too.
+// line separator, and the characters the box's text document takes for the
+// end of a block, would become line breaks of the box and show so too.
 constexpr char16_t kPlaceholder = 0x25AF;
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr std::uint8_t kCR = 0x0D;
@@ -24,7 +24,7 @@ constexpr std::uint8_t kLF = 0x0A;
 
 void append_visible(QString& out, char32_t code) {
     const bool hidden = (code < 0x20 && code != u'\t') || code == 0x7F || code == 0x2028 ||
-                        code == 0x2029 || code == 0xFDD0 || code == 0xFDD1;
+                        platform::LongLineEdit::ends_block(code);
     if (hidden) {
         out += QChar(kPlaceholder);
     } else {
