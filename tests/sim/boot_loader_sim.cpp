@@ -347,8 +347,7 @@ void BootLoaderSim::send_frame(Bytes frame, int rate, int delay_ms, Exchange exc
     if (paced && paced_bits_ > 0) {
         auto reply = std::make_shared<PacedReply>();
         reply->rate = rate > 0 ? rate : chip_rate_;
-        reply->bytes = reply_prefix_;
-        reply->bytes.insert(reply->bytes.end(), frame.begin(), frame.end());
+        reply->line_bytes = reply_prefix_.size() + frame.size();
         reply->frame = std::move(frame);
         reply->exchange = exchange;
         reply->depart_ms = arrival_ms_ + delay_ms;
@@ -357,14 +356,7 @@ void BootLoaderSim::send_frame(Bytes frame, int rate, int delay_ms, Exchange exc
         return;
     }
     auto go = [this, frame = std::move(frame), rate, exchange]() {
-        replies_.push_back(frame);
-        Bytes bytes = reply_prefix_;
-        bytes.insert(bytes.end(), frame.begin(), frame.end());
-        Exchange sent = exchange;
-        sent.out_bytes = bytes.size();
-        sent.out_rate = rate > 0 ? rate : chip_rate_;
-        exchanges_.push_back(sent);
-        transmit(bytes, rate);
+        deliver(frame, exchange, rate);
     };
     if (delay_ms > 0) {
         QTimer::singleShot(delay_ms, this, go);
@@ -390,17 +382,23 @@ void BootLoaderSim::paced_step(const std::shared_ptr<PacedReply>& reply) {
         const double start =
             std::max(reply->waited_for_rate ? now : reply->depart_ms, out_line_free_ms_);
         reply->on_line = true;
-        reply->delivered_ms = start + line_ms(reply->bytes.size(), reply->rate);
+        reply->delivered_ms = start + line_ms(reply->line_bytes, reply->rate);
         out_line_free_ms_ = reply->delivered_ms;
     }
     // The program's receiver acts on the whole frame only, so the bytes go
     // to the pty together once the last of them would have arrived.
     if (now < reply->delivered_ms) return again_in(reply->delivered_ms - now);
-    replies_.push_back(reply->frame);
-    reply->exchange.out_bytes = reply->bytes.size();
-    reply->exchange.out_rate = reply->rate;
-    exchanges_.push_back(reply->exchange);
-    transmit(reply->bytes, reply->rate);
+    deliver(reply->frame, reply->exchange, reply->rate);
+}
+
+void BootLoaderSim::deliver(const Bytes& frame, Exchange exchange, int rate) {
+    replies_.push_back(frame);
+    Bytes bytes = reply_prefix_;
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    exchange.out_bytes = bytes.size();
+    exchange.out_rate = rate > 0 ? rate : chip_rate_;
+    exchanges_.push_back(exchange);
+    transmit(bytes, rate);
 }
 
 void BootLoaderSim::transmit(const Bytes& bytes, int rate) {

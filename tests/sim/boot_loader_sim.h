@@ -235,12 +235,15 @@ class BootLoaderSim : public QObject {
     void dispatch(const ReceivedFrame& frame);
     std::optional<Fault> take_fault(int reply_to);
     void send_frame(Bytes frame, int rate, int delay_ms, Exchange exchange, bool paced);
+    // Records the reply and what it answered, and sends it (after the noise
+    // set for replies) at `rate` (0: the chip's rate).
+    void deliver(const Bytes& frame, Exchange exchange, int rate);
     void transmit(const Bytes& bytes, int rate);
     bool line_matches(int rate) const;
 
     struct PacedReply {
         Bytes frame;
-        Bytes bytes;  // with the noise before it
+        std::size_t line_bytes = 0;  // with the noise before it
         int rate = 0;
         Exchange exchange;
         double depart_ms = 0;   // the earliest moment it may start
