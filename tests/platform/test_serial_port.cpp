@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -11,12 +10,15 @@
 #include "platform/settings_store.h"
 #include "platform/wait.h"
 #include "sim/pty_pair.h"
+#include "support/event_pump.h"
 #include "support/no_access.h"
 #include "support/qt_printers.h"
 #include "support/user_input.h"
 
 using platform::SerialPort;
 using platform::SettingsStore;
+using testsupport::elapsed_ms;
+using testsupport::runs_event_loop;
 
 namespace {
 
@@ -214,22 +216,6 @@ class SerialPortDrain : public ::testing::Test {
         ASSERT_TRUE(pty_.ok());
         store_.put("Ports", "COM1", pty_.slave_path());
     }
-    // Milliseconds that `action` takes.
-    static qint64 timed(const std::function<void()>& action) {
-        QElapsedTimer clock;
-        clock.start();
-        action();
-        return clock.elapsed();
-    }
-    // Whether `action` waited: every wait runs the event loop, so an event
-    // posted before it runs in it. Unlike a time, busy machines don't change it.
-    static bool waits(const std::function<void()>& action) {
-        QObject context;
-        bool event_ran = false;
-        QTimer::singleShot(0, &context, [&] { event_ran = true; });
-        action();
-        return event_ran;
-    }
 
     sim::PtyPair pty_;
     QTemporaryDir dir_;
@@ -247,7 +233,7 @@ TEST_F(SerialPortDrain, ACloseLetsTheWrittenBytesLeaveFirst) {
     const QByteArray frames("\x5A\xA5\x00\x08\xB1\x01\xB8\x16\x5A\xA5\x00\x08\xB1\x01\xB8\x16", 16);
     bool window_ran = false;
     QTimer::singleShot(0, [&] { window_ran = true; });
-    const qint64 took = timed([&] {
+    const qint64 took = elapsed_ms([&] {
         ASSERT_TRUE(port_.write(frames));
         port_.close();
     });
@@ -263,21 +249,21 @@ TEST_F(SerialPortDrain, ACloseLetsTheWrittenBytesLeaveFirst) {
 TEST_F(SerialPortDrain, NothingOnItsWayMeansNoWait) {
     ASSERT_TRUE(port_.set_settings("2400,n,8,1"));
     ASSERT_TRUE(port_.open());
-    EXPECT_FALSE(waits([&] { port_.close(); })) << "nothing written";
+    EXPECT_FALSE(runs_event_loop([&] { port_.close(); })) << "nothing written";
 
     // Written long ago: the line has carried it already (4 bytes at 2400
     // baud are 17 ms on the line).
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(4, '\x55')));
     platform::wait_ms(50);
-    EXPECT_FALSE(waits([&] { port_.close(); })) << "already out";
+    EXPECT_FALSE(runs_event_loop([&] { port_.close(); })) << "already out";
 
     // Emptied on purpose (Stop): what was dropped (833 ms on the line) is not
     // waited for.
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(200, '\x55')));
     port_.discard_output();
-    EXPECT_FALSE(waits([&] { port_.close(); })) << "discarded";
+    EXPECT_FALSE(runs_event_loop([&] { port_.close(); })) << "discarded";
 }
 
 // Output the device never takes (the peer reads nothing and its buffer is
@@ -286,7 +272,7 @@ TEST_F(SerialPortDrain, TheWaitHasADeadline) {
     ASSERT_TRUE(port_.set_settings("115200,n,8,1"));
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(1 << 20, '\x55')));
-    const qint64 took = timed([&] { port_.drain_output(100); });
+    const qint64 took = elapsed_ms([&] { port_.drain_output(100); });
     EXPECT_GE(took, 95);
     EXPECT_LT(took, 1000);
     EXPECT_GT(port_.out_buffer_count(), 0) << "the peer took nothing";
@@ -300,9 +286,9 @@ TEST_F(SerialPortDrain, ACloseWaitsAtMost3000Ms) {
     ASSERT_TRUE(port_.set_settings("600,n,8,1"));
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(30000, '\x55')));
-    const qint64 short_wait = timed([&] { port_.drain_output(300); });
+    const qint64 short_wait = elapsed_ms([&] { port_.drain_output(300); });
     ASSERT_GE(short_wait, 300);
-    const qint64 took = timed([&] { port_.close(); });
+    const qint64 took = elapsed_ms([&] { port_.close(); });
     EXPECT_FALSE(port_.is_open());
     EXPECT_GE(took, 3000);
     EXPECT_LT(took, short_wait * 13) << "the close took " << took << " ms";
@@ -337,7 +323,7 @@ TEST_F(SerialPortDrain, ACloseTakesNoInputButStop) {
         wrote = port_.write("x");
     });
     QTimer::singleShot(200, [&] { testsupport::click_as_user(stop); });
-    const qint64 took = timed([&] { port_.close(); });
+    const qint64 took = elapsed_ms([&] { port_.close(); });
 
     EXPECT_TRUE(closing);
     EXPECT_EQ(others, 0) << "a click inside the close";

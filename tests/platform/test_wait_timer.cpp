@@ -6,6 +6,7 @@
 
 #include "platform/timer.h"
 #include "platform/wait.h"
+#include "support/event_pump.h"
 
 using platform::Timer;
 
@@ -30,12 +31,10 @@ TEST(Wait, EndsAtItsDeadline) {
 // Returning at once: no event runs in it (every wait runs the event loop),
 // however busy the machine.
 TEST(Wait, ZeroOrNegativeDelayReturnsAtOnce) {
-    QObject context;
-    bool event_ran = false;
-    QTimer::singleShot(0, &context, [&] { event_ran = true; });
-    platform::wait_ms(0);
-    platform::wait_ms(-5);
-    EXPECT_FALSE(event_ran);
+    EXPECT_FALSE(testsupport::runs_event_loop([] {
+        platform::wait_ms(0);
+        platform::wait_ms(-5);
+    }));
     EXPECT_EQ(platform::wait_depth(), 0);
 }
 

@@ -91,15 +91,9 @@ TEST(Lifecycle, WindowOpensAtItsOuterSize) {
 
 TEST(Waits, BeepTimesSoundsEachBeepWithItsGap) {
     platform::reset_beep_count();
-    {
-        // No beep, no gap: no event runs in it (every wait runs the event loop).
-        QObject context;
-        bool event_ran = false;
-        QTimer::singleShot(0, &context, [&] { event_ran = true; });
-        vrq::beep_times(0);
-        EXPECT_EQ(platform::beep_count(), 0);
-        EXPECT_FALSE(event_ran);
-    }
+    // No beep, no gap: no event runs in it (every wait runs the event loop).
+    EXPECT_FALSE(testsupport::runs_event_loop([] { vrq::beep_times(0); }));
+    EXPECT_EQ(platform::beep_count(), 0);
     // Each beep is followed by a wait of 150 ms, which really passes.
     std::vector<int> waits;
     platform::set_timeout_hook([&waits](int ms) {

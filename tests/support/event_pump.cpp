@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace testsupport {
@@ -29,6 +30,21 @@ void when(QObject* context, std::function<bool()> ready, std::function<void()> a
                          action();
                      });
     poll->start(5);
+}
+
+bool runs_event_loop(const std::function<void()>& action) {
+    QObject context;
+    bool event_ran = false;
+    QTimer::singleShot(0, &context, [&] { event_ran = true; });
+    action();
+    return event_ran;
+}
+
+qint64 elapsed_ms(const std::function<void()>& action) {
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    return clock.elapsed();
 }
 
 }  // namespace testsupport

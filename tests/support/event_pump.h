@@ -1,13 +1,14 @@
 #pragma once
-// Runs the application's event loop from a test as the top-level loop does
-// (not as one of the program's waits), until `done` holds or `timeout_ms`
-// has passed. Returns `done()`.
+// The application's event loop as a test drives and watches it.
 
 #include <QObject>
 #include <functional>
 
 namespace testsupport {
 
+// Runs the application's event loop from a test as the top-level loop does
+// (not as one of the program's waits), until `done` holds or `timeout_ms`
+// has passed. Returns `done()`.
 bool pump_until(const std::function<bool()>& done, int timeout_ms);
 
 // Runs `action` once, inside whatever wait is running then, as soon as
@@ -16,5 +17,12 @@ bool pump_until(const std::function<bool()>& done, int timeout_ms);
 // after `give_up_ms` and runs `action` anyway, so a test never hangs.
 void when(QObject* context, std::function<bool()> ready, std::function<void()> action,
           int give_up_ms = 10000);
+
+// Whether `action` ran the event loop: every wait does, so an event posted
+// before it runs inside. Unlike a time, a busy machine does not change it.
+bool runs_event_loop(const std::function<void()>& action);
+
+// How long `action` took, in milliseconds.
+qint64 elapsed_ms(const std::function<void()>& action);
 
 }  // namespace testsupport

@@ -1,6 +1,5 @@
 // How the COM Tool's port ends: a device that goes away under it, a close
 // with bytes still queued, and quitting the program.
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -27,13 +26,6 @@ class TerminalPortEnd : public TerminalTest {
         c("texSend").set_text(QString(2000, 'U'));
         press("comDebugSend");
         ASSERT_EQ(c("labSendCount").caption(), "Send counter:2000");
-    }
-
-    static qint64 timed(const std::function<void()>& action) {
-        QElapsedTimer clock;
-        clock.start();
-        action();
-        return clock.elapsed();
     }
 };
 
@@ -94,7 +86,7 @@ TEST_F(TerminalPortEnd, StopEndsACloseThatWaitsForTheQueue) {
         closing = f().port.closing();
         testsupport::click_as_user(c("imgOpen_sys").widget());
     });
-    const qint64 took = timed([&] { press("comOpenCOM", 0); });
+    const qint64 took = testsupport::elapsed_ms([&] { press("comOpenCOM", 0); });
     EXPECT_TRUE(closing);
     EXPECT_LT(took, 2000);
     EXPECT_FALSE(f().port.is_open());
@@ -132,7 +124,7 @@ TEST_F(TerminalPortEnd, QuittingDoesNotWaitForTheQueue) {
     f().window.show();
     open_with_a_long_queue();
     bool closed = true;
-    const qint64 took = timed([&] { closed = f().window.close(); });
+    const qint64 took = testsupport::elapsed_ms([&] { closed = f().window.close(); });
     EXPECT_FALSE(closed) << "the first request keeps the window loaded for its unload";
     EXPECT_LT(took, 1500);
     EXPECT_TRUE(f().window.isHidden());
