@@ -94,8 +94,12 @@ void ProjectTest::open_image(const std::vector<std::uint8_t>& bytes, bool code) 
 }
 
 QString ProjectTest::save_project(const QString& name) {
-    h.dialogs.choose_file(path(name));
-    press(f(), "comSaveBatchFile");
+    return save_project(h, name);
+}
+
+QString ProjectTest::save_project(testsupport::FormHarness& harness, const QString& name) {
+    harness.dialogs.choose_file(path(name));
+    press(*harness.form, "comSaveBatchFile");
     return path(name);
 }
 

@@ -61,8 +61,10 @@ class ProjectTest : public ::testing::Test {
     // Writes `bytes` as a binary file and opens it with the code (or EEPROM)
     // open button.
     void open_image(const std::vector<std::uint8_t>& bytes, bool code = true);
-    // Saves through Save Project File, the dialog answering `name`.
+    // Saves through Save Project File, the dialog answering `name`, from this
+    // test's window or from that of `harness`; returns the file's path.
     QString save_project(const QString& name);
+    QString save_project(testsupport::FormHarness& harness, const QString& name);
     // Opens through Open Project File in the window of `harness`.
     void open_project(testsupport::FormHarness& harness, const QString& project);
 

@@ -129,8 +129,7 @@ TEST_P(RoundTrip, AFreshWindowGetsEverythingBack) {
     EXPECT_FALSE(operation_blocked(g));
 
     // Saved again, the project reads the same, the names of its files too.
-    other.dialogs.choose_file(path("again.VRQ"));
-    press(g, "comSaveBatchFile");
+    save_project(other, "again.VRQ");
     const ProjectRead first = read_project_file(read_file(project), f().chipdb.chip_table,
                                                 kCodeBufferSize, kEEPROMBufferSize);
     const ProjectRead second = read_project_file(
@@ -606,9 +605,7 @@ TEST_F(ProjectTest, TheFramesNameTheProjectAndTheFilesItRecorded) {
     EXPECT_EQ(other.settings.get("Settings", "DataFilePath", "none"), "none");
     EXPECT_EQ(g.buffers.code_file_path, "");
 
-    other.dialogs.choose_file(path("again.VRQ"));
-    press(g, "comSaveBatchFile");
-    const QByteArray again = read_file(path("again.VRQ"));
+    const QByteArray again = read_file(save_project(other, "again.VRQ"));
     EXPECT_EQ(keyed_line(again, "File_Name"), keyed_line(original, "File_Name"));
     EXPECT_EQ(keyed_line(again, "Dtat_File_Name"), keyed_line(original, "Dtat_File_Name"));
 
@@ -622,9 +619,7 @@ TEST_F(ProjectTest, TheFramesNameTheProjectAndTheFilesItRecorded) {
     EXPECT_EQ(g.c("Frame7").caption(), "Program File: " + other_code);
     EXPECT_FALSE(g.buffers.code_file.project_image.has_value());
     EXPECT_TRUE(g.buffers.EEPROM_file.project_image.has_value());
-    other.dialogs.choose_file(path("third.VRQ"));
-    press(g, "comSaveBatchFile");
-    const QByteArray third = read_file(path("third.VRQ"));
+    const QByteArray third = read_file(save_project(other, "third.VRQ"));
     EXPECT_EQ(keyed_line(third, "File_Name"), "File_Name: Program File: " + other_code + "\r");
     EXPECT_EQ(keyed_line(third, "Dtat_File_Name"), keyed_line(original, "Dtat_File_Name"));
 
@@ -924,9 +919,7 @@ TEST_F(ProjectTest, ADataCheckSumWithoutAnEEPROMImageLoadsAndIsSavedAgain) {
     EXPECT_EQ(other.dialogs.messages(), QStringList());
     EXPECT_EQ(g.c("txtDataFileCheckSum").text(), "0001234H");
     EXPECT_FALSE(g.buffers.EEPROM_file.loaded);
-    other.dialogs.choose_file(path("again.VRQ"));
-    press(g, "comSaveBatchFile");
-    const QByteArray again = read_file(path("again.VRQ"));
+    const QByteArray again = read_file(save_project(other, "again.VRQ"));
     EXPECT_EQ(keyed_line(again, "Dtat_File_CheckSum"), "Dtat_File_CheckSum: 0001234H\r");
     EXPECT_FALSE(again.contains("Data_File_Begin"));
 
@@ -980,9 +973,7 @@ TEST_F(ProjectTest, OfTwoFileNameLinesTheLaterHolds) {
     open_project(other, path("two.VRQ"));
     EXPECT_EQ(other.dialogs.messages(), QStringList());
     EXPECT_EQ(g.c("Frame7").caption(), "Project: two.VRQ (Program File: /second.hex)");
-    other.dialogs.choose_file(path("again.VRQ"));
-    press(g, "comSaveBatchFile");
-    EXPECT_EQ(keyed_line(read_file(path("again.VRQ")), "File_Name"),
+    EXPECT_EQ(keyed_line(read_file(save_project(other, "again.VRQ")), "File_Name"),
               "File_Name: Program File: /second.hex\r");
 }
 
