@@ -2,7 +2,8 @@
 # Installs what is missing, builds the program and starts it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing "${BUILD_PACKAGES[@]}" "${FONT_PACKAGES[@]}"
-build "$ROOT/build" -DVRQ_BUILD_TESTS=OFF
+# The program alone: the first start waits for no tests or benchmarks.
+build "$ROOT/build" -DVRQ_BUILD_TESTS=OFF -DVRQ_BUILD_BENCH=OFF
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting the program on a virtual X server (xvfb)."
     install_missing xvfb xauth
