@@ -54,17 +54,28 @@ enum class LoadResult {
     Stopped,     // the user would not load a file with a bad checksum
 };
 
+// Who asked for a load: the user (an open button) or the program itself,
+// reloading the code file before a job or for the file watcher.
+enum class LoadOrigin { ByHand, Reload };
+
 // Loads a file into a buffer with the load options, the loader its name or
 // content calls for and the model's range rules. `Loaded` makes the file the
 // buffer's own: the page caption, "FilePath" or "DataFilePath" and the path
 // a reload or the file watcher reads. Anything else changes nothing at all:
 // the buffer, its check sum, `file_loaded`, the caption and the paths stay
 // as they were.
-LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer);
+// A load by hand switches both serial-number fields off until the user ticks
+// them again. A reload keeps both boxes as they are: the buffer's field is
+// only marked unwritten, so the job writes its next value into the fresh
+// image before the chip is programmed, and the other buffer's field (and
+// the number it holds) goes on untouched.
+LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer,
+                                 LoadOrigin origin = LoadOrigin::ByHand);
 
 // Before a download or after the file watcher saw a change: reopens the
-// last code file and loads it into the code buffer. False when it could not
-// be found or loaded; the caller stops then.
+// last code file and loads it into the code buffer as a reload (the serial
+// numbers stay switched on). False when it could not be found or loaded;
+// the caller stops then.
 bool reload_code_file(Form& f);
 
 // Merges the last load and the valid serial-number field into the held

@@ -239,10 +239,12 @@ QString reopen_last_file(Form& f) {
 bool reload_code_file(Form& f) {
     const QString path = reopen_last_file(f);
     if (path.isEmpty()) return false;
-    return load_file_into_buffer(f, path, f.buffers.code_file) == LoadResult::Loaded;
+    return load_file_into_buffer(f, path, f.buffers.code_file, LoadOrigin::Reload) ==
+           LoadResult::Loaded;
 }
 
-LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer) {
+LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer,
+                                 LoadOrigin origin) {
     if (path.trimmed().isEmpty()) return LoadResult::NoFile;
     if (f.buffers.load_running) return LoadResult::Busy;
     read_file_load_options(f, buffer);
@@ -335,14 +337,24 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
     bar.set_value(32767);
     vscFile_Change(f, c.view);
 
-    f.buffers.code_auto_increase.valid = false;
-    f.buffers.data_auto_increase.valid = false;
-    // A load switches serial-number writing off until the user ticks it again.
-    f.c("cheAuto_Increase").set_value(0);
-    f.c("cheData_Auto_Increase").set_value(0);
-    read_auto_increase_controls(f);
-    update_buffer_view_range(f, buffer);
-    cheAuto_Increase_Click(f);
+    if (origin == LoadOrigin::ByHand) {
+        f.buffers.code_auto_increase.valid = false;
+        f.buffers.data_auto_increase.valid = false;
+        // A file the user opens switches serial-number writing off until the
+        // user ticks it again.
+        f.c("cheAuto_Increase").set_value(0);
+        f.c("cheData_Auto_Increase").set_value(0);
+        read_auto_increase_controls(f);
+        update_buffer_view_range(f, buffer);
+        cheAuto_Increase_Click(f);
+    } else {
+        // Switching the fields off here would program the file's own bytes,
+        // or the number the other buffer kept, into every further chip. The
+        // fresh image lacks only its own field: the job writes it (and
+        // stops if it cannot) before the chip is programmed.
+        record_of(f, buffer).valid = false;
+        update_buffer_view_range(f, buffer);
+    }
     buffer.loaded = true;
     show_effective_length(f);
 

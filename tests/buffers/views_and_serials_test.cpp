@@ -439,15 +439,61 @@ TEST_F(SerialNumbers, EEPROMFieldMarksItsBufferForProgramming) {
     EXPECT_EQ(f().settings.get("Data_Auto_Increase", "next_value", "?"), "42");
 }
 
-TEST_F(SerialNumbers, ALoadSwitchesBothFieldsOff) {
-    tick_code("1000", "2", "7", "1", AutoIncrease::Hex);
-    ASSERT_TRUE(f().buffers.code_auto_increase.valid);
-    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
-              LoadResult::Loaded);
-    EXPECT_EQ(c("cheAuto_Increase").value(), 0);
+// A file the user opens, with either button, switches both fields off; the
+// program's own reload of the code file keeps both on, and the job writes
+// the code field's number into the fresh image.
+TEST_F(SerialNumbers, AnOpenByHandSwitchesBothFieldsOffAReloadKeepsThem) {
+    const QString code = file("code.bin", QByteArray(0x1100, '\x5A'));
+    const QString data = file("data.bin", QByteArray(0x400, '\xA5'));
+    const auto tick_both = [this] {
+        tick_code("1000", "2", "7", "1", AutoIncrease::Hex);
+        c("texData_Auto_Increase", 0).set_text("3FF");
+        c("texData_Auto_Increase", 1).set_text("2");
+        c("texData_Auto_Increase", 2).set_text("42");
+        c("optData_Auto_Increase", 1).set_value(-1);
+        c("cheData_Auto_Increase").set_value(1);
+        ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+        ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
+    };
+    const auto expect_both_off = [this](const char* button) {
+        EXPECT_EQ(c("cheAuto_Increase").value(), 0) << button;
+        EXPECT_EQ(c("cheData_Auto_Increase").value(), 0) << button;
+        EXPECT_FALSE(f().buffers.code_auto_increase.valid) << button;
+        EXPECT_FALSE(f().buffers.data_auto_increase.valid) << button;
+        EXPECT_TRUE(c("texAuto_Increase", 0).enabled()) << button;
+        EXPECT_TRUE(c("texData_Auto_Increase", 0).enabled()) << button;
+    };
+    h.dialogs.choose_file(code);
+    testsupport::press(f(), "comLoadFile");
+    h.dialogs.choose_file(data);
+    testsupport::press(f(), "comLoadDataFile");
+    tick_both();
+    EXPECT_EQ(code_bytes(0x0FFF, 2), (std::vector<std::uint8_t>{0x00, 0x07}));
+    EXPECT_EQ(f().buffers.EEPROM_file.data[0x3FF], 0x42);
+
+    ASSERT_TRUE(reload_code_file(f()));
+    EXPECT_EQ(c("cheAuto_Increase").value(), 1);
+    EXPECT_EQ(c("cheData_Auto_Increase").value(), 1);
+    EXPECT_FALSE(c("texAuto_Increase", 0).enabled());
+    // The fresh image holds the file's bytes until the job writes the number.
     EXPECT_FALSE(f().buffers.code_auto_increase.valid);
-    EXPECT_TRUE(c("texAuto_Increase", 0).enabled());
-    EXPECT_EQ(f().buffers.code_file.data[0x1000], 0);  // the fresh image holds no number
+    EXPECT_EQ(code_bytes(0x0FFF, 2), (std::vector<std::uint8_t>{0x5A, 0x5A}));
+    // The EEPROM buffer was not reloaded: its number stands.
+    EXPECT_TRUE(f().buffers.data_auto_increase.valid);
+    EXPECT_EQ(f().buffers.EEPROM_file.data[0x3FF], 0x42);
+    EXPECT_TRUE(auto_increase_before_job(f()));
+    EXPECT_EQ(code_bytes(0x0FFF, 2), (std::vector<std::uint8_t>{0x00, 0x07}));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+
+    h.dialogs.choose_file(code);
+    testsupport::press(f(), "comLoadFile");
+    expect_both_off("comLoadFile");
+    EXPECT_EQ(code_bytes(0x0FFF, 2), (std::vector<std::uint8_t>{0x5A, 0x5A}));
+
+    tick_both();
+    h.dialogs.choose_file(data);
+    testsupport::press(f(), "comLoadDataFile");
+    expect_both_off("comLoadDataFile");
 }
 
 }  // namespace
