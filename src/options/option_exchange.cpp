@@ -178,17 +178,20 @@ bool chip_holds_new_options(const Form& f) {
            f.link.firmware_letter != QLatin1String("H");
 }
 
-// The read-back of series 3 to 10 against the bytes sent.
-bool read_back_matches(const Form& f, const OptionByteTable& sent) {
+// The read-back of series 3 to 10 against the bytes the panel encodes to
+// now, not against the frame: an older boot loader is sent byte 3 as FFh,
+// and a byte 3 chosen otherwise has not reached the chip.
+bool read_back_matches(const Form& f) {
     const int series = f.chipdb.selected_model.series;
     const ChipOptionBytes& chip = f.options.chip_option_bytes;
+    const OptionByteTable& wanted = f.options.option_byte_table;
     if (series >= 7) {
         // Bits 7 and 3 of byte 1 are the chip's own.
-        return same_bytes(chip, sent, {0, 2, 3, 8, 9}) &&
-               (chip[1] | 0x88) == (sent[1].value | 0x88);
+        return same_bytes(chip, wanted, {0, 2, 3, 8, 9}) &&
+               (chip[1] | 0x88) == (wanted[1].value | 0x88);
     }
-    if (newer_layout(f)) return same_bytes(chip, sent, {0, 1, 2, 3, 8, 9});
-    return same_bytes(chip, sent, {2, 3, 8, 10, 11});
+    if (newer_layout(f)) return same_bytes(chip, wanted, {0, 1, 2, 3, 8, 9});
+    return same_bytes(chip, wanted, {2, 3, 8, 10, 11});
 }
 
 enum class FrameOutcome { Written, NotWritten, TooManyRepeats };
@@ -240,9 +243,7 @@ void set_options_group_C_D(Form& f, SetOptionsGroup group) {
         }
     }
 
-    // The read-back is compared with what goes out now: a later encode
-    // reads the panel again, which an event may have changed meanwhile.
-    const OptionByteTable sent = f.options.option_byte_table;
+    const OptionByteTable& sent = f.options.option_byte_table;
     const std::uint32_t clock = option_frame_clock(f.link.MCU_clock);
     const Bytes frame = group == SetOptionsGroup::C
                             ? build_set_options_frame_C(series, sent, clock, model.checksum16)
@@ -267,12 +268,14 @@ void set_options_group_C_D(Form& f, SetOptionsGroup group) {
         return;
     }
 
+    // The read-back has re-encoded the panel: the chip must hold the bytes
+    // the panel asks for, which need not be the frame's.
     if (rc_series) {
-        encode_options(f);
-        bool equal = true;
+        // Bytes the encoder refuses cannot have been written.
+        bool equal = encode_options(f);
         for (int r = 0; r < 16 && equal; ++r) {
             equal = f.options.chip_option_bytes[static_cast<std::size_t>(r)] ==
-                    sent[static_cast<std::size_t>(r)].value;
+                    f.options.option_byte_table[static_cast<std::size_t>(r)].value;
         }
         if (equal) {
             log_options_set(f);
@@ -283,7 +286,7 @@ void set_options_group_C_D(Form& f, SetOptionsGroup group) {
         return;
     }
     if (firmware_version_tenths(f.link.firmware_version) < kFirstComparableVersion) return;
-    if (read_back_matches(f, sent)) {
+    if (read_back_matches(f)) {
         log_options_set(f);
     } else {
         report_set_options_failed(f);

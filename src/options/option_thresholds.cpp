@@ -82,11 +82,20 @@ void write_threshold_texts(OptionsState& options, int series, const QString& mod
             write_reset2_texts(options, 6, QStringLiteral("P4.6"), has_m);
             break;
         case 8:
-        case 17:
             if (has_n) {
                 write_voltage_pair(options, 7, 56, QStringLiteral("3.8V"), QStringLiteral("3.3V"));
             } else {
                 write_voltage_pair(options, 7, 56, QStringLiteral("2.4V"), QStringLiteral("2.0V"));
+            }
+            break;
+        case 17:
+            // Series 17 shares table 7 with series 8 but trips at its own
+            // voltages; the chip report names the same bits by these, so a
+            // caption always names the threshold the chosen bit sets.
+            if (has_n) {
+                write_voltage_pair(options, 7, 56, QStringLiteral("4.3V"), QStringLiteral("3.8V"));
+            } else {
+                write_voltage_pair(options, 7, 56, QStringLiteral("2.5V"), QStringLiteral("2.2V"));
             }
             break;
         case 9:

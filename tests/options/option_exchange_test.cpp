@@ -331,6 +331,54 @@ TEST_F(SetOptions, GroupCOldVersions) {
     EXPECT_EQ(platform::beep_count(), 0);
 }
 
+// Boot loaders 3.2 to 3.6 are sent byte 3 as FFh and store it so. The
+// read-back is held against the panel's own byte 3: where the panel asks for
+// FFh the options are set; any other byte 3 did not reach the chip, and the
+// write has failed. Series 6 starts with byte 3 at F7h (the watchdog stops
+// in idle mode), so there even the starting choices cannot be set.
+TEST_F(SetOptions, GroupCByte3OfBootLoadersUpTo36) {
+    struct Case {
+        const char* what;
+        Model model;
+        bool change_byte_3;
+        bool ok;
+    };
+    Model series4 = kSeries4;  // older boot loader: read back with 50h
+    series4.version = 0x36;
+    // Newer boot loaders: the answer to 8Dh carries the options.
+    const Model series5{"VRQ49M8372KT", 5, {0xE6, 0x64}, 'F', 0x36, true};
+    Model series6 = kSeries6;
+    series6.version = 0x36;
+    const Case cases[] = {
+        {"series 4, byte 3 as it starts", series4, false, true},
+        {"series 4, byte 3 changed", series4, true, false},
+        {"series 5, byte 3 as it starts", series5, false, true},
+        {"series 5, byte 3 changed", series5, true, false},
+        {"series 6, byte 3 as it starts", series6, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormLink::SetUp();
+        connect_chip(c.model, {{8, 0x00}});
+        if (c.change_byte_3) f().c("Option11", 0).set_value(-1);  // watchdog at power-up
+        const int byte3 = bytes_to_send()[3].value;
+        if (c.model.series != 6) {
+            ASSERT_EQ(byte3 == 0xFF, !c.change_byte_3) << byte3;
+        }
+        ASSERT_EQ(f().chipdb.selected_model.newer_loader, c.model.series != 4);
+        const std::size_t frames = chip().frames_with(0x8D).size();
+
+        EXPECT_EQ(run(), c.ok) << log().toStdString();
+        ASSERT_EQ(chip().frames_with(0x8D).size() - frames, 1u);
+        EXPECT_EQ(chip().frames_with(0x8D).back().data[1], 0xFF) << "byte 3 as sent";
+        EXPECT_EQ(chip_options().reported_bytes()[3], 0xFF) << "byte 3 as the chip holds it";
+        EXPECT_EQ(f().options.option_byte_table[3].value, byte3) << "re-encoded from the panel";
+        EXPECT_EQ(log_lines().last().toStdString(), (c.ok ? kOkLine : kFailedLine).toStdString());
+        EXPECT_EQ(platform::beep_count(), c.ok ? 0 : 3);
+        TearDown();
+    }
+}
+
 // A chip on its external clock that already holds the bytes gets no frame;
 // one on its internal oscillator always gets it.
 TEST_F(SetOptions, GroupCSkipsOnlyOnTheExternalClock) {

@@ -3,9 +3,12 @@
 // choices, and a changed choice read into the option table.
 #include <QComboBox>
 
+#include "chipdb/chipdb_form.h"
+#include "options/option_exchange.h"
 #include "options/option_panel.h"
 #include "options/option_reader.h"
 #include "panel_fixture.h"
+#include "report/chip_report.h"
 #include "shell/ui_state.h"
 
 namespace vrq {
@@ -330,9 +333,10 @@ TEST_F(PanelTest, ThresholdTextsFollowTheModelBothWays) {
         {"VRQ44N74", {"*0:< 4.1V", "1:< 3.5V"}, "Low Voltage Reset, when MCU-VCC < 3.5V"},
         {"VRQ44N71LJ", {"*0:< 4.1V", "1:< 3.7V"}, "Low Voltage Reset, when MCU-VCC < 3.7V"},
         {"VRQ47R79LJ", {"*0:< 2.4V", "1:< 2.0V"}, "Low Voltage Reset, when MCU-VCC < 2.0V"},
-        // Series 17 uses the panel texts of series 8.
-        {"VRQ48N79KT", {"*0:< 3.8V", "1:< 3.3V"}, "Low Voltage Reset, when MCU-VCC < 3.3V"},
-        {"VRQ48R79KT", {"*0:< 2.4V", "1:< 2.0V"}, "Low Voltage Reset, when MCU-VCC < 2.0V"},
+        // Series 17 shares table 7 with series 8 but has thresholds of its own.
+        {"VRQ48N79KT", {"*0:< 4.3V", "1:< 3.8V"}, "Low Voltage Reset, when MCU-VCC < 3.8V"},
+        {"VRQ48R79KT", {"*0:< 2.5V", "1:< 2.2V"}, "Low Voltage Reset, when MCU-VCC < 2.2V"},
+        {"VRQ47N79LJ", {"*0:< 3.8V", "1:< 3.3V"}, "Low Voltage Reset, when MCU-VCC < 3.3V"},
         {"VRQ49RJ8974KT",
          {"0:<1.31V Voltage Reset", "*1:Used as P1.2/LVD"},
          "P1.2/RESET2 pin voltage <1.31V Reset"},
@@ -347,6 +351,64 @@ TEST_F(PanelTest, ThresholdTextsFollowTheModelBothWays) {
         const bool vcc = QString::fromLatin1(step.lower_summary).startsWith("Low");
         EXPECT_EQ(row_of(vcc ? "LowU_Reset_NO" : "LowU_Reset_YES").summary, step.lower_summary);
     }
+}
+
+// Series 8 and 17 share option table 7, but each words the low-voltage
+// choice by its own thresholds: rows 31 to 34 carry the captions of
+// Option8(0) and (1) and the texts that report either choice.
+TEST_F(PanelTest, TableSevenThresholdsFollowTheSeriesAndTheVoltageClass) {
+    const struct {
+        const char* model;
+        int series;
+        const char* higher;
+        const char* lower;
+    } cases[] = {
+        {"VRQ47N79LJ", 8, "3.8V", "3.3V"},
+        {"VRQ47R79LJ", 8, "2.4V", "2.0V"},
+        {"VRQ48N72KT", 17, "4.3V", "3.8V"},
+        {"VRQ48R79KT", 17, "2.5V", "2.2V"},
+    };
+    const QString vcc = QStringLiteral("Low Voltage Reset, when MCU-VCC < ");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.model);
+        apply(k.model);
+        ASSERT_EQ(f().chipdb.selected_model.series, k.series);
+        EXPECT_EQ(c("Option8", 0).caption(), QString("< ") + k.higher);
+        EXPECT_EQ(c("Option8", 1).caption(), QString("< ") + k.lower);
+        const QStringList summaries = {
+            option_row(f().options, 7, 31)->summary, option_row(f().options, 7, 32)->summary,
+            option_row(f().options, 7, 33)->summary, option_row(f().options, 7, 34)->summary};
+        EXPECT_EQ(summaries,
+                  (QStringList{vcc + k.higher, vcc + k.higher, vcc + k.lower, vcc + k.lower}));
+    }
+}
+
+// On series 17 the button a user picks by its caption sets the bit that the
+// chip report (firmware letter J) names by the same threshold.
+TEST_F(PanelTest, SeriesSeventeenCaptionAndChipReportNameTheSameThreshold) {
+    const QString model = QStringLiteral("VRQ48N72KT");
+    apply(model);
+    f().link.detected_model_name = model;
+    ASSERT_TRUE(lookup_MCU_by_type(f(), model, f().chipdb.detected_model));
+    for (const int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        click(c("Option8", button));
+        ASSERT_NE(c("Option8", button).value(), 0);
+        const QString caption = c("Option8", button).caption();
+        ASSERT_TRUE(encode_options(f()));
+        for (int n = 0; n < 17; ++n) {
+            f().options.chip_option_bytes[static_cast<std::size_t>(n)] =
+                f().options.option_byte_table[static_cast<std::size_t>(n)].value;
+        }
+        c("textMsg").set_text(QString());
+        bool double_speed = false;
+        bool sync_flag = true;
+        report_chip_info(f(), ChipReportFacts{"5.8", "J", true}, 'J', 0, double_speed, sync_flag);
+        const QStringList lines =
+            c("textMsg").text().split(QStringLiteral("\r\n")).filter("Low Voltage Reset");
+        EXPECT_EQ(lines, QStringList{"Low Voltage Reset, when MCU-VCC " + caption});
+    }
+    EXPECT_EQ(c("Option8", 0).caption(), "< 4.3V");
 }
 
 // Laying the same model out again gives the same panel, even after the user

@@ -75,9 +75,10 @@ TEST(ThresholdTexts, RewriteCaptionsAndSummariesOfTheFourRows) {
     } cases[] = {
         {3, "VRQ49M4789KT", 4, "3.7V", "3.3V"},   {4, "VRQ49RJ8274KT", 4, "2.4V", "2.0V"},
         {4, "49M82ll Series", 4, "3.7V", "3.3V"}, {4, " 49RJ82ll Series ", 4, "2.4V", "2.0V"},
-        {8, "VRQ47N79LJ", 7, "3.8V", "3.3V"},     {17, "VRQ48R79KT", 7, "2.4V", "2.0V"},
-        {9, "VRQ44N74", 8, "4.1V", "3.5V"},       {9, "VRQ44R74", 8, "2.4V", "2.1V"},
-        {10, "VRQ44N71LJ", 9, "4.1V", "3.7V"},    {10, "VRQ4", 9, "2.4V", "2.1V"},
+        {8, "VRQ47N79LJ", 7, "3.8V", "3.3V"},     {17, "VRQ48R79KT", 7, "2.5V", "2.2V"},
+        {17, "VRQ48N72KT", 7, "4.3V", "3.8V"},    {9, "VRQ44N74", 8, "4.1V", "3.5V"},
+        {9, "VRQ44R74", 8, "2.4V", "2.1V"},       {10, "VRQ44N71LJ", 9, "4.1V", "3.7V"},
+        {10, "VRQ4", 9, "2.4V", "2.1V"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.model);
