@@ -8,13 +8,6 @@
 namespace vrq {
 namespace {
 
-bool lamp_in_front(Form& f, const char* lamp, int index) {
-    QWidget* w = f.c(lamp, index).widget();
-    const QObjectList& siblings = w->parentWidget()->children();
-    const char* other = QByteArray(lamp) == "imgOpen" ? "imgNotOpen" : "imgOpen";
-    return siblings.indexOf(w) > siblings.indexOf(f.c(other, index).widget());
-}
-
 TEST_F(TerminalTest, OpenAndCloseFollowTheCombosAndSwitchTheReceiver) {
     open_terminal();
     EXPECT_EQ(f().port.settings(), "115200,N,8,1") << "the format chosen with nothing stored";
