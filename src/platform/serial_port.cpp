@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "platform/settings_store.h"
 #include "platform/wait.h"
@@ -23,6 +25,16 @@ constexpr double kLineSlackMs = 5;
 double now_ms() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A Unix98 pseudo-terminal (majors 136 to 143), told by the opened
+// descriptor: a link (socat's pty,link=..., a udev-style name) reaches one
+// under any path.
+bool is_pseudo_terminal(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned int number = major(st.st_rdev);
+    return number >= 136 && number <= 143;
 }
 
 }  // namespace
@@ -113,7 +125,7 @@ bool SerialPort::apply(const PortSettings& s) {
     // A pseudo-terminal carries no parity bit (the kernel clears it), so
     // there the parity stays a setting only; the tests' simulated peers
     // talk through one.
-    if (device_.startsWith(QLatin1String("/dev/pts/"))) {
+    if (is_pseudo_terminal(port_.handle())) {
         port_.clearError();
         return true;
     }

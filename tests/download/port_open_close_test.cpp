@@ -1,11 +1,13 @@
 // The programming port as the user meets it: a device named in the settings
-// file while the program runs, a port that will not open, and a COM Tool
-// close that still lets its bytes leave when Download is pressed.
+// file while the program runs, a pty reached through a link, a port that
+// will not open, and a COM Tool close that still lets its bytes leave when
+// Download is pressed.
 #include <QFile>
 
 #include "download/download_command.h"
 #include "download_fixture.h"
 #include "link/port_control.h"
+#include "support/device_link.h"
 #include "support/no_access.h"
 #include "support/qt_printers.h"
 #include "support/user_input.h"
@@ -52,6 +54,22 @@ TEST_F(PortOpenClose, APortsEntryEditedOnDiskCountsForTheNextDownload) {
     press("comDownload", 0);
     EXPECT_TRUE(flash_holds(image)) << log().toStdString();
     EXPECT_TRUE(logged("Program OK"));
+}
+
+// A pty reached through a link (what socat's pty,link=... makes, to reach a
+// serial server on the network) serves a chip that talks with even parity
+// as /dev/pts/N itself does: the download programs it.
+TEST_F(PortOpenClose, AnEvenParityChipThroughALinkedPtyIsProgrammed) {
+    use_chip(kSeries7);
+    testsupport::DeviceLink node(chip().device_path(), "ttyNet0");
+    ASSERT_TRUE(node.ok());
+    node.install(h_.settings, kComm);
+    const std::vector<std::uint8_t> image = test_image(1024, 8);
+    open_code_file(image);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_TRUE(flash_holds(image)) << log().toStdString();
+    EXPECT_EQ(f().port.device(), node.path());
+    EXPECT_TRUE(f().port.settings().endsWith(",e,8,1")) << f().port.settings().toStdString();
 }
 
 struct OpenFailureCase {

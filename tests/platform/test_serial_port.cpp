@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "platform/wait.h"
 #include "sim/pty_pair.h"
+#include "support/device_link.h"
 #include "support/event_pump.h"
 #include "support/no_access.h"
 #include "support/qt_printers.h"
@@ -207,6 +208,30 @@ TEST(SerialPortPty, DiscardDropsWhatWasReceived) {
     port.discard_input();
     EXPECT_EQ(port.in_buffer_count(), 0);
     EXPECT_TRUE(port.take_input().isEmpty());
+}
+
+// A pty reached by another name (what socat's pty,link=... makes) is still
+// a pty: a parity the kernel refuses there stays a setting, at the open and
+// when set while open, and bytes cross as before.
+TEST(SerialPortPty, APtyReachedThroughALinkTakesAParity) {
+    sim::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    testsupport::DeviceLink node(pty.slave_path(), "ttyV0");
+    ASSERT_TRUE(node.ok());
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    node.install(store, 5);
+    SerialPort port(store);
+    ASSERT_TRUE(port.set_comm_port(5));
+    ASSERT_TRUE(port.set_settings("2400,e,8,1"));
+    ASSERT_TRUE(port.open()) << port.open_failure().toStdString();
+    EXPECT_EQ(port.device(), node.path());
+    EXPECT_EQ(pty.line_rate(), 2400);
+    ASSERT_TRUE(port.set_settings("57600,o,8,1")) << port.error_text().toStdString();
+    EXPECT_EQ(pty.line_rate(), 57600);
+    ASSERT_TRUE(port.write("\x55\xAA"));
+    port.flush_output();
+    EXPECT_EQ(read_peer(pty, 2), QByteArray("\x55\xAA"));
 }
 
 // A pseudo-terminal whose slave side a SerialPort opens as COM1.
