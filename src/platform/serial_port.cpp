@@ -37,6 +37,15 @@ bool is_pseudo_terminal(int fd) {
     return number >= 136 && number <= 143;
 }
 
+// Another program holds the device: its lock file is taken (another copy
+// of this program), or it has the device to itself (EBUSY). Qt reports
+// both as permission errors, which would send the user to the device's
+// access rights instead.
+bool held_by_another_program(const QString& reason) {
+    return reason == QSerialPort::tr("Permission error while locking the device") ||
+           reason == qt_error_string(EBUSY);
+}
+
 }  // namespace
 
 bool parse_port_settings(const QString& text, PortSettings& out) {
@@ -177,8 +186,10 @@ bool SerialPort::open() {
     if (!port_.open(QIODevice::ReadWrite)) {
         error_code_ = port_.error() == QSerialPort::PermissionError ? 8005 : 8002;
         error_text_ = port_.errorString();
-        // Qt words the system's EACCES with this text of its own; a device
-        // held by another program is a PermissionError too, worded apart.
+        if (held_by_another_program(error_text_)) {
+            error_text_ = QStringLiteral("The device is in use by another program");
+        }
+        // Qt words the system's EACCES with this text of its own.
         note_open_failure(device, error_text_, error_text_ == qt_error_string(EACCES));
         port_.clearError();
         return false;

@@ -12,6 +12,7 @@
 #include "sim/pty_pair.h"
 #include "support/device_link.h"
 #include "support/event_pump.h"
+#include "support/held_device.h"
 #include "support/no_access.h"
 #include "support/qt_printers.h"
 #include "support/user_input.h"
@@ -138,6 +139,41 @@ TEST(SerialPortDevices, AFailedOpenNamesThePortTheDeviceAndTheReason) {
 
     ASSERT_TRUE(port.open()) << port.error_text().toStdString();
     EXPECT_TRUE(port.open_failure().isEmpty());
+}
+
+// Another program holds the device: another copy of this one (its lock
+// file; here a second port in this process), or a program that has the
+// device to itself (EBUSY). Neither is a matter of access rights, and once
+// the device is free the port opens.
+TEST(SerialPortDevices, ADeviceAnotherProgramHoldsIsInUse) {
+    sim::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Ports", "COM4", pty.slave_path());
+    store.sync();
+    SerialPort port(store);
+    ASSERT_TRUE(port.set_comm_port(4));
+    const QString reason = "The device is in use by another program";
+    const QString failure = "COM4 (" + pty.slave_path() + "): " + reason;
+    {
+        QSerialPort other_copy;
+        other_copy.setPortName(pty.slave_path());
+        ASSERT_TRUE(other_copy.open(QIODevice::ReadWrite))
+            << other_copy.errorString().toStdString();
+        EXPECT_FALSE(port.open());
+        EXPECT_EQ(port.open_failure(), failure);
+        EXPECT_EQ(port.error_text(), reason);
+    }
+    ASSERT_TRUE(port.open()) << port.open_failure().toStdString();
+    port.close();
+    {
+        const testsupport::HeldExclusively held(pty.slave_path());
+        ASSERT_TRUE(held.ok());
+        EXPECT_FALSE(port.open());
+        EXPECT_EQ(port.open_failure(), failure);
+    }
+    ASSERT_TRUE(port.open()) << port.open_failure().toStdString();
 }
 
 // Bytes cross the real serial port both ways, before and after a change of
