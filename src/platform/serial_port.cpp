@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "platform/settings_store.h"
 #include "platform/wait.h"
@@ -23,6 +25,25 @@ constexpr double kLineSlackMs = 5;
 double now_ms() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A Unix98 pseudo-terminal (majors 136 to 143), told by the opened
+// descriptor: a link (socat's pty,link=..., a udev-style name) reaches one
+// under any path.
+bool is_pseudo_terminal(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned int number = major(st.st_rdev);
+    return number >= 136 && number <= 143;
+}
+
+// Another program holds the device: its lock file is taken (another copy
+// of this program), or it has the device to itself (EBUSY). Qt reports
+// both as permission errors, which would send the user to the device's
+// access rights instead.
+bool held_by_another_program(const QString& reason) {
+    return reason == QSerialPort::tr("Permission error while locking the device") ||
+           reason == qt_error_string(EBUSY);
 }
 
 }  // namespace
@@ -113,7 +134,7 @@ bool SerialPort::apply(const PortSettings& s) {
     // A pseudo-terminal carries no parity bit (the kernel clears it), so
     // there the parity stays a setting only; the tests' simulated peers
     // talk through one.
-    if (device_.startsWith(QLatin1String("/dev/pts/"))) {
+    if (is_pseudo_terminal(port_.handle())) {
         port_.clearError();
         return true;
     }
@@ -165,8 +186,10 @@ bool SerialPort::open() {
     if (!port_.open(QIODevice::ReadWrite)) {
         error_code_ = port_.error() == QSerialPort::PermissionError ? 8005 : 8002;
         error_text_ = port_.errorString();
-        // Qt words the system's EACCES with this text of its own; a device
-        // held by another program is a PermissionError too, worded apart.
+        if (held_by_another_program(error_text_)) {
+            error_text_ = QStringLiteral("The device is in use by another program");
+        }
+        // Qt words the system's EACCES with this text of its own.
         note_open_failure(device, error_text_, error_text_ == qt_error_string(EACCES));
         port_.clearError();
         return false;

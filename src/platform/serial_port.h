@@ -90,7 +90,9 @@ class SerialPort : public QObject {
     QString error_text() const { return error_text_; }
     // When the last open failed (and nothing was set since): the port, the
     // device and the system's reason, "COM2 (/dev/ttyUSB1): No such file or
-    // directory"; on a refused access also what the user needs. Else empty.
+    // directory"; on a refused access also what the user needs; a device
+    // another program holds reads "The device is in use by another
+    // program". Else empty.
     const QString& open_failure() const { return open_failure_; }
     // Failure code of the last open: 0 none, else a positive number.
     int error_code() const { return error_code_; }

@@ -13,6 +13,7 @@
 #include "shell/lifecycle.h"
 #include "sim/hex_text.h"
 #include "sim/user_program_sim.h"
+#include "support/device_link.h"
 #include "support/event_pump.h"
 
 namespace vrq {
@@ -289,6 +290,7 @@ TEST_P(Failures, EndIdleWithTheirLines) {
     // late answer of its exchange for the next one's.
     if (k.waits.first > 0) shorten_waits({k.waits.first}, 50);
     QString tail_first = k.tail.first();
+    std::unique_ptr<testsupport::DeviceLink> node;
     switch (k.fault) {
         case Fault::PortAtConnect:
             lose_the_device();
@@ -299,11 +301,19 @@ TEST_P(Failures, EndIdleWithTheirLines) {
             c("txt_DEMO_UserCode").set_text("A5");
             break;
         case Fault::PortLost:
-            tail_first = tail_first.arg(program().device_path());
+            // Named as udev names an adapter, and gone with it.
+            node = std::make_unique<testsupport::DeviceLink>(program().device_path());
+            ASSERT_TRUE(node->ok());
+            node->install(h_.settings, kComm);
+            tail_first = tail_first.arg(node->path());
             program().ignore(kConnect);
-            program().on_frame = [this](const sim::DemoFrameIn&) {
+            program().on_frame = [this, &node](const sim::DemoFrameIn&) {
                 // Pulled from the event loop, outside the simulator's own handler.
-                if (count(kConnect) == 3) after(0, [this] { program().unplug(); });
+                if (count(kConnect) != 3) return;
+                after(0, [this, &node] {
+                    program().unplug();
+                    node->remove();
+                });
             };
             break;
         case Fault::ThirdConfirmation:

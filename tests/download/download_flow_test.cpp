@@ -16,6 +16,7 @@
 #include "link/port_control.h"
 #include "options/option_exchange.h"
 #include "shell/ui_state.h"
+#include "support/device_link.h"
 
 namespace vrq {
 namespace {
@@ -568,19 +569,36 @@ TEST_F(DownloadTest, AFileThatWentBadIsNeitherReloadedNorDownloaded) {
     EXPECT_TRUE(flash_holds(test_image(2000, 12)));
 }
 
+// The adapter is pulled during the programming and its node goes with it;
+// the next Download finds no device (never another program's pty that took
+// the freed number).
 TEST_F(DownloadTest, APulledAdapterEndsTheRunAtOnce) {
     use_chip(kSeries7);
+    testsupport::DeviceLink node(chip().device_path());
+    ASSERT_TRUE(node.ok());
+    node.install(h_.settings, kComm);
     open_code_file(test_image(3000, 13));
-    loader().on_block = [this](const sim::DownloadCommands::BlockRequest&) {
+    loader().on_block = [this, &node](const sim::DownloadCommands::BlockRequest&) {
         // Pulled from the event loop, outside the simulator's own handler.
-        if (loader().blocks().size() == 3) after(0, [this] { chip().unplug(); });
+        if (loader().blocks().size() != 3) return;
+        after(0, [this, &node] {
+            chip().unplug();
+            node.remove();
+        });
     };
     press("comDownload", 0);
-    const QString lost = "The serial port " + chip().device_path() + " was lost. (End: ";
+    const QString lost = "The serial port " + node.path() + " was lost. (End: ";
     EXPECT_EQ(lines_starting(lost), 1) << log().toStdString();
     EXPECT_FALSE(logged("Try to use the lower baud.")) << log().toStdString();
     EXPECT_FALSE(logged("Program OK"));
     EXPECT_EQ(platform::beep_count(), 3 + 1);  // the failure's three, the stop's one
+    expect_idle();
+
+    c("textMsg").set_text("");
+    press("comDownload", 0);
+    EXPECT_TRUE(
+        logged(QStringLiteral("COM%1 (%2): No such file or directory").arg(kComm).arg(node.path())))
+        << log().toStdString();
     expect_idle();
 }
 

@@ -1,11 +1,15 @@
 // The programming port as the user meets it: a device named in the settings
-// file while the program runs, a port that will not open, and a COM Tool
-// close that still lets its bytes leave when Download is pressed.
+// file while the program runs, a pty reached through a link, a port that
+// will not open, and a COM Tool close that still lets its bytes leave when
+// Download is pressed.
 #include <QFile>
+#include <QSerialPort>
 
 #include "download/download_command.h"
 #include "download_fixture.h"
 #include "link/port_control.h"
+#include "support/device_link.h"
+#include "support/held_device.h"
 #include "support/no_access.h"
 #include "support/qt_printers.h"
 #include "support/user_input.h"
@@ -54,11 +58,39 @@ TEST_F(PortOpenClose, APortsEntryEditedOnDiskCountsForTheNextDownload) {
     EXPECT_TRUE(logged("Program OK"));
 }
 
+enum class Refusal {
+    Missing,         // the mapped device is not there
+    NoAccess,        // the user may not open it
+    OtherCopy,       // another copy of the program holds it (its lock file)
+    HeldExclusively  // another program has it to itself (EBUSY)
+};
+
+// A pty reached through a link (what socat's pty,link=... makes, to reach a
+// serial server on the network) serves a chip that talks with even parity
+// as /dev/pts/N itself does: the download programs it.
+TEST_F(PortOpenClose, AnEvenParityChipThroughALinkedPtyIsProgrammed) {
+    use_chip(kSeries7);
+    testsupport::DeviceLink node(chip().device_path(), "ttyNet0");
+    ASSERT_TRUE(node.ok());
+    node.install(h_.settings, kComm);
+    const std::vector<std::uint8_t> image = test_image(1024, 8);
+    open_code_file(image);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_TRUE(flash_holds(image)) << log().toStdString();
+    EXPECT_EQ(f().port.device(), node.path());
+    EXPECT_TRUE(f().port.settings().endsWith(",e,8,1")) << f().port.settings().toStdString();
+}
+
 struct OpenFailureCase {
     const char* label;
-    bool device_exists;  // else the mapped device is missing
+    Refusal refusal;
     const char* reason;
 };
+
+// Test names and failure lines show a case by its label.
+void PrintTo(const OpenFailureCase& failure_case, std::ostream* out) {
+    *out << failure_case.label;
+}
 
 class OpenFailures : public PortOpenClose, public ::testing::WithParamInterface<OpenFailureCase> {};
 
@@ -69,15 +101,30 @@ TEST_P(OpenFailures, NameThePortTheDeviceAndTheReason) {
     use_chip(kSeries7);
     open_code_file(test_image(1024, 6));
     QString device = chip().device_path();
-    if (!k.device_exists) {
+    if (k.refusal == Refusal::Missing) {
         device = files_.filePath("ttyMissing");
         h_.settings.put("Ports", "COM6", device);
     }
     h_.settings.sync();
     {
         std::unique_ptr<testsupport::NoAccess> refused;
-        if (k.device_exists) {
-            refused = std::make_unique<testsupport::NoAccess>(device, h_.settings.file_path());
+        QSerialPort other_copy;
+        std::unique_ptr<testsupport::HeldExclusively> held;
+        switch (k.refusal) {
+            case Refusal::Missing:
+                break;
+            case Refusal::NoAccess:
+                refused = std::make_unique<testsupport::NoAccess>(device, h_.settings.file_path());
+                break;
+            case Refusal::OtherCopy:
+                other_copy.setPortName(device);
+                ASSERT_TRUE(other_copy.open(QIODevice::ReadWrite))
+                    << other_copy.errorString().toStdString();
+                break;
+            case Refusal::HeldExclusively:
+                held = std::make_unique<testsupport::HeldExclusively>(device);
+                ASSERT_TRUE(held->ok());
+                break;
         }
         press("comDownload", 0);
     }
@@ -93,11 +140,15 @@ TEST_P(OpenFailures, NameThePortTheDeviceAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     PortOpenClose, OpenFailures,
-    ::testing::Values(OpenFailureCase{"MissingDevice", false, "No such file or directory"},
-                      OpenFailureCase{
-                          "NoPermission", true,
-                          "Permission denied. The user needs access to the device (on Debian: "
-                          "the dialout group)."}),
+    ::testing::Values(
+        OpenFailureCase{"MissingDevice", Refusal::Missing, "No such file or directory"},
+        OpenFailureCase{"NoPermission", Refusal::NoAccess,
+                        "Permission denied. The user needs access to the device (on Debian: "
+                        "the dialout group)."},
+        OpenFailureCase{"HeldByAnotherCopy", Refusal::OtherCopy,
+                        "The device is in use by another program"},
+        OpenFailureCase{"HeldExclusivelyByAnotherProgram", Refusal::HeldExclusively,
+                        "The device is in use by another program"}),
     [](const ::testing::TestParamInfo<OpenFailureCase>& info) {
         return std::string(info.param.label);
     });

@@ -10,7 +10,9 @@
 #include "platform/settings_store.h"
 #include "platform/wait.h"
 #include "sim/pty_pair.h"
+#include "support/device_link.h"
 #include "support/event_pump.h"
+#include "support/held_device.h"
 #include "support/no_access.h"
 #include "support/qt_printers.h"
 #include "support/user_input.h"
@@ -139,6 +141,41 @@ TEST(SerialPortDevices, AFailedOpenNamesThePortTheDeviceAndTheReason) {
     EXPECT_TRUE(port.open_failure().isEmpty());
 }
 
+// Another program holds the device: another copy of this one (its lock
+// file; here a second port in this process), or a program that has the
+// device to itself (EBUSY). Neither is a matter of access rights, and once
+// the device is free the port opens.
+TEST(SerialPortDevices, ADeviceAnotherProgramHoldsIsInUse) {
+    sim::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Ports", "COM4", pty.slave_path());
+    store.sync();
+    SerialPort port(store);
+    ASSERT_TRUE(port.set_comm_port(4));
+    const QString reason = "The device is in use by another program";
+    const QString failure = "COM4 (" + pty.slave_path() + "): " + reason;
+    {
+        QSerialPort other_copy;
+        other_copy.setPortName(pty.slave_path());
+        ASSERT_TRUE(other_copy.open(QIODevice::ReadWrite))
+            << other_copy.errorString().toStdString();
+        EXPECT_FALSE(port.open());
+        EXPECT_EQ(port.open_failure(), failure);
+        EXPECT_EQ(port.error_text(), reason);
+    }
+    ASSERT_TRUE(port.open()) << port.open_failure().toStdString();
+    port.close();
+    {
+        const testsupport::HeldExclusively held(pty.slave_path());
+        ASSERT_TRUE(held.ok());
+        EXPECT_FALSE(port.open());
+        EXPECT_EQ(port.open_failure(), failure);
+    }
+    ASSERT_TRUE(port.open()) << port.open_failure().toStdString();
+}
+
 // Bytes cross the real serial port both ways, before and after a change of
 // baud rate and parity made while the port is open. (A pseudo-terminal
 // keeps no parity bit, so the parity is checked as the port's setting.)
@@ -207,6 +244,30 @@ TEST(SerialPortPty, DiscardDropsWhatWasReceived) {
     port.discard_input();
     EXPECT_EQ(port.in_buffer_count(), 0);
     EXPECT_TRUE(port.take_input().isEmpty());
+}
+
+// A pty reached by another name (what socat's pty,link=... makes) is still
+// a pty: a parity the kernel refuses there stays a setting, at the open and
+// when set while open, and bytes cross as before.
+TEST(SerialPortPty, APtyReachedThroughALinkTakesAParity) {
+    sim::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    testsupport::DeviceLink node(pty.slave_path(), "ttyV0");
+    ASSERT_TRUE(node.ok());
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    node.install(store, 5);
+    SerialPort port(store);
+    ASSERT_TRUE(port.set_comm_port(5));
+    ASSERT_TRUE(port.set_settings("2400,e,8,1"));
+    ASSERT_TRUE(port.open()) << port.open_failure().toStdString();
+    EXPECT_EQ(port.device(), node.path());
+    EXPECT_EQ(pty.line_rate(), 2400);
+    ASSERT_TRUE(port.set_settings("57600,o,8,1")) << port.error_text().toStdString();
+    EXPECT_EQ(pty.line_rate(), 57600);
+    ASSERT_TRUE(port.write("\x55\xAA"));
+    port.flush_output();
+    EXPECT_EQ(read_peer(pty, 2), QByteArray("\x55\xAA"));
 }
 
 // A pseudo-terminal whose slave side a SerialPort opens as COM1.

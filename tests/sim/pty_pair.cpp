@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,10 @@ void PtyPair::hang_up() {
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
     slave_ = master_ = -1;
+}
+
+bool PtyPair::hang_up_tty() {
+    return slave_ >= 0 && ::ioctl(slave_, TIOCVHANGUP) == 0;
 }
 
 int PtyPair::line_rate() const {

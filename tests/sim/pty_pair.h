@@ -46,6 +46,12 @@ class PtyPair {
     // sides are closed, so the program's open port fails on its next read
     // or write. Nothing can be read or written afterwards.
     void hang_up();
+    // The tty hangs up (TIOCVHANGUP on the slave side), as a USB serial
+    // driver does when its adapter is pulled: every descriptor open on the
+    // slave side, the program's included, fails from now on, while the
+    // master stays open. False when the kernel refuses it (the caller lacks
+    // CAP_SYS_ADMIN).
+    bool hang_up_tty();
 
     // Non-blocking reads and writes on the master side.
     QByteArray read_all();

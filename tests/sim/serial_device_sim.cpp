@@ -37,6 +37,11 @@ void SerialDeviceSim::unplug() {
     pty_.hang_up();
 }
 
+bool SerialDeviceSim::hang_up_tty() {
+    notifier_.reset();
+    return pty_.hang_up_tty();
+}
+
 void SerialDeviceSim::on_readable() {
     const QByteArray bytes = pty_.read_all();
     if (bytes.isEmpty()) return;

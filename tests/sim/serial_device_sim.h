@@ -42,6 +42,9 @@ class SerialDeviceSim : public QObject {
     // The device vanishes (a USB adapter pulled): both sides of the line
     // close, so the program's open port fails under it.
     void unplug();
+    // The tty hangs up under the program (see PtyPair::hang_up_tty); the
+    // device takes nothing more.
+    bool hang_up_tty();
 
     // Sees every piece as it arrives (after it is recorded).
     void on_received(std::function<void(const QByteArray&)> handler) {

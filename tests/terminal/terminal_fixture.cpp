@@ -1,8 +1,17 @@
 #include "terminal_fixture.h"
 
+#include <QWidget>
+
 #include "platform/wait.h"
 
 namespace vrq {
+
+bool lamp_in_front(Form& f, const char* lamp, int index) {
+    QWidget* w = f.c(lamp, index).widget();
+    const QObjectList& siblings = w->parentWidget()->children();
+    const char* other = QByteArray(lamp) == "imgOpen" ? "imgNotOpen" : "imgOpen";
+    return siblings.indexOf(w) > siblings.indexOf(f.c(other, index).widget());
+}
 
 void TerminalTest::SetUp() {
     ASSERT_TRUE(target_.ok());

@@ -18,6 +18,10 @@
 
 namespace vrq {
 
+// Whether the COM Tool's lamp `lamp` ("imgOpen" or "imgNotOpen") of page
+// `index` is the one in front.
+bool lamp_in_front(Form& f, const char* lamp, int index);
+
 class TerminalTest : public ::testing::Test {
   protected:
     static constexpr int kTerminalComm = 3;

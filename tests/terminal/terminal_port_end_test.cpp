@@ -1,9 +1,7 @@
 // How the COM Tool's port ends: a device that goes away under it, a close
 // with bytes still queued, and quitting the program.
-#include <QFile>
-#include <QTemporaryDir>
-
 #include "link/port_control.h"
+#include "support/device_link.h"
 #include "support/qt_printers.h"
 #include "support/user_input.h"
 #include "terminal/com_tool_port.h"
@@ -34,12 +32,10 @@ class TerminalPortEnd : public TerminalTest {
 // log says so once, and a send afterwards reports the port that will not
 // open.
 TEST_F(TerminalPortEnd, ALostDeviceClosesThePortAsCloseComDoes) {
-    // The device node as udev makes it for an adapter, and removes it when
-    // the adapter is pulled (a pseudo-terminal's own number is soon reused).
-    QTemporaryDir dev;
-    const QString path = dev.filePath("ttyUSB0");
-    ASSERT_TRUE(QFile::link(device().device_path(), path));
-    h_.settings.put("Ports", QString("COM%1").arg(kTerminalComm), path);
+    testsupport::DeviceLink node(device().device_path());
+    ASSERT_TRUE(node.ok());
+    node.install(h_.settings, kTerminalComm);
+    const QString path = node.path();
     c("combCommPort").set_list_index(kTerminalComm - 1);  // the Step 3 lamp follows too
     open_terminal();
     c("texSend").set_text("55");
@@ -51,7 +47,7 @@ TEST_F(TerminalPortEnd, ALostDeviceClosesThePortAsCloseComDoes) {
     receive_on_device(2);
 
     device().unplug();
-    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(node.remove());
     ASSERT_TRUE(
         testsupport::pump_until([&] { return c("comOpenCOM", 0).caption() == "Open COM"; }, 2000));
     run_for(300);  // the sends' ticks would have come by now

@@ -1,5 +1,7 @@
 // The COM Tool's port: its number and format, the lamps and captions, the
 // receiver's mode, and how it yields the port to a programming job.
+#include <QSerialPort>
+
 #include "link/port_control.h"
 #include "shell/ui_state.h"
 #include "terminal/com_tool_port.h"
@@ -7,13 +9,6 @@
 
 namespace vrq {
 namespace {
-
-bool lamp_in_front(Form& f, const char* lamp, int index) {
-    QWidget* w = f.c(lamp, index).widget();
-    const QObjectList& siblings = w->parentWidget()->children();
-    const char* other = QByteArray(lamp) == "imgOpen" ? "imgNotOpen" : "imgOpen";
-    return siblings.indexOf(w) > siblings.indexOf(f.c(other, index).widget());
-}
 
 TEST_F(TerminalTest, OpenAndCloseFollowTheCombosAndSwitchTheReceiver) {
     open_terminal();
@@ -110,6 +105,23 @@ TEST_F(TerminalTest, APortThatWillNotOpenGivesItsReasonOnceAndStopsTheSends) {
     press("comOpenCOM", 0);
     EXPECT_EQ(h_.dialogs.messages().size(), 1);
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+}
+
+// Another copy of the program holds the COM Tool's device: the message
+// sends the user to that program, not to the device's access rights; once
+// it lets go, the port opens.
+TEST_F(TerminalTest, ADeviceAnotherCopyHoldsIsReportedInUse) {
+    QSerialPort other_copy;
+    other_copy.setPortName(device().device_path());
+    ASSERT_TRUE(other_copy.open(QIODevice::ReadWrite)) << other_copy.errorString().toStdString();
+    press("comOpenCOM", 0);
+    EXPECT_EQ(h_.dialogs.messages(),
+              QStringList{QStringLiteral("COM%1 (%2): The device is in use by another program")
+                              .arg(kTerminalComm)
+                              .arg(device().device_path())});
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    other_copy.close();
+    open_terminal();
 }
 
 // A programming job on another port while the terminal repeats a text: the

@@ -1,0 +1,85 @@
+// A device that goes away while the COM Tool holds its port and sends
+// nothing: only the read path can notice it.
+#include <ostream>
+
+#include "link/port_control.h"
+#include "support/device_link.h"
+#include "support/qt_printers.h"
+#include "terminal/com_tool_port.h"
+#include "terminal_fixture.h"
+
+namespace vrq {
+namespace {
+
+enum class Loss {
+    OtherEndCloses,  // the pty's master side closes under the program
+    TtyHangsUp,      // TIOCVHANGUP, as a USB serial driver does on unplug
+};
+
+struct LossCase {
+    const char* label;
+    Loss loss;
+    bool port_box_moved;  // the COM Tool's port box changed after Open COM
+};
+
+// Test names and failure lines show a case by its label.
+void PrintTo(const LossCase& loss_case, std::ostream* out) {
+    *out << loss_case.label;
+}
+
+class IdlePortLost : public TerminalTest, public ::testing::WithParamInterface<LossCase> {
+  protected:
+    QStringList log_lines() { return c("textMsg").text().split("\r\n"); }
+};
+
+// Step 3 and the COM Tool on one port, Open COM, nothing sent; the device
+// goes and udev removes its node. The log says so once, and the port is
+// shown closed everywhere: the COM Tool's captions and lamps, and the
+// Step-3 lamp, also when the COM Tool's box names another port by then
+// (that box counts only at the next open).
+TEST_P(IdlePortLost, OneLineAndThePortShownClosed) {
+    const LossCase& k = GetParam();
+    testsupport::DeviceLink node(device().device_path());
+    ASSERT_TRUE(node.ok());
+    node.install(h_.settings, kTerminalComm);
+    c("combCommPort").set_list_index(kTerminalComm - 1);
+    open_terminal();
+    ASSERT_TRUE(port_shown_open(f()));
+    if (k.port_box_moved) c("com_Debug_COM").set_list_index(0);
+    device().send("idle");
+    ASSERT_TRUE(box_shows("69 64 6C 65 ")) << box().toStdString();  // "idle", in hex
+
+    if (k.loss == Loss::TtyHangsUp) {
+        if (!device().hang_up_tty()) GTEST_SKIP() << "TIOCVHANGUP needs CAP_SYS_ADMIN";
+    } else {
+        device().unplug();
+    }
+    ASSERT_TRUE(node.remove());
+    ASSERT_TRUE(
+        testsupport::pump_until([&] { return c("comOpenCOM", 0).caption() == "Open COM"; }, 2000))
+        << c("textMsg").text().toStdString();
+    run_for(300);  // a second report would have come by now
+
+    const QString lost = "The serial port " + node.path() + " was lost.";
+    EXPECT_EQ(log_lines().count(lost), 1) << c("textMsg").text().toStdString();
+    EXPECT_FALSE(f().port.is_open());
+    for (int page = 0; page <= 2; ++page) {
+        EXPECT_EQ(c("comOpenCOM", page).caption(), "Open COM") << page;
+        EXPECT_TRUE(lamp_in_front(f(), "imgNotOpen", page)) << page;
+    }
+    EXPECT_FALSE(port_shown_open(f())) << "the Step-3 lamp";
+    EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
+    EXPECT_TRUE(device().received().isEmpty()) << "the COM Tool sent nothing";
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalPortLost, IdlePortLost,
+    ::testing::Values(LossCase{"OtherEndCloses", Loss::OtherEndCloses, false},
+                      LossCase{"TtyHangsUp", Loss::TtyHangsUp, false},
+                      LossCase{"OtherEndClosesAfterThePortBoxMoved", Loss::OtherEndCloses, true},
+                      LossCase{"TtyHangsUpAfterThePortBoxMoved", Loss::TtyHangsUp, true}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace vrq
