@@ -328,6 +328,18 @@ const Damage kDamages[] = {
 
 class Refused : public ProjectTest, public ::testing::WithParamInterface<Damage> {};
 
+// The project name box names `project`, and Save Project File offers to
+// save over that file (the dialog is cancelled).
+void expect_save_offers(testsupport::FormHarness& harness, const QString& project) {
+    Form& g = *harness.form;
+    EXPECT_EQ(g.c("texBatchFileName").text(), project);
+    harness.dialogs.clear();
+    testsupport::press(g, "comSaveBatchFile");
+    ASSERT_EQ(harness.dialogs.shown().size(), 1u);
+    const platform::FileDialogRequest& offered = harness.dialogs.shown().front().request;
+    EXPECT_EQ(QDir(offered.initial_dir).filePath(offered.file_name), project);
+}
+
 TEST_P(Refused, ShowsItsMessageAndChangesNothing) {
     // The window that opens the damaged file holds another project, locked.
     apply("VRQ44N79");
@@ -354,12 +366,35 @@ TEST_P(Refused, ShowsItsMessageAndChangesNothing) {
     open_project(other, bad);
     EXPECT_EQ(other.dialogs.messages(), QStringList{GetParam().message});
     EXPECT_EQ(picture_of(g), before);
-    EXPECT_EQ(g.c("texBatchFileName").text(), bad);
+    expect_save_offers(other, held);
     EXPECT_FALSE(operation_blocked(g));
 }
 
 INSTANTIATE_TEST_SUITE_P(DamagedFiles, Refused, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A project file that cannot be read (gone since it was chosen) changes
+// nothing either.
+TEST_F(ProjectTest, AProjectThatCannotBeReadChangesNothing) {
+    apply("VRQ44N79");
+    open_image(test_image(900, 7));
+    const QString held = save_project("held.VRQ");
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, held);
+    ASSERT_TRUE(g.project.project_locked);
+    const ProjectPicture before = picture_of(g);
+    other.dialogs.clear();
+
+    const QString gone = path("gone.VRQ");
+    open_project(other, gone);
+    const QStringList shown = other.dialogs.messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().startsWith("Can not read the project file:\r\n" + gone))
+        << shown.front().toStdString();
+    EXPECT_EQ(picture_of(g), before);
+    expect_save_offers(other, held);
+}
 
 // Values that no control can take leave that control as the model's panel
 // starts it; the rest of the project loads.
