@@ -7,8 +7,6 @@ namespace vrq {
 
 namespace {
 
-constexpr std::int32_t kMinimumLastAddress = 511;
-
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -12,6 +12,11 @@
 
 namespace vrq {
 
+// A load never ends below this address: a shorter file still fills the
+// buffer up to it, and no model's areas end below it, so the range rules
+// never cut a load back further.
+constexpr std::int32_t kMinimumLastAddress = 511;
+
 // True when the file name's suffix is ".hex", in any case ("app.HEX.bin" is not).
 bool has_hex_suffix(const QString& path);
 // True when the file's name, upper-cased, contains ".VRQ" ("line.VRQ",

@@ -2,7 +2,9 @@
 
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace platform {
@@ -13,12 +15,18 @@ const QString& application_title() {
 }
 
 QStringList qt_name_filters(const QString& filter) {
+    static const QRegularExpression kSeparators(QStringLiteral("[;\\s]+"));
     const QStringList parts = filter.split('|');
     QStringList result;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts[i];
-        const QString patterns = QString(parts[i + 1]).replace(';', ' ');
-        result << (description.contains('(') ? description : description + " (" + patterns + ")");
+        QStringList patterns = parts[i + 1].split(kSeparators, Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            // Every file to the user; to Qt every name with a dot in it.
+            if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        }
+        const QString description = parts[i].trimmed();
+        result << (description.isEmpty() ? QString() : description + ' ') + '(' +
+                      patterns.join(' ') + ')';
     }
     return result;
 }
@@ -55,6 +63,26 @@ QMessageBox::StandardButton standard_button(Answer answer) {
 }
 
 }  // namespace
+
+void prepare_file_dialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setWindowTitle(request.title);
+    // The user reads each filter's description as the program words it; the
+    // brackets that Qt matches stay out of sight.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    const QStringList filters = qt_name_filters(request.filter);
+    dialog.setNameFilters(filters);
+    const QString chosen = selected_filter(request, filters);
+    if (!chosen.isEmpty()) dialog.selectNameFilter(chosen);
+    const QString start = start_path(request);
+    if (start.isEmpty()) return;
+    const QFileInfo info(start);
+    if (info.isDir()) {
+        dialog.setDirectory(start);
+    } else {
+        dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+}
 
 Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
                                Icon icon, Answer default_answer) {
@@ -101,18 +129,27 @@ Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QStri
     }
 }
 
+namespace {
+
+QString run_file_dialog(QWidget* parent, const FileDialogRequest& request,
+                        QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    prepare_file_dialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+}  // namespace
+
 QString QtDialogs::open_file(const FileDialogRequest& request) {
-    const QStringList filters = qt_name_filters(request.filter);
-    QString chosen = selected_filter(request, filters);
-    return QFileDialog::getOpenFileName(parent_, request.title, start_path(request),
-                                        filters.join(";;"), &chosen);
+    return run_file_dialog(parent_, request, QFileDialog::AcceptOpen);
 }
 
 QString QtDialogs::save_file(const FileDialogRequest& request) {
-    const QStringList filters = qt_name_filters(request.filter);
-    QString chosen = selected_filter(request, filters);
-    return QFileDialog::getSaveFileName(parent_, request.title, start_path(request),
-                                        filters.join(";;"), &chosen);
+    return run_file_dialog(parent_, request, QFileDialog::AcceptSave);
 }
 
 Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const QString& title,

@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -17,8 +18,9 @@ enum class Icon { None, Information, Exclamation, Critical, Question };
 enum class Answer { Ok, Yes, No, Cancel };
 
 // An open or save dialog as the program describes it. The filter is in the
-// form "HEX file (*.hex)|*.hex|All files (*.*)|*.*"; filter_index counts
-// the filter pairs from 1.
+// form "HEX file (*.hex)|*.hex|All files (*.*)|*.*": pairs of the text the
+// user reads and the patterns, joined by ";", that the files must match.
+// filter_index counts the pairs from 1.
 struct FileDialogRequest {
     QString title;
     QString filter;
@@ -55,8 +57,17 @@ class Dialogs {
 
 const QString& application_title();
 
-// "HEX file (*.hex)|*.hex|All (*.*)|*.*" -> Qt's "HEX file (*.hex);;All (*.*)".
+// One Qt name filter per pair of `filter`: its description, then its own
+// patterns in brackets, the only part Qt matches ("*.*" becomes "*", which
+// also takes names without a dot). "(*.hex, *.bin)|*.hex;*.bin" gives
+// "(*.hex, *.bin) (*.hex *.bin)": a description may hold brackets of its
+// own, and Qt reads the last ones.
 QStringList qt_name_filters(const QString& filter);
+
+// Sets up an open or save dialog as `request` describes it: title, filters
+// (the user reads the descriptions alone), the chosen filter, the folder and
+// the preset name.
+void prepare_file_dialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 class QtDialogs : public Dialogs {
   public:

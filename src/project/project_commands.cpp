@@ -197,6 +197,8 @@ void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& ima
 // cannot be applied after all (its lookup has said so; nothing changed).
 bool apply_project(Form& f, const QString& project, const ProjectRead& read) {
     if (!apply_model(f, read.model)) return false;
+    // The next Open and Save Project File start from this project.
+    f.c("texBatchFileName").set_text(project);
     f.c("Label2", 6).set_caption(QStringLiteral("MCU Type: ") + f.c("txtDevice").text());
 
     // The serial-number boxes are filled before their check box is ticked,
@@ -320,7 +322,6 @@ void comOpenBatchFile_click(Form& f) {
 void load_project_file(Form& f, const QString& path) {
     if (operation_blocked(f) || f.buffers.load_running) return;
     const QString name = path.trimmed();
-    f.c("texBatchFileName").set_text(name);
     // Busy while the project is applied: no download, Test Option or file
     // watcher runs on a half-applied project.
     const RunningOperation running(f);

@@ -21,10 +21,12 @@ void comSaveBatchFile_click(Form& f);
 void comOpenBatchFile_click(Form& f);
 
 // Opens the project file at `path`. The whole file is read and checked
-// first; a file that is refused shows its message and changes nothing but
-// the project name box. Otherwise the model is applied as a tree pick
-// applies it, the header and the options are restored, both images are put
-// into their buffers and the options are locked. The window stays busy
+// first; a file that is refused shows its message and changes nothing, the
+// project name box included (Save Project File must not offer to overwrite
+// the refused file). Otherwise the project name box names the file, the
+// model is applied as a tree pick applies it, the header and the options
+// are restored, both images are put into their buffers and the options are
+// locked. The window stays busy
 // for the whole load. Does nothing while an operation runs.
 void load_project_file(Form& f, const QString& path);
 

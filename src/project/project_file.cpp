@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "buffers/image_loader.h"
 #include "chipdb/chip_lookup.h"
 
 namespace vrq {
@@ -305,6 +306,14 @@ ProjectRead read_project_file(const QByteArray& bytes, const ChipTable& chip_tab
         lines.at(code_line), code_sum ? code_sum->value : QStringLiteral("0"), code_capacity);
     if (!code) {
         out.fault = ProjectFault::CodeImage;
+        return out;
+    }
+    // Every load leaves the code buffer holding at least addresses 0 to
+    // kMinimumLastAddress, and an opened project gives back the image it
+    // saved, so no saved code image is shorter. A shorter one was cut inside
+    // the zero bytes that end it, which keeps its sum.
+    if (code->size() < static_cast<std::size_t>(kMinimumLastAddress) + 1) {
+        out.fault = ProjectFault::Incomplete;
         return out;
     }
     out.code = std::move(*code);

@@ -8,7 +8,14 @@
 // loaded, a line end follows and then "Data_File_Begin:",
 // "data_buffer_check_sum:  <sum>", the EEPROM image line and
 // "Data_File_End", each ending in CR LF. So a line end after the code image
-// that is not followed by a whole EEPROM section marks a file cut short.
+// that is not followed by a whole EEPROM section marks a file cut short, and
+// so does a code image of fewer than 512 bytes, which no load leaves. A cut
+// right after the code image's digits, or inside the zero bytes that end it
+// once 512 bytes are left, reads as a whole file: the format has no length
+// and no mark of an EEPROM section before its line end. (The header's data
+// check sum is no such mark: a file may carry one without an EEPROM section,
+// saved after a byte of the EEPROM view was edited while no EEPROM file was
+// loaded, or by a writer that kept the sum of an EEPROM image it refused.)
 // Lines may also end in LF or a lone CR. Older files have no "VER" line and
 // name their header lines after the controls they were read from. A file
 // that an editor saved again as UTF-8 starts with a byte-order mark, which

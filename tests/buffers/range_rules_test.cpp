@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <set>
 
 #include "buffers/buffers_state.h"
+#include "buffers/image_loader.h"
 #include "buffers/range_rules.h"
 #include "chipdb/chip_lookup.h"
 #include "chipdb/chip_table.h"
+#include "chipdb/model_rules.h"
 
 #include "support/qt_printers.h"
 
@@ -238,6 +242,47 @@ TEST(ModelFacts, EEPROMBufferAndRangeEndFollowTheChipTable) {
     EXPECT_TRUE(has_EEPROM_buffer(m));
     m.no_EEPROM_buffer = true;
     EXPECT_FALSE(has_EEPROM_buffer(m));
+}
+
+// A project's code image is never shorter than 512 bytes, because no load
+// leaves less: the loaders end a load at address 511 at the least, and no
+// model's rules cut it back further. Tried for every model of the chip
+// table with files that end at 511 and just past each of the model's bounds.
+TEST(ModelFacts, NoModelCutsACodeLoadBelowAddress511) {
+    EXPECT_EQ(kMinimumLastAddress, 511);
+    ChipTable table;
+    load_chip_table(table);
+    int models = 0;
+    for (int series = 0; series < ChipTable::kSeriesCount; ++series) {
+        for (int row = 0; row < ChipTable::kRowCount; ++row) {
+            const QString name = table.cell(series, row, ChipTable::MCU_type);
+            const std::optional<ChipRowRef> found = find_MCU_type(table, name);
+            // A name on several rows is the model of its first row.
+            if (!found || found->series != series || found->row != row) continue;
+            ModelRecord m;
+            int block = 0;
+            ASSERT_TRUE(lookup_MCU_by_type(table, name, m, block)) << name.toStdString();
+            m.file_limit = code_area_limits(m, name).file_limit;
+            const LoadModel model = make_load_model(m, name, shown_code_range_end(m, name));
+            std::set<std::int64_t> lasts = {511, 0x12000};
+            for (const std::int64_t bound :
+                 {std::int64_t{m.AP_end}, std::int64_t{model.range_end},
+                  std::int64_t{m.file_limit} - 1, std::int64_t{m.EEPROM_start},
+                  std::int64_t{m.EEPROM_end}, std::int64_t{m.ISP_start}, std::int64_t{m.ISP_end}}) {
+                lasts.insert(std::clamp<std::int64_t>(bound + 1, 511, 0x12000));
+            }
+            for (const std::int64_t last : lasts) {
+                for (const LoaderKind loader : {LoaderKind::Binary, LoaderKind::Hex}) {
+                    const int end = static_cast<int>(last);
+                    FileBuffer b = loaded("AP_FILE", {0, end}, end);
+                    apply_range_rules(b, model, loader);
+                    EXPECT_GE(b.last_address, 511) << name.toStdString() << " " << end;
+                }
+            }
+            ++models;
+        }
+    }
+    EXPECT_GT(models, 100);
 }
 
 }  // namespace

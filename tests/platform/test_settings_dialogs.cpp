@@ -101,13 +101,6 @@ TEST(Dialogs, ScriptedDialogsRecordTheDefaultButton) {
     EXPECT_EQ(d.shown()[2].buttons, platform::Buttons::YesNo);
 }
 
-TEST(Dialogs, FilterTextBecomesQtFilters) {
-    EXPECT_EQ(platform::qt_name_filters("HEX file (*.hex)|*.hex|All files (*.*)|*.*"),
-              (QStringList{"HEX file (*.hex)", "All files (*.*)"}));
-    EXPECT_EQ(platform::qt_name_filters("Binary|*.bin;*.BIN"),
-              (QStringList{"Binary (*.bin *.BIN)"}));
-}
-
 TEST(System, BeepsAreCountedAndTimeIsFormatted) {
     platform::reset_beep_count();
     platform::beep();

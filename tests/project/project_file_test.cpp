@@ -57,17 +57,27 @@ TEST(ProjectHeader, SplitsAtTheFirstColonAndEndsAtEnd) {
     EXPECT_EQ(end, -1);
 }
 
+// The shortest code image a load leaves: bytes 0 to 511, here 01 02 and zeros.
+const QByteArray kCode = "0102" + QByteArray(2 * 510, '0');
+
+Bytes code_bytes() {
+    Bytes bytes(512, 0);
+    bytes[0] = 1;
+    bytes[1] = 2;
+    return bytes;
+}
+
 class ProjectRead_ : public ::testing::Test {
   protected:
     void SetUp() override { load_chip_table(table); }
 
     // A series-1 project (no option lines) whose first line and tail are given.
-    QByteArray file(const QString& first, const QByteArray& tail = "0102") {
+    QByteArray file(const QString& first, const QByteArray& tail = kCode) {
         return (first + "\r\nMCU_Type: VRQ16RJ843KT\r\nbuffer_check_sum:  3\r\nEND\r\n")
                    .toLatin1() +
                tail;
     }
-    ProjectRead read(const QByteArray& bytes) { return read_project_file(bytes, table, 16, 8); }
+    ProjectRead read(const QByteArray& bytes) { return read_project_file(bytes, table, 1024, 8); }
 
     ChipTable table;
 };
@@ -78,7 +88,7 @@ TEST_F(ProjectRead_, VersionsFromOneTwoOnLoad) {
         EXPECT_EQ(r.fault, ProjectFault::None) << version;
         EXPECT_FALSE(r.old_format);
         EXPECT_EQ(r.model, "VRQ16RJ843KT");
-        EXPECT_EQ(r.code, (Bytes{1, 2}));
+        EXPECT_EQ(r.code, code_bytes());
     }
     for (const char* version : {"VER: 1.1", "VER: ", "VER: 1.2a"}) {
         EXPECT_EQ(read(file(version)).fault, ProjectFault::OldVersion) << version;
@@ -97,38 +107,69 @@ TEST_F(ProjectRead_, WhatFollowsTheCodeImage) {
     // A line end starts an EEPROM section, whose image line ends in a line
     // end of its own: anything less is a file cut short.
     for (const char* tail :
-         {"0102\r\n", "0102\r", "0102\n", "0102\r\n\r\n", "0102\r\nData_File_Begin:\r\n",
-          "0102\r\nData_File_Begin:\r\nsum:  255\r\n",
-          "0102\r\nData_File_Begin:\r\nsum:  255\r\nFF"}) {
-        EXPECT_EQ(read(file("VER: 1.2", tail)).fault, ProjectFault::Incomplete) << tail;
+         {"\r\n", "\r", "\n", "\r\n\r\n", "\r\nData_File_Begin:\r\n",
+          "\r\nData_File_Begin:\r\nsum:  255\r\n", "\r\nData_File_Begin:\r\nsum:  255\r\nFF"}) {
+        EXPECT_EQ(read(file("VER: 1.2", kCode + tail)).fault, ProjectFault::Incomplete) << tail;
     }
     // So is a file that ends at its "END" line.
     EXPECT_EQ(read(file("VER: 1.2", "")).fault, ProjectFault::Incomplete);
     QByteArray at_end = file("VER: 1.2", "");
     at_end.chop(2);
     EXPECT_EQ(read(at_end).fault, ProjectFault::Incomplete);
-    for (const char* tail : {"0102\r\nData_File_Begin:\r\nsum:  255\r\nFF\r",
-                             "0102\r\nData_File_Begin:\r\nsum:  255\r\nFF\r\nData_Fi"}) {
-        const ProjectRead whole = read(file("VER: 1.2", tail));
+    for (const char* tail : {"\r\nData_File_Begin:\r\nsum:  255\r\nFF\r",
+                             "\r\nData_File_Begin:\r\nsum:  255\r\nFF\r\nData_Fi"}) {
+        const ProjectRead whole = read(file("VER: 1.2", kCode + tail));
         EXPECT_EQ(whole.fault, ProjectFault::None) << tail;
         EXPECT_EQ(whole.eeprom, (Bytes{0xFF})) << tail;
     }
     // The section's first line is not read; the sum stands after the colon.
-    const ProjectRead r = read(file("VER: 1.2", "0102\r\nanything\r\nsum:  255 \r\nFF\r\n"));
+    const ProjectRead r = read(file("VER: 1.2", kCode + "\r\nanything\r\nsum:  255 \r\nFF\r\n"));
     EXPECT_EQ(r.fault, ProjectFault::None);
     EXPECT_EQ(r.eeprom, (Bytes{0xFF}));
-    EXPECT_EQ(read(file("VER: 1.2", "0102\r\nData_File_Begin:\r\n255\r\nFF\r\n")).fault,
+    EXPECT_EQ(read(file("VER: 1.2", kCode + "\r\nData_File_Begin:\r\n255\r\nFF\r\n")).fault,
               ProjectFault::EEPROMImage);
     EXPECT_EQ(read(file("VER: 1.2",
-                        "0102\r\nData_File_Begin:\r\nx: 9\r\n" + QByteArray(18, '1') + "\r\n"))
+                        kCode + "\r\nData_File_Begin:\r\nx: 9\r\n" + QByteArray(18, '1') + "\r\n"))
                   .fault,
               ProjectFault::EEPROMImage)
         << "nine bytes for an eight-byte buffer";
 }
 
+// No load leaves the code buffer holding fewer than 512 bytes, so a shorter
+// code image was cut inside the zero bytes that end it (which keep the sum).
+TEST_F(ProjectRead_, ACodeImageShorterThanEveryLoadLeavesWasCut) {
+    struct Cut {
+        int digits;
+        ProjectFault fault;
+    };
+    const Cut kCuts[] = {
+        {2 * 512, ProjectFault::None},
+        {2 * 512 - 1, ProjectFault::None},  // a single last digit is byte 511
+        {2 * 511, ProjectFault::Incomplete},
+        {2 * 300, ProjectFault::Incomplete},
+        {4, ProjectFault::Incomplete},
+        {3, ProjectFault::CodeImage},  // the 02 is gone: the sum tells first
+    };
+    for (const Cut& cut : kCuts) {
+        const ProjectRead r = read(file("VER: 1.2", kCode.left(cut.digits)));
+        EXPECT_EQ(r.fault, cut.fault) << cut.digits;
+        if (cut.fault == ProjectFault::None) {
+            EXPECT_EQ(r.code, code_bytes()) << cut.digits;
+        }
+    }
+    // The same in an old file, and a cut with an EEPROM section after it.
+    const QByteArray old =
+        "MCU type: VRQ16RJ843KT\r\nbuffer_check_sum:  3\r\nEND\r\n" + kCode.left(600);
+    EXPECT_EQ(read(old).fault, ProjectFault::Incomplete);
+    EXPECT_EQ(
+        read(file("VER: 1.2", kCode.left(600) + "\r\nData_File_Begin:\r\nsum:  255\r\nFF\r\n"))
+            .fault,
+        ProjectFault::Incomplete);
+}
+
 TEST_F(ProjectRead_, LinesEndInCRLFInLFOrInALoneCR) {
     const QByteArray crlf =
-        file("VER: 1.2", "0102\r\nData_File_Begin:\r\nsum:  255\r\nFF\r\nData_File_End\r\n");
+        file("VER: 1.2", kCode + "\r\nData_File_Begin:\r\nsum:  255\r\nFF\r\nData_File_End\r\n");
     for (const char* line_end : {"\r\n", "\n", "\r"}) {
         QByteArray bytes = crlf;
         bytes.replace("\r\n", line_end);
@@ -136,7 +177,7 @@ TEST_F(ProjectRead_, LinesEndInCRLFInLFOrInALoneCR) {
         EXPECT_EQ(r.fault, ProjectFault::None) << int(line_end[0]);
         EXPECT_FALSE(r.old_format);
         EXPECT_EQ(r.model, "VRQ16RJ843KT");
-        EXPECT_EQ(r.code, (Bytes{1, 2}));
+        EXPECT_EQ(r.code, code_bytes());
         EXPECT_EQ(r.eeprom, (Bytes{0xFF}));
     }
 }
@@ -146,7 +187,7 @@ TEST_F(ProjectRead_, TheEdgesOfTheFile) {
     const ProjectRead marked = read("\xEF\xBB\xBF" + file("VER: 1.2"));
     EXPECT_EQ(marked.fault, ProjectFault::None);
     EXPECT_FALSE(marked.old_format);
-    EXPECT_EQ(marked.code, (Bytes{1, 2}));
+    EXPECT_EQ(marked.code, code_bytes());
 
     // Without an "END" line there is no image to read.
     QByteArray no_end = file("VER: 1.2");
@@ -154,12 +195,12 @@ TEST_F(ProjectRead_, TheEdgesOfTheFile) {
     EXPECT_EQ(read(no_end).fault, ProjectFault::NoEnd);
 
     // Without a sum line the image must sum to 0.
-    QByteArray no_sum = file("VER: 1.2", "000000");
+    QByteArray no_sum = file("VER: 1.2", QByteArray(2 * 512, '0'));
     no_sum.replace("buffer_check_sum:  3\r\n", "");
     const ProjectRead zeros = read(no_sum);
     EXPECT_EQ(zeros.fault, ProjectFault::None);
-    EXPECT_EQ(zeros.code, (Bytes{0, 0, 0}));
-    no_sum.replace("000000", "000001");
+    EXPECT_EQ(zeros.code, Bytes(512, 0));
+    no_sum[no_sum.size() - 1] = '1';
     EXPECT_EQ(read(no_sum).fault, ProjectFault::CodeImage);
 }
 

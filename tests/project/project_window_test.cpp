@@ -328,6 +328,18 @@ const Damage kDamages[] = {
 
 class Refused : public ProjectTest, public ::testing::WithParamInterface<Damage> {};
 
+// The project name box names `project`, and Save Project File offers to
+// save over that file (the dialog is cancelled).
+void expect_save_offers(testsupport::FormHarness& harness, const QString& project) {
+    Form& g = *harness.form;
+    EXPECT_EQ(g.c("texBatchFileName").text(), project);
+    harness.dialogs.clear();
+    testsupport::press(g, "comSaveBatchFile");
+    ASSERT_EQ(harness.dialogs.shown().size(), 1u);
+    const platform::FileDialogRequest& offered = harness.dialogs.shown().front().request;
+    EXPECT_EQ(QDir(offered.initial_dir).filePath(offered.file_name), project);
+}
+
 TEST_P(Refused, ShowsItsMessageAndChangesNothing) {
     // The window that opens the damaged file holds another project, locked.
     apply("VRQ44N79");
@@ -354,12 +366,35 @@ TEST_P(Refused, ShowsItsMessageAndChangesNothing) {
     open_project(other, bad);
     EXPECT_EQ(other.dialogs.messages(), QStringList{GetParam().message});
     EXPECT_EQ(picture_of(g), before);
-    EXPECT_EQ(g.c("texBatchFileName").text(), bad);
+    expect_save_offers(other, held);
     EXPECT_FALSE(operation_blocked(g));
 }
 
 INSTANTIATE_TEST_SUITE_P(DamagedFiles, Refused, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A project file that cannot be read (gone since it was chosen) changes
+// nothing either.
+TEST_F(ProjectTest, AProjectThatCannotBeReadChangesNothing) {
+    apply("VRQ44N79");
+    open_image(test_image(900, 7));
+    const QString held = save_project("held.VRQ");
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, held);
+    ASSERT_TRUE(g.project.project_locked);
+    const ProjectPicture before = picture_of(g);
+    other.dialogs.clear();
+
+    const QString gone = path("gone.VRQ");
+    open_project(other, gone);
+    const QStringList shown = other.dialogs.messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().startsWith("Can not read the project file:\r\n" + gone))
+        << shown.front().toStdString();
+    EXPECT_EQ(picture_of(g), before);
+    expect_save_offers(other, held);
+}
 
 // Values that no control can take leave that control as the model's panel
 // starts it; the rest of the project loads.
@@ -840,11 +875,11 @@ TEST_F(ProjectTest, ModifyLeavesATickedSerialNumberGroupClosed) {
 // A project cut short: after each line end (after its CR, and after its CR
 // LF) and at points inside its last lines. Each cut is refused with nothing
 // changed, or it loads the whole project. A cut exactly at the end of the
-// code image's digits, or one inside them that drops only zero bytes, reads
-// as a whole file without an EEPROM image: the format cannot tell them apart
-// (the data check-sum line is no sign of an EEPROM image, see
-// ADataCheckSumWithoutAnEEPROMImageLoadsAndIsSavedAgain). So the code file
-// here fills its image to the last byte, and those cuts are left out.
+// code image's digits, or one inside them that drops only zero bytes and
+// leaves 512 bytes or more, reads as a whole file without an EEPROM image:
+// the format cannot tell them apart (see ACutInsideTheZerosThatEndTheCodeImage
+// and ADataCheckSumWithoutAnEEPROMImageLoadsAndIsSavedAgain). So the code
+// file here fills its image to the last byte, and those cuts are left out.
 TEST_F(ProjectTest, AProjectCutShortIsRefusedOrLoadsWhole) {
     apply("VRQ49M8974KT");
     const std::vector<std::uint8_t> code = test_image(1024, 30);
@@ -903,9 +938,191 @@ TEST_F(ProjectTest, AProjectCutShortIsRefusedOrLoadsWhole) {
     }
 }
 
+// A 10-byte program is saved as 512 bytes, as the loaders fill the code
+// buffer to address 511. A cut inside its zero bytes keeps the sum: it is
+// refused while fewer than 512 bytes are left, and from there on it reads as
+// a whole file, which has lost its EEPROM image with the line end.
+TEST_F(ProjectTest, ACutInsideTheZerosThatEndTheCodeImage) {
+    apply("VRQ49M8974KT");
+    open_image(test_image(10, 50));
+    open_image(test_image(10, 51), false);
+    const QByteArray full = read_file(save_project("ten.VRQ"));
+    const int code_line = full.indexOf("\r\nEND\r\n") + 7;
+    ASSERT_EQ(full.indexOf("\r\n", code_line) - code_line, 2 * 512);
+    ASSERT_EQ(full.mid(code_line + 20, 2 * 502), QByteArray(2 * 502, '0'));
+
+    testsupport::FormHarness& other = fresh_window();
+    Form& g = *other.form;
+    open_project(other, path("ten.VRQ"));
+    ASSERT_EQ(other.dialogs.messages(), QStringList());
+    const ProjectPicture whole = picture_of(g);
+    ASSERT_TRUE(whole.eeprom_loaded);
+
+    ASSERT_TRUE(QDir(files.path()).mkdir("cuts"));
+    for (const int digits : {20, 600, 2 * 511}) {
+        SCOPED_TRACE(digits);
+        other.dialogs.clear();
+        open_project(other, write_file("cuts/ten.VRQ", full.left(code_line + digits)));
+        EXPECT_EQ(other.dialogs.messages(), QStringList{kIncomplete});
+        EXPECT_EQ(picture_of(g), whole);
+    }
+    for (const int digits : {2 * 511 + 1, 2 * 512}) {
+        SCOPED_TRACE(digits);
+        other.dialogs.clear();
+        open_project(other, write_file("cuts/ten.VRQ", full.left(code_line + digits)));
+        EXPECT_EQ(other.dialogs.messages(), QStringList());
+        const ProjectPicture opened = picture_of(g);
+        EXPECT_EQ(opened.code, whole.code);
+        EXPECT_EQ(opened.code_high, 511);
+        EXPECT_FALSE(opened.eeprom_loaded);
+    }
+}
+
+// Every project the window saves opens again with the same images, whatever
+// the buffers went through before: no file loaded into one of them, a model
+// change, a file loaded over another with and without "Clear Buffer before",
+// an EEPROM byte edited or an EEPROM serial number ticked with no EEPROM file.
+TEST_F(ProjectTest, EveryProjectTheWindowSavesOpensAgain) {
+    struct Scenario {
+        const char* label;
+        std::function<void(testsupport::FormHarness&)> make;
+        std::size_t code_size;  // of the saved code image
+        bool eeprom;            // an EEPROM image is saved
+        QStringList messages;   // shown when the project opens again
+    };
+    int file_count = 0;
+    // Loads `size` bytes from a binary file of its own into the code or EEPROM buffer.
+    const auto load = [&](testsupport::FormHarness& w, std::size_t size, bool code) {
+        const std::vector<std::uint8_t> bytes = test_image(size, 60 + file_count);
+        const QString file = write_file(QStringLiteral("image%1.bin").arg(++file_count),
+                                        QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<qsizetype>(bytes.size())));
+        w.dialogs.choose_file(file);
+        press(*w.form, code ? "comLoadFile" : "comLoadDataFile");
+    };
+    const auto model = [](testsupport::FormHarness& w, const char* name) {
+        ASSERT_TRUE(apply_model(*w.form, name));
+    };
+    const Scenario kScenarios[] = {
+        {"CodeFileOnly", [&](testsupport::FormHarness& w) { load(w, 10, true); }, 512, false, {}},
+        {"CodeAndEEPROMFiles",
+         [&](testsupport::FormHarness& w) {
+             load(w, 10, true);
+             load(w, 10, false);
+         },
+         512,
+         true,
+         {}},
+        {"EEPROMFileWithoutACodeFile",
+         [&](testsupport::FormHarness& w) { load(w, 10, false); },
+         1024,
+         true,
+         {}},
+        {"AfterAModelChange",
+         [&](testsupport::FormHarness& w) {
+             load(w, 1000, true);
+             load(w, 3000, false);
+             model(w, "VRQ49M8K71D9");
+             load(w, 10, true);
+         },
+         512,
+         false,
+         {}},
+        {"EEPROMFileAfterAModelChange",
+         [&](testsupport::FormHarness& w) {
+             load(w, 1000, true);
+             model(w, "VRQ49M8K71D9");
+             load(w, 10, false);
+         },
+         1024,
+         true,
+         {}},
+        {"SmallFilesOverLargeWithClearBufferBefore",
+         [&](testsupport::FormHarness& w) {
+             w.form->c("cheClearAP_Buffer").set_value(1);
+             w.form->c("cheClearDataBuffer").set_value(1);
+             load(w, 1000, true);
+             load(w, 3000, false);
+             load(w, 10, true);
+             load(w, 10, false);
+         },
+         512,
+         true,
+         {}},
+        {"SmallFilesOverLargeWithoutClearBufferBefore",
+         [&](testsupport::FormHarness& w) {
+             w.form->c("cheClearAP_Buffer").set_value(0);
+             w.form->c("cheClearDataBuffer").set_value(0);
+             load(w, 1000, true);
+             load(w, 3000, false);
+             load(w, 10, true);
+             load(w, 10, false);
+         },
+         1000,
+         true,
+         {}},
+        {"EEPROMByteEditedWithoutAnEEPROMFile",
+         [&](testsupport::FormHarness& w) {
+             load(w, 10, true);
+             Form& g = *w.form;
+             platform::Control& view = g.c("tetDataFlash2");
+             view.set_selection(static_cast<int>(view.text().indexOf(" 000000   ")) + 10, 1);
+             w.dialogs.answer(platform::Answer::Yes);  // "Update the buffer ?"
+             int key = '5';
+             hex_edit_key_press(g, key, g.buffers.EEPROM_file);
+             ASSERT_EQ(w.dialogs.messages(), QStringList{"Update the buffer ?"});
+             w.dialogs.clear();
+             ASSERT_FALSE(g.buffers.EEPROM_file.loaded);
+             ASSERT_FALSE(g.c("txtDataFileCheckSum").text().isEmpty())
+                 << "a data check sum without an EEPROM image";
+         },
+         512,
+         false,
+         {}},
+        {"EEPROMSerialNumberWithoutAnEEPROMFile",
+         [&](testsupport::FormHarness& w) {
+             load(w, 10, true);
+             w.form->c("texData_Auto_Increase", 0).set_text("0010");
+             w.form->c("cheData_Auto_Increase").set_value(1);
+             ASSERT_TRUE(w.form->buffers.EEPROM_file.loaded);
+         },
+         512,
+         true,
+         {kWarning}},
+    };
+    for (const Scenario& k : kScenarios) {
+        SCOPED_TRACE(k.label);
+        testsupport::FormHarness& saving = fresh_window();
+        Form& s = *saving.form;
+        model(saving, "VRQ49M8974KT");
+        k.make(saving);
+        ASSERT_EQ(saving.dialogs.messages(), QStringList());
+        const ProjectPicture saved = picture_of(s);
+        ASSERT_EQ(saved.code.size(), k.code_size);
+        ASSERT_EQ(saved.eeprom_loaded, k.eeprom);
+        const QString project = save_project(saving, QString::fromLatin1(k.label) + ".VRQ");
+
+        testsupport::FormHarness& opening = fresh_window();
+        Form& g = *opening.form;
+        open_project(opening, project);
+        EXPECT_EQ(opening.dialogs.messages(), k.messages);
+        EXPECT_TRUE(g.project.project_locked);
+        const ProjectPicture opened = picture_of(g);
+        EXPECT_EQ(opened.code, saved.code);
+        EXPECT_EQ(opened.eeprom_loaded, saved.eeprom_loaded);
+        if (saved.eeprom_loaded) {
+            EXPECT_EQ(opened.eeprom, saved.eeprom);
+        }
+        EXPECT_EQ(g.c("txtDataFileCheckSum").text(), s.c("txtDataFileCheckSum").text().trimmed());
+    }
+}
+
 // The data check-sum line of a file without an EEPROM image is shown as the
 // file gives it and written again the same way, and that file opens again:
-// the line is no sign that an EEPROM image follows.
+// the line is no sign that an EEPROM image follows. Writers leave such files
+// (see EEPROMByteEditedWithoutAnEEPROMFile in
+// EveryProjectTheWindowSavesOpensAgain), so a file cut right after its code
+// image cannot be told from them.
 TEST_F(ProjectTest, ADataCheckSumWithoutAnEEPROMImageLoadsAndIsSavedAgain) {
     apply("VRQ49M8974KT");
     open_image(test_image(1000, 40));

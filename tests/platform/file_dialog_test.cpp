@@ -1,0 +1,189 @@
+// The window's file dialogs as Qt shows them: which files each filter lets
+// through, and what the user reads in the list of filters.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/system.h"
+#include "shell/model_selection.h"
+#include "support/event_pump.h"
+#include "support/form_fixture.h"
+#include "support/qt_printers.h"
+
+namespace {
+
+using platform::FileDialogRequest;
+using platform::ScriptedDialogs;
+
+// A window whose program folder is a folder of the test's own.
+class WindowDialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        platform::set_program_folder(folder.path());
+        h.create();
+        h.form->timers.Timer12.set_enabled(false);
+        // A model with an EEPROM buffer, so Open-EEPROM-File is enabled.
+        ASSERT_TRUE(vrq::apply_model(*h.form, "VRQ49M8974KT"));
+        // A range for Save File.
+        h.form->c("txt_Start_Address").set_text("0");
+    }
+    void TearDown() override { platform::set_program_folder(QString()); }
+
+    // The request of the dialog that pressing `button` shows (the dialog is
+    // cancelled).
+    std::optional<FileDialogRequest> request_of(const QString& button, int index = -1) {
+        h.dialogs.clear();
+        testsupport::press(*h.form, button, index);
+        for (const ScriptedDialogs::Shown& s : h.dialogs.shown()) {
+            if (s.kind != ScriptedDialogs::Shown::Message) return s.request;
+        }
+        return std::nullopt;
+    }
+
+    // A code file loaded, as Save Project File asks for one.
+    void load_code_file() {
+        QFile file(folder.filePath("code.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(16, '\x5A'));
+        file.close();
+        h.dialogs.choose_file(file.fileName());
+        testsupport::press(*h.form, "comLoadFile");
+        ASSERT_TRUE(h.form->buffers.file_loaded);
+    }
+
+    QTemporaryDir folder;
+    testsupport::FormHarness h;
+};
+
+// A real file dialog, not the desktop's own, set up as the window asks.
+struct QtFileDialog {
+    explicit QtFileDialog(const FileDialogRequest& request) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        platform::prepare_file_dialog(dialog, request);
+        model = dialog.findChild<QFileSystemModel*>();
+        view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    }
+    // The patterns the dialog matches names with, under each of its filters.
+    std::vector<QStringList> patterns() {
+        std::vector<QStringList> seen;
+        const QStringList filters = dialog.nameFilters();
+        for (const QString& filter : filters) {
+            dialog.selectNameFilter(filter);
+            seen.push_back(model->nameFilters());
+        }
+        return seen;
+    }
+    QStringList descriptions() const {
+        QStringList texts;
+        for (int i = 0; i < types->count(); ++i) texts << types->itemText(i);
+        return texts;
+    }
+    // The names the dialog lists in its folder.
+    QStringList listed() const {
+        QStringList names;
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            names << model->index(r, 0, root).data().toString();
+        names.sort();
+        return names;
+    }
+
+    QFileDialog dialog;
+    QFileSystemModel* model = nullptr;
+    QListView* view = nullptr;
+    QComboBox* types = nullptr;
+};
+
+struct DialogCase {
+    const char* label;
+    const char* button;
+    int index;
+    bool needs_code_file;
+    QStringList descriptions;           // what the user reads, first filter chosen
+    std::vector<QStringList> patterns;  // what Qt matches, filter by filter
+};
+
+TEST_F(WindowDialogs, EachFilterMatchesItsOwnPatterns) {
+    const QStringList images = {"(*.hex, *.bin)", "(*.bin)", "(*.hex)", "All Files (*.*)"};
+    const std::vector<QStringList> image_patterns = {
+        {"*.hex", "*.bin"}, {"*.bin"}, {"*.hex"}, {"*"}};
+    const QStringList projects = {"*.VRQ", "All Files (*.*)"};
+    const std::vector<QStringList> project_patterns = {{"*.VRQ"}, {"*"}};
+    const QStringList binaries = {"(*.bin)", "All Files (*.*)"};
+    const std::vector<QStringList> binary_patterns = {{"*.bin"}, {"*"}};
+    const DialogCase kCases[] = {
+        {"Open-Code-File", "comLoadFile", -1, false, images, image_patterns},
+        {"Open-EEPROM-File", "comLoadDataFile", -1, false, images, image_patterns},
+        {"Open Project File", "comOpenBatchFile", 0, false, projects, project_patterns},
+        {"Open Project File in Step 2", "comOpenBatchFile", 1, false, projects, project_patterns},
+        {"Save Project File", "comSaveBatchFile", -1, true, projects, project_patterns},
+        {"Save File", "comStoreFile", -1, false, binaries, binary_patterns},
+    };
+    for (const DialogCase& k : kCases) {
+        SCOPED_TRACE(k.label);
+        if (k.needs_code_file) load_code_file();
+        const std::optional<FileDialogRequest> request = request_of(k.button, k.index);
+        ASSERT_TRUE(request.has_value());
+        ASSERT_EQ(request->filter_index, 1);
+
+        QtFileDialog shown(*request);
+        ASSERT_NE(shown.model, nullptr);
+        ASSERT_NE(shown.types, nullptr);
+        EXPECT_EQ(shown.descriptions(), k.descriptions);
+        EXPECT_EQ(shown.types->currentIndex(), 0);
+        EXPECT_EQ(shown.model->nameFilters(), k.patterns.front()) << "the filter it opens with";
+        EXPECT_EQ(shown.patterns(), k.patterns);
+    }
+}
+
+// The code dialog opens listing both kinds of image file; "All Files"
+// lists every file, names without a dot too (Save File writes such names).
+TEST_F(WindowDialogs, TheOpenDialogListsHexAndBinFilesFromTheStart) {
+    QTemporaryDir images;
+    ASSERT_TRUE(images.isValid());
+    const QStringList names = {"NOTES", "app.hex", "data.bin", "readme.txt"};
+    for (const QString& name : names) {
+        QFile file(QDir(images.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    std::optional<FileDialogRequest> request = request_of("comLoadFile");
+    ASSERT_TRUE(request.has_value());
+    request->initial_dir = images.path();
+    request->file_name.clear();
+
+    QtFileDialog shown(*request);
+    ASSERT_NE(shown.view, nullptr);
+    shown.dialog.show();
+    EXPECT_TRUE(testsupport::pump_until(
+        [&] {
+            return shown.listed() == QStringList{"app.hex", "data.bin"};
+        },
+        10000))
+        << shown.listed().join(' ').toStdString();
+
+    shown.dialog.selectNameFilter(shown.dialog.nameFilters().last());
+    EXPECT_TRUE(testsupport::pump_until([&] { return shown.listed() == names; }, 10000))
+        << shown.listed().join(' ').toStdString();
+    shown.dialog.close();
+}
+
+TEST(Dialogs, FilterPairsBecomeQtFiltersWithTheirOwnPatterns) {
+    EXPECT_EQ(platform::qt_name_filters("HEX file (*.hex)|*.hex|All files (*.*)|*.*"),
+              (QStringList{"HEX file (*.hex) (*.hex)", "All files (*.*) (*)"}));
+    EXPECT_EQ(platform::qt_name_filters("Binary|*.bin;*.BIN|*.VRQ |*.VRQ"),
+              (QStringList{"Binary (*.bin *.BIN)", "*.VRQ (*.VRQ)"}));
+}
+
+}  // namespace
