@@ -1,5 +1,5 @@
 // A close of the COM Tool's port that waits for its queue: nothing modal
-// opens inside it, and the pointer shows the wait.
+// opens inside it, the pointer shows the wait, and the green lamps end it.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -104,6 +104,35 @@ TEST_F(TerminalClose, TheWaitCursorShowsWhileACloseWaits) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
 }
+
+// Each of the COM Tool's own green lamps (on its page and on the two
+// monitor pages) ends a close that waits for the queue at once, as the
+// Step 3 lamp does: the port is closed when the click returns, and the
+// close does not wait out its 3000 ms.
+class TerminalCloseLamp : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminalCloseLamp, EndsACloseThatWaitsForTheQueue) {
+    const int lamp = GetParam();
+    f().window.show();
+    open_with_a_long_queue();
+    bool closing = false;
+    bool open_after_click = true;
+    after(200, [&] {
+        closing = f().port.closing();
+        QTest::mouseClick(c("imgOpen", lamp).widget(), Qt::LeftButton);
+        open_after_click = f().port.is_open();
+    });
+    const qint64 took = testsupport::elapsed_ms([&] { press("comOpenCOM", 0); });
+    EXPECT_TRUE(closing);
+    EXPECT_FALSE(open_after_click);
+    EXPECT_LT(took, 2000);
+    EXPECT_FALSE(f().port.is_open());
+    for (int k = 0; k <= 2; ++k) EXPECT_EQ(c("comOpenCOM", k).caption(), "Open COM") << k;
+    EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lamps, TerminalCloseLamp, ::testing::Values(0, 1, 2));
 
 }  // namespace
 }  // namespace vrq
