@@ -87,8 +87,8 @@ void stop_too_long(Form& f) {
     // No box may open in the middle of a job, nor a Stop end it: the next
     // step with the terminal's port open says it.
     if (job_running(f)) return;
-    // A port the terminal no longer holds (closed by the step's wait for
-    // the close, say) has nothing left to stop.
+    // A port the terminal no longer holds (the step waited for its close,
+    // say) leaves nothing to stop.
     if (terminal_port_open(f)) {
         comStop_Download_click(f);
         close_terminal_port(f);
@@ -191,8 +191,9 @@ QString release_held_line_break(TerminalState& state) {
 }
 
 void show_terminal_received(Form& f) {
-    // Nothing runs inside a close's wait that could open a box there (the
-    // wait takes no input): the step comes again once the port is closed.
+    // The full box's message must not open inside a close's wait, which
+    // takes no input: while the port closes the step comes back every tick,
+    // and runs once the port is closed.
     if (f.port.closing()) {
         f.timers.TimerDebugDisplay.set_enabled(true);
         return;
