@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTabBar>
 #include <algorithm>
 #include <utility>
@@ -58,25 +57,6 @@ class RunningLoad {
 
   private:
     bool& flag_;
-};
-
-// The hourglass while a file loads.
-class BusyPointer {
-  public:
-    BusyPointer() {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            set_ = true;
-        }
-    }
-    ~BusyPointer() {
-        if (set_) QGuiApplication::restoreOverrideCursor();
-    }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-  private:
-    bool set_ = false;
 };
 
 QString stored_path(Form& f, const char* key) {
@@ -260,7 +240,7 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
     }
 
     const RunningLoad running(f.buffers.load_running);
-    const BusyPointer hourglass;
+    const platform::PointerOverride hourglass(Qt::WaitCursor);  // while the file loads
 
     // The whole file is read before anything changes: a file that cannot be
     // read leaves the buffer, its check sum and `file_loaded` as they were.

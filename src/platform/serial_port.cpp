@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -209,16 +210,24 @@ bool SerialPort::open() {
 
 void SerialPort::close() {
     if (!port_.isOpen()) return;
-    // A close inside a close's wait (Stop, a lost device's ending) does not
-    // wait again.
-    if (!closing_) {
-        const int opened = opened_count_;
-        closing_ = true;
-        drain(kDrainLimitMs, false);
-        closing_ = false;
-        // Closed (or closed and opened again) by whoever ran meanwhile.
-        if (!port_.isOpen() || opened != opened_count_) return;
+    if (closing_) {
+        // A close inside a close's wait (Stop, the green lamp, a lost
+        // device's ending) cuts it short: what is left is dropped, or a
+        // real UART's close(2) would wait for it all the same.
+        discard_output();
+        port_.close();
+        return;
     }
+    const int opened = opened_count_;
+    closing_ = true;
+    const bool drained = drain(kDrainLimitMs, false);
+    closing_ = false;
+    // Closed (or closed and opened again) by whoever ran meanwhile.
+    if (!port_.isOpen() || opened != opened_count_) return;
+    // The limit ran out: a UART driver would hold close(2) until its own
+    // buffer is on the line (up to its closing_wait, 30 s on Debian's
+    // 8250), with the window frozen. What is left is dropped instead.
+    if (!drained) discard_output();
     port_.close();
 }
 
@@ -241,13 +250,17 @@ void SerialPort::drain_output(int limit_ms) {
     drain(limit_ms, true);
 }
 
-void SerialPort::drain(int limit_ms, bool take_input) {
+bool SerialPort::drain(int limit_ms, bool take_input) {
     const int opened = opened_count_;
     const QDeadlineTimer limit(limit_ms);
+    // One gate for the whole wait, put up only when there is something to
+    // wait for.
+    std::optional<InputGate> gate;
     for (;;) {
-        if (!port_.isOpen() || opened != opened_count_) return;
+        if (!port_.isOpen() || opened != opened_count_) return true;
         const double left = output_left_ms();
-        if (left <= 0 || limit.hasExpired()) return;
+        if (left <= 0) return true;
+        if (limit.hasExpired()) return false;
         const int step =
             static_cast<int>(std::min(std::ceil(left), static_cast<double>(limit.remainingTime())));
         // While Qt still holds bytes, each piece it hands to the driver
@@ -256,11 +269,8 @@ void SerialPort::drain(int limit_ms, bool take_input) {
         const auto moved = [this, held] {
             return !port_.isOpen() || (held && port_.bytesToWrite() == 0);
         };
-        if (take_input) {
-            wait_until(moved, step);
-        } else {
-            wait_without_input(moved, step);
-        }
+        if (!take_input && !gate) gate.emplace();
+        wait_until(moved, step);
     }
 }
 

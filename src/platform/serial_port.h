@@ -56,9 +56,10 @@ class SerialPort : public QObject {
     bool open();
     // Lets what was written leave first (as drain_output, at most
     // kDrainLimitMs), so a close never cuts a frame on the line, then
-    // closes. The wait takes no user input but Stop's (wait_without_input),
-    // and the port takes no writes meanwhile; a close called inside it
-    // closes at once.
+    // closes; what the limit left is discarded first, so the system's own
+    // close does not wait for it either. The wait takes no user input but
+    // Stop's (InputGate), and the port takes no writes meanwhile; a close
+    // called inside it discards what is left and closes at once.
     void close();
     // True while a close waits for the written bytes to leave: nothing may
     // start on the port then.
@@ -104,7 +105,8 @@ class SerialPort : public QObject {
 
   private:
     bool apply(const PortSettings& settings);
-    void drain(int limit_ms, bool take_input);
+    // False when the limit ran out with bytes still on their way.
+    bool drain(int limit_ms, bool take_input);
     void note_open_failure(const QString& device, const QString& reason, bool access_refused);
     // Milliseconds until what was written has surely left the port; 0 when
     // nothing is on its way.

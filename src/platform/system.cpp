@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QTime>
 
@@ -57,6 +58,17 @@ QString program_folder() {
 
 void set_program_folder(const QString& folder) {
     program_folder_override = folder;
+}
+
+PointerOverride::PointerOverride(Qt::CursorShape shape) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(shape);
+        set_ = true;
+    }
+}
+
+PointerOverride::~PointerOverride() {
+    if (set_) QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace platform

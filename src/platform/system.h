@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <Qt>
 
 namespace platform {
 
@@ -24,5 +25,19 @@ bool write_file_atomically(const QString& path, const QByteArray& bytes, QString
 QString program_folder();
 // Tests put the program's folder elsewhere; an empty path gives the real one back.
 void set_program_folder(const QString& folder);
+
+// Shows `shape` as the mouse pointer over every window of the program for
+// as long as it lives (nothing without a GUI application); the one created
+// last wins until it goes.
+class PointerOverride {
+  public:
+    explicit PointerOverride(Qt::CursorShape shape);
+    ~PointerOverride();
+    PointerOverride(const PointerOverride&) = delete;
+    PointerOverride& operator=(const PointerOverride&) = delete;
+
+  private:
+    bool set_ = false;
+};
 
 }  // namespace platform

@@ -4,10 +4,14 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "platform/system.h"
 
 namespace platform {
 
@@ -43,31 +47,6 @@ bool user_input(QEvent::Type type) {
     }
 }
 
-// Installed on the application for as long as a wait takes no input. It
-// looks at the widget an event is meant for: the window-level event that
-// comes first is passed on, and its widget's copy is judged here.
-class InputGate : public QObject {
-  public:
-    InputGate() {
-        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-    }
-    ~InputGate() override {
-        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-    }
-    InputGate(const InputGate&) = delete;
-    InputGate& operator=(const InputGate&) = delete;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!user_input(event->type())) return false;
-        if (!watched->isWidgetType()) return event->type() == QEvent::Shortcut;
-        for (const QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-            if (w->property(kInputPasses).toBool()) return false;
-        }
-        return true;
-    }
-};
-
 void run_deferred() {
     auto actions = std::move(after_waits);
     after_waits.clear();
@@ -75,6 +54,79 @@ void run_deferred() {
 }
 
 }  // namespace
+
+// Installed on the application for as long as the gate lives. It looks at
+// the widget an event is meant for: the window-level event that comes first
+// is passed on, and its widget's copy is judged here.
+class InputGate::Filter : public QObject {
+  public:
+    Filter() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+    ~Filter() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        // A box still open (none, as the stack unwinds) gives its pointer
+        // back before the gate's own wait cursor goes.
+        boxes_.clear();
+    }
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        // Only the program's own showing and hiding: a window the window
+        // manager merely restores was there before the gate.
+        if ((type == QEvent::Show || type == QEvent::Hide) && !event->spontaneous()) {
+            note_box(watched, type == QEvent::Show);
+            return false;
+        }
+        if (!user_input(type)) return false;
+        if (!watched->isWidgetType()) return type == QEvent::Shortcut;
+        const QWidget* widget = static_cast<QWidget*>(watched);
+        if (opened_here(widget->window())) return false;
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (w->property(kInputPasses).toBool()) return false;
+        }
+        return true;
+    }
+
+  private:
+    // A modal window the gate saw open, and the usual pointer over it.
+    struct Box {
+        QPointer<QWidget> window;
+        std::unique_ptr<PointerOverride> pointer;
+    };
+
+    void note_box(QObject* watched, bool shown) {
+        if (!watched->isWidgetType()) return;
+        QWidget* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow()) return;
+        if (!shown) {
+            // Every box pushed the same pointer, so which entry goes does
+            // not matter to the pointer shown.
+            boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(),
+                                        [widget](const Box& box) {
+                                            return !box.window || box.window == widget;
+                                        }),
+                         boxes_.end());
+        } else if (widget->isModal() && !opened_here(widget)) {
+            boxes_.push_back({widget, std::make_unique<PointerOverride>(Qt::ArrowCursor)});
+        }
+    }
+
+    bool opened_here(const QWidget* window) const {
+        for (const Box& box : boxes_) {
+            if (box.window == window) return true;
+        }
+        return false;
+    }
+
+    // Declared before the boxes, so it goes after them: their pointers come
+    // off the top of the pointer stack first.
+    PointerOverride wait_pointer_{Qt::WaitCursor};
+    std::vector<Box> boxes_;
+};
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     if (timeout_ms >= 0 && timeout_hook) timeout_ms = timeout_hook(timeout_ms);
@@ -110,6 +162,10 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     }
     return result;
 }
+
+InputGate::InputGate() : filter_(std::make_unique<Filter>()) {}
+
+InputGate::~InputGate() = default;
 
 bool wait_without_input(const std::function<bool()>& done, int timeout_ms) {
     const InputGate gate;

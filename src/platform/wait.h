@@ -5,6 +5,7 @@
 // deadline, so an inner wait never shortens an outer one.
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -16,15 +17,32 @@ constexpr int kNoDeadline = -1;
 // when `timeout_ms` has passed; the result is `done()` at that moment.
 bool wait_until(const std::function<bool()>& done, int timeout_ms);
 
-// Like wait_until, but the window takes no user input meanwhile: clicks,
-// keys, wheel turns and shortcuts are dropped (also inside waits nested in
-// this one), except on the widgets let through below. A close that lets
-// written bytes leave waits this way, so no click or key starts anything
-// inside it.
+// For as long as it lives the window takes no user input: clicks, keys,
+// wheel turns and shortcuts are dropped (also inside waits nested in its
+// time), and the pointer shows the wait cursor. A close that lets written
+// bytes leave waits behind one, so no click or key starts anything inside
+// it. Input still reaches the widgets let through below, and a modal window
+// opened after the gate (a message box that some handler opened inside the
+// wait), which could not be answered otherwise; over such a box the pointer
+// is the usual one.
+class InputGate {
+  public:
+    InputGate();
+    ~InputGate();
+    InputGate(const InputGate&) = delete;
+    InputGate& operator=(const InputGate&) = delete;
+
+  private:
+    class Filter;
+    std::unique_ptr<Filter> filter_;
+};
+
+// Like wait_until, behind an InputGate for its whole time.
 bool wait_without_input(const std::function<bool()>& done, int timeout_ms);
 
 // Input on `widget` (and on what it holds) still counts during a wait that
-// takes no other: the Stop buttons, which end such a wait at once.
+// takes no other: the Stop buttons and the green lamps, which end such a
+// wait at once.
 void let_input_through(QWidget* widget);
 
 // Waits `ms` milliseconds while the window runs; 0 or less returns at once.

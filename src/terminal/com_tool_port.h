@@ -38,7 +38,8 @@ bool imgNotOpen_click(Form& f);
 
 // imgOpen Click: closes the port (whoever opened it), shows it closed and
 // puts the receiver back to boot-loader frames. The debug monitor's retries
-// end with it.
+// end with it. Clicked while a close waits for the queue, it ends that close
+// at once.
 void close_terminal_port(Form& f);
 
 // A programming job takes the port: both automatic sends end, then the port

@@ -5,6 +5,7 @@
 #include "download/stop.h"
 #include "platform/long_line_edit.h"
 #include "shell/form.h"
+#include "shell/ui_state.h"
 #include "terminal/com_tool_port.h"
 #include "terminal/debug_monitor.h"
 #include "terminal/terminal_send.h"
@@ -83,12 +84,15 @@ void stop_too_long(Form& f) {
     stop_automatic_sends(f);
     f.timers.TimerDebugDisplay.set_enabled(false);
     f.terminal.receive_held.clear();
-    // Without the terminal's port (a job holds it) there is nothing to stop,
-    // and no box may open in the middle of the job: the next step with the
-    // port open says it.
-    if (!terminal_port_open(f)) return;
-    comStop_Download_click(f);
-    close_terminal_port(f);
+    // No box may open in the middle of a job, nor a Stop end it: the next
+    // step with the terminal's port open says it.
+    if (job_running(f)) return;
+    // A port the terminal no longer holds (the step waited for its close,
+    // say) leaves nothing to stop.
+    if (terminal_port_open(f)) {
+        comStop_Download_click(f);
+        close_terminal_port(f);
+    }
     f.dialogs.message(
         QStringLiteral("The display text is too long, please click the Clear Receive button."));
 }
@@ -187,6 +191,13 @@ QString release_held_line_break(TerminalState& state) {
 }
 
 void show_terminal_received(Form& f) {
+    // The full box's message must not open inside a close's wait, which
+    // takes no input: while the port closes the step comes back every tick,
+    // and runs once the port is closed.
+    if (f.port.closing()) {
+        f.timers.TimerDebugDisplay.set_enabled(true);
+        return;
+    }
     const bool hex = f.c("optReceiveHex", 1).value() != 0;
     TerminalState& state = f.terminal;
     // Only what is pending now: bytes that arrive meanwhile wait for the

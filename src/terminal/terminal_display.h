@@ -41,7 +41,8 @@ QString text_display(TerminalState& state, const Bytes& bytes);
 // is. The start of a character stays held for the bytes still to come.
 QString release_held_line_break(TerminalState& state);
 
-// TimerDebugDisplay's tick.
+// TimerDebugDisplay's tick. While the port closes it waits for the close
+// (a full box's message must not open inside the close's wait).
 void show_terminal_received(Form& f);
 // A display format chosen (optReceiveHex): what the other one held back
 // shows at once in the new one.

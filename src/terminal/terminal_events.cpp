@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "platform/wait.h"
 #include "project/settings.h"
 #include "shell/form.h"
 #include "terminal/com_tool_page.h"
@@ -68,6 +69,9 @@ void wire_terminal_events(Form& f) {
     for (int k = 0; k <= 2; ++k) {
         click("imgNotOpen", k, [&f] { imgNotOpen_click(f); });
         click("imgOpen", k, [&f] { close_terminal_port(f); });
+        // The green lamp ends a close that waits for the queue at once, as
+        // Stop does.
+        platform::let_input_through(f.c("imgOpen", k).widget());
         click("comOpenCOM", k, [&f, k] { comOpenCOM_click(f, k); });
     }
     // Replaces the plain save of the other format combos: a new rate also

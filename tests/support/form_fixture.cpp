@@ -9,7 +9,9 @@
 namespace testsupport {
 
 void FormHarness::create(bool load) {
-    form = std::make_unique<vrq::Form>(settings, dialogs);
+    platform::Dialogs& boxes = real_boxes ? static_cast<platform::Dialogs&>(real_dialogs) : dialogs;
+    form = std::make_unique<vrq::Form>(settings, boxes);
+    real_dialogs.set_parent(&form->window);
     if (load) vrq::form_load(*form);
 }
 

@@ -15,6 +15,10 @@ struct FormHarness {
     QTemporaryDir settings_dir;
     platform::SettingsStore settings{settings_dir.path()};
     platform::ScriptedDialogs dialogs;
+    // Real message boxes instead (modal, each in its own event loop), for a
+    // test that answers one with real input; set before create().
+    bool real_boxes = false;
+    platform::QtDialogs real_dialogs;
     std::unique_ptr<vrq::Form> form;
 
     // Creates the window; `load` runs its start-up as the program does.

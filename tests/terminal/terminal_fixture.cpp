@@ -42,6 +42,16 @@ void TerminalTest::open_terminal() {
         << h_.dialogs.messages().join("|").toStdString();
 }
 
+void TerminalTest::open_with_a_long_queue() {
+    c("com_Debug_Baud").set_list_index(10);
+    ASSERT_EQ(c("com_Debug_Baud").text(), "2400");
+    open_terminal();
+    c("optHexSend", 0).set_value(-1);  // text
+    c("texSend").set_text(QString(2000, 'U'));
+    press("comDebugSend");
+    ASSERT_EQ(c("labSendCount").caption(), "Send counter:2000");
+}
+
 QByteArray TerminalTest::receive_on_device(int count, int timeout_ms) {
     testsupport::pump_until([&] { return device().received().size() >= count; }, timeout_ms);
     return device().received();

@@ -38,6 +38,9 @@ class TerminalTest : public ::testing::Test {
     void press(const QString& name, int index = -1);
     // "Open COM" on the COM Tool page; expects the port open.
     void open_terminal();
+    // The port at 2400 baud (11 bytes a second short of 240) with 2000
+    // bytes sent: over 8 s on the line, so a close would wait its full limit.
+    void open_with_a_long_queue();
     // Lets the window run until the device has received `count` bytes.
     QByteArray receive_on_device(int count, int timeout_ms = 2000);
     // Lets the window run for `ms` milliseconds.

@@ -13,18 +13,6 @@ namespace {
 class TerminalPortEnd : public TerminalTest {
   protected:
     QStringList log_lines() { return c("textMsg").text().split("\r\n"); }
-
-    // The port at 2400 baud (11 bytes a second short of 240) with 2000
-    // bytes sent: over 8 s on the line, so a close would wait its full limit.
-    void open_with_a_long_queue() {
-        c("com_Debug_Baud").set_list_index(10);
-        ASSERT_EQ(c("com_Debug_Baud").text(), "2400");
-        open_terminal();
-        c("optHexSend", 0).set_value(-1);  // text
-        c("texSend").set_text(QString(2000, 'U'));
-        press("comDebugSend");
-        ASSERT_EQ(c("labSendCount").caption(), "Send counter:2000");
-    }
 };
 
 // The device goes away while the COM Tool holds it with both automatic
