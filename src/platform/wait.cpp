@@ -167,11 +167,6 @@ InputGate::InputGate() : filter_(std::make_unique<Filter>()) {}
 
 InputGate::~InputGate() = default;
 
-bool wait_without_input(const std::function<bool()>& done, int timeout_ms) {
-    const InputGate gate;
-    return wait_until(done, timeout_ms);
-}
-
 void let_input_through(QWidget* widget) {
     if (widget) widget->setProperty(kInputPasses, true);
 }

@@ -37,9 +37,6 @@ class InputGate {
     std::unique_ptr<Filter> filter_;
 };
 
-// Like wait_until, behind an InputGate for its whole time.
-bool wait_without_input(const std::function<bool()>& done, int timeout_ms);
-
 // Input on `widget` (and on what it holds) still counts during a wait that
 // takes no other: the Stop buttons and the green lamps, which end such a
 // wait at once.

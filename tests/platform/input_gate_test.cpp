@@ -73,7 +73,10 @@ TEST(InputGate, AMessageBoxOpenedInsideTheWaitTakesAClick) {
         }
     });
 
-    const bool answered = platform::wait_without_input([&] { return answer.has_value(); }, 20000);
+    const bool answered = [&] {
+        const platform::InputGate gate;
+        return platform::wait_until([&] { return answer.has_value(); }, 20000);
+    }();
 
     ASSERT_TRUE(answered);
     EXPECT_FALSE(rescued) << "the click on the box was dropped";
