@@ -301,12 +301,14 @@ void comSaveBatchFile_click(Form& f) {
             return;
         }
     }
-    f.c("texBatchFileName").set_text(path);
     QString error;
     if (!platform::write_file_atomically(path, project_file_text(project_content(f)), &error)) {
         f.dialogs.message(QStringLiteral("Can not save the project file:") + kCrLf + path + kCrLf +
                           error);
+        return;
     }
+    // Named only once written: the next Save must not offer a file that is not there.
+    f.c("texBatchFileName").set_text(path);
 }
 
 void comOpenBatchFile_click(Form& f) {

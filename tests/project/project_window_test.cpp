@@ -249,6 +249,29 @@ TEST_F(ProjectTest, SavingAsksForACodeFileAndReportsAFailedWrite) {
     EXPECT_TRUE(read_file(existing).startsWith("VER: 1.2\r\n"));
 }
 
+TEST_F(ProjectTest, AFailedSaveLeavesTheProjectNameAsItWas) {
+    open_image(test_image(100, 3));
+    const QString good = save_project("good.VRQ");
+    ASSERT_EQ(c("texBatchFileName").text(), good);
+    const QString plain_file = write_file("plain", "not a folder");
+    for (const QString& target : {path("no such folder/p.VRQ"), plain_file + "/p.VRQ"}) {
+        SCOPED_TRACE(target.toStdString());
+        h.dialogs.clear();
+        h.dialogs.choose_file(target);
+        press(f(), "comSaveBatchFile");
+        ASSERT_EQ(h.dialogs.messages().size(), 1);
+        EXPECT_TRUE(h.dialogs.messages()[0].startsWith("Can not save the project file:"));
+        EXPECT_EQ(c("texBatchFileName").text(), good);
+
+        // The next Save offers the project that is really there.
+        h.dialogs.clear();
+        press(f(), "comSaveBatchFile");
+        ASSERT_FALSE(h.dialogs.shown().empty());
+        EXPECT_EQ(h.dialogs.shown()[0].request.file_name, "good.VRQ");
+        EXPECT_EQ(h.dialogs.shown()[0].request.initial_dir, QFileInfo(good).absolutePath());
+    }
+}
+
 // One good project, edited the ways a damaged or hand-made file can differ.
 struct Damage {
     const char* label;
