@@ -1,7 +1,9 @@
 #include "buffers/auto_increase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "buffers/number_text.h"
 #include "buffers/range_rules.h"
@@ -158,6 +160,37 @@ int place_auto_increase_bytes(FileBuffer& buffer, std::int32_t address,
     return written;
 }
 
+void cover_auto_increase_field(AutoIncrease& record, FileBuffer& buffer) {
+    const auto count = static_cast<std::size_t>(std::max<int>(record.byte_count, 0));
+    if (record.covered && record.covered->image_number == buffer.image_number &&
+        record.covered->address == record.address && record.covered->bytes.size() == count) {
+        return;  // already under the field: these are its own bytes now
+    }
+    put_back_covered_bytes(record, buffer);
+    AutoIncrease::CoveredBytes covered{buffer.image_number, record.address,
+                                       std::vector<std::uint8_t>(count, 0)};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t target =
+            static_cast<std::int64_t>(record.address) - static_cast<std::int64_t>(count - 1 - i);
+        // A byte outside the buffer is never written, nor put back.
+        if (target >= 0 && target <= buffer.last_index())
+            covered.bytes[i] = buffer.data[static_cast<std::size_t>(target)];
+    }
+    record.covered = std::move(covered);
+}
+
+bool put_back_covered_bytes(const AutoIncrease& record, FileBuffer& buffer) {
+    if (!record.covered || record.covered->image_number != buffer.image_number) return false;
+    place_auto_increase_bytes(buffer, record.covered->address, record.covered->bytes);
+    return true;
+}
+
+void cover_auto_increase_field_as_erased(AutoIncrease& record, const FileBuffer& buffer) {
+    const auto count = static_cast<std::size_t>(std::max<int>(record.byte_count, 0));
+    record.covered = AutoIncrease::CoveredBytes{buffer.image_number, record.address,
+                                                std::vector<std::uint8_t>(count, 0xFF)};
+}
+
 int advance_width(int byte_count, int format) {
     switch (format) {
         case AutoIncrease::Hex:
@@ -169,14 +202,34 @@ int advance_width(int byte_count, int format) {
     }
 }
 
+namespace {
+
+// `digits` with at most fifteen "0" characters in front, up to `width`; a
+// text already as wide or wider is never cut.
+QString zero_padded(const QString& digits, int width) {
+    if (digits.size() >= width) return digits;
+    return (QString(15, QLatin1Char('0')) + digits).right(width);
+}
+
+}  // namespace
+
 QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
                             int byte_count, int format) {
     const double sum =
         leading_number(next_value_text).value_or(0) + leading_number(increment_text).value_or(0);
     const int width = advance_width(byte_count, format);
     if (width < 0 || !(std::fabs(sum) < 9e18)) return next_value_text;
-    const QString digits = QString::number(static_cast<long long>(sum));
-    return (QString(15, QLatin1Char('0')) + digits).right(width);
+    return zero_padded(QString::number(static_cast<long long>(sum)), width);
+}
+
+QString padded_next_value(const QString& next_value_text, int byte_count, int format) {
+    const QString digits = next_value_text.trimmed();
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return next_value_text;
+    }
+    const int width = advance_width(byte_count, format);
+    if (digits.size() >= width) return next_value_text;
+    return zero_padded(digits, width);
 }
 
 }  // namespace vrq

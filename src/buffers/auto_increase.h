@@ -59,12 +59,29 @@ EncodedValue encode_auto_increase_value(const AutoIncrease& record, const QStrin
 int place_auto_increase_bytes(FileBuffer& buffer, std::int32_t address,
                               const std::vector<std::uint8_t>& bytes);
 
+// Remembers what the field is about to cover in the buffer's image, unless
+// it covers that already. What it covered at another place of the same
+// image goes back first, so a moved field leaves nothing behind.
+void cover_auto_increase_field(AutoIncrease& record, FileBuffer& buffer);
+// Puts back what the field covered, when `buffer` holds the image (or a
+// copy of it) the bytes were kept from. True when bytes went back.
+bool put_back_covered_bytes(const AutoIncrease& record, FileBuffer& buffer);
+// For an image that came with a number of the field's own under it (a
+// project saved with the field on): what the field covers counts as erased,
+// FFh, since that number may be in a chip already.
+void cover_auto_increase_field_as_erased(AutoIncrease& record, const FileBuffer& buffer);
+
 // The digits the next-value box shows after a chip: its number plus the
-// increment box's, zero-padded to the format's width and cut to it (so
-// Decimal and ASCII wrap to zero; HEX keeps counting and the write refuses).
-// A negative width leaves the text as it was.
+// increment box's, zero-padded to the format's width. A sum with more
+// digits than the width keeps them all, so the write refuses it instead of
+// the counter wrapping to zero. A negative width leaves the text as it was.
 QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
                             int byte_count, int format);
+
+// The next-value text padded as the advance pads it, so the first number of
+// a field has the layout of every later one ("1006" in six ASCII bytes is
+// "001006"). Never cut; a text that is not digits alone stays as it is.
+QString padded_next_value(const QString& next_value_text, int byte_count, int format);
 
 // 3, 6, 8 and 11 digits for 1 to 4 HEX bytes; 2 per byte in Decimal; 1 in ASCII.
 int advance_width(int byte_count, int format);

@@ -60,13 +60,25 @@ void enable_field_controls(Form& f, const FieldControls& c, bool enabled) {
 
 void box_click(Form& f, AutoIncrease& record) {
     const FieldControls& c = field_of(record);
+    FileBuffer& buffer = buffer_of(f, record);
     if (f.c(c.box).value() != 1) {
         enable_field_controls(f, c, true);
         record.valid = false;
+        // Chips programmed while the field is off get the image's own bytes,
+        // never the number written last (which the next tick writes again).
+        if (put_back_covered_bytes(record, buffer)) vscFile_Change(f, controls_of(buffer).view);
+        record.covered.reset();
         return;
     }
     enable_field_controls(f, c, false);
     read_auto_increase_controls(f);
+    // The first number takes the layout the advance gives every later one.
+    platform::Control& next = f.c(c.texts, 2);
+    const QString padded = padded_next_value(next.text(), record.byte_count, record.format);
+    if (padded != next.text()) {
+        next.set_text(padded);
+        read_auto_increase_controls(f);
+    }
     record.valid = false;
     if (check_auto_increase(f, record) != 0) return;
     save_auto_increase_settings(f);
@@ -76,7 +88,6 @@ void box_click(Form& f, AutoIncrease& record) {
         record.valid = false;
         return;
     }
-    FileBuffer& buffer = buffer_of(f, record);
     update_buffer_view_range(f, buffer);
     show_auto_increase_field(f, record);
     // The EEPROM image holding the serial number is programmed even when no
@@ -106,7 +117,9 @@ bool write_auto_increase_value(Form& f, AutoIncrease& record) {
         f.dialogs.message(encoded.refusal->text, platform::Buttons::Ok, encoded.refusal->title);
         return false;
     }
-    place_auto_increase_bytes(buffer_of(f, record), record.address, encoded.bytes);
+    FileBuffer& buffer = buffer_of(f, record);
+    cover_auto_increase_field(record, buffer);
+    place_auto_increase_bytes(buffer, record.address, encoded.bytes);
     return true;
 }
 

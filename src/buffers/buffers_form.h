@@ -68,7 +68,9 @@ enum class LoadOrigin { ByHand, Reload };
 // them again. A reload keeps both boxes as they are: the buffer's field is
 // only marked unwritten, so the job writes its next value into the fresh
 // image before the chip is programmed, and the other buffer's field (and
-// the number it holds) goes on untouched.
+// the number it holds) goes on untouched. Either way the number a field
+// wrote is no part of the image: a file merged into it (Clear Buffer before
+// unticked) gets the bytes the field covered back under its own.
 LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer,
                                  LoadOrigin origin = LoadOrigin::ByHand);
 
@@ -121,6 +123,9 @@ void advance_auto_increase(Form& f, AutoIncrease& record);
 void show_auto_increase_field(Form& f, AutoIncrease& record);
 void load_auto_increase_settings(Form& f);
 void save_auto_increase_settings(Form& f);
+// Ticked, they pad the next-value box to the format's width and write the
+// number; unticked, they put back the bytes the field covered in the
+// buffer's current image.
 void cheAuto_Increase_Click(Form& f);
 void cheData_Auto_Increase_Click(Form& f);
 

@@ -36,6 +36,10 @@ struct FileBuffer {
     std::int32_t load_offset = 0;
     bool clear_before_load = true;
     bool loaded = false;
+    // Counts the images the buffer has held: every load, reload, reset and
+    // project's image starts a new one, so bytes kept from one image are
+    // never put into another.
+    std::uint32_t image_number = 0;
     // Set while the buffer holds an image that a project file brought. Only
     // a completed load and a reset end it, so unlocking the project's
     // options leaves the image the project's.
@@ -74,6 +78,16 @@ struct AutoIncrease {
     // The value already programmed into a chip whose successor could not be
     // written; a job refuses to program it a second time.
     QString spent_value;
+
+    // The bytes the field covered in one image of its buffer before it
+    // first wrote there: switching the field off puts them back, so no
+    // number stays behind for chips programmed without the field.
+    struct CoveredBytes {
+        std::uint32_t image_number = 0;
+        std::int32_t address = 0;  // where the last of them lies
+        std::vector<std::uint8_t> bytes;
+    };
+    std::optional<CoveredBytes> covered;
 
     explicit AutoIncrease(const char* field_kind) : kind(field_kind) {}
     bool is_code() const { return kind.toUpper() == QStringLiteral("AP_AUTO_INCREASE"); }

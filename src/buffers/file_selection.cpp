@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "buffers/auto_increase.h"
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
 #include "buffers/image_file.h"
@@ -152,6 +153,7 @@ void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer) {
     buffer.check_sum = 0;
     buffer.loaded = false;
     buffer.project_image.reset();
+    ++buffer.image_number;
     if (buffer.is_code()) f.buffers.file_loaded = false;
     const BufferControls& c = controls_of(buffer);
     // The view shows the buffer from its first address on.
@@ -257,6 +259,9 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
 
     // The load works on a copy that replaces the buffer only when it is complete.
     FileBuffer loading = buffer;
+    // A file merged into the image keeps no number the field wrote there.
+    put_back_covered_bytes(record_of(f, buffer), loading);
+    ++loading.image_number;
     if (!f.buffers.file_loaded || loading.clear_before_load) {
         std::fill(loading.data.begin(), loading.data.end(), 0);
         // Sentinels, so the next merge takes the new load's bounds.

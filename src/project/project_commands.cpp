@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "buffers/auto_increase.h"
 #include "buffers/buffers_form.h"
 #include "buffers/number_text.h"
 #include "options/option_binding.h"
@@ -184,6 +185,7 @@ QString last_value(const std::vector<KeyedLine>& rows, const QString& key) {
 void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& image,
                ProjectImage source) {
     std::copy(image.begin(), image.end(), buffer.data.begin());
+    ++buffer.image_number;
     const auto last = static_cast<std::int32_t>(image.size()) - 1;
     buffer.low_address = 0;
     buffer.high_address = last;
@@ -241,6 +243,13 @@ bool apply_project(Form& f, const QString& project, const ProjectRead& read) {
                                 "Dtat_File_CheckSum");
     }
     for (const auto& [row, value] : ticks) apply_stored_value(f, kGeneralControlsTable, row, value);
+    // A project saved with a field on carries that field's number in its
+    // image, and a chip may hold it already: switched off, the field leaves
+    // the erased state there instead.
+    if (f.c("cheAuto_Increase").value() == 1)
+        cover_auto_increase_field_as_erased(f.buffers.code_auto_increase, f.buffers.code_file);
+    if (read.eeprom && f.c("cheData_Auto_Increase").value() == 1)
+        cover_auto_increase_field_as_erased(f.buffers.data_auto_increase, f.buffers.EEPROM_file);
     f.buffers.file_loaded = true;
     show_effective_length(f);
 

@@ -132,7 +132,7 @@ TEST(EncodeTitle, EEPROMFieldHasItsOwnTitle) {
     EXPECT_EQ(e.refusal->title, "Set EEPROM Automatic Increment");
 }
 
-TEST(Advance, PadsToTheFormatsWidthAndWrapsDecimalAndAscii) {
+TEST(Advance, PadsToTheFormatsWidthAndNeverCutsANumber) {
     EXPECT_EQ(advance_width(1, AutoIncrease::Hex), 3);
     EXPECT_EQ(advance_width(2, AutoIncrease::Hex), 6);
     EXPECT_EQ(advance_width(3, AutoIncrease::Hex), 8);
@@ -141,13 +141,26 @@ TEST(Advance, PadsToTheFormatsWidthAndWrapsDecimalAndAscii) {
     EXPECT_EQ(advance_width(2, AutoIncrease::Ascii), 2);
 
     EXPECT_EQ(advanced_next_value("0000", "1", 8, AutoIncrease::Decimal), "0000000000000001");
-    EXPECT_EQ(advanced_next_value("99", "1", 1, AutoIncrease::Decimal), "00");
-    EXPECT_EQ(advanced_next_value("99", "1", 2, AutoIncrease::Ascii), "00");
+    // Past the field's capacity the number keeps its digits: the write refuses it.
+    EXPECT_EQ(advanced_next_value("99", "1", 1, AutoIncrease::Decimal), "100");
+    EXPECT_EQ(advanced_next_value("99", "1", 2, AutoIncrease::Ascii), "100");
     EXPECT_EQ(advanced_next_value("0012", "1", 4, AutoIncrease::Ascii), "0013");
     EXPECT_EQ(advanced_next_value("255", "1", 1, AutoIncrease::Hex),
               "256");  // the write refuses it
     EXPECT_EQ(advanced_next_value(" 100 ", "5", 2, AutoIncrease::Hex), "000105");
     EXPECT_EQ(advanced_next_value("9", "", 1, AutoIncrease::Decimal), "09");
+}
+
+// A ticked field's first number is padded as the advance pads the next ones.
+TEST(Advance, TheFirstNumberIsPaddedAsTheAdvancePadsButNeverCut) {
+    EXPECT_EQ(padded_next_value("1006", 6, AutoIncrease::Ascii), "001006");
+    EXPECT_EQ(padded_next_value(" 7 ", 2, AutoIncrease::Hex), "000007");
+    EXPECT_EQ(padded_next_value("0", 8, AutoIncrease::Decimal), "0000000000000000");
+    EXPECT_EQ(padded_next_value("", 3, AutoIncrease::Ascii), "000");
+    // Too many digits, or no number at all: the write is left to refuse it.
+    EXPECT_EQ(padded_next_value("1234567", 6, AutoIncrease::Ascii), "1234567");
+    EXPECT_EQ(padded_next_value("12a", 6, AutoIncrease::Ascii), "12a");
+    EXPECT_EQ(padded_next_value("-5", 4, AutoIncrease::Ascii), "-5");
 }
 
 TEST(ReadTexts, AddressCountsByItsLastFiveHexDigits) {

@@ -347,7 +347,9 @@ TEST_F(SerialNumbers, TickingWritesTheValueAndStoresTheField) {
     EXPECT_EQ(c("texAuto_Increase", 0).text(), "1FFF");
     EXPECT_FALSE(c("texAuto_Increase", 2).enabled());
     EXPECT_EQ(stored("address"), "1FFF");
-    EXPECT_EQ(stored("next_value"), "305419896");
+    // Padded to the advance's width when ticked, which changes no byte.
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00305419896");
+    EXPECT_EQ(stored("next_value"), "00305419896");
     EXPECT_EQ(stored("numeral_system"), "0");
     EXPECT_EQ(f().buffers.code_file.high_address,
               0x1FFF);  // the programmed range takes the field in
@@ -355,6 +357,8 @@ TEST_F(SerialNumbers, TickingWritesTheValueAndStoresTheField) {
     c("cheAuto_Increase").set_value(0);
     EXPECT_FALSE(f().buffers.code_auto_increase.valid);
     EXPECT_TRUE(c("texAuto_Increase", 2).enabled());
+    // Off, the field leaves the bytes it covered, not its number.
+    EXPECT_EQ(code_bytes(0x1FFC, 4), (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
 TEST_F(SerialNumbers, APositionThatDoesNotFitIsRefusedAndStopsTheJob) {
@@ -413,15 +417,24 @@ TEST_F(SerialNumbers, ACounterAtCapacityStopsTheJobWithoutSkippingOrRepeating) {
     EXPECT_EQ(code_bytes(0x0FF, 2), (std::vector<std::uint8_t>{0x01, 0x00}));
 }
 
-TEST_F(SerialNumbers, DecimalAndAsciiWrapToZero) {
+// A Decimal or ASCII counter whose next number needs more digits than the
+// field holds stops the job as a HEX one does, instead of wrapping to zero.
+TEST_F(SerialNumbers, DecimalAndAsciiStopAtTheirCapacityInsteadOfWrapping) {
     tick_code("10", "1", "99", "1", AutoIncrease::Decimal);
-    ASSERT_TRUE(auto_increase_after_chip(f()));
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00");
-    EXPECT_EQ(f().buffers.code_file.data[0x10], 0x00);
+    c("textMsg").set_text("");
+    EXPECT_FALSE(auto_increase_after_chip(f()));
+    EXPECT_TRUE(c("textMsg").text().contains(
+        "Auto increment (code file): the next serial number 100 can not be written (The number "
+        "of bytes is too small.) Operation stopped."))
+        << c("textMsg").text().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "99");
+    EXPECT_EQ(f().buffers.code_file.data[0x10], 0x99);
 
     c("cheAuto_Increase").set_value(0);
     tick_code("20", "4", "12", "1", AutoIncrease::Ascii);
-    EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x00, 0x00, 0x31, 0x32}));
+    // Padded when ticked: the first chip has the layout of every later one.
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0012");
+    EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x30, 0x30, 0x31, 0x32}));
     ASSERT_TRUE(auto_increase_after_chip(f()));
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "0013");
     EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x30, 0x30, 0x31, 0x33}));
@@ -436,7 +449,7 @@ TEST_F(SerialNumbers, EEPROMFieldMarksItsBufferForProgramming) {
     ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
     EXPECT_TRUE(f().buffers.EEPROM_file.loaded);
     EXPECT_EQ(f().buffers.EEPROM_file.data[0x3FF], 0x42);
-    EXPECT_EQ(f().settings.get("Data_Auto_Increase", "next_value", "?"), "42");
+    EXPECT_EQ(f().settings.get("Data_Auto_Increase", "next_value", "?"), "0042");
 }
 
 // A file the user opens, with either button, switches both fields off; the

@@ -1,0 +1,364 @@
+// Serial numbers as chips receive them through ISP Programming: a field
+// that is switched off, however that happens, leaves the image's own bytes
+// for the chips programmed meanwhile, so no number reaches two chips; an
+// ASCII field keeps one layout from its first chip on; and a Decimal or
+// ASCII counter that outgrows its field stops the job instead of wrapping.
+#include <QStringList>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "buffers/buffers_state.h"
+#include "download_fixture.h"
+
+namespace vrq {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// VRQ49M8K71D9: code to 1FFFh, the EEPROM buffer programmed from 2000h.
+constexpr std::uint32_t kDataFlashStart = 0x2000;
+// The code field: 4 bytes of packed BCD ending at 0FFFh.
+constexpr std::uint32_t kCodeFieldLast = 0x0FFF;
+constexpr int kCodeFirst = 1006;
+// The EEPROM field: 4 bytes of HEX ending at 01FFh of the EEPROM buffer.
+constexpr std::uint32_t kDataFieldLast = 0x01FF;
+constexpr int kDataFirst = 5018;
+
+const Bytes kCodeImage = test_image(0x1400, 71);
+const Bytes kDataImage = test_image(0x300, 72);
+const Bytes kErased(4, 0xFF);
+
+Bytes packed_bcd_4(int value) {
+    Bytes out(4);
+    for (int i = 3; i >= 0; --i) {
+        const int two = value % 100;
+        value /= 100;
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((two / 10) << 4 | two % 10);
+    }
+    return out;
+}
+
+Bytes big_endian_4(int value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+// `count` bytes that end at `last`.
+Bytes bytes_at(const Bytes& bytes, std::uint32_t last, std::uint32_t count = 4) {
+    return {bytes.begin() + (last + 1 - count), bytes.begin() + last + 1};
+}
+
+Bytes ascii(const char* digits) {
+    return Bytes(digits, digits + std::char_traits<char>::length(digits));
+}
+
+class SerialJobs : public DownloadTest {
+  protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        use_chip(kSeries7);
+    }
+
+    // The repro's two fields, both ticked: code Decimal 4 bytes at 0FFFh
+    // from 1006, EEPROM HEX 4 bytes at 01FFh from 5018, step 1.
+    void tick_both_fields() {
+        c("texAuto_Increase", 0).set_text("0FFF");
+        c("texAuto_Increase", 1).set_text("4");
+        c("texAuto_Increase", 2).set_text(QString::number(kCodeFirst));
+        c("texAuto_Increase", 3).set_text("1");
+        c("optAuto_Increase", 1).set_value(-1);
+        c("texData_Auto_Increase", 0).set_text("01FF");
+        c("texData_Auto_Increase", 1).set_text("4");
+        c("texData_Auto_Increase", 2).set_text(QString::number(kDataFirst));
+        c("texData_Auto_Increase", 3).set_text("1");
+        c("optData_Auto_Increase", 0).set_value(-1);
+        c("cheAuto_Increase").set_value(1);
+        c("cheData_Auto_Increase").set_value(1);
+    }
+
+    // Only the code field, ticked.
+    void tick_code_field(const QString& address, int bytes, const QString& next, int format) {
+        c("texAuto_Increase", 0).set_text(address);
+        c("texAuto_Increase", 1).set_text(QString::number(bytes));
+        c("texAuto_Increase", 2).set_text(next);
+        c("texAuto_Increase", 3).set_text("1");
+        c("optAuto_Increase", format).set_value(-1);
+        c("cheAuto_Increase").set_value(1);
+    }
+
+    // One press of ISP Programming; the next chip goes in afterwards.
+    void program_chip() {
+        within_deadline([this] { press("comDownload", 0); });
+        chip().power_on();
+    }
+
+    const Bytes& chip_flash(std::size_t n) { return loader().finished_chips().at(n); }
+};
+
+// What switches the fields off after the first chip.
+enum class SwitchOff {
+    OpenEepromFile,      // a new build of the EEPROM file opened: both boxes untick
+    OpenCodeFile,        // a new build of the code file opened: both boxes untick
+    OpenShortCodeFile,   // a code file that ends below the field, merged into the image
+    CodeBoxByHand,       // the code box unticked; the EEPROM field goes on
+    ProjectAfterModify,  // a project saved with both on, Modify, both boxes unticked
+};
+
+struct SwitchOffCase {
+    const char* label;
+    SwitchOff how;
+    bool code_off;
+    bool data_off;
+};
+
+void PrintTo(const SwitchOffCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class SwitchedOffFields : public SerialJobs, public ::testing::WithParamInterface<SwitchOffCase> {
+  protected:
+    QStringList check_sums() {
+        return {c("txtFileCheckSum").text(), c("txtDataFileCheckSum").text()};
+    }
+};
+
+// Chip 1 with both fields on, chips 2 and 3 with the case's fields off,
+// chip 4 with both ticked again.
+TEST_P(SwitchedOffFields, ChipsProgrammedMeanwhileGetTheImagesBytesAndNoNumberTwice) {
+    const SwitchOffCase& k = GetParam();
+    const bool project = k.how == SwitchOff::ProjectAfterModify;
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    tick_both_fields();
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid);
+    ASSERT_TRUE(f().buffers.data_auto_increase.valid);
+    if (project) {
+        // Saved with both fields on: its images carry 1006 and 5018.
+        h_.dialogs.choose_file(files_.filePath("line.VRQ"));
+        press("comSaveBatchFile");
+        h_.dialogs.choose_file(files_.filePath("line.VRQ"));
+        press("comOpenBatchFile", 0);
+        ASSERT_TRUE(f().project.project_locked);
+        ASSERT_EQ(c("cheAuto_Increase").value(), 1);
+        ASSERT_EQ(c("cheData_Auto_Increase").value(), 1);
+        c("combCommPort").set_list_index(kComm - 1);
+    }
+    h_.dialogs.clear();
+
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
+    const QStringList sums_before = check_sums();
+
+    // The images the buffers hold from here on.
+    Bytes code_image = kCodeImage;
+    Bytes data_image = kDataImage;
+    switch (k.how) {
+        case SwitchOff::OpenEepromFile:
+            data_image = test_image(kDataImage.size(), 73);
+            open_data_file(data_image);
+            break;
+        case SwitchOff::OpenCodeFile:
+            code_image = test_image(kCodeImage.size(), 74);
+            open_code_file(code_image);
+            break;
+        case SwitchOff::OpenShortCodeFile: {
+            // "Clear Buffer before" is unticked: the file goes into the image.
+            ASSERT_EQ(c("cheClearAP_Buffer").value(), 0);
+            const Bytes part = test_image(0x800, 75);
+            open_code_file(part, "part.hex");
+            std::copy(part.begin(), part.end(), code_image.begin());
+            break;
+        }
+        case SwitchOff::CodeBoxByHand:
+            c("cheAuto_Increase").set_value(0);
+            break;
+        case SwitchOff::ProjectAfterModify:
+            press("comUnlockOptions");
+            ASSERT_FALSE(f().project.project_locked);
+            c("cheAuto_Increase").set_value(0);
+            c("cheData_Auto_Increase").set_value(0);
+            break;
+    }
+    ASSERT_EQ(c("cheAuto_Increase").value(), k.code_off ? 0 : 1);
+    ASSERT_EQ(c("cheData_Auto_Increase").value(), k.data_off ? 0 : 1);
+    const QStringList sums_after = check_sums();
+    if (k.how == SwitchOff::CodeBoxByHand || project) {
+        EXPECT_EQ(sums_after, sums_before);
+    }
+    program_chip();
+    program_chip();
+    c("cheAuto_Increase").set_value(1);
+    c("cheData_Auto_Increase").set_value(1);
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 4u) << log().toStdString();
+
+    // A project's image holds its own number under the field: erased instead.
+    const Bytes code_off = project ? kErased : bytes_at(code_image, kCodeFieldLast);
+    const Bytes data_off = project ? kErased : bytes_at(data_image, kDataFieldLast);
+    ASSERT_NE(bytes_at(code_image, kCodeFieldLast), kErased);
+    ASSERT_NE(bytes_at(data_image, kDataFieldLast), kErased);
+    std::set<Bytes> code_numbers;
+    std::set<Bytes> data_numbers;
+    int code_next = kCodeFirst;
+    int data_next = kDataFirst;
+    for (std::size_t n = 0; n < 4; ++n) {
+        SCOPED_TRACE("chip " + std::to_string(n + 1));
+        const Bytes& flash = chip_flash(n);
+        const bool off = n == 1 || n == 2;
+        const Bytes code = bytes_at(flash, kCodeFieldLast);
+        const Bytes data = bytes_at(flash, kDataFlashStart + kDataFieldLast);
+        if (off && k.code_off) {
+            EXPECT_EQ(code, code_off);
+        } else {
+            EXPECT_EQ(code, packed_bcd_4(code_next++));
+            EXPECT_TRUE(code_numbers.insert(code).second) << "a code number on two chips";
+        }
+        if (off && k.data_off) {
+            EXPECT_EQ(data, data_off);
+        } else {
+            EXPECT_EQ(data, big_endian_4(data_next++));
+            EXPECT_TRUE(data_numbers.insert(data).second) << "an EEPROM number on two chips";
+        }
+        // Around the fields every chip holds the image.
+        const Bytes& code_around = n == 0 ? kCodeImage : code_image;
+        const Bytes& data_around = n == 0 ? kDataImage : data_image;
+        EXPECT_EQ(bytes_at(flash, kCodeFieldLast - 4), bytes_at(code_around, kCodeFieldLast - 4));
+        EXPECT_EQ(bytes_at(flash, kDataFlashStart + kDataFieldLast - 4),
+                  bytes_at(data_around, kDataFieldLast - 4));
+    }
+    EXPECT_EQ(code_next, kCodeFirst + (k.code_off ? 2 : 4));
+    EXPECT_EQ(data_next, kDataFirst + (k.data_off ? 2 : 4));
+    // Writing the numbers and taking them back leaves the check sums alone.
+    EXPECT_EQ(check_sums(), sums_after);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    expect_idle();
+}
+
+const SwitchOffCase kSwitchOffCases[] = {
+    {"OpenEepromFile", SwitchOff::OpenEepromFile, true, true},
+    {"OpenCodeFile", SwitchOff::OpenCodeFile, true, true},
+    {"OpenShortCodeFileIntoTheImage", SwitchOff::OpenShortCodeFile, true, true},
+    {"CodeBoxUntickedByHand", SwitchOff::CodeBoxByHand, true, false},
+    {"ProjectAfterModify", SwitchOff::ProjectAfterModify, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, SwitchedOffFields, ::testing::ValuesIn(kSwitchOffCases),
+                         [](const ::testing::TestParamInfo<SwitchOffCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A field moved (untick, new address, tick) and then shortened leaves none
+// of its bytes at the places it covered before.
+TEST_F(SerialJobs, AMovedOrShortenedFieldLeavesNothingBehind) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal);
+    program_chip();
+
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 0).set_text("0F7F");
+    c("cheAuto_Increase").set_value(1);
+    program_chip();
+
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 1).set_text("2");
+    c("cheAuto_Increase").set_value(1);
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 3u) << log().toStdString();
+
+    EXPECT_EQ(bytes_at(chip_flash(0), 0x0FFF), packed_bcd_4(1006));
+    EXPECT_EQ(bytes_at(chip_flash(1), 0x0F7F), packed_bcd_4(1007));
+    EXPECT_EQ(bytes_at(chip_flash(1), 0x0FFF), bytes_at(kCodeImage, 0x0FFF)) << "old place";
+    EXPECT_EQ(bytes_at(chip_flash(2), 0x0F7F, 2), bytes_at(packed_bcd_4(1008), 3, 2));
+    EXPECT_EQ(bytes_at(chip_flash(2), 0x0F7D, 2), bytes_at(kCodeImage, 0x0F7D, 2))
+        << "the bytes the longer field covered";
+    EXPECT_EQ(bytes_at(chip_flash(2), 0x0FFF), bytes_at(kCodeImage, 0x0FFF)) << "old place";
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
+// Every chip of an ASCII field holds digits only, in one layout: the first
+// number is padded to the field when the box is ticked.
+TEST_F(SerialJobs, AnAsciiFieldKeepsOneLayoutFromTheFirstChipOn) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 6, "1006", AutoIncrease::Ascii);
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "001006");
+    for (int n = 0; n < 3; ++n) program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 3u) << log().toStdString();
+
+    EXPECT_EQ(bytes_at(chip_flash(0), 0x0FFF, 6), ascii("001006"));
+    EXPECT_EQ(bytes_at(chip_flash(1), 0x0FFF, 6), ascii("001007"));
+    EXPECT_EQ(bytes_at(chip_flash(2), 0x0FFF, 6), ascii("001008"));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "001009");
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
+// A counter whose next number needs more than its field holds.
+struct FullCase {
+    const char* label;
+    int format;
+    int bytes;
+    const char* first;
+    Bytes chip1;
+    Bytes chip2;
+    const char* refused;  // the number that does not fit
+    const char* last;     // the number the last chip received
+};
+
+void PrintTo(const FullCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class FullCounters : public SerialJobs, public ::testing::WithParamInterface<FullCase> {};
+
+// Two chips get the last two numbers; then the job stops with a log line,
+// and the next press programs nothing rather than a number again or 00.
+// (HEX already did so; Decimal and ASCII wrapped to zero.)
+TEST_P(FullCounters, TheJobStopsInsteadOfWrappingToZero) {
+    const FullCase& k = GetParam();
+    open_code_file(kCodeImage);
+    const auto last = static_cast<std::uint32_t>(0x0FFF);
+    tick_code_field("0FFF", k.bytes, k.first, k.format);
+    program_chip();
+    within_deadline([this] { press("comDownload", 0); });
+    // The second chip is programmed ("Encrypt OK") when the job stops, and
+    // is not sent on to its code.
+    ASSERT_EQ(loader().erases().size(), 2u) << log().toStdString();
+    ASSERT_EQ(lines_starting("Encrypt OK"), 1) << log().toStdString();
+    const Bytes second = loader().flash();
+    EXPECT_TRUE(
+        logged(QStringLiteral("Auto increment (code file): the next serial number %1 can not be "
+                              "written (The number of bytes is too small.) Operation stopped.")
+                   .arg(QLatin1String(k.refused))))
+        << log().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), QLatin1String(k.last));
+
+    c("textMsg").set_text("");
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_TRUE(logged(QStringLiteral("Auto increment (code file): the serial number %1 was "
+                                      "programmed already. Operation stopped.")
+                           .arg(QLatin1String(k.last))))
+        << log().toStdString();
+    EXPECT_EQ(loader().erases().size(), 2u) << "a third chip was programmed";
+
+    const auto count = static_cast<std::uint32_t>(k.bytes);
+    EXPECT_EQ(bytes_at(chip_flash(0), last, count), k.chip1);
+    EXPECT_EQ(bytes_at(second, last, count), k.chip2);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    expect_idle();
+}
+
+const FullCase kFullCases[] = {
+    {"Decimal1Byte", AutoIncrease::Decimal, 1, "98", {0x98}, {0x99}, "100", "99"},
+    {"Ascii2Bytes", AutoIncrease::Ascii, 2, "98", {0x39, 0x38}, {0x39, 0x39}, "100", "99"},
+    {"Hex1Byte", AutoIncrease::Hex, 1, "254", {0xFE}, {0xFF}, "256", "255"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, FullCounters, ::testing::ValuesIn(kFullCases),
+                         [](const ::testing::TestParamInfo<FullCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+}  // namespace
+}  // namespace vrq
