@@ -59,17 +59,11 @@ void port_lost(Form& f) {
     }
     if (terminal_port_open(f)) {
         append_log(f, lost);
-        // The Step-3 lamp follows the COM Tool's through the two port boxes,
-        // and the COM Tool's box may have been moved since Open COM: the
-        // lamp goes grey for the device itself, as no port is held now.
-        const int programming = chosen_comm_port(f);
-        const bool was_programming_port =
-            programming > 0 && (f.port.comm_port() == programming ||
-                                f.port.device() == f.port.device_for(programming));
         release_terminal_port(f);
-        if (was_programming_port) show_port_closed(f);
-        return;
     }
+    // The port closed itself, so the program holds none now: the Step-3 lamp
+    // goes grey whatever either port box names since Open COM (it follows
+    // the COM Tool's only while the two boxes agree).
     show_port_closed(f);
 }
 

@@ -37,10 +37,9 @@ void send_end_command(Form& f);
 // closed itself). A running operation ends at once: three beeps, "The
 // serial port /dev/ttyUSB0 was lost. (End: hh:mm:ss)" in the log, and the
 // Stop ending. A COM Tool that held the port logs "The serial port
-// /dev/ttyUSB0 was lost." and ends as its Close COM does; the Step-3 lamp
-// goes grey too when the lost port was the programming port's device,
-// whatever the COM Tool's port box shows now. Otherwise the port is only
-// shown closed.
+// /dev/ttyUSB0 was lost." and ends as its Close COM does. The Step-3 lamp
+// goes grey in every case, whatever the two port boxes show now: no port
+// is held any more.
 void port_lost(Form& f);
 
 // "Open COM port failed!" and its hint in the log; after a failed open also

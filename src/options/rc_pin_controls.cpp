@@ -72,6 +72,15 @@ void sync_RC_frequency_combos(Form& f) {
 void com_RC_frequency_lost_focus(Form& f, int index) {
     sync_RC_frequency_combos(f);
     if (index != 5) return;
+    // A click may move the focus inside a close's wait (the focus goes
+    // before the click is dropped), and a box opened there would hold the
+    // close until answered: the check comes once the close is over.
+    f.port.when_not_closing([&f] { check_RC_target_frequency(f); });
+}
+
+void check_RC_target_frequency(Form& f) {
+    // Nor while the program quits, even for a check held back by a close.
+    if (f.shell.window_closing) return;
     platform::Control& target = f.c("com_RC_frequency", 5);
     if (leading_number(target.text()).value_or(0) < kLowestRCTarget) {
         platform::beep();

@@ -38,9 +38,13 @@ constexpr double kHighestRCTarget = 45.0;
 // frequency box: 4 for "22.1184" and "33.0", else 3.
 void sync_RC_frequency_combos(Form& f);
 
-// com_RC_frequency LostFocus. For box 5 a target below 4.5 MHz or above
-// 45 MHz is replaced by the nearer limit after a beep and a message.
+// com_RC_frequency LostFocus: the combos synced; for box 5 its target
+// checked, at once, or once the port's close is over when one waits.
 void com_RC_frequency_lost_focus(Form& f, int index);
+
+// A target below 4.5 MHz or above 45 MHz in box 5 is replaced by the nearer
+// limit after a beep and a message; nothing once the window is closing.
+void check_RC_target_frequency(Form& f);
 
 // Warns when both pin boxes name the same pin; changes nothing.
 void check_485_WDT_pin_clash(Form& f);

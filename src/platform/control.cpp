@@ -394,7 +394,14 @@ class Control::Filter : public QObject {
                 c.fire(Event::GotFocus);
                 break;
             case QEvent::FocusOut:
-                c.fire(Event::LostFocus);
+                // Another window became active (another program's, a box of
+                // this one, or none as the window hides): the control keeps
+                // the focus and has it again when the window comes back. As
+                // on a classic desktop form, only a move to another control
+                // of the program is a loss.
+                if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+                    c.fire(Event::LostFocus);
+                }
                 break;
             default:
                 break;

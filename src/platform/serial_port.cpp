@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -222,6 +223,7 @@ void SerialPort::close() {
     closing_ = true;
     const bool drained = drain(kDrainLimitMs, false);
     closing_ = false;
+    if (!after_close_.empty()) QTimer::singleShot(0, this, [this] { run_after_close(); });
     // Closed (or closed and opened again) by whoever ran meanwhile.
     if (!port_.isOpen() || opened != opened_count_) return;
     // The limit ran out: a UART driver would hold close(2) until its own
@@ -229,6 +231,22 @@ void SerialPort::close() {
     // 8250), with the window frozen. What is left is dropped instead.
     if (!drained) discard_output();
     port_.close();
+}
+
+void SerialPort::when_not_closing(std::function<void()> action) {
+    if (closing_) {
+        after_close_.push_back(std::move(action));
+    } else {
+        action();
+    }
+}
+
+void SerialPort::run_after_close() {
+    auto actions = std::move(after_close_);
+    after_close_.clear();
+    // Each in turn: a box one of them opens is answered before the next
+    // looks; a close begun meanwhile holds the rest back again.
+    for (auto& action : actions) when_not_closing(std::move(action));
 }
 
 double SerialPort::byte_time_ms() const {

@@ -16,6 +16,7 @@
 #include <QSerialPort>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -64,6 +65,11 @@ class SerialPort : public QObject {
     // True while a close waits for the written bytes to leave: nothing may
     // start on the port then.
     bool closing() const { return closing_; }
+    // Runs `action` at once when no close waits, else from the event loop
+    // once the close is over (one after another, in the order asked). What
+    // may open a box goes there: a box opened inside the close's wait holds
+    // the close, and a quit behind it, until it is answered.
+    void when_not_closing(std::function<void()> action);
 
     // Number of received bytes not yet taken.
     int in_buffer_count() const;
@@ -105,6 +111,7 @@ class SerialPort : public QObject {
 
   private:
     bool apply(const PortSettings& settings);
+    void run_after_close();
     // False when the limit ran out with bytes still on their way.
     bool drain(int limit_ms, bool take_input);
     void note_open_failure(const QString& device, const QString& reason, bool access_refused);
@@ -123,6 +130,7 @@ class SerialPort : public QObject {
     int error_code_ = 0;
     QString open_failure_;
     bool closing_ = false;
+    std::vector<std::function<void()>> after_close_;
     // When the line will have carried the last byte written (steady clock,
     // ms), and how often the port was opened, so a drain notices a close and
     // reopen that happened while it waited.

@@ -4,10 +4,14 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
+#include <optional>
+#include <ostream>
 
 #include "link/port_control.h"
 #include "link/receiver.h"
+#include "shell/model_selection.h"
 #include "support/qt_printers.h"
 #include "terminal_fixture.h"
 
@@ -133,6 +137,162 @@ TEST_P(TerminalCloseLamp, EndsACloseThatWaitsForTheQueue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lamps, TerminalCloseLamp, ::testing::Values(0, 1, 2));
+
+const QString kBelowRCFloor = "RC 振荡器频率必须大于等于 4.5MHz";
+
+// A series-15 model shows the RC target box in Step 4, beside the COM
+// Tool's page; "3" typed there is below its 4.5 MHz floor, so leaving the
+// box brings a message. Each box stays open in a loop of its own for a
+// while, as a real one does, and a watch inside that loop notes whether a
+// close still waited when it opened.
+class TerminalCloseRCBox : public TerminalTest {
+  protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        ASSERT_TRUE(apply_model(f(), "VRQ48N474"));  // series 15
+        f().window.show();
+        platform::Control& strip = c("TabStrip2");
+        strip.tab_bar()->setCurrentIndex(strip.tab_index("Debug_COM"));
+        activate(&f().window);
+        ASSERT_TRUE(rc_box().visible());
+        ASSERT_TRUE(c("imgOpen", 0).visible());
+        h_.dialogs.hold_messages_open(300);
+        testsupport::when(
+            &f().window, [this] { return !h_.dialogs.messages().isEmpty(); },
+            [this] {
+                if (!h_.dialogs.messages().isEmpty()) box_in_a_close_ = f().port.closing();
+            },
+            30000);
+    }
+
+    platform::Control& rc_box() { return c("com_RC_frequency", 5); }
+
+    // The focus in the RC box, and "3" typed there.
+    void type_3() {
+        rc_box().set_focus();
+        ASSERT_TRUE(
+            testsupport::pump_until([this] { return rc_box().widget()->hasFocus(); }, 2000));
+        rc_box().set_text("3");
+    }
+
+    // "3" typed, then a close of 2000 queued bytes at 2400 baud begun with
+    // the COM Tool's green lamp (which takes no focus); `during` runs
+    // 200 ms into its wait.
+    void close_after_typing_3(const std::function<void()>& during) {
+        open_with_a_long_queue();
+        type_3();
+        after(200, [this, during] {
+            closing_then_ = f().port.closing();
+            during();
+        });
+        QTest::mouseClick(c("imgOpen", 0).widget(), Qt::LeftButton);
+        ASSERT_FALSE(f().port.is_open());
+        EXPECT_TRUE(closing_then_) << "the close was over before the focus went";
+    }
+
+    static void activate(QWidget* window) {
+        window->activateWindow();
+        ASSERT_TRUE(testsupport::pump_until(
+            [window] { return QApplication::activeWindow() == window; }, 2000));
+    }
+
+    // Spontaneous, as the window system's click is: it moves the focus
+    // before any event filter sees it.
+    void click_into(const char* name) { QTest::mouseClick(c(name).widget(), Qt::LeftButton); }
+
+    bool closing_then_ = false;
+    std::optional<bool> box_in_a_close_;
+};
+
+// A click into another box moves the focus inside the close's wait (the
+// click itself is dropped): the RC box's message opens once the close is
+// over, not inside it, and only once.
+TEST_F(TerminalCloseRCBox, AClickAwayInACloseOpensItsMessageAfterTheClose) {
+    close_after_typing_3([this] { click_into("txtAP_FileStart"); });
+    ASSERT_TRUE(testsupport::pump_until([this] { return box_in_a_close_.has_value(); }, 5000));
+    EXPECT_FALSE(*box_in_a_close_) << "the box opened inside the close's wait";
+    run_for(400);  // the held box answered
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kBelowRCFloor});
+    EXPECT_EQ(rc_box().text(), "4.5000");
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+}
+
+// A click away inside a close, then the main window closed in the same
+// close: the check it held back is not run during the quit.
+TEST_F(TerminalCloseRCBox, ACheckHeldBackByACloseIsDroppedByTheQuit) {
+    close_after_typing_3([this] {
+        click_into("txtAP_FileStart");
+        f().window.close();
+    });
+    run_for(500);
+    EXPECT_TRUE(f().shell.window_closing);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(rc_box().text(), "3");
+}
+
+// The focus goes with the window, inside a close or with the port idle:
+// another window becomes active, or the main window is closed (hidden as
+// the quit begins). The RC box keeps the focus, so no message opens; back
+// in the window, a Tab to the next control still brings it.
+enum class WindowEvent { AnotherWindowActive, MainWindowCloses };
+
+struct FocusWithTheWindow {
+    const char* name;
+    WindowEvent event;
+    bool in_a_close;
+};
+
+void PrintTo(const FocusWithTheWindow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class TerminalCloseRCBoxWindow : public TerminalCloseRCBox,
+                                 public ::testing::WithParamInterface<FocusWithTheWindow> {};
+
+TEST_P(TerminalCloseRCBoxWindow, OpensNoMessage) {
+    const FocusWithTheWindow& row = GetParam();
+    QWidget other;
+    other.resize(200, 100);
+    const auto leave = [&] {
+        if (row.event == WindowEvent::AnotherWindowActive) {
+            other.show();
+            activate(&other);
+        } else {
+            f().window.close();
+        }
+    };
+    if (row.in_a_close) {
+        close_after_typing_3(leave);
+    } else {
+        type_3();
+        leave();
+    }
+    run_for(500);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(rc_box().text(), "3");
+    if (row.event == WindowEvent::MainWindowCloses) {
+        EXPECT_TRUE(f().shell.window_closing);
+        return;
+    }
+    other.hide();
+    activate(&f().window);
+    EXPECT_TRUE(rc_box().widget()->hasFocus()) << "the focus came back to the box";
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty());
+    QTest::keyClick(rc_box().widget(), Qt::Key_Tab);
+    ASSERT_FALSE(rc_box().widget()->hasFocus()) << "Tab moved on";
+    run_for(400);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kBelowRCFloor});
+    EXPECT_EQ(rc_box().text(), "4.5000");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TerminalCloseRCBoxWindow,
+    ::testing::Values(
+        FocusWithTheWindow{"AnotherWindowActiveInAClose", WindowEvent::AnotherWindowActive, true},
+        FocusWithTheWindow{"AnotherWindowActiveIdle", WindowEvent::AnotherWindowActive, false},
+        FocusWithTheWindow{"MainWindowClosesInAClose", WindowEvent::MainWindowCloses, true},
+        FocusWithTheWindow{"MainWindowClosesIdle", WindowEvent::MainWindowCloses, false}),
+    [](const ::testing::TestParamInfo<FocusWithTheWindow>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vrq

@@ -16,10 +16,13 @@ enum class Loss {
     TtyHangsUp,      // TIOCVHANGUP, as a USB serial driver does on unplug
 };
 
+// The port box that names another port after Open COM.
+enum class Moved { Neither, ComToolBox, Step3Box };
+
 struct LossCase {
     const char* label;
     Loss loss;
-    bool port_box_moved;  // the COM Tool's port box changed after Open COM
+    Moved moved;
 };
 
 // Test names and failure lines show a case by its label.
@@ -35,8 +38,9 @@ class IdlePortLost : public TerminalTest, public ::testing::WithParamInterface<L
 // Step 3 and the COM Tool on one port, Open COM, nothing sent; the device
 // goes and udev removes its node. The log says so once, and the port is
 // shown closed everywhere: the COM Tool's captions and lamps, and the
-// Step-3 lamp, also when the COM Tool's box names another port by then
-// (that box counts only at the next open).
+// Step-3 lamp, also when either port box names another port by then (the
+// COM Tool's counts only at the next open, and the program holds no port
+// after the loss).
 TEST_P(IdlePortLost, OneLineAndThePortShownClosed) {
     const LossCase& k = GetParam();
     testsupport::DeviceLink node(device().device_path());
@@ -45,7 +49,9 @@ TEST_P(IdlePortLost, OneLineAndThePortShownClosed) {
     c("combCommPort").set_list_index(kTerminalComm - 1);
     open_terminal();
     ASSERT_TRUE(port_shown_open(f()));
-    if (k.port_box_moved) c("com_Debug_COM").set_list_index(0);
+    if (k.moved == Moved::ComToolBox) c("com_Debug_COM").set_list_index(0);
+    if (k.moved == Moved::Step3Box) c("combCommPort").set_list_index(0);
+    ASSERT_TRUE(port_shown_open(f())) << "the Step-3 lamp is green until the loss";
     device().send("idle");
     ASSERT_TRUE(box_shows("69 64 6C 65 ")) << box().toStdString();  // "idle", in hex
 
@@ -75,10 +81,13 @@ TEST_P(IdlePortLost, OneLineAndThePortShownClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     TerminalPortLost, IdlePortLost,
-    ::testing::Values(LossCase{"OtherEndCloses", Loss::OtherEndCloses, false},
-                      LossCase{"TtyHangsUp", Loss::TtyHangsUp, false},
-                      LossCase{"OtherEndClosesAfterThePortBoxMoved", Loss::OtherEndCloses, true},
-                      LossCase{"TtyHangsUpAfterThePortBoxMoved", Loss::TtyHangsUp, true}),
+    ::testing::Values(
+        LossCase{"OtherEndCloses", Loss::OtherEndCloses, Moved::Neither},
+        LossCase{"TtyHangsUp", Loss::TtyHangsUp, Moved::Neither},
+        LossCase{"OtherEndClosesAfterThePortBoxMoved", Loss::OtherEndCloses, Moved::ComToolBox},
+        LossCase{"TtyHangsUpAfterThePortBoxMoved", Loss::TtyHangsUp, Moved::ComToolBox},
+        LossCase{"OtherEndClosesAfterStep3sPortBoxMoved", Loss::OtherEndCloses, Moved::Step3Box},
+        LossCase{"TtyHangsUpAfterStep3sPortBoxMoved", Loss::TtyHangsUp, Moved::Step3Box}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
