@@ -1,6 +1,7 @@
 #include "platform/control.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -393,16 +394,22 @@ class Control::Filter : public QObject {
             case QEvent::FocusIn:
                 c.fire(Event::GotFocus);
                 break;
-            case QEvent::FocusOut:
-                // Another window became active (another program's, a box of
-                // this one, or none as the window hides): the control keeps
-                // the focus and has it again when the window comes back. As
-                // on a classic desktop form, only a move to another control
-                // of the program is a loss.
-                if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+            case QEvent::FocusOut: {
+                // Only a move to another control of the same window is a
+                // loss, as on a classic desktop form. Another window becoming
+                // active (another program's, a box of this one, or none as
+                // the window hides) or a list dropping down leaves the
+                // control the focus it gets back when that ends. Qt names
+                // the new focus before it tells the old one, except for a
+                // popup, which it announces first.
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                const QWidget* next = QApplication::focusWidget();
+                if (reason != Qt::PopupFocusReason && next &&
+                    next->window() == c.widget_->window()) {
                     c.fire(Event::LostFocus);
                 }
                 break;
+            }
             default:
                 break;
         }

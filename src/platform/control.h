@@ -49,7 +49,7 @@ enum class Kind {
 const char* kind_name(Kind kind);
 
 // LostFocus: the focus moved to another control of the program; a window
-// switch (which leaves the focus where it is) raises none.
+// switch or a drop-down list (which leave the focus where it is) raises none.
 enum class Event { Click, Change, DblClick, GotFocus, LostFocus, Scroll };
 
 // Key handler: gets the character's code point (a character outside the

@@ -1,6 +1,7 @@
 // A close of the COM Tool's port that waits for its queue: nothing modal
 // opens inside it, the pointer shows the wait, and the green lamps end it.
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -231,10 +232,11 @@ TEST_F(TerminalCloseRCBox, ACheckHeldBackByACloseIsDroppedByTheQuit) {
 }
 
 // The focus goes with the window, inside a close or with the port idle:
-// another window becomes active, or the main window is closed (hidden as
-// the quit begins). The RC box keeps the focus, so no message opens; back
-// in the window, a Tab to the next control still brings it.
-enum class WindowEvent { AnotherWindowActive, MainWindowCloses };
+// another window becomes active, the main window is closed (hidden as the
+// quit begins), or the box's own list drops down to pick from. The RC box
+// keeps the focus, so no message opens; back in the window, a Tab to the
+// next control still brings it.
+enum class WindowEvent { AnotherWindowActive, MainWindowCloses, OwnListOpens };
 
 struct FocusWithTheWindow {
     const char* name;
@@ -253,10 +255,14 @@ TEST_P(TerminalCloseRCBoxWindow, OpensNoMessage) {
     const FocusWithTheWindow& row = GetParam();
     QWidget other;
     other.resize(200, 100);
+    auto* list = qobject_cast<QComboBox*>(rc_box().widget());
+    ASSERT_NE(list, nullptr);
     const auto leave = [&] {
         if (row.event == WindowEvent::AnotherWindowActive) {
             other.show();
             activate(&other);
+        } else if (row.event == WindowEvent::OwnListOpens) {
+            list->showPopup();
         } else {
             f().window.close();
         }
@@ -274,7 +280,11 @@ TEST_P(TerminalCloseRCBoxWindow, OpensNoMessage) {
         EXPECT_TRUE(f().shell.window_closing);
         return;
     }
-    other.hide();
+    if (row.event == WindowEvent::OwnListOpens) {
+        list->hidePopup();
+    } else {
+        other.hide();
+    }
     activate(&f().window);
     EXPECT_TRUE(rc_box().widget()->hasFocus()) << "the focus came back to the box";
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
@@ -291,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
         FocusWithTheWindow{"AnotherWindowActiveInAClose", WindowEvent::AnotherWindowActive, true},
         FocusWithTheWindow{"AnotherWindowActiveIdle", WindowEvent::AnotherWindowActive, false},
         FocusWithTheWindow{"MainWindowClosesInAClose", WindowEvent::MainWindowCloses, true},
-        FocusWithTheWindow{"MainWindowClosesIdle", WindowEvent::MainWindowCloses, false}),
+        FocusWithTheWindow{"MainWindowClosesIdle", WindowEvent::MainWindowCloses, false},
+        FocusWithTheWindow{"OwnListOpensIdle", WindowEvent::OwnListOpens, false}),
     [](const ::testing::TestParamInfo<FocusWithTheWindow>& info) { return info.param.name; });
 
 }  // namespace
