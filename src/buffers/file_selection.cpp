@@ -255,7 +255,7 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
         return LoadResult::Unreadable;
     }
     const QByteArray& content = file.content;
-    const bool hex = has_hex_suffix(path) || looks_like_hex(content.left(64 * 1024));
+    const bool hex = reads_as_hex(path, content);
 
     // The load works on a copy that replaces the buffer only when it is complete.
     FileBuffer loading = buffer;

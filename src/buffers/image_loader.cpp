@@ -66,6 +66,18 @@ bool looks_like_hex(const QByteArray& head) {
     return true;
 }
 
+bool reads_as_hex(const QString& path, const QByteArray& file) {
+    return has_hex_suffix(path) || looks_like_hex(file.left(64 * 1024));
+}
+
+bool has_hex_end_record(const QByteArray& file) {
+    LineReader lines(file);
+    while (!lines.at_end()) {
+        if (lines.next().compare(":00000001FF", Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
 HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::int32_t store_limit,
                              const BadChecksumQuestion& ask, const YieldToEvents& yield) {
     HexLoadResult result;

@@ -28,6 +28,15 @@ bool is_project_file_name(const QString& path);
 // with the line ends and byte-order mark that the HEX loader takes.
 bool looks_like_hex(const QByteArray& head);
 
+// Whether the file at `path` with the bytes `file` is read as Intel HEX:
+// a ".hex" suffix, or HEX records on its first lines.
+bool reads_as_hex(const QString& path, const QByteArray& file);
+
+// Whether the file holds the end-of-file record ":00000001FF" on a line of
+// its own, in either case, with the blanks and line ends the HEX loader
+// takes around it. A HEX file without it is cut short (or still being written).
+bool has_hex_end_record(const QByteArray& file);
+
 // Whether loading goes on after a record whose checksum is wrong (the user's answer).
 using BadChecksumQuestion = std::function<bool(int line_number, const QString& line)>;
 // Lets the window's events run now and then during a long load.

@@ -32,8 +32,12 @@ bool window_idle(const Form& f);
 
 // One tick of the file watcher: a changed code file is reloaded and
 // downloaded again (or the self-defined command sent) once the window is
-// idle; a tick that cannot read the file does nothing, and so does every
-// tick while an opened project holds the buffers.
+// idle. A change counts once the file's time (as fine as the file system
+// keeps it) or size differs from the last one taken and has stayed the same
+// for a whole tick, and a HEX file has its end record; after a job the
+// user stopped the file is only reloaded, with a line in the log. A tick
+// that cannot read the file does nothing, and so does every tick while an
+// opened project holds the buffers.
 void Timer12_timer(Form& f);
 
 // Connects the buttons and the watcher's timer.

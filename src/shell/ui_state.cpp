@@ -154,7 +154,13 @@ bool operation_blocked(const Form& f) {
     return job_running(f) || f.port.closing();
 }
 
-RunningOperation::RunningOperation(Form& f) : f_(f) { f_.shell.operation_running = true; }
-RunningOperation::~RunningOperation() { f_.shell.operation_running = false; }
+RunningOperation::RunningOperation(Form& f) : f_(f) {
+    f_.shell.operation_running = true;
+    // A Stop pressed in an earlier job says nothing about this one.
+    f_.download.job_stopped_by_user = false;
+}
+RunningOperation::~RunningOperation() {
+    f_.shell.operation_running = false;
+}
 
 }  // namespace vrq

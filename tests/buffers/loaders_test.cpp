@@ -262,6 +262,36 @@ TEST(FileKind, SuffixDecidesAndContentDecidesTheRest) {
     EXPECT_FALSE(looks_like_hex(":00\n:00\nZ\n"));
     EXPECT_FALSE(looks_like_hex(QByteArray("\x02\x00\x11", 3)));
     EXPECT_FALSE(looks_like_hex(QByteArray()));
+
+    const QByteArray records = ":0300100011223387\r\n:0300200011223377\r\n:00000001FF\r\n";
+    EXPECT_TRUE(reads_as_hex("/tmp/app.hex", QByteArray("\x02\x00\x11", 3)));
+    EXPECT_TRUE(reads_as_hex("/tmp/app.ihx", records));
+    EXPECT_FALSE(reads_as_hex("/tmp/app.bin", QByteArray("\x02\x00\x11", 3)));
+}
+
+// A HEX file is whole when its end record stands on a line of its own, in
+// either case, with the blanks and line ends the HEX loader takes around it.
+TEST(FileKind, AHexFileIsWholeWithItsEndRecord) {
+    const struct {
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {":0300100011223387\r\n:00000001FF\r\n", true},
+        {":0300100011223387\n:00000001FF", true},  // no line end after it
+        {":0300100011223387\r:00000001ff\r", true},
+        {":0300100011223387\r\n \t:00000001Ff  \r\n\r\n\r\n", true},
+        {"\xEF\xBB\xBF:00000001FF\r\n", true},
+        {":00000001FF\r\n:0300100011223387\r\n", true},  // the loader stops at it
+        {":0300100011223387\r\n", false},
+        {":0300100011223387\r\n:00000001", false},  // cut in the middle of it
+        {":0300100011223387\r\n:00000001F", false},
+        {":0300100011223387:00000001FF\r\n", false},  // not on its own line
+        {":0300100011223387\r\n:00000001FE\r\n", false},
+        {"", false},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(has_hex_end_record(k.text), k.whole) << k.text;
+    }
 }
 
 }  // namespace

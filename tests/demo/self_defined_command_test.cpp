@@ -68,6 +68,8 @@ TEST_F(SelfDefinedCommand, TheWatcherSendsItForAChangedFile) {
 
     const std::vector<std::uint8_t> changed = test_image(2000, 33);
     rewrite_code_file(path, changed, 5);
+    f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
+    EXPECT_TRUE(program().arrivals().empty());
     f().timers.Timer12.fire();
     expect_command_then_download(changed);
 }

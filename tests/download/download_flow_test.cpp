@@ -529,7 +529,8 @@ TEST_F(DownloadTest, AFileThatWentBadIsNeitherReloadedNorDownloaded) {
     const auto spoil = [&path](int seconds_later) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(":0300100011223387\r\n:04002000112233\r\n");
+        // Whole, with its end record, but with a broken record before it.
+        file.write(":0300100011223387\r\n:04002000112233\r\n:00000001FF\r\n");
         file.close();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds_later),
@@ -552,6 +553,8 @@ TEST_F(DownloadTest, AFileThatWentBadIsNeitherReloadedNorDownloaded) {
     c("cekReloadFileWhileFileChange").set_value(1);
     f().timers.Timer12.fire();  // the baseline
     spoil(5);
+    f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     f().timers.Timer12.fire();
     expect_unchanged("file watcher");
     f().timers.Timer12.fire();  // told once, not on every tick

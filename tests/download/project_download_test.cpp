@@ -152,6 +152,7 @@ TEST_F(ProjectDownload, ACodeFileLoadedAfterModifyIsWatchedUntilTheProjectIsOpen
     Timer12_timer(f());  // the watcher takes the new file
     const std::vector<std::uint8_t> changed = test_image(1000, 18);
     rewrite_code_file(loaded, changed, 5);
+    Timer12_timer(f());  // seen; taken once it stays so for a tick
     within_deadline([this] { Timer12_timer(f()); });
     EXPECT_EQ(loader().exits(), 1) << "the change started a download";
     EXPECT_TRUE(flash_holds(changed));

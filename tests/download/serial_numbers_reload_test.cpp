@@ -143,6 +143,8 @@ TEST_P(ReloadedSerials, EveryChipGetsTheNextNumberOfEachTickedField) {
             if (k.route == Route::ReloadBeforeDownload) {
                 within_deadline([this] { press("comDownload", 0); });
             } else {
+                f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
+                ASSERT_EQ(loader().exits(), n);
                 within_deadline([this] { f().timers.Timer12.fire(); });
             }
             ASSERT_EQ(loader().exits(), n + 1) << "chip " << n << ":\n" << log().toStdString();
