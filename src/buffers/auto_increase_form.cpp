@@ -203,6 +203,9 @@ bool auto_increase_before_job(Form& f, bool code_only) {
 }
 
 bool auto_increase_after_chip(Form& f, bool code_only) {
+    // A field that cannot go on stops the job only once the other has moved
+    // on too: the chip holds both numbers, and neither may reach another.
+    bool all_written = true;
     for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
         if (code_only && !record->is_code()) continue;
         const FieldControls& c = field_of(*record);
@@ -224,7 +227,8 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
                        .arg(QLatin1String(c.name), candidate.trimmed(), encoded.refusal->text));
             record->spent_value = record->next_value;
             record->valid = false;
-            return false;
+            all_written = false;
+            continue;
         }
         advance_auto_increase(f, *record);
         write_auto_increase_value(f, *record);
@@ -233,7 +237,7 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         // The advance changed the next-value box, whose Change cleared the flag.
         record->valid = true;
     }
-    return true;
+    return all_written;
 }
 
 }  // namespace vrq

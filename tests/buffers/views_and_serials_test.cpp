@@ -440,6 +440,26 @@ TEST_F(SerialNumbers, DecimalAndAsciiStopAtTheirCapacityInsteadOfWrapping) {
     EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x30, 0x30, 0x31, 0x33}));
 }
 
+// The chip holds both numbers: a full code counter stops the job, but the
+// EEPROM field still moves on, so its number reaches no second chip.
+TEST_F(SerialNumbers, AFullCounterStopsTheJobAfterTheOtherFieldMovedOn) {
+    tick_code("10", "1", "99", "1", AutoIncrease::Decimal);
+    c("texData_Auto_Increase", 0).set_text("3FF");
+    c("texData_Auto_Increase", 1).set_text("2");
+    c("texData_Auto_Increase", 2).set_text("42");
+    c("texData_Auto_Increase", 3).set_text("1");
+    c("optData_Auto_Increase", 1).set_value(-1);
+    c("cheData_Auto_Increase").set_value(1);
+    ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
+
+    EXPECT_FALSE(auto_increase_after_chip(f()));
+    EXPECT_TRUE(c("textMsg").text().contains("the next serial number 100 can not be written"));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "99");
+    EXPECT_EQ(c("texData_Auto_Increase", 2).text(), "0043");
+    EXPECT_EQ(f().buffers.EEPROM_file.data[0x3FF], 0x43);
+    EXPECT_EQ(f().settings.get("Data_Auto_Increase", "next_value", "?"), "0043");
+}
+
 TEST_F(SerialNumbers, EEPROMFieldMarksItsBufferForProgramming) {
     c("texData_Auto_Increase", 0).set_text("3FF");
     c("texData_Auto_Increase", 1).set_text("2");
