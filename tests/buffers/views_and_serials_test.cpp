@@ -311,15 +311,25 @@ TEST_F(SaveFile, TheButtonNeedsBothBoxes) {
 
 class SerialNumbers : public BuffersForm {
   protected:
-    // Sets the code field's boxes and ticks its box.
+    // Sets a field's boxes and ticks its box.
+    void tick_field(const char* texts, const char* options, const char* box, const char* address,
+                    const char* bytes, const char* next, const char* inc, int format) {
+        c(texts, 0).set_text(address);
+        c(texts, 1).set_text(bytes);
+        c(texts, 2).set_text(next);
+        c(texts, 3).set_text(inc);
+        c(options, format).set_value(-1);
+        c(box).set_value(1);
+    }
     void tick_code(const char* address, const char* bytes, const char* next, const char* inc,
                    int format) {
-        c("texAuto_Increase", 0).set_text(address);
-        c("texAuto_Increase", 1).set_text(bytes);
-        c("texAuto_Increase", 2).set_text(next);
-        c("texAuto_Increase", 3).set_text(inc);
-        c("optAuto_Increase", format).set_value(-1);
-        c("cheAuto_Increase").set_value(1);
+        tick_field("texAuto_Increase", "optAuto_Increase", "cheAuto_Increase", address, bytes,
+                   next, inc, format);
+    }
+    void tick_data(const char* address, const char* bytes, const char* next, const char* inc,
+                   int format) {
+        tick_field("texData_Auto_Increase", "optData_Auto_Increase", "cheData_Auto_Increase",
+                   address, bytes, next, inc, format);
     }
     std::vector<std::uint8_t> code_bytes(int first, int count) {
         const auto& d = f().buffers.code_file.data;
@@ -444,12 +454,7 @@ TEST_F(SerialNumbers, DecimalAndAsciiStopAtTheirCapacityInsteadOfWrapping) {
 // EEPROM field still moves on, so its number reaches no second chip.
 TEST_F(SerialNumbers, AFullCounterStopsTheJobAfterTheOtherFieldMovedOn) {
     tick_code("10", "1", "99", "1", AutoIncrease::Decimal);
-    c("texData_Auto_Increase", 0).set_text("3FF");
-    c("texData_Auto_Increase", 1).set_text("2");
-    c("texData_Auto_Increase", 2).set_text("42");
-    c("texData_Auto_Increase", 3).set_text("1");
-    c("optData_Auto_Increase", 1).set_value(-1);
-    c("cheData_Auto_Increase").set_value(1);
+    tick_data("3FF", "2", "42", "1", AutoIncrease::Decimal);
     ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
 
     EXPECT_FALSE(auto_increase_after_chip(f()));
@@ -461,11 +466,7 @@ TEST_F(SerialNumbers, AFullCounterStopsTheJobAfterTheOtherFieldMovedOn) {
 }
 
 TEST_F(SerialNumbers, EEPROMFieldMarksItsBufferForProgramming) {
-    c("texData_Auto_Increase", 0).set_text("3FF");
-    c("texData_Auto_Increase", 1).set_text("2");
-    c("texData_Auto_Increase", 2).set_text("42");
-    c("optData_Auto_Increase", 1).set_value(-1);
-    c("cheData_Auto_Increase").set_value(1);
+    tick_data("3FF", "2", "42", "1", AutoIncrease::Decimal);
     ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
     EXPECT_TRUE(f().buffers.EEPROM_file.loaded);
     EXPECT_EQ(f().buffers.EEPROM_file.data[0x3FF], 0x42);
@@ -480,11 +481,7 @@ TEST_F(SerialNumbers, AnOpenByHandSwitchesBothFieldsOffAReloadKeepsThem) {
     const QString data = file("data.bin", QByteArray(0x400, '\xA5'));
     const auto tick_both = [this] {
         tick_code("1000", "2", "7", "1", AutoIncrease::Hex);
-        c("texData_Auto_Increase", 0).set_text("3FF");
-        c("texData_Auto_Increase", 1).set_text("2");
-        c("texData_Auto_Increase", 2).set_text("42");
-        c("optData_Auto_Increase", 1).set_value(-1);
-        c("cheData_Auto_Increase").set_value(1);
+        tick_data("3FF", "2", "42", "1", AutoIncrease::Decimal);
         ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
         ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
     };
