@@ -32,6 +32,16 @@ bool below_power_of_ten(std::uint64_t value, int exponent) {
     return value < limit;
 }
 
+// The buffer index of byte `i` of a field of `count` bytes whose last byte
+// lies at `address`, or -1 when it falls outside the buffer. Writing the
+// field and keeping what it covers must agree on this to the byte.
+std::int64_t field_byte_index(const FileBuffer& buffer, std::int32_t address, std::size_t count,
+                              std::size_t i) {
+    const std::int64_t target = static_cast<std::int64_t>(address) -
+                                static_cast<std::int64_t>(count - 1 - i);
+    return target >= 0 && target <= buffer.last_index() ? target : -1;
+}
+
 }  // namespace
 
 void read_auto_increase_texts(AutoIncrease& record, const AutoIncreaseTexts& texts) {
@@ -150,11 +160,10 @@ EncodedValue encode_auto_increase_value(const AutoIncrease& record, const QStrin
 int place_auto_increase_bytes(FileBuffer& buffer, std::int32_t address,
                               const std::vector<std::uint8_t>& bytes) {
     int written = 0;
-    const auto n = static_cast<std::int64_t>(bytes.size());
-    for (std::int64_t i = 0; i < n; ++i) {
-        const std::int64_t target = static_cast<std::int64_t>(address) - (n - 1 - i);
-        if (target < 0 || target > buffer.last_index()) continue;
-        buffer.data[static_cast<std::size_t>(target)] = bytes[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::int64_t target = field_byte_index(buffer, address, bytes.size(), i);
+        if (target < 0) continue;
+        buffer.data[static_cast<std::size_t>(target)] = bytes[i];
         ++written;
     }
     return written;
@@ -170,11 +179,9 @@ void cover_auto_increase_field(AutoIncrease& record, FileBuffer& buffer) {
     AutoIncrease::CoveredBytes covered{buffer.image_number, record.address,
                                        std::vector<std::uint8_t>(count, 0)};
     for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t target =
-            static_cast<std::int64_t>(record.address) - static_cast<std::int64_t>(count - 1 - i);
         // A byte outside the buffer is never written, nor put back.
-        if (target >= 0 && target <= buffer.last_index())
-            covered.bytes[i] = buffer.data[static_cast<std::size_t>(target)];
+        const std::int64_t target = field_byte_index(buffer, record.address, count, i);
+        if (target >= 0) covered.bytes[i] = buffer.data[static_cast<std::size_t>(target)];
     }
     record.covered = std::move(covered);
 }
