@@ -6,6 +6,12 @@
 
 namespace testsupport {
 
+// The deadline of a wait that ends as soon as its condition holds (a peer's
+// frame, a log line, a state): a right program never waits it out, so it only
+// bounds a broken path and must be generous for a loaded machine. Waits that
+// assert that nothing happens within a time stay short and say why.
+constexpr int kPeerWaitMs = 10000;
+
 // Runs the application's event loop from a test as the top-level loop does
 // (not as one of the program's waits), until `done` holds or `timeout_ms`
 // has passed. Returns `done()`.
