@@ -254,6 +254,8 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
     const int garbled_before = chip_.garbled_bytes();
     send(build_boot_frame(0x50, {}, ChecksumKind::Sum16));
     EXPECT_FALSE(wait_reply(200));  // short: no reply is due, the chip hears garbage
+    testsupport::pump_until([&] { return chip_.garbled_bytes() > garbled_before; },
+                            testsupport::kPeerWaitMs);
     EXPECT_GT(chip_.garbled_bytes(), garbled_before);
 }
 
@@ -271,6 +273,8 @@ TEST_F(PtyLink, PortLeftAtTheOldRateHearsOnlyGarbage) {
     send(build_baud_test_frame(reload.TH, reload.TL, 120, clock_range_code(5, 11059200), false));
     // Short: the reply comes 50 ms after the frame, at a rate this port does not run.
     EXPECT_FALSE(wait_reply(400)) << "the reply went out at 115200";
+    testsupport::pump_until([this] { return chip_.replies().size() >= 2; },
+                            testsupport::kPeerWaitMs);
     EXPECT_EQ(chip_.replies().size(), 2u);
 }
 
