@@ -71,7 +71,7 @@ class DemoTest : public DownloadTest {
     sim::DemoLoaderSim& program() { return *program_; }
     // Lets the user program read what the run wrote last before the port closed.
     void settle(std::uint8_t command, std::size_t frames) {
-        testsupport::pump_until([&] { return count(command) >= frames; }, 1000);
+        testsupport::pump_until([&] { return count(command) >= frames; }, testsupport::kPeerWaitMs);
     }
 
     std::size_t count(std::uint8_t command) { return program().frames_with(command).size(); }
@@ -607,7 +607,7 @@ TEST_P(CountdownStops, EndTheRunBeforeTheNextChip) {
     const QString counting = "After a few seconds re-connect will continue.  ";
     testsupport::when(
         &f().window, [this, &counting] { return log().endsWith(counting + "2"); },
-        [this] { press(GetParam()); }, 5000);
+        [this] { press(GetParam()); });
 
     press("com_Demo_Re_DownLoad");
 
@@ -639,7 +639,7 @@ TEST_F(DemoTest, TheConnectGivesUpAtItsLimit) {
         &f().window, [this] { return count(kConnect) >= 3; },
         [this] { f().demo.connect_limit.fire(); });
     // Should the limit not end it, Stop does, and the lines below tell.
-    after(3000, [this] { press("com_Demo_Stop"); });
+    after(testsupport::kPeerWaitMs, [this] { press("com_Demo_Stop"); });
 
     press("com_Demo_DownLoad");
 

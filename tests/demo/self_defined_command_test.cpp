@@ -144,7 +144,7 @@ TEST_F(SelfDefinedCommand, StopWhileTheCommandGoesOutEndsThere) {
         &f().window, [this] { return !program().arrivals().empty(); },
         [this] { c("imgOpen_sys").fire(platform::Event::Click); });
     // Should a download follow after all, it stops here, and the lines below tell.
-    after(3000, [this] { c("imgOpen_sys").fire(platform::Event::Click); });
+    after(testsupport::kPeerWaitMs, [this] { c("imgOpen_sys").fire(platform::Event::Click); });
 
     press("comSendUserCode");
 

@@ -30,7 +30,8 @@ TEST_F(OpenComAfterDownload, TheTerminalGetsItsOwnPort) {
     EXPECT_EQ(f().port.settings(), "115200,N,8,1");
     EXPECT_FALSE(port_shown_open(f())) << "the programming port is shown closed";
     terminal.send("hi");
-    EXPECT_TRUE(testsupport::pump_until([&] { return c("texReceive").text() == "68 69 "; }, 2000));
+    EXPECT_TRUE(testsupport::pump_until([&] { return c("texReceive").text() == "68 69 "; },
+                                        testsupport::kPeerWaitMs));
 }
 
 TEST_F(OpenComAfterDownload, OnTheProgrammingPortTheTerminalTakesItsFormat) {

@@ -20,6 +20,7 @@
 #include "shell/log.h"
 #include "sim/hex_text.h"
 #include "sim/pty_pair.h"
+#include "support/event_pump.h"
 
 namespace vrq {
 namespace {
@@ -190,10 +191,13 @@ TEST_F(ConnectedLink, Command80WaitEndsOnStop) {
 
 TEST_F(ConnectedLink, ShortCommandFrames) {
     EXPECT_EQ(send_short_command(f(), 0x83), -1);
+    const QByteArray frame = QByteArray::fromHex("FEFEFEFE46B96A00078200F316");
+    const qsizetype before = chip().received_bytes().size();
     EXPECT_EQ(send_short_command(f(), 0x82), 0);
-    platform::wait_ms(50);
-    EXPECT_TRUE(
-        chip().received_bytes().endsWith(QByteArray::fromHex("FEFEFEFE46B96A00078200F316")));
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] { return chip().received_bytes().size() >= before + frame.size(); },
+        testsupport::kPeerWaitMs));
+    EXPECT_TRUE(chip().received_bytes().endsWith(frame));
     // On a closed port the command reopens it.
     f().port.close();
     EXPECT_EQ(send_short_command(f(), 0x82), 0);
@@ -201,13 +205,14 @@ TEST_F(ConnectedLink, ShortCommandFrames) {
 }
 
 TEST_F(ConnectedLink, WaitReplyDropsAnEarlierReply) {
-    send_command_frame(f(), 0x50, 300, 0);
-    ASSERT_TRUE(wait_command_reply(f(), 300));
+    send_command_frame(f(), 0x50, testsupport::kPeerWaitMs, 0);
+    ASSERT_TRUE(wait_command_reply(f(), testsupport::kPeerWaitMs));
+    // Short: no new reply is due, so the wait runs out.
     EXPECT_FALSE(wait_reply(f(), 150)) << "the reply in hand is not a new one";
 
     // report_connection_failed says nothing after a good reply.
-    send_command_frame(f(), 0x50, 300, 0);
-    ASSERT_TRUE(wait_command_reply(f(), 300));
+    send_command_frame(f(), 0x50, testsupport::kPeerWaitMs, 0);
+    ASSERT_TRUE(wait_command_reply(f(), testsupport::kPeerWaitMs));
     f().c("textMsg").set_text("");
     platform::reset_beep_count();
     report_connection_failed(f());
@@ -218,8 +223,8 @@ TEST_F(ConnectedLink, WaitReplyDropsAnEarlierReply) {
 TEST_F(ConnectedLink, ReplyInSmallPieces) {
     // The receive event takes every piece at once; the frame is whole in the end.
     chip().set_reply_chunking(2, 5);
-    send_command_frame(f(), 0x50, 500, 0);
-    EXPECT_TRUE(wait_command_reply(f(), 500));
+    send_command_frame(f(), 0x50, testsupport::kPeerWaitMs, 0);
+    EXPECT_TRUE(wait_command_reply(f(), testsupport::kPeerWaitMs));
     EXPECT_EQ(f().link.reply_buffer[3], 0x8F);
 }
 
@@ -309,7 +314,8 @@ TEST_F(FormLink, FillersGoOutInChunksOfTheLineTime) {
         send_AA_filler(f(), 6);  // one chunk
         EXPECT_EQ(waits.asked, std::vector<int>{10});
     }
-    platform::wait_ms(30);
+    ASSERT_TRUE(testsupport::pump_until([this] { return chip().received_bytes().size() >= 12; },
+                                        testsupport::kPeerWaitMs));
     EXPECT_EQ(chip().received_bytes(), QByteArray(6, '\x7F') + QByteArray(6, '\xAA'));
 }
 

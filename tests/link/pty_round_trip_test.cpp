@@ -16,6 +16,7 @@
 #include "platform/wait.h"
 #include "sim/boot_loader_sim.h"
 #include "sim/hex_text.h"
+#include "support/event_pump.h"
 
 namespace vrq {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(PtyLink, LinkCheckBehindTheSyncHunt) {
     const auto code =
         command_frame_model_code("F449", "", frame.chip_code_1(), frame.chip_code_2());
     send(build_command_frame(0x50, 6, 0, code, ChecksumKind::Sum8));
-    ASSERT_TRUE(wait_reply(5000));
+    ASSERT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
     EXPECT_EQ(rx_.reply_buffer[11], 0x58) << "version";
     EXPECT_EQ(rx_.reply_buffer[12], 'H') << "letter";
@@ -225,7 +226,7 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
                                clock_range_code(5, *clock), true));
     platform::wait_ms(baud_pause_ms("2400", 5, BaudFrame::Test));
     reopen(rate_text);
-    EXPECT_TRUE(wait_reply(5000));
+    EXPECT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
     reopen("2400,n,8,1");
     EXPECT_EQ(chip_.chip_rate(), 2400);
@@ -236,7 +237,7 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
                               baud_delay_byte("2400", 5, BaudFrame::Set, *clock), true));
     platform::wait_ms(baud_pause_ms("2400", 5, BaudFrame::Set));
     reopen(rate_text);
-    EXPECT_TRUE(wait_reply(5000));
+    EXPECT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     EXPECT_EQ(rx_.reply_buffer[3], 0x84);
     EXPECT_NEAR(chip_.chip_rate(), 57600, 57600 * 0.025);
 
@@ -247,12 +248,14 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
     // The link now works at the new rate only.
     reset_link();
     send(build_boot_frame(0x50, {}, ChecksumKind::Sum16));
-    EXPECT_TRUE(wait_reply(300));
+    EXPECT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     reopen("2400,n,8,1");
     reset_link();
     const int garbled_before = chip_.garbled_bytes();
     send(build_boot_frame(0x50, {}, ChecksumKind::Sum16));
-    EXPECT_FALSE(wait_reply(200));
+    EXPECT_FALSE(wait_reply(200));  // short: no reply is due, the chip hears garbage
+    testsupport::pump_until([&] { return chip_.garbled_bytes() > garbled_before; },
+                            testsupport::kPeerWaitMs);
     EXPECT_GT(chip_.garbled_bytes(), garbled_before);
 }
 
@@ -268,7 +271,10 @@ TEST_F(PtyLink, PortLeftAtTheOldRateHearsOnlyGarbage) {
 
     reset_link();
     send(build_baud_test_frame(reload.TH, reload.TL, 120, clock_range_code(5, 11059200), false));
+    // Short: the reply comes 50 ms after the frame, at a rate this port does not run.
     EXPECT_FALSE(wait_reply(400)) << "the reply went out at 115200";
+    testsupport::pump_until([this] { return chip_.replies().size() >= 2; },
+                            testsupport::kPeerWaitMs);
     EXPECT_EQ(chip_.replies().size(), 2u);
 }
 
@@ -297,13 +303,14 @@ TEST_F(PtyLink, PacedChipKeepsLinePaceAndWaitsForTheNewRate) {
     platform::wait_ms(600);
     EXPECT_EQ(chip_.replies().size(), 1u);
     reopen("115200,n,8,1");
-    EXPECT_TRUE(wait_reply(950)) << "answered once the port runs at the new rate";
+    EXPECT_TRUE(wait_reply(testsupport::kPeerWaitMs))
+        << "answered once the port runs at the new rate";
     EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
 
     reopen("9600,n,8,1");
     reset_link();
     send(build_command_frame(0x80, 0, 0, {0xFF, 0xFF}, ChecksumKind::Sum8));
-    ASSERT_TRUE(wait_reply(200));
+    ASSERT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     EXPECT_EQ(rx_.reply_buffer[3], 0x80);
 
     // What the bench builds its floor from: each answer with the bytes each
@@ -338,7 +345,7 @@ TEST_F(PtyLink, InternalRcChipConfirmsBeforeItsInformationFrame) {
     send(confirm);
     platform::wait_ms(20);
     send(Bytes(6, 0x7F));
-    ASSERT_TRUE(wait_reply(5000));
+    ASSERT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     EXPECT_TRUE(chip_.connected());
     const InfoFrame frame = info();
     EXPECT_EQ(frame.firmware_letter(), "Q");

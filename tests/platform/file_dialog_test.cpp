@@ -170,11 +170,12 @@ TEST_F(WindowDialogs, TheOpenDialogListsHexAndBinFilesFromTheStart) {
         [&] {
             return shown.listed() == QStringList{"app.hex", "data.bin"};
         },
-        10000))
+        testsupport::kPeerWaitMs))
         << shown.listed().join(' ').toStdString();
 
     shown.dialog.selectNameFilter(shown.dialog.nameFilters().last());
-    EXPECT_TRUE(testsupport::pump_until([&] { return shown.listed() == names; }, 10000))
+    EXPECT_TRUE(
+        testsupport::pump_until([&] { return shown.listed() == names; }, testsupport::kPeerWaitMs))
         << shown.listed().join(' ').toStdString();
     shown.dialog.close();
 }

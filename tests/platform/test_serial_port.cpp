@@ -24,15 +24,15 @@ using testsupport::runs_event_loop;
 
 namespace {
 
-// What the peer side receives within `timeout_ms`, once `expected` bytes are in.
-QByteArray read_peer(sim::PtyPair& pty, int expected, int timeout_ms = 1000) {
+// What the peer side has received once `expected` bytes are in.
+QByteArray read_peer(sim::PtyPair& pty, int expected) {
     QByteArray got;
     platform::wait_until(
         [&] {
             got += pty.read_all();
             return got.size() >= expected;
         },
-        timeout_ms);
+        testsupport::kPeerWaitMs);
     return got;
 }
 
@@ -206,7 +206,8 @@ TEST(SerialPortPty, RoundTripAcrossABaudAndParityChange) {
     EXPECT_EQ(read_peer(pty, out.size()), out);
 
     pty.write(QByteArray("\x46\xB9\x68\x00", 4));
-    EXPECT_TRUE(platform::wait_until([&] { return received.size() >= 4; }, 2000));
+    EXPECT_TRUE(
+        platform::wait_until([&] { return received.size() >= 4; }, testsupport::kPeerWaitMs));
     EXPECT_GE(events, 1);
 
     ASSERT_TRUE(port.set_settings("115200,o,8,1"));
@@ -219,7 +220,8 @@ TEST(SerialPortPty, RoundTripAcrossABaudAndParityChange) {
 
     received.clear();
     pty.write(QByteArray(1000, '\xAA'));
-    EXPECT_TRUE(platform::wait_until([&] { return received.size() >= 1000; }, 2000));
+    EXPECT_TRUE(
+        platform::wait_until([&] { return received.size() >= 1000; }, testsupport::kPeerWaitMs));
     EXPECT_EQ(received, QByteArray(1000, '\xAA'));
 
     EXPECT_FALSE(port.set_settings("9600,q,8,1"));
@@ -240,7 +242,8 @@ TEST(SerialPortPty, DiscardDropsWhatWasReceived) {
     SerialPort port(store);
     ASSERT_TRUE(port.open());
     pty.write("stale");
-    ASSERT_TRUE(platform::wait_until([&] { return port.in_buffer_count() >= 5; }, 2000));
+    ASSERT_TRUE(platform::wait_until([&] { return port.in_buffer_count() >= 5; },
+                                     testsupport::kPeerWaitMs));
     port.discard_input();
     EXPECT_EQ(port.in_buffer_count(), 0);
     EXPECT_TRUE(port.take_input().isEmpty());

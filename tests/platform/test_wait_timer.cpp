@@ -15,7 +15,7 @@ TEST(Wait, EndsWhenItsPredicateHolds) {
     QTimer::singleShot(30, [&] { flag = true; });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(platform::wait_until([&] { return flag; }, 2000));
+    EXPECT_TRUE(platform::wait_until([&] { return flag; }, testsupport::kPeerWaitMs));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(platform::wait_depth(), 0);
 }
@@ -98,7 +98,7 @@ TEST(TimerTest, OneShotDisablesItselfBeforeItsHandler) {
     });
     t.set_enabled(true);
     EXPECT_TRUE(t.enabled());
-    platform::wait_until([&] { return !t.enabled(); }, 1000);
+    platform::wait_until([&] { return !t.enabled(); }, testsupport::kPeerWaitMs);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(enabled_in_handler);
     platform::wait_ms(60);
@@ -109,7 +109,7 @@ TEST(TimerTest, RepeatingRunsUntilDisabledAndArmRestarts) {
     Timer t("T", 15, Timer::Repeating, true);
     int runs = 0;
     t.on_timer([&] { ++runs; });
-    platform::wait_until([&] { return runs >= 3; }, 1000);
+    platform::wait_until([&] { return runs >= 3; }, testsupport::kPeerWaitMs);
     EXPECT_GE(runs, 3);
     t.set_enabled(false);
     const int seen = runs;
@@ -121,7 +121,7 @@ TEST(TimerTest, RepeatingRunsUntilDisabledAndArmRestarts) {
     EXPECT_EQ(once.interval(), 30);
     QElapsedTimer clock;
     clock.start();
-    platform::wait_until([&] { return !once.enabled(); }, 2000);
+    platform::wait_until([&] { return !once.enabled(); }, testsupport::kPeerWaitMs);
     EXPECT_LT(clock.elapsed(), 500);
 }
 

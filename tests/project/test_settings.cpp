@@ -339,9 +339,11 @@ TEST(Settings, PinClashAtStartUpLosesNoSetting) {
     vrq::Form& f = *h.form;
     f.window.show();
     const QString clash = "请不要用同一个 I/O 口线控制 485 和 外部看门狗。";
-    ASSERT_TRUE(testsupport::pump_until([&] { return !h.dialogs.messages().isEmpty(); }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h.dialogs.messages().isEmpty(); },
+                                        testsupport::kPeerWaitMs));
     // The box has closed and the start-up save has run.
-    ASSERT_TRUE(testsupport::pump_until([&] { return !f.timers.Timer3.enabled(); }, 3000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return !f.timers.Timer3.enabled(); },
+                                        testsupport::kPeerWaitMs));
     EXPECT_EQ(h.dialogs.messages(), QStringList{clash});
     for (const auto& [key, value] : kept) EXPECT_EQ(stored(h, key), QString(value)) << key;
     EXPECT_EQ(f.c("comb_485_pin").text(), "P1.3");

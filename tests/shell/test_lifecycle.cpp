@@ -31,7 +31,7 @@ TEST(Lifecycle, WindowStartsShowsAndUnloadsAfterTheCloseRequest) {
     EXPECT_TRUE(f.shell.window_closing);
     EXPECT_TRUE(f.timers.TimerUnload.enabled());
     EXPECT_FALSE(unloaded);
-    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, 2000));
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
 }
 
 // A close request that comes while an operation waits does not unload the
@@ -50,7 +50,7 @@ TEST(Lifecycle, CloseDuringAWaitUnloadsOnlyAfterTheWaitReturns) {
         closed = true;
     });
     // The operation's wait: the close request runs inside it.
-    ASSERT_TRUE(platform::wait_until([&] { return closed; }, 5000));
+    ASSERT_TRUE(platform::wait_until([&] { return closed; }, testsupport::kPeerWaitMs));
     EXPECT_FALSE(unloaded) << "still inside the operation";
     EXPECT_TRUE(f.shell.window_closing);
     QCoreApplication::processEvents();

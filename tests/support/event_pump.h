@@ -22,7 +22,7 @@ bool pump_until(const std::function<bool()>& done, int timeout_ms);
 // program has done something, however loaded the machine is. Gives up
 // after `give_up_ms` and runs `action` anyway, so a test never hangs.
 void when(QObject* context, std::function<bool()> ready, std::function<void()> action,
-          int give_up_ms = 10000);
+          int give_up_ms = kPeerWaitMs);
 
 // Whether `action` ran the event loop: every wait does, so an event posted
 // before it runs inside. Unlike a time, a busy machine does not change it.

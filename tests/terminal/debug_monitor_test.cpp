@@ -65,7 +65,8 @@ class MonitorTest : public TerminalTest {
     void report_and_wait_for_ack(const Bytes& wire) {
         const int acks = target().count(0x50);
         target().report(wire);
-        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) > acks; }, 2000));
+        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) > acks; },
+                                            testsupport::kPeerWaitMs));
     }
     QString row_of(const char* list, const QString& start) {
         platform::Control& l = c(list);
@@ -198,13 +199,16 @@ TEST_F(MonitorTest, ASilentTargetGetsThreeRepeatRequests) {
     target().set_answer_repeats(false);
     target().cut_next_after(3);  // A5 5A AA, then nothing
     target().report(target().RAM_frame());
-    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); },
+                                        testsupport::kPeerWaitMs));
     for (int tick = 0; tick < 4; ++tick) {
         ASSERT_TRUE(f().timers.TimerDebug.enabled()) << tick;
         f().timers.TimerDebug.fire();
     }
     EXPECT_FALSE(f().timers.TimerDebug.enabled());
-    run_for(50);
+    ASSERT_TRUE(testsupport::pump_until([&] { return target().commands().size() >= 3; },
+                                        testsupport::kPeerWaitMs));
+    run_for(50);  // a fourth request would show by now
     EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x52, 0x52}));
 }
 
@@ -236,13 +240,15 @@ TEST_F(MonitorTest, DamagedFrameIsAskedForAgainWhateverTheReads) {
                 &f().window, [this, frame_end] { return received_count() >= frame_end; },
                 [this, text] { device().send(text); });
         }
-        ASSERT_TRUE(testsupport::pump_until([&] { return received_count() == end; }, 2000));
+        ASSERT_TRUE(testsupport::pump_until([&] { return received_count() == end; },
+                                            testsupport::kPeerWaitMs));
         EXPECT_TRUE(f().timers.TimerDebug.enabled());
         EXPECT_EQ(target().count(0x50), 0);
         EXPECT_EQ(c("lst_debug2").list_item(5), "28H ");
 
         f().timers.TimerDebug.fire();  // the second of silence (measured below)
-        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; }, 2000));
+        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; },
+                                            testsupport::kPeerWaitMs));
         EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x50}));
         EXPECT_EQ(c("lst_debug2").list_item(5), "28H  5C 5C 5C 5C 5C 5C 5C 5C");
         EXPECT_FALSE(f().timers.TimerDebug.enabled());
@@ -257,8 +263,9 @@ TEST_F(MonitorTest, RepeatRequestsComeASecondAfterTheLastBytes) {
     const Bytes frame = target().RAM_frame();
     target().report(frame);
     ASSERT_TRUE(testsupport::pump_until(
-        [&] { return received_count() == static_cast<qint64>(frame.size()); }, 2000));
-    run_for(400);
+        [&] { return received_count() == static_cast<qint64>(frame.size()); },
+        testsupport::kPeerWaitMs));
+    run_for(400);  // a pause: a second counted from the frame would come early
     device().send("OK\r\n");
     QElapsedTimer clock;
     clock.start();
@@ -294,9 +301,10 @@ TEST_F(MonitorTest, AGoodFrameAfterAMisfitOneSettlesIt) {
                 &f().window, [this, misfit_end] { return received_count() >= misfit_end; },
                 [this] { target().report(target().RAM_frame()); });
         }
-        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; }, 2000));
+        ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; },
+                                            testsupport::kPeerWaitMs));
         EXPECT_FALSE(f().timers.TimerDebug.enabled());
-        run_for(50);
+        run_for(50);  // a request after the acknowledgement would show by now
         EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x50}));
         EXPECT_EQ(c("lst_debug2").list_item(9), "48H  6D 6D 6D 6D 6D 6D 6D 6D");
     }
@@ -306,7 +314,8 @@ TEST_F(MonitorTest, AGoodFrameAfterAMisfitOneSettlesIt) {
 // never asked for one; a frame that does go on from there is taken.
 TEST_F(MonitorTest, TextEndingInTheStartBytesIsNoFrame) {
     device().send(QByteArray("abc\xA5\x5A"));
-    ASSERT_TRUE(testsupport::pump_until([&] { return received_count() == 5; }, 2000));
+    ASSERT_TRUE(
+        testsupport::pump_until([&] { return received_count() == 5; }, testsupport::kPeerWaitMs));
     EXPECT_FALSE(f().timers.TimerDebug.enabled());
 
     target().ram.fill(0x7E);
@@ -355,7 +364,8 @@ TEST_F(MonitorTest, ValuesAndCellsStandInColumns) {
 
 TEST_F(MonitorTest, AFrameOfTheWrongLengthIsAskedForAgain) {
     target().report(target().frame(1, 0, Bytes(100, 0x66)));
-    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); },
+                                        testsupport::kPeerWaitMs));
     EXPECT_EQ(target().count(0x50), 0);
     EXPECT_EQ(c("lst_debug2").list_item(0), "00H ");
     // Other types are acknowledged and shown nowhere.
@@ -367,13 +377,15 @@ TEST_F(MonitorTest, SilencedAcknowledgementStillShowsAndDropsFrames) {
     target().ram.fill(0x12);
     target().report(target().RAM_frame());
     ASSERT_TRUE(testsupport::pump_until(
-        [&] { return c("lst_debug2").list_item(3) == "18H  12 12 12 12 12 12 12 12"; }, 2000));
+        [&] { return c("lst_debug2").list_item(3) == "18H  12 12 12 12 12 12 12 12"; },
+        testsupport::kPeerWaitMs));
     target().cut_next_after(10);
     target().report(target().RAM_frame());
-    ASSERT_TRUE(testsupport::pump_until([&] { return f().link.reply_count > 0; }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().link.reply_count > 0; },
+                                        testsupport::kPeerWaitMs));
     f().timers.TimerDebug.fire();
     EXPECT_EQ(f().link.reply_count, 0) << "the tick still drops the frame in hand";
-    run_for(50);
+    run_for(50);  // a request from the tick would show by now
     EXPECT_TRUE(target().commands().empty());
 }
 
@@ -381,7 +393,8 @@ TEST_F(MonitorTest, RetriesEndWithTheTerminal) {
     target().set_answer_repeats(false);
     target().cut_next_after(5);
     target().report(target().RAM_frame());
-    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().timers.TimerDebug.enabled(); },
+                                        testsupport::kPeerWaitMs));
     press("comOpenCOM", 0);
     EXPECT_FALSE(f().timers.TimerDebug.enabled());
 
@@ -390,7 +403,7 @@ TEST_F(MonitorTest, RetriesEndWithTheTerminal) {
     ASSERT_TRUE(f().port.open());
     f().link.debug_retry_count = 3;
     f().timers.TimerDebug.fire();
-    run_for(50);
+    run_for(50);  // a request from the tick would show by now
     EXPECT_TRUE(target().commands().empty());
     EXPECT_FALSE(f().timers.TimerDebug.enabled());
 }

@@ -188,9 +188,10 @@ TEST_F(TerminalTest, ASteadyStreamIsShownWhileItLasts) {
     open_terminal();
     c("optReceiveHex", 0).set_value(-1);
     device().send_in_pieces(QByteArray(200, 'x'), 4, 20);  // 50 pieces over a second
+    // Short: the box must show some of the stream before the stream ends.
     ASSERT_TRUE(testsupport::pump_until([&] { return !box().isEmpty(); }, 600))
         << "the display steps run between the pieces, not only after the last";
-    EXPECT_TRUE(box_shows(QString(200, 'x'), 3000));
+    EXPECT_TRUE(box_shows(QString(200, 'x')));
 }
 
 TEST_F(TerminalTest, HexTextIsLaidOutInPiecesHoweverLongItGrows) {
@@ -198,7 +199,7 @@ TEST_F(TerminalTest, HexTextIsLaidOutInPiecesHoweverLongItGrows) {
     QByteArray stream;
     for (int i = 0; i < 3000; ++i) stream += static_cast<char>(i);
     device().send_in_pieces(stream, 500, 10);
-    ASSERT_TRUE(box_shows(QString::fromLatin1(stream.toHex(' ').toUpper()) + " ", 5000));
+    ASSERT_TRUE(box_shows(QString::fromLatin1(stream.toHex(' ').toUpper()) + " "));
     const auto* edit = static_cast<platform::LongLineEdit*>(c("texReceive").widget());
     int longest = 0;
     for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
@@ -219,13 +220,14 @@ TEST_F(TerminalTest, TheBoxHolds230000CharactersAndStopsPastThem) {
     // Exactly up to the limit: no stop.
     device().send(QByteArray(20, 'b'));
     ASSERT_TRUE(box_shows(lines.left(230000 - 20) + QString(20, 'b')));
-    run_for(100);
+    run_for(100);  // a stop would come by now
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
 
     // One past it: nothing inserted, the stop.
     device().send("c");
-    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); },
+                                        testsupport::kPeerWaitMs));
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kFullMessage});
     EXPECT_EQ(box().size(), 230000);
     EXPECT_TRUE(box().endsWith(QString(20, 'b')));
@@ -239,7 +241,8 @@ TEST_F(TerminalTest, TheBoxHolds230000CharactersAndStopsPastThem) {
     c("texReceive").set_text(lines.left(230000 - 10));
     open_terminal();
     device().send(QByteArray(20, 'd'));
-    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); },
+                                        testsupport::kPeerWaitMs));
     EXPECT_EQ(box().size(), 230000);
     EXPECT_TRUE(box().endsWith(QString(10, 'd')));
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
@@ -253,7 +256,8 @@ TEST_F(TerminalTest, ReceivedSeparatorsAreOneCharacterEachUpToTheLimit) {
     const QString lines = QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000 - 3);
     c("texReceive").set_text(lines);
     device().send("\xEF\xB7\x90\xEF\xB7\x91\xE2\x80\xA9\xEF\xB7\x90");
-    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); },
+                                        testsupport::kPeerWaitMs));
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kFullMessage});
     EXPECT_TRUE(box().startsWith(lines));
     EXPECT_EQ(box().mid(lines.size()), kPlaceholder.repeated(3));
@@ -277,8 +281,9 @@ TEST_F(TerminalTest, AFullBoxEndsBothSendsBeforeItsMessageOpens) {
     press("comAutoSend");
     press("comSpreadAutoSend");
 
-    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); }, 3000));
-    run_for(800);  // the box has been answered
+    ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); },
+                                        testsupport::kPeerWaitMs));
+    run_for(800);  // longer than a box is held: a second one would be open
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kFullMessage}) << "one box, not a pile of them";
     EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
     EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
@@ -292,8 +297,8 @@ TEST_F(TerminalTest, AFullBoxOpensNoMessageWhileAJobHoldsThePort) {
     c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000));
     f().timers.TimerDebugDisplay.on_timer([] {});  // the step comes later, during the job
     device().send("late");
-    ASSERT_TRUE(
-        testsupport::pump_until([&] { return f().link.terminal_ring.write_position == 4; }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().link.terminal_ring.write_position == 4; },
+                                        testsupport::kPeerWaitMs));
     release_terminal_port(f());  // as every job does first
     RunningOperation job(f());
     show_terminal_received(f());
@@ -306,8 +311,8 @@ TEST_F(TerminalTest, ClearReceiveBufferDropsWhatIsStillWaiting) {
     open_terminal();
     f().timers.TimerDebugDisplay.on_timer([] {});  // nothing is shown meanwhile
     device().send("pending");
-    ASSERT_TRUE(
-        testsupport::pump_until([&] { return f().link.terminal_ring.write_position == 7; }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return f().link.terminal_ring.write_position == 7; },
+                                        testsupport::kPeerWaitMs));
     c("texReceive").set_text("old");
     press("comDebugClear", 0);
     EXPECT_EQ(box(), "");

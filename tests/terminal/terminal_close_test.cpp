@@ -171,8 +171,8 @@ class TerminalCloseRCBox : public TerminalTest {
     // The focus in the RC box, and "3" typed there.
     void type_3() {
         rc_box().set_focus();
-        ASSERT_TRUE(
-            testsupport::pump_until([this] { return rc_box().widget()->hasFocus(); }, 2000));
+        ASSERT_TRUE(testsupport::pump_until([this] { return rc_box().widget()->hasFocus(); },
+                                            testsupport::kPeerWaitMs));
         rc_box().set_text("3");
     }
 
@@ -194,7 +194,7 @@ class TerminalCloseRCBox : public TerminalTest {
     static void activate(QWidget* window) {
         window->activateWindow();
         ASSERT_TRUE(testsupport::pump_until(
-            [window] { return QApplication::activeWindow() == window; }, 2000));
+            [window] { return QApplication::activeWindow() == window; }, testsupport::kPeerWaitMs));
     }
 
     // Spontaneous, as the window system's click is: it moves the focus
@@ -210,9 +210,10 @@ class TerminalCloseRCBox : public TerminalTest {
 // over, not inside it, and only once.
 TEST_F(TerminalCloseRCBox, AClickAwayInACloseOpensItsMessageAfterTheClose) {
     close_after_typing_3([this] { click_into("txtAP_FileStart"); });
-    ASSERT_TRUE(testsupport::pump_until([this] { return box_in_a_close_.has_value(); }, 5000));
+    ASSERT_TRUE(testsupport::pump_until([this] { return box_in_a_close_.has_value(); },
+                                        testsupport::kPeerWaitMs));
     EXPECT_FALSE(*box_in_a_close_) << "the box opened inside the close's wait";
-    run_for(400);  // the held box answered
+    run_for(400);  // longer than a box is held: a second one would be open
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kBelowRCFloor});
     EXPECT_EQ(rc_box().text(), "4.5000");
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
@@ -225,7 +226,7 @@ TEST_F(TerminalCloseRCBox, ACheckHeldBackByACloseIsDroppedByTheQuit) {
         click_into("txtAP_FileStart");
         f().window.close();
     });
-    run_for(500);
+    run_for(500);  // a message would be open by now
     EXPECT_TRUE(f().shell.window_closing);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     EXPECT_EQ(rc_box().text(), "3");
@@ -273,7 +274,7 @@ TEST_P(TerminalCloseRCBoxWindow, OpensNoMessage) {
         type_3();
         leave();
     }
-    run_for(500);
+    run_for(500);  // a message would be open by now
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     EXPECT_EQ(rc_box().text(), "3");
     if (row.event == WindowEvent::MainWindowCloses) {
@@ -290,7 +291,7 @@ TEST_P(TerminalCloseRCBoxWindow, OpensNoMessage) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     QTest::keyClick(rc_box().widget(), Qt::Key_Tab);
     ASSERT_FALSE(rc_box().widget()->hasFocus()) << "Tab moved on";
-    run_for(400);
+    run_for(400);  // longer than a box is held: a second one would be open
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kBelowRCFloor});
     EXPECT_EQ(rc_box().text(), "4.5000");
 }

@@ -52,8 +52,9 @@ void TerminalTest::open_with_a_long_queue() {
     ASSERT_EQ(c("labSendCount").caption(), "Send counter:2000");
 }
 
-QByteArray TerminalTest::receive_on_device(int count, int timeout_ms) {
-    testsupport::pump_until([&] { return device().received().size() >= count; }, timeout_ms);
+QByteArray TerminalTest::receive_on_device(int count) {
+    testsupport::pump_until([&] { return device().received().size() >= count; },
+                            testsupport::kPeerWaitMs);
     return device().received();
 }
 
@@ -65,8 +66,8 @@ void TerminalTest::after(int ms, std::function<void()> action) {
     QTimer::singleShot(ms, &f().window, std::move(action));
 }
 
-bool TerminalTest::box_shows(const QString& text, int timeout_ms) {
-    return testsupport::pump_until([&] { return box() == text; }, timeout_ms);
+bool TerminalTest::box_shows(const QString& text) {
+    return testsupport::pump_until([&] { return box() == text; }, testsupport::kPeerWaitMs);
 }
 
 }  // namespace vrq

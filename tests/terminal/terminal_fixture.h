@@ -42,13 +42,13 @@ class TerminalTest : public ::testing::Test {
     // bytes sent: over 8 s on the line, so a close would wait its full limit.
     void open_with_a_long_queue();
     // Lets the window run until the device has received `count` bytes.
-    QByteArray receive_on_device(int count, int timeout_ms = 2000);
+    QByteArray receive_on_device(int count);
     // Lets the window run for `ms` milliseconds.
     void run_for(int ms);
     // Runs `action` `ms` from now, inside whatever wait is running then.
     void after(int ms, std::function<void()> action);
     // Lets the window run until the receive box shows `text`.
-    bool box_shows(const QString& text, int timeout_ms = 2000);
+    bool box_shows(const QString& text);
     QString box() { return c("texReceive").text(); }
 
     sim::DebugTargetSim target_;

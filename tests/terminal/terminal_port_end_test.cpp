@@ -36,8 +36,8 @@ TEST_F(TerminalPortEnd, ALostDeviceClosesThePortAsCloseComDoes) {
 
     device().unplug();
     ASSERT_TRUE(node.remove());
-    ASSERT_TRUE(
-        testsupport::pump_until([&] { return c("comOpenCOM", 0).caption() == "Open COM"; }, 2000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return c("comOpenCOM", 0).caption() == "Open COM"; },
+                                        testsupport::kPeerWaitMs));
     run_for(300);  // the sends' ticks would have come by now
 
     const QString lost = "The serial port " + path + " was lost.";

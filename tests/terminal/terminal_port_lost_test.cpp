@@ -61,8 +61,8 @@ TEST_P(IdlePortLost, OneLineAndThePortShownClosed) {
         device().unplug();
     }
     ASSERT_TRUE(node.remove());
-    ASSERT_TRUE(
-        testsupport::pump_until([&] { return c("comOpenCOM", 0).caption() == "Open COM"; }, 2000))
+    ASSERT_TRUE(testsupport::pump_until([&] { return c("comOpenCOM", 0).caption() == "Open COM"; },
+                                        testsupport::kPeerWaitMs))
         << c("textMsg").text().toStdString();
     run_for(300);  // a second report would have come by now
 

@@ -170,7 +170,7 @@ TEST_F(TerminalTest, ATickWhileAJobHoldsThePortEndsItsSend) {
         EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
         EXPECT_FALSE(f().port.is_open());
     }
-    run_for(50);
+    run_for(50);  // a send would have arrived by now
     EXPECT_TRUE(device().received().isEmpty());
 }
 

@@ -125,7 +125,7 @@ TEST_F(TerminalTest, SendsPutTheExactBytesOnTheWireAndCountThem) {
     // An empty text writes nothing and shows the count again.
     c("texSend").set_text("");
     press("comDebugSend");
-    run_for(50);
+    run_for(50);  // a send would have arrived by now
     EXPECT_EQ(device().received().size(), 2);
     EXPECT_EQ(c("labSendCount").caption(), "Send counter:8");
 }
@@ -149,7 +149,7 @@ TEST_F(TerminalTest, RefusedHexTextSendsNothingAndEndsBothAutomaticSends) {
         EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
         EXPECT_FALSE(f().timers.TimerSpreadAutoSend.enabled());
     }
-    run_for(50);
+    run_for(50);  // a send would have arrived by now
     EXPECT_TRUE(device().received().isEmpty());
     EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM") << "the port stays open";
@@ -294,7 +294,7 @@ TEST_F(TerminalTest, TypedKeysAreSentOnlyWhileThePortIsOpen) {
         QCoreApplication::sendEvent(receive_box, &key);
     };
     type("a");
-    run_for(50);
+    run_for(50);  // a send would have arrived by now
     EXPECT_TRUE(device().received().isEmpty());
     EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
 
@@ -316,7 +316,8 @@ TEST_F(TerminalTest, ClearButtons) {
     press("comDebugSend");
     device().send("abc");
     ASSERT_TRUE(testsupport::pump_until(
-        [&] { return c("labReceiveCount").caption() == "Receive counter:3"; }, 2000));
+        [&] { return c("labReceiveCount").caption() == "Receive counter:3"; },
+        testsupport::kPeerWaitMs));
     ASSERT_EQ(c("labSendCount").caption(), "Send counter:2");
 
     // Both counts start again from 0, each label in its own form.
@@ -330,7 +331,8 @@ TEST_F(TerminalTest, ClearButtons) {
     EXPECT_EQ(c("labSendCount").caption(), "Send counter:3");
     device().send("de");
     EXPECT_TRUE(testsupport::pump_until(
-        [&] { return c("labReceiveCount").caption() == "Receive counter:2"; }, 2000))
+        [&] { return c("labReceiveCount").caption() == "Receive counter:2"; },
+        testsupport::kPeerWaitMs))
         << c("labReceiveCount").caption().toStdString();
 
     f().timers.Timer3.set_enabled(false);
@@ -366,8 +368,9 @@ TEST(AutomaticSendFailure, EndsBothSendsBeforeItsBoxOpens) {
         dialogs.clear();
         f.c("comAutoSend").fire(platform::Event::Click);
         f.c("comSpreadAutoSend").fire(platform::Event::Click);
-        ASSERT_TRUE(testsupport::pump_until([&] { return !dialogs.messages().isEmpty(); }, 2000));
-        testsupport::pump_until([] { return false; }, 100);
+        ASSERT_TRUE(testsupport::pump_until([&] { return !dialogs.messages().isEmpty(); },
+                                            testsupport::kPeerWaitMs));
+        testsupport::pump_until([] { return false; }, 100);  // a second box would be open by now
         EXPECT_EQ(dialogs.messages().size(), 1) << "COM" << port;
         EXPECT_EQ(f.c("comAutoSend").caption(), "Repeat Send");
         EXPECT_EQ(f.c("comSpreadAutoSend").caption(), "Round Send");
