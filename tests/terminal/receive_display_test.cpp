@@ -188,8 +188,11 @@ TEST_F(TerminalTest, ASteadyStreamIsShownWhileItLasts) {
     open_terminal();
     c("optReceiveHex", 0).set_value(-1);
     device().send_in_pieces(QByteArray(200, 'x'), 4, 20);  // 50 pieces over a second
-    // Short: the box must show some of the stream before the stream ends.
-    ASSERT_TRUE(testsupport::pump_until([&] { return !box().isEmpty(); }, 600))
+    // The first text shown must be part of the stream, not all of it: a time
+    // bound here would fail on a busy machine.
+    ASSERT_TRUE(testsupport::pump_until([&] { return !box().isEmpty(); },
+                                        testsupport::kPeerWaitMs));
+    EXPECT_LT(box().size(), 200)
         << "the display steps run between the pieces, not only after the last";
     EXPECT_TRUE(box_shows(QString(200, 'x')));
 }
