@@ -4,6 +4,7 @@
 #include "download/download_command.h"
 #include "download/stop.h"
 #include "link/port_control.h"
+#include "options/rc_pin_controls.h"
 #include "shell/form.h"
 #include "shell/ui_state.h"
 #include "shell/waits.h"
@@ -83,6 +84,10 @@ void comSendUserCode_click(Form& f) {
         // Only a Stop from now on counts.
         f.download.stop_requested = false;
         f.c(QStringLiteral("textMsg")).set_text(QString());
+        // The download trims the chip to the RC target: the box's check
+        // comes before the command, since a message answered after it would
+        // keep the restarted chip waiting in its boot loader.
+        if (f.shell.series_15_or_16) check_RC_target_frequency(f);
         QString error;
         switch (open_port_at_format(f, format_settings_text(f, kUserCodeFormat), error)) {
             case PortAtFormat::Refused:

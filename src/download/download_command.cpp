@@ -111,6 +111,10 @@ bool download_one_chip(Form& f) {
     f.c(QStringLiteral("textMsg")).set_text(QString());
     f.download.connected = false;
     f.download.erase_time_text.clear();
+    // The RC target box takes typing during a run (the countdown, the wait
+    // for the chip) and may hold a restored text no focus loss has checked:
+    // its check comes here at the latest, before the chip is trimmed.
+    if (f.options.RC_adjust_mode) take_target_RC_frequency(f);
 
     connect_MCU(f, false);
     if (f.download.stop_requested) return stop_run(f);

@@ -62,8 +62,7 @@ void port_lost(Form& f) {
         release_terminal_port(f);
     }
     // The port closed itself, so the program holds none now: the Step-3 lamp
-    // goes grey whatever either port box names since Open COM (it follows
-    // the COM Tool's only while the two boxes agree).
+    // goes grey, as after Close COM, also when no terminal held the port.
     show_port_closed(f);
 }
 

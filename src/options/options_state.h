@@ -101,6 +101,10 @@ struct OptionsState {
     std::vector<OptionTable> option_table = std::vector<OptionTable>(kOptionTableCount);
     // Trim the internal RC oscillator during the handshake (series 15, 16).
     bool RC_adjust_mode = false;
+    // The frequency (Hz) the chip being programmed is trimmed to: taken from
+    // com_RC_frequency(5), once the box's check has passed, as the chip's
+    // turn begins, so a text typed while it connects waits for the next chip.
+    int RC_target_hz = 0;
 
     // The bytes to program: valid right after encode_options, zeros before the
     // first encode.

@@ -9,6 +9,7 @@
 #include "link/port_control.h"
 #include "link/sync.h"
 #include "options/option_numbers.h"
+#include "options/rc_pin_controls.h"
 #include "options/rc_report.h"
 #include "options/rc_trim.h"
 #include "platform/control.h"
@@ -174,8 +175,14 @@ Bytes build_RC_setting_frame(const BaudSetupBytes& b, int divider_code, int k) {
     return build_boot_frame(kRCSettingCommand, data, ChecksumKind::Sum16);
 }
 
+void take_target_RC_frequency(Form& f) {
+    check_RC_target_frequency(f);
+    f.options.RC_target_hz =
+        get_target_RC_frequency(f.c(QStringLiteral("com_RC_frequency"), 5).text());
+}
+
 int get_target_RC_frequency(const Form& f) {
-    return get_target_RC_frequency(f.c(QStringLiteral("com_RC_frequency"), 5).text());
+    return f.options.RC_target_hz;
 }
 
 int get_download_clock(const Form& f) {

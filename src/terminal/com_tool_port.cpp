@@ -23,12 +23,12 @@ void show_terminal_port(Form& f, bool open) {
         f.c(open ? "imgOpen" : "imgNotOpen", k).bring_to_front();
         f.c("comOpenCOM", k).set_caption(open ? texts.close_COM : texts.open_COM);
     }
-    if (shares_programming_port(f)) {
-        if (open) {
-            show_port_open(f);
-        } else {
-            show_port_closed(f);
-        }
+    if (open) {
+        if (shares_programming_port(f)) show_port_open(f);
+    } else if (!f.port.is_open()) {
+        // The program holds no port now: the Step-3 lamp goes grey also when
+        // a port box was moved since the open, so that the boxes differ.
+        show_port_closed(f);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "form_link_fixture.h"
 #include "link/senders.h"
 #include "link/sync.h"
+#include "options/rc_exchange.h"
 #include "sim/hex_text.h"
 #include "support/event_pump.h"
 
@@ -172,6 +173,7 @@ TEST_F(FormLink, Series16WithTrimmingMovesByTheSettingFrame) {
         p.ack80_first = true;
         p.four_counts = true;
         f().options.RC_adjust_mode = true;
+        take_target_RC_frequency(f());  // as every chip of a download does
         chip().power_on();
         if (!answered) chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8E, 1);
         const std::size_t measures = chip().frames_with(0x65).size();

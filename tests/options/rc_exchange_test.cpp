@@ -200,6 +200,7 @@ class RCTrimming : public FormLink {
         p.four_counts = true;
         f().options.RC_adjust_mode = true;
         f().options.rc.rc_chosen_entry = kNoRcEntry;  // as the press does
+        take_target_RC_frequency(f());                // as every chip does
     }
     void TearDown() override {
         f().options.RC_adjust_mode = false;

@@ -46,6 +46,28 @@ TEST_F(TerminalTest, TheProgrammingPortsLampsFollowWhenBothNameOnePort) {
     EXPECT_FALSE(port_shown_open(f())) << "another port: its lamps are not touched";
 }
 
+// Open COM with both boxes on one port, then one of them (the parameter)
+// moved: the boxes differ at Close COM, but the program holds no port
+// after it, so the Step-3 lamp goes grey as well.
+class TerminalLampAfterAMovedBox : public TerminalTest,
+                                   public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TerminalLampAfterAMovedBox, CloseCOMGreysTheStep3Lamp) {
+    c("combCommPort").set_list_index(kTerminalComm - 1);
+    open_terminal();
+    c(GetParam()).set_list_index(0);
+    ASSERT_TRUE(port_shown_open(f()));
+    press("comOpenCOM", 0);
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_FALSE(port_shown_open(f()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, TerminalLampAfterAMovedBox,
+                         ::testing::Values("combCommPort", "com_Debug_COM"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 TEST_F(TerminalTest, BaudChangeReachesAnOpenPortAndIsStored) {
     c("com_Debug_Baud").set_list_index(8);  // 9600, port closed
     EXPECT_TRUE(f().timers.Timer3.enabled());
