@@ -738,7 +738,7 @@ TEST_F(DemoTest, AnIncOfZeroIsRefusedBeforeTheCommandOrAnyFrame) {
     EXPECT_EQ(h_.dialogs.messages(), refusal);
 
     h_.dialogs.clear();
-    press("com_Demo_Re_DownLoad");
+    within_deadline([this] { press("com_Demo_Re_DownLoad"); });
     EXPECT_EQ(h_.dialogs.messages(), refusal);
     EXPECT_TRUE(
         logged("Auto increment (code file): the serial number is not written. Operation stopped."))

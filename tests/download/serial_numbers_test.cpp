@@ -17,6 +17,7 @@
 #include "buffers/buffers_state.h"
 #include "download_fixture.h"
 #include "sim/user_program_sim.h"
+#include "support/qt_printers.h"
 
 namespace vrq {
 namespace {
