@@ -13,14 +13,25 @@ namespace vrq {
 
 namespace {
 
+// The number a count or step box starts with, after any white space,
+// rounded to a whole number; 0 for an empty or non-numeric text.
+double whole_number(const QString& text) {
+    return round_half_even(leading_number(text.trimmed()).value_or(0));
+}
+
 bool to_int16(const QString& text, std::int16_t& out) {
-    const double v = round_half_even(leading_number(text).value_or(0));
+    const double v = whole_number(text);
     if (v < std::numeric_limits<std::int16_t>::min() ||
         v > std::numeric_limits<std::int16_t>::max()) {
         return false;
     }
     out = static_cast<std::int16_t>(v);
     return true;
+}
+
+bool digits_only(const QString& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 // value < 10^exponent, for the small exponents of a field.
@@ -37,8 +48,8 @@ bool below_power_of_ten(std::uint64_t value, int exponent) {
 // field and keeping what it covers must agree on this to the byte.
 std::int64_t field_byte_index(const FileBuffer& buffer, std::int32_t address, std::size_t count,
                               std::size_t i) {
-    const std::int64_t target = static_cast<std::int64_t>(address) -
-                                static_cast<std::int64_t>(count - 1 - i);
+    const std::int64_t target =
+        static_cast<std::int64_t>(address) - static_cast<std::int64_t>(count - 1 - i);
     return target >= 0 && target <= buffer.last_index() ? target : -1;
 }
 
@@ -50,7 +61,7 @@ void read_auto_increase_texts(AutoIncrease& record, const AutoIncreaseTexts& tex
     record.address = fixed_width_hex(texts.address, 5);
     to_int16(texts.byte_count, record.byte_count);
     to_int16(texts.increment, record.increment);
-    record.next_value = texts.next_value.trimmed();
+    record.next_value = read_next_value(texts.next_value);
     if (texts.format >= 0 && texts.format <= 2)
         record.format = static_cast<std::int16_t>(texts.format);
 }
@@ -89,12 +100,10 @@ QString auto_increase_title(const AutoIncrease& record) {
 
 EncodedValue encode_auto_increase_value(const AutoIncrease& record, const QString& next_value) {
     EncodedValue out;
-    for (const QChar c : next_value) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            out.refusal = ValueRefusal{QStringLiteral("The format of Next Value must be 10 base."),
-                                       auto_increase_title(record)};
-            return out;
-        }
+    if (!digits_only(next_value)) {
+        out.refusal = ValueRefusal{QStringLiteral("The format of Next Value must be 10 base."),
+                                   auto_increase_title(record)};
+        return out;
     }
     // The digits without leading zeros decide the size; an empty text is 0.
     QString significant = next_value;
@@ -211,32 +220,50 @@ int advance_width(int byte_count, int format) {
 
 namespace {
 
-// `digits` with at most fifteen "0" characters in front, up to `width`; a
-// text already as wide or wider is never cut.
+// `digits` with "0" characters in front up to `width`; a text already as
+// wide or wider is never cut.
 QString zero_padded(const QString& digits, int width) {
-    if (digits.size() >= width) return digits;
-    return (QString(15, QLatin1Char('0')) + digits).right(width);
+    return digits.rightJustified(width, QLatin1Char('0'));
 }
 
 }  // namespace
 
+QString read_next_value(const QString& next_value_text) {
+    return next_value_text.trimmed();
+}
+
+double auto_increase_step(const QString& increment_text) {
+    return whole_number(increment_text);
+}
+
+std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record,
+                                                     const QString& increment_text) {
+    if (auto_increase_step(increment_text) != 0) return std::nullopt;
+    const QString field =
+        record.is_code() ? QStringLiteral("user code file") : QStringLiteral("EEPROM data file");
+    return ValueRefusal{QStringLiteral("Inc. of the automatic increment in the %1 must not be "
+                                       "0: every chip would get the same serial number.")
+                            .arg(field),
+                        auto_increase_title(record)};
+}
+
 QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
                             int byte_count, int format) {
-    const double sum =
-        leading_number(next_value_text).value_or(0) + leading_number(increment_text).value_or(0);
+    const double sum = leading_number(read_next_value(next_value_text)).value_or(0) +
+                       auto_increase_step(increment_text);
     const int width = advance_width(byte_count, format);
     if (width < 0 || !(std::fabs(sum) < 9e18)) return next_value_text;
-    return zero_padded(QString::number(static_cast<long long>(sum)), width);
+    const auto next = static_cast<long long>(sum);
+    // Below 0 the sign stays in front of the digits: the write refuses it.
+    if (next < 0) return QString::number(next);
+    return zero_padded(QString::number(next), width);
 }
 
 QString padded_next_value(const QString& next_value_text, int byte_count, int format) {
-    const QString digits = next_value_text.trimmed();
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return next_value_text;
-    }
+    const QString digits = read_next_value(next_value_text);
+    if (!digits_only(digits)) return next_value_text;
     const int width = advance_width(byte_count, format);
-    if (digits.size() >= width) return next_value_text;
-    return zero_padded(digits, width);
+    return width < 0 ? digits : zero_padded(digits, width);
 }
 
 }  // namespace vrq

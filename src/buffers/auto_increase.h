@@ -71,19 +71,37 @@ bool put_back_covered_bytes(const AutoIncrease& record, FileBuffer& buffer);
 // FFh, since that number may be in a chip already.
 void cover_auto_increase_field_as_erased(AutoIncrease& record, const FileBuffer& buffer);
 
+// Next Value as the tick, the write and the advance all read the box: its
+// text without the white space around it, so a pasted or stored "\t1006"
+// (a tab, a no-break blank ...) is 1006 everywhere.
+QString read_next_value(const QString& next_value_text);
+
+// The step the advance adds, as the increment box reads everywhere: the
+// number its text starts with (after white space), rounded to a whole
+// number; 0 for an empty or non-numeric text.
+double auto_increase_step(const QString& increment_text);
+
+// A step of 0 would give every chip the same number: refused, with the
+// field's title, as the page refuses its other bad values.
+std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record,
+                                                     const QString& increment_text);
+
 // The digits the next-value box shows after a chip: its number plus the
-// increment box's, zero-padded to the format's width. A sum with more
-// digits than the width keeps them all, so the write refuses it instead of
-// the counter wrapping to zero. A negative width leaves the text as it was.
+// step, zero-padded to the format's width. A sum with more digits than the
+// width keeps them all, and one below 0 keeps its sign, so the write
+// refuses it instead of the counter wrapping. A negative width leaves the
+// text as it was.
 QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
                             int byte_count, int format);
 
-// The next-value text padded as the advance pads it, so the first number of
-// a field has the layout of every later one ("1006" in six ASCII bytes is
-// "001006"). Never cut; a text that is not digits alone stays as it is.
+// The next value padded as the advance pads it, so the first number of a
+// field has the layout of every later one ("1006" in six ASCII bytes is
+// "001006"), and without the white space around it. Never cut; a text that
+// is not digits alone stays as it is.
 QString padded_next_value(const QString& next_value_text, int byte_count, int format);
 
-// 3, 6, 8 and 11 digits for 1 to 4 HEX bytes; 2 per byte in Decimal; 1 in ASCII.
+// 3, 6, 8 and 11 digits for 1 to 4 HEX bytes; 2 per byte in Decimal (up to
+// 20 for 10 bytes); 1 in ASCII.
 int advance_width(int byte_count, int format);
 
 }  // namespace vrq

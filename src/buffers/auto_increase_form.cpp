@@ -111,16 +111,32 @@ int check_auto_increase(Form& f, AutoIncrease& record) {
     return 0;
 }
 
-bool write_auto_increase_value(Form& f, AutoIncrease& record) {
+namespace {
+
+// Writes `next_value` into the field's buffer, or says why it may not.
+std::optional<ValueRefusal> put_auto_increase_value(Form& f, AutoIncrease& record) {
     const EncodedValue encoded = encode_auto_increase_value(record, record.next_value);
-    if (encoded.refusal) {
-        f.dialogs.message(encoded.refusal->text, platform::Buttons::Ok, encoded.refusal->title);
-        return false;
-    }
+    if (encoded.refusal) return encoded.refusal;
+    // A field that would not move on after a chip writes no number at all.
+    if (auto refusal = check_auto_increase_step(record, f.c(field_of(record).texts, 3).text()))
+        return refusal;
     FileBuffer& buffer = buffer_of(f, record);
     cover_auto_increase_field(record, buffer);
     place_auto_increase_bytes(buffer, record.address, encoded.bytes);
-    return true;
+    return std::nullopt;
+}
+
+void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
+    append_log(f, QStringLiteral("Auto increment (%1): %2 Operation stopped.")
+                      .arg(QLatin1String(field_of(record).name), why));
+}
+
+}  // namespace
+
+bool write_auto_increase_value(Form& f, AutoIncrease& record) {
+    const std::optional<ValueRefusal> refusal = put_auto_increase_value(f, record);
+    if (refusal) f.dialogs.message(refusal->text, platform::Buttons::Ok, refusal->title);
+    return !refusal;
 }
 
 void advance_auto_increase(Form& f, AutoIncrease& record) {
@@ -178,28 +194,33 @@ void cheData_Auto_Increase_Click(Form& f) {
     box_click(f, f.buffers.data_auto_increase);
 }
 
-bool auto_increase_before_job(Form& f, bool code_only) {
+namespace {
+
+// Runs the box handler of every field not yet written (of the ticked ones
+// alone with `ticked_only`); false when a ticked field is still not written.
+bool write_fields_before(Form& f, bool code_only, bool ticked_only) {
     read_auto_increase_controls(f);
     for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
         if (code_only && !record->is_code()) continue;
-        const FieldControls& c = field_of(*record);
-        platform::Control& box = f.c(c.box);
+        platform::Control& box = f.c(field_of(*record).box);
         const bool ticked = box.value() == 1;
-        if (ticked && !record->spent_value.isEmpty() && record->next_value == record->spent_value) {
-            append_log(f, QStringLiteral("Auto increment (%1): the serial number %2 was "
-                                              "programmed already. Operation stopped.")
-                                   .arg(QLatin1String(c.name), record->next_value));
-            return false;
-        }
-        if (!record->valid) box.fire(platform::Event::Click);
+        if (!record->valid && (ticked || !ticked_only)) box.fire(platform::Event::Click);
         if (ticked && !record->valid) {
-            append_log(f, QStringLiteral("Auto increment (%1): the serial number is not "
-                                              "written. Operation stopped.")
-                                   .arg(QLatin1String(c.name)));
+            log_stop(f, *record, QStringLiteral("the serial number is not written."));
             return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool auto_increase_before_job(Form& f, bool code_only) {
+    return write_fields_before(f, code_only, false);
+}
+
+bool auto_increase_before_chip(Form& f, bool code_only) {
+    return write_fields_before(f, code_only, true);
 }
 
 bool auto_increase_after_chip(Form& f, bool code_only) {
@@ -211,31 +232,28 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         const FieldControls& c = field_of(*record);
         if (code_only && f.c(c.box).value() != 1) continue;
         if (!record->valid) continue;
-        // The next number must fit before the box shows it or the store keeps it.
-        platform::Control& next = f.c(c.texts, 2);
-        const int format = ticked_format(f, c);
-        const QString candidate =
-            advanced_next_value(next.text(), f.c(c.texts, 3).text(), record->byte_count,
-                                format >= 0 ? format : record->format);
-        AutoIncrease trial = *record;
-        if (format >= 0) trial.format = static_cast<std::int16_t>(format);
-        const EncodedValue encoded = encode_auto_increase_value(trial, candidate.trimmed());
-        if (encoded.refusal) {
-            append_log(
-                f, QStringLiteral("Auto increment (%1): the next serial number %2 can "
-                                  "not be written (%3) Operation stopped.")
-                       .arg(QLatin1String(c.name), candidate.trimmed(), encoded.refusal->text));
-            record->spent_value = record->next_value;
+        if (const auto refusal = check_auto_increase_step(*record, f.c(c.texts, 3).text())) {
+            log_stop(f, *record, refusal->text);
             record->valid = false;
             all_written = false;
             continue;
         }
+        // Every advance is shown and stored, also to a number the field can
+        // not hold: that number then stands in Next Value, and the write,
+        // the tick and the next press refuse it until the field is widened
+        // or the value changed, after a restart too.
         advance_auto_increase(f, *record);
-        write_auto_increase_value(f, *record);
-        vscFile_Change(f, controls_of(buffer_of(f, *record)).view);
+        const std::optional<ValueRefusal> refusal = put_auto_increase_value(f, *record);
+        if (!refusal) vscFile_Change(f, controls_of(buffer_of(f, *record)).view);
         save_auto_increase_settings(f);
         // The advance changed the next-value box, whose Change cleared the flag.
-        record->valid = true;
+        record->valid = !refusal;
+        if (refusal) {
+            log_stop(f, *record,
+                     QStringLiteral("the next serial number %1 can not be written (%2)")
+                         .arg(record->next_value, refusal->text));
+            all_written = false;
+        }
     }
     return all_written;
 }

@@ -62,12 +62,7 @@ void wire_field(Form& f, bool code) {
         return code ? f.buffers.code_auto_increase : f.buffers.data_auto_increase;
     };
     for (int i = 0; i < 4; ++i) {
-        on(f, texts, i, Event::Change, [&f, record, texts, i] {
-            AutoIncrease& r = record();
-            r.valid = false;
-            // A new next value is no longer one a chip received.
-            if (i == 2 && f.c(texts, 2).text().trimmed() != r.spent_value) r.spent_value.clear();
-        });
+        on(f, texts, i, Event::Change, [record] { record().valid = false; });
     }
     for (int i = 0; i < 3; ++i) {
         on(f, options, i, Event::Click, [record] { record().valid = false; });

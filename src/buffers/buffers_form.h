@@ -115,7 +115,8 @@ void txt_Start_Address_Change(Form& f);
 void read_auto_increase_controls(Form& f);
 // 0 when the field fits its buffer (then `valid`), -1 after a message.
 int check_auto_increase(Form& f, AutoIncrease& record);
-// Writes `next_value` into the field's buffer; false after a message.
+// Writes `next_value` into the field's buffer; false after a message (a
+// value the field can not hold, or an Inc. of 0).
 bool write_auto_increase_value(Form& f, AutoIncrease& record);
 // Raises the next-value box by the increment box (when `valid`).
 void advance_auto_increase(Form& f, AutoIncrease& record);
@@ -129,17 +130,20 @@ void save_auto_increase_settings(Form& f);
 void cheAuto_Increase_Click(Form& f);
 void cheData_Auto_Increase_Click(Form& f);
 
-// Before a programming job (Download, Re-Download; the ISP DEMO download
-// passes `code_only`): writes every ticked field that is not yet written.
-// False, with a line in the log, when a ticked field cannot be written or
-// holds a number a chip already received: the job must not start.
+// Before a programming job (Download, Re-Download, the self-defined Send;
+// the ISP DEMO download passes `code_only`): writes every ticked field that
+// is not yet written. False, with a message and a line in the log, when a
+// ticked field cannot be written: the job must not start.
 bool auto_increase_before_job(Form& f, bool code_only = false);
+// The same before each further chip of a job, for the ticked fields alone:
+// the boxes of an unticked field stay as the busy window has them.
+bool auto_increase_before_chip(Form& f, bool code_only = false);
 
 // After each chip programmed successfully: advances every valid field,
-// writes the new number, redraws its view and stores it. The ISP DEMO path
-// passes `code_only` (then only while the code box is ticked). False, with
-// a line in the log, when a new number cannot be written: nothing is
-// advanced or stored for that field and the job must stop.
+// shows and stores the new number and writes it. The ISP DEMO path passes
+// `code_only` (then only while the code box is ticked). False, with a line
+// in the log, when a new number cannot be written (it stands in Next Value,
+// where the next tick or press refuses it): no further chip may follow.
 bool auto_increase_after_chip(Form& f, bool code_only = false);
 
 }  // namespace vrq

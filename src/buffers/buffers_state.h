@@ -75,9 +75,6 @@ struct AutoIncrease {
     std::int32_t sel_start = 0;
     std::int32_t sel_length = 0;
     std::int16_t format = Decimal;
-    // The value already programmed into a chip whose successor could not be
-    // written; a job refuses to program it a second time.
-    QString spent_value;
 
     // The bytes the field covered in one image of its buffer before it
     // first wrote there: switching the field off puts them back, so no

@@ -80,7 +80,7 @@ enum class ChipEnd {
 ChipEnd program_demo_chip(Form& f) {
     f.timers.Timer9.set_enabled(true);
     set_demo_mode(f);
-    if (!auto_increase_before_job(f, true)) return ChipEnd::Reported;
+    if (!auto_increase_before_chip(f, true)) return ChipEnd::Reported;
     if (!connect_demo_target(f)) return ChipEnd::Failed;
     f.timers.Timer9.set_enabled(false);
     if (!read_demo_model_code(f)) return ChipEnd::Failed;
@@ -246,6 +246,9 @@ void run_demo_download(Form& f, bool repeat) {
     if (with_command && !format_supported(f, kDemoCommandFormat)) return;
 
     const RunningOperation running(f);
+    // A serial number refused now is refused before the user program is
+    // asked to jump into its loader.
+    if (!auto_increase_before_job(f, true)) return;
     enter_busy_state(f);
     // Either page's Stop sets it, and nothing clears it before the next run
     // starts, so no Stop is lost between two exchanges.

@@ -1,5 +1,6 @@
 #include "demo/self_defined_command.h"
 
+#include "buffers/buffers_form.h"
 #include "demo/user_command.h"
 #include "download/download_command.h"
 #include "download/stop.h"
@@ -81,6 +82,9 @@ void comSendUserCode_click(Form& f) {
     if (!format_supported(f, kUserCodeFormat)) return;
     {
         const RunningOperation running(f);
+        // A serial number the download would refuse stops the command too:
+        // the running program is not sent into its boot loader for nothing.
+        if (!auto_increase_before_job(f)) return;
         // Only a Stop from now on counts.
         f.download.stop_requested = false;
         f.c(QStringLiteral("textMsg")).set_text(QString());

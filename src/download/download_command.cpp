@@ -104,9 +104,20 @@ bool stop_run(Form& f) {
     return false;
 }
 
-// One chip, from the connection to the counted success. False after the
-// Stop ending has run.
-bool download_one_chip(Form& f) {
+// How one chip's turn ended.
+enum class ChipEnd {
+    Failed,        // the Stop ending has run
+    Programmed,    // counted; the next chip may follow
+    LastOfAField,  // counted, but a serial number can not go on: no next chip
+};
+
+ChipEnd chip_failed(Form& f) {
+    comStop_Download_click(f);
+    return ChipEnd::Failed;
+}
+
+// One chip, from the connection to the counted success.
+ChipEnd download_one_chip(Form& f) {
     f.link.sync_hunt_mode = false;
     f.c(QStringLiteral("textMsg")).set_text(QString());
     f.download.connected = false;
@@ -117,30 +128,30 @@ bool download_one_chip(Form& f) {
     if (f.options.RC_adjust_mode) take_target_RC_frequency(f);
 
     connect_MCU(f, false);
-    if (f.download.stop_requested) return stop_run(f);
+    if (f.download.stop_requested) return chip_failed(f);
     if (!firmware_gate_passes(f.link.firmware_letter, f.link.firmware_version)) {
         f.dialogs.message(
             QStringLiteral("Sorry, the current program does not support the MCU or "
                            "Firmware Version is too low."));
-        return stop_run(f);
+        return chip_failed(f);
     }
-    if (!f.download.connected) return stop_run(f);
+    if (!f.download.connected) return chip_failed(f);
     if (f.download.download_job.kind.isEmpty()) plan_job(f);
 
     if (erase_supported(f.link.firmware_version)) {
         erase_MCU(f);
-        if (check_stopped(f)) return stop_run(f);
+        if (check_stopped(f)) return chip_failed(f);
         if (!f.link.reply_ready) {
             beep_times(3);
             append_log(f, end_time_line(QStringLiteral("Erasing MCU failed. (End: ")));
             append_log(f, QStringLiteral("Try to use the lower baud."));
-            return stop_run(f);
+            return chip_failed(f);
         }
     }
 
     f.download.program_ok = false;
     program_code(f);
-    if (!f.download.program_ok) return stop_run(f);
+    if (!f.download.program_ok) return chip_failed(f);
     delay_ms(f.link.current_baud == get_max_baud(f) ? 1000 : 100);
     set_progress_mode(f, QStringLiteral("HIDE"));
 
@@ -148,18 +159,17 @@ bool download_one_chip(Form& f) {
     if (!model.extended_AP && model.series != 1) {
         f.download.options_ok = false;
         set_chip_options(f);
-        if (!f.link.reply_ready) return stop_run(f);
+        if (!f.link.reply_ready) return chip_failed(f);
     }
     // Nothing is counted after a Stop.
-    if (check_stopped(f)) return stop_run(f);
+    if (check_stopped(f)) return chip_failed(f);
 
     log_result(f);
-    if (f.options.RC_adjust_mode && !report_next_RC_frequency(f)) return stop_run(f);
+    if (f.options.RC_adjust_mode && !report_next_RC_frequency(f)) return chip_failed(f);
     count_success(f);
     if (f.c(QStringLiteral("optBeepYes")).value() != 0) platform::beep();
     move_log_caret_to_end(f);
-    if (!auto_increase_after_chip(f)) return stop_run(f);
-    return true;
+    return auto_increase_after_chip(f) ? ChipEnd::Programmed : ChipEnd::LastOfAField;
 }
 
 void end_of_download(Form& f) {
@@ -181,13 +191,17 @@ void end_of_download(Form& f) {
     comStop_Download_click(f);
 }
 
-// Between two chips of a Re-Download run; false when Stop ended the run.
-bool redownload_countdown(Form& f) {
+// A good chip of a Re-Download run leaves its boot loader (82h) and the
+// port closes.
+void end_chip_exchange(Form& f) {
     send_end_command(f);
     f.port.discard_input();
     f.port.discard_output();
     close_ISP_port(f);
+}
 
+// Between two chips of a Re-Download run; false when Stop ended the run.
+bool redownload_countdown(Form& f) {
     count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeed.\r\n\r\nAfter a few "
                                                "seconds, re-connection will continue.  "));
     if (check_stopped(f)) return stop_run(f);
@@ -256,12 +270,25 @@ void comDownload_click(Form& f, int index) {
     clear_download_job(f.download.download_job);
 
     for (;;) {
-        if (!download_one_chip(f)) return;
+        const ChipEnd chip = download_one_chip(f);
+        if (chip == ChipEnd::Failed) return;
         if (index != 1) {
             end_of_download(f);
             return;
         }
+        end_chip_exchange(f);
+        // A full counter stops the run only once the chip has left its boot
+        // loader, as every good chip does.
+        if (chip == ChipEnd::LastOfAField) {
+            comStop_Download_click(f);
+            return;
+        }
         if (!redownload_countdown(f)) return;
+        // Each chip takes the serial numbers as they stand now.
+        if (!auto_increase_before_chip(f)) {
+            comStop_Download_click(f);
+            return;
+        }
     }
 }
 

@@ -149,6 +149,52 @@ TEST(Advance, PadsToTheFormatsWidthAndNeverCutsANumber) {
               "256");  // the write refuses it
     EXPECT_EQ(advanced_next_value(" 100 ", "5", 2, AutoIncrease::Hex), "000105");
     EXPECT_EQ(advanced_next_value("9", "", 1, AutoIncrease::Decimal), "09");
+    // Two digits a byte up to the largest Decimal fields.
+    EXPECT_EQ(advanced_next_value("0", "1", 9, AutoIncrease::Decimal), "000000000000000001");
+    EXPECT_EQ(advanced_next_value("0", "1", 10, AutoIncrease::Decimal), "00000000000000000001");
+    // Below 0 the number keeps its sign, unpadded: the write refuses it.
+    EXPECT_EQ(advanced_next_value("0003", "-4", 2, AutoIncrease::Decimal), "-1");
+    EXPECT_EQ(advanced_next_value("0003", "-2", 2, AutoIncrease::Decimal), "0001");
+}
+
+// Next Value and Inc. read alike wherever they are used: white space around
+// them (a tab, a no-break blank) counts for nothing, and a step is whole.
+TEST(Advance, ReadsTheBoxesAsTheTickAndTheWriteDo) {
+    for (const QString& lead : {QStringLiteral("\t"), QStringLiteral("\u00A0")}) {
+        SCOPED_TRACE(lead.toStdString());
+        EXPECT_EQ(read_next_value(lead + "1006 "), "1006");
+        EXPECT_EQ(padded_next_value(lead + "1006", 4, AutoIncrease::Ascii), "1006");
+        EXPECT_EQ(advanced_next_value(lead + "1006", "1", 4, AutoIncrease::Ascii), "1007");
+        EXPECT_EQ(advanced_next_value("1006", lead + "2", 4, AutoIncrease::Ascii), "1008");
+        AutoIncrease r("AP_AUTO_INCREASE");
+        read_auto_increase_texts(r, {"0FFF", "4", lead + "1006", lead + "2", 2});
+        EXPECT_EQ(r.next_value, "1006");
+        EXPECT_EQ(r.increment, 2);
+    }
+    EXPECT_EQ(advanced_next_value("1006", "1.5", 4, AutoIncrease::Ascii), "1008");
+    EXPECT_EQ(advanced_next_value("1006", "0.4", 4, AutoIncrease::Ascii), "1006");
+}
+
+// A step that reads as 0 would give every chip one number.
+TEST(Step, AStepOfZeroIsRefusedWithTheFieldsTitle) {
+    const AutoIncrease code = field(AutoIncrease::Decimal, 2);
+    const AutoIncrease data = field(AutoIncrease::Decimal, 2, "Data_Auto_Increase");
+    for (const char* zero : {"", "0", " 0 ", "abc", "0.4", "-0"}) {
+        SCOPED_TRACE(zero);
+        const auto refusal = check_auto_increase_step(code, zero);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->text,
+                  "Inc. of the automatic increment in the user code file must not be 0: every "
+                  "chip would get the same serial number.");
+        EXPECT_EQ(refusal->title, "Set Program Automatic Increment");
+    }
+    const auto refusal = check_auto_increase_step(data, "");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->text.contains("EEPROM data file"));
+    EXPECT_EQ(refusal->title, "Set EEPROM Automatic Increment");
+    for (const char* step : {"1", "-1", "\t5", "0.6"}) {
+        EXPECT_FALSE(check_auto_increase_step(code, step)) << step;
+    }
 }
 
 // A ticked field's first number is padded as the advance pads the next ones.
@@ -156,6 +202,7 @@ TEST(Advance, TheFirstNumberIsPaddedAsTheAdvancePadsButNeverCut) {
     EXPECT_EQ(padded_next_value("1006", 6, AutoIncrease::Ascii), "001006");
     EXPECT_EQ(padded_next_value(" 7 ", 2, AutoIncrease::Hex), "000007");
     EXPECT_EQ(padded_next_value("0", 8, AutoIncrease::Decimal), "0000000000000000");
+    EXPECT_EQ(padded_next_value("7", 10, AutoIncrease::Decimal), "00000000000000000007");
     EXPECT_EQ(padded_next_value("", 3, AutoIncrease::Ascii), "000");
     // Too many digits, or no number at all: the write is left to refuse it.
     EXPECT_EQ(padded_next_value("1234567", 6, AutoIncrease::Ascii), "1234567");

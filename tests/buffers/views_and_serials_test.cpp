@@ -323,8 +323,8 @@ class SerialNumbers : public BuffersForm {
     }
     void tick_code(const char* address, const char* bytes, const char* next, const char* inc,
                    int format) {
-        tick_field("texAuto_Increase", "optAuto_Increase", "cheAuto_Increase", address, bytes,
-                   next, inc, format);
+        tick_field("texAuto_Increase", "optAuto_Increase", "cheAuto_Increase", address, bytes, next,
+                   inc, format);
     }
     void tick_data(const char* address, const char* bytes, const char* next, const char* inc,
                    int format) {
@@ -401,7 +401,10 @@ TEST_F(SerialNumbers, EveryChipGetsTheNextNumberAndItSurvivesARestart) {
     EXPECT_EQ(h.form->c("texAuto_Increase", 2).text(), "0115");
 }
 
-TEST_F(SerialNumbers, ACounterAtCapacityStopsTheJobWithoutSkippingOrRepeating) {
+// After the last number a field holds, Next Value moves on as after every
+// chip, to the number that does not fit: shown and stored, never written,
+// and refused as any such value is until the field is widened.
+TEST_F(SerialNumbers, ACounterAtCapacityShowsTheNumberThatNoLongerFitsAndStops) {
     tick_code("100", "1", "254", "1", AutoIncrease::Hex);
     ASSERT_TRUE(auto_increase_after_chip(f()));  // 255 still fits
     EXPECT_EQ(f().buffers.code_file.data[0x100], 0xFF);
@@ -410,26 +413,31 @@ TEST_F(SerialNumbers, ACounterAtCapacityStopsTheJobWithoutSkippingOrRepeating) {
     EXPECT_TRUE(c("textMsg").text().contains(
         "Auto increment (code file): the next serial number 256 can not be written (The number "
         "of bytes is too small.) Operation stopped."));
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "255");
-    EXPECT_EQ(stored("next_value"), "255");  // the number written last, never 256
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "256");
+    EXPECT_EQ(stored("next_value"), "256");
     EXPECT_EQ(f().buffers.code_file.data[0x100], 0xFF);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 
-    // 255 went into a chip: the next job refuses to give it to another.
+    // The next job refuses it as the tick does.
     c("textMsg").set_text("");
     EXPECT_FALSE(auto_increase_before_job(f()));
-    EXPECT_TRUE(c("textMsg").text().contains("the serial number 255 was programmed already"));
+    EXPECT_EQ(messages(), QStringList{"The number of bytes is too small."});
+    EXPECT_TRUE(c("textMsg").text().contains(
+        "Auto increment (code file): the serial number is not written. Operation stopped."));
 
+    // Widened, the field takes it.
     c("cheAuto_Increase").set_value(0);
     c("texAuto_Increase", 1).set_text("2");
-    c("texAuto_Increase", 2).set_text("256");
     c("cheAuto_Increase").set_value(1);
     EXPECT_TRUE(auto_increase_before_job(f()));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "000256");
     EXPECT_EQ(code_bytes(0x0FF, 2), (std::vector<std::uint8_t>{0x01, 0x00}));
 }
 
 // A Decimal or ASCII counter whose next number needs more digits than the
-// field holds stops the job as a HEX one does, instead of wrapping to zero.
-TEST_F(SerialNumbers, DecimalAndAsciiStopAtTheirCapacityInsteadOfWrapping) {
+// field holds stops the job as a HEX one does, instead of wrapping to zero,
+// and so does a negative step that takes the count below 0.
+TEST_F(SerialNumbers, DecimalAsciiAndNegativeStepsStopInsteadOfWrapping) {
     tick_code("10", "1", "99", "1", AutoIncrease::Decimal);
     c("textMsg").set_text("");
     EXPECT_FALSE(auto_increase_after_chip(f()));
@@ -437,7 +445,7 @@ TEST_F(SerialNumbers, DecimalAndAsciiStopAtTheirCapacityInsteadOfWrapping) {
         "Auto increment (code file): the next serial number 100 can not be written (The number "
         "of bytes is too small.) Operation stopped."))
         << c("textMsg").text().toStdString();
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "99");
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
     EXPECT_EQ(f().buffers.code_file.data[0x10], 0x99);
 
     c("cheAuto_Increase").set_value(0);
@@ -448,6 +456,21 @@ TEST_F(SerialNumbers, DecimalAndAsciiStopAtTheirCapacityInsteadOfWrapping) {
     ASSERT_TRUE(auto_increase_after_chip(f()));
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "0013");
     EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x30, 0x30, 0x31, 0x33}));
+
+    c("cheAuto_Increase").set_value(0);
+    tick_code("30", "2", "3", "-2", AutoIncrease::Decimal);
+    ASSERT_TRUE(auto_increase_after_chip(f()));
+    EXPECT_EQ(code_bytes(0x2F, 2), (std::vector<std::uint8_t>{0x00, 0x01}));
+    c("textMsg").set_text("");
+    EXPECT_FALSE(auto_increase_after_chip(f()));
+    EXPECT_TRUE(c("textMsg").text().contains(
+        "Auto increment (code file): the next serial number -1 can not be written (The format "
+        "of Next Value must be 10 base.) Operation stopped."))
+        << c("textMsg").text().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "-1");
+    EXPECT_EQ(stored("next_value"), "-1");
+    EXPECT_EQ(code_bytes(0x2F, 2), (std::vector<std::uint8_t>{0x00, 0x01}));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 }
 
 // The chip holds both numbers: a full code counter stops the job, but the
@@ -459,7 +482,7 @@ TEST_F(SerialNumbers, AFullCounterStopsTheJobAfterTheOtherFieldMovedOn) {
 
     EXPECT_FALSE(auto_increase_after_chip(f()));
     EXPECT_TRUE(c("textMsg").text().contains("the next serial number 100 can not be written"));
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "99");
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
     EXPECT_EQ(c("texData_Auto_Increase", 2).text(), "0043");
     EXPECT_EQ(f().buffers.EEPROM_file.data[0x3FF], 0x43);
     EXPECT_EQ(f().settings.get("Data_Auto_Increase", "next_value", "?"), "0043");

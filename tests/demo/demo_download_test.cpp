@@ -720,6 +720,34 @@ INSTANTIATE_TEST_SUITE_P(DemoDownload, CommandStops,
                              return std::string(info.param);
                          });
 
+// An Inc. of 0 would give every chip one number: refused at the tick, and
+// at the press before the command or any frame goes out.
+TEST_F(DemoTest, AnIncOfZeroIsRefusedBeforeTheCommandOrAnyFrame) {
+    use_program(115200);
+    open_code_file(test_image(1000, 51));
+    c("che_Demo_DownLoad").set_value(1);
+    c("txt_DEMO_UserCode").set_text("A5 5A");
+    use_serial_numbers();
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 3).set_text("0");
+    const QStringList refusal{
+        "Inc. of the automatic increment in the user code file must not be 0: every chip would "
+        "get the same serial number."};
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), refusal);
+
+    h_.dialogs.clear();
+    within_deadline([this] { press("com_Demo_Re_DownLoad"); });
+    EXPECT_EQ(h_.dialogs.messages(), refusal);
+    EXPECT_TRUE(
+        logged("Auto increment (code file): the serial number is not written. Operation stopped."))
+        << log().toStdString();
+    EXPECT_TRUE(program().arrivals().empty()) << "bytes went out";
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
+    expect_page_idle();
+}
+
 TEST_F(DemoTest, ReProgramGivesEachChipTheNextSerialNumber) {
     use_program(115200);
     const std::vector<std::uint8_t> image = test_image(2000, 23);

@@ -1,16 +1,23 @@
 // Serial numbers as chips receive them through ISP Programming: a field
 // that is switched off, however that happens, leaves the image's own bytes
 // for the chips programmed meanwhile, so no number reaches two chips; an
-// ASCII field keeps one layout from its first chip on; and a Decimal or
-// ASCII counter that outgrows its field stops the job instead of wrapping.
+// ASCII field keeps one layout from its first chip on; a counter that
+// outgrows its field stops the job instead of wrapping, and the number it
+// stops at is refused, after a restart too, until the field is widened; an
+// Inc. of 0 is refused wherever a job would start.
 #include <QStringList>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "buffers/buffers_form.h"
 #include "buffers/buffers_state.h"
 #include "download_fixture.h"
+#include "sim/user_program_sim.h"
+#include "support/qt_printers.h"
 
 namespace vrq {
 namespace {
@@ -80,11 +87,12 @@ class SerialJobs : public DownloadTest {
     }
 
     // Only the code field, ticked.
-    void tick_code_field(const QString& address, int bytes, const QString& next, int format) {
+    void tick_code_field(const QString& address, int bytes, const QString& next, int format,
+                         const QString& inc = "1") {
         c("texAuto_Increase", 0).set_text(address);
         c("texAuto_Increase", 1).set_text(QString::number(bytes));
         c("texAuto_Increase", 2).set_text(next);
-        c("texAuto_Increase", 3).set_text("1");
+        c("texAuto_Increase", 3).set_text(inc);
         c("optAuto_Increase", format).set_value(-1);
         c("cheAuto_Increase").set_value(1);
     }
@@ -93,6 +101,27 @@ class SerialJobs : public DownloadTest {
     void program_chip() {
         within_deadline([this] { press("comDownload", 0); });
         chip().power_on();
+    }
+
+    // Quits and starts the program again on the same settings, with a chip
+    // on the line.
+    void restart_program() {
+        h_.form.reset();
+        h_.create(true);
+        f().timers.Timer12.set_enabled(false);
+        use_chip(kSeries7);
+    }
+
+    // A start that must start no job: its refusal and the log line.
+    void expect_refused(const std::function<void()>& start, const QStringList& refusal) {
+        h_.dialogs.clear();
+        c("textMsg").set_text("");
+        within_deadline(start);
+        EXPECT_EQ(h_.dialogs.messages(), refusal);
+        EXPECT_TRUE(
+            logged("Auto increment (code file): the serial number is not written. "
+                   "Operation stopped."))
+            << log().toStdString();
     }
 
     const Bytes& chip_flash(std::size_t n) { return loader().finished_chips().at(n); }
@@ -294,6 +323,29 @@ TEST_F(SerialJobs, AnAsciiFieldKeepsOneLayoutFromTheFirstChipOn) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 
+// Next Value led by white space (pasted, or from the settings) counts on
+// from its own number.
+TEST_F(SerialJobs, ANextValueLedByATabOrANoBreakBlankCountsOnFromItsNumber) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 4, "\t1006", AutoIncrease::Ascii);
+    program_chip();
+    program_chip();
+    c("cheAuto_Increase").set_value(0);
+    f().settings.put("Auto_Increase", "next_value", QStringLiteral("\u00A02006"));
+    load_auto_increase_settings(f());
+    c("cheAuto_Increase").set_value(1);
+    program_chip();
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 4u) << log().toStdString();
+
+    EXPECT_EQ(bytes_at(chip_flash(0), 0x0FFF), ascii("1006"));
+    EXPECT_EQ(bytes_at(chip_flash(1), 0x0FFF), ascii("1007"));
+    EXPECT_EQ(bytes_at(chip_flash(2), 0x0FFF), ascii("2006"));
+    EXPECT_EQ(bytes_at(chip_flash(3), 0x0FFF), ascii("2007"));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "2008");
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
 // A counter whose next number needs more than its field holds.
 struct FullCase {
     const char* label;
@@ -302,8 +354,8 @@ struct FullCase {
     const char* first;
     Bytes chip1;
     Bytes chip2;
-    const char* refused;  // the number that does not fit
-    const char* last;     // the number the last chip received
+    const char* refused;  // what Next Value moves on to: shown, stored, never written
+    Bytes widened;        // what the next chip gets once the field has one byte more
 };
 
 void PrintTo(const FullCase& k, std::ostream* out) {
@@ -312,53 +364,190 @@ void PrintTo(const FullCase& k, std::ostream* out) {
 
 class FullCounters : public SerialJobs, public ::testing::WithParamInterface<FullCase> {};
 
-// Two chips get the last two numbers; then the job stops with a log line,
-// and the next press programs nothing rather than a number again or 00.
-// (HEX already did so; Decimal and ASCII wrapped to zero.)
-TEST_P(FullCounters, TheJobStopsInsteadOfWrappingToZero) {
+// Two chips get the last two numbers, the second one leaves its boot loader
+// (82h) as every good chip does; then the job stops. Next Value shows the
+// number that does not fit, and every press refuses it, after a restart
+// too, until the field is widened: then the next chip gets it.
+TEST_P(FullCounters, StopAtTheNumberThatNoLongerFitsUntilTheFieldIsWidened) {
     const FullCase& k = GetParam();
+    const QStringList too_small{"The number of bytes is too small."};
+    const auto count = static_cast<std::uint32_t>(k.bytes);
     open_code_file(kCodeImage);
-    const auto last = static_cast<std::uint32_t>(0x0FFF);
     tick_code_field("0FFF", k.bytes, k.first, k.format);
     program_chip();
     within_deadline([this] { press("comDownload", 0); });
-    // The second chip is programmed ("Encrypt OK") when the job stops, and
-    // is not sent on to its code.
-    ASSERT_EQ(loader().erases().size(), 2u) << log().toStdString();
-    ASSERT_EQ(lines_starting("Encrypt OK"), 1) << log().toStdString();
-    const Bytes second = loader().flash();
+    ASSERT_EQ(loader().finished_chips().size(), 2u) << log().toStdString();
+    EXPECT_EQ(loader().exits(), 2) << "the last chip was left in its boot loader";
+    EXPECT_EQ(bytes_at(chip_flash(0), 0x0FFF, count), k.chip1);
+    EXPECT_EQ(bytes_at(chip_flash(1), 0x0FFF, count), k.chip2);
+    EXPECT_EQ(lines_starting("Encrypt OK"), 1) << log().toStdString();
     EXPECT_TRUE(
         logged(QStringLiteral("Auto increment (code file): the next serial number %1 can not be "
                               "written (The number of bytes is too small.) Operation stopped.")
                    .arg(QLatin1String(k.refused))))
         << log().toStdString();
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), QLatin1String(k.last));
-
-    c("textMsg").set_text("");
-    within_deadline([this] { press("comDownload", 0); });
-    EXPECT_TRUE(logged(QStringLiteral("Auto increment (code file): the serial number %1 was "
-                                      "programmed already. Operation stopped.")
-                           .arg(QLatin1String(k.last))))
-        << log().toStdString();
-    EXPECT_EQ(loader().erases().size(), 2u) << "a third chip was programmed";
-
-    const auto count = static_cast<std::uint32_t>(k.bytes);
-    EXPECT_EQ(bytes_at(chip_flash(0), last, count), k.chip1);
-    EXPECT_EQ(bytes_at(second, last, count), k.chip2);
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), QLatin1String(k.refused));
+    EXPECT_EQ(f().settings.get("Auto_Increase", "next_value", "?"), QLatin1String(k.refused));
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     expect_idle();
+
+    // A chip on the line would be programmed by a press that is not refused.
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, too_small);
+    EXPECT_EQ(loader().erases().size(), 2u) << "a third chip was programmed";
+
+    restart_program();
+    open_code_file(kCodeImage);
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), QLatin1String(k.refused));
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), too_small) << "ticked with it";
+    expect_refused([this] { press("comDownload", 0); }, too_small);
+    EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed after the restart";
+
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 1).set_text(QString::number(k.bytes + 1));
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
+    EXPECT_EQ(bytes_at(chip_flash(0), 0x0FFF, count + 1), k.widened);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 
 const FullCase kFullCases[] = {
-    {"Decimal1Byte", AutoIncrease::Decimal, 1, "98", {0x98}, {0x99}, "100", "99"},
-    {"Ascii2Bytes", AutoIncrease::Ascii, 2, "98", {0x39, 0x38}, {0x39, 0x39}, "100", "99"},
-    {"Hex1Byte", AutoIncrease::Hex, 1, "254", {0xFE}, {0xFF}, "256", "255"},
+    {"Decimal1Byte", AutoIncrease::Decimal, 1, "98", {0x98}, {0x99}, "100", {0x01, 0x00}},
+    {"Ascii2Bytes", AutoIncrease::Ascii, 2, "98", {0x39, 0x38}, {0x39, 0x39}, "100", ascii("100")},
+    {"Hex1Byte", AutoIncrease::Hex, 1, "254", {0xFE}, {0xFF}, "256", {0x01, 0x00}},
 };
 
 INSTANTIATE_TEST_SUITE_P(SerialNumbers, FullCounters, ::testing::ValuesIn(kFullCases),
                          [](const ::testing::TestParamInfo<FullCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// Re-Programming: the chip that gets the last number leaves its boot loader
+// (82h) as every good chip does; then the run stops, with no countdown.
+TEST_F(SerialJobs, ReProgrammingEndsTheLastChipsExchangeAndStopsWithoutACountdown) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 1, "98", AutoIncrease::Decimal);
+    set_combo(c("comDalay_ReDownLoad"), "1");
+    // The next chip goes in as soon as one is done.
+    loader().on_exit = [this] { after(20, [this] { chip().power_on(); }); };
+    within_deadline([this] { press("comDownload", 1); }, 60000);
+
+    ASSERT_EQ(loader().finished_chips().size(), 2u) << log().toStdString();
+    EXPECT_EQ(loader().exits(), 2);
+    EXPECT_EQ(loader().erases().size(), 2u);
+    EXPECT_EQ(bytes_at(chip_flash(0), 0x0FFF, 1), Bytes{0x98});
+    EXPECT_EQ(bytes_at(chip_flash(1), 0x0FFF, 1), Bytes{0x99});
+    EXPECT_EQ(log_lines().last(),
+              "Auto increment (code file): the next serial number 100 can not be written (The "
+              "number of bytes is too small.) Operation stopped.")
+        << log().toStdString();
+    EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
+    expect_idle();
+}
+
+const QStringList kZeroStepRefusal{
+    "Inc. of the automatic increment in the user code file must not be 0: every chip would get "
+    "the same serial number."};
+
+// Where a job starts.
+enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
+
+struct ZeroStepCase {
+    const char* label;
+    const char* inc;
+    Start start;
+};
+
+void PrintTo(const ZeroStepCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class ZeroSteps : public SerialJobs, public ::testing::WithParamInterface<ZeroStepCase> {};
+
+// An Inc. that reads as 0 would put one number on every chip: the tick
+// refuses it and writes nothing, and so does every way a job starts, before
+// anything goes out on the line.
+TEST_P(ZeroSteps, AreRefusedAtTheTickAndWhereverAJobStarts) {
+    const ZeroStepCase& k = GetParam();
+    // A running user program that sends the chip into its boot loader on its command.
+    std::unique_ptr<sim::BootEntryProgram> program;
+    if (k.start == Start::SelfDefinedSend) {
+        program = std::make_unique<sim::BootEntryProgram>(chip(), sim::Bytes{0x12, 0x34}, 38400);
+        c("txtUserCode").set_text("12 34");
+    }
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal, k.inc);
+    EXPECT_EQ(h_.dialogs.messages(), kZeroStepRefusal);
+    EXPECT_FALSE(f().buffers.code_auto_increase.valid);
+    EXPECT_EQ(bytes_at(f().buffers.code_file.data, kCodeFieldLast),
+              bytes_at(kCodeImage, kCodeFieldLast))
+        << "a number was written";
+
+    switch (k.start) {
+        case Start::IspProgramming:
+            expect_refused([this] { press("comDownload", 0); }, kZeroStepRefusal);
+            break;
+        case Start::ReProgramming:
+            expect_refused([this] { press("comDownload", 1); }, kZeroStepRefusal);
+            break;
+        case Start::FileWatcher:
+            c("cekReloadFileWhileFileChange").set_value(1);
+            f().timers.Timer12.fire();  // the baseline
+            rewrite_code_file(path, kCodeImage, 5);
+            f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
+            expect_refused([this] { f().timers.Timer12.fire(); }, kZeroStepRefusal);
+            break;
+        case Start::SelfDefinedSend:
+            expect_refused([this] { press("comSendUserCode"); }, kZeroStepRefusal);
+            EXPECT_EQ(program->entries(), 0) << "the command went out";
+            break;
+    }
+    EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00001006");
+    expect_idle();
+}
+
+const ZeroStepCase kZeroStepCases[] = {
+    {"EmptyAtIspProgramming", "", Start::IspProgramming},
+    {"ZeroAtIspProgramming", "0", Start::IspProgramming},
+    {"EmptyAtReProgramming", "", Start::ReProgramming},
+    {"ZeroAtReProgramming", "0", Start::ReProgramming},
+    {"EmptyAtTheFileWatcher", "", Start::FileWatcher},
+    {"ZeroAtTheSelfDefinedSend", "0", Start::SelfDefinedSend},
+};
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, ZeroSteps, ::testing::ValuesIn(kZeroStepCases),
+                         [](const ::testing::TestParamInfo<ZeroStepCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// Each chip of Re-Programming takes the fields as they stand then: a field
+// whose box changed between two chips (here its Inc. to 0) is checked and
+// written again before the next, not programmed with the number left over.
+TEST_F(SerialJobs, ReProgrammingChecksTheFieldsBeforeEveryChip) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal);
+    set_combo(c("comDalay_ReDownLoad"), "1");
+    loader().on_exit = [this] {
+        c("texAuto_Increase", 3).set_text("0");
+        after(20, [this] { chip().power_on(); });
+    };
+    within_deadline([this] { press("comDownload", 1); }, 60000);
+
+    ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
+    EXPECT_EQ(loader().erases().size(), 1u) << "a second chip was programmed";
+    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast), packed_bcd_4(1006));
+    EXPECT_EQ(h_.dialogs.messages(), kZeroStepRefusal);
+    EXPECT_EQ(log_lines().last(),
+              "Auto increment (code file): the serial number is not written. Operation stopped.")
+        << log().toStdString();
+    expect_idle();
+}
 
 }  // namespace
 }  // namespace vrq
