@@ -41,13 +41,13 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem) 
     return std::nullopt;
 }
 
-// The file at `path` as the watcher sees it now; the counts of writes come
-// from the folder's watch when it watches that file.
+// The file at `path` as the watcher sees it now: its stamp and, for the
+// watched file, what its folder's watch has counted.
 WatchedFile look_at(Form& f, const QString& path, const std::optional<FileStamp>& stamp) {
     WatchedFile file;
     if (stamp) file.stamp = *stamp;
     platform::FileWriteWatch& watch = f.code_file_watch;
-    if (path == f.download.watcher.path && path == watch.path()) {
+    if (path == f.download.watcher.path) {
         file.writes_seen = watch.writes_seen();
         file.writes_finished = watch.writes_finished();
         file.gaps = watch.gaps();
@@ -130,7 +130,7 @@ void Timer12_timer(Form& f) {
     platform::FileWriteWatch& watch = f.code_file_watch;
     const QString path = f.buffers.code_file_path;
     // A folder that went away is watched again once it is back.
-    if (path == w.path && path == watch.path()) watch.resume();
+    if (path == w.path) watch.resume();
 
     WatchProblem problem = WatchProblem::None;
     const std::optional<FileStamp> stamp = file_stamp(path, problem);
@@ -153,7 +153,7 @@ void Timer12_timer(Form& f) {
     }
     // A change is taken once its writer has let go of the file and nothing
     // about it has moved for a whole tick.
-    if (!settled || (path == watch.path() && watch.being_written())) return;
+    if (!settled || watch.being_written()) return;
     if (changed(w.taken, now)) {
         if (!worth_taking(path)) return;
         w.taken = now;

@@ -131,7 +131,7 @@ void FileWriteWatch::read_events() {
             }
             if (event->mask & IN_CLOSE_WRITE) {
                 // A close after no write that was seen finishes nothing (a
-                // program that opens the file for writing and writes not).
+                // program that opens the file for writing but writes nothing).
                 if (being_written_) ++writes_finished_;
                 being_written_ = false;
             }

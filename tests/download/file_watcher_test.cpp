@@ -38,10 +38,7 @@ class FileWatcher : public DownloadTest {
 
     // Opens `image` as the code file and lets the watcher take it.
     QString open_watched(const std::vector<std::uint8_t>& image) {
-        const QString path = open_code_file(image);
-        c("cekReloadFileWhileFileChange").set_value(1);
-        tick();  // the baseline
-        return path;
+        return open_watched("code.hex", image);
     }
 
     // The same for a file of any name: raw bytes for a ".bin", else HEX.
