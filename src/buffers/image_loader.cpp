@@ -44,6 +44,38 @@ class LineReader {
     qsizetype pos_ = 0;
 };
 
+// One Intel HEX record: its bytes from the length byte to the checksum.
+struct HexRecord {
+    std::uint8_t bytes[261];
+    int length = 0;
+    int type = 0;
+    // All bytes of a good record, its checksum included, add up to 0.
+    bool checksum_ok = false;
+};
+
+// Reads a line that begins with ":" as a record. Returns why it is no
+// record, or nullptr; a wrong checksum still makes a record.
+const char* read_record(const QByteArray& line, HexRecord& record) {
+    const qsizetype digits = line.size() - 1;
+    if (digits % 2 != 0) return "odd number of hex digits";
+    const qsizetype count = digits / 2;
+    if (count < 5) return "record too short";
+    if (count > 260) return "record too long";
+    std::uint8_t sum = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        const int high = hex_value(line[1 + 2 * k]);
+        const int low = hex_value(line[2 + 2 * k]);
+        if (high < 0 || low < 0) return "not a hex digit";
+        record.bytes[k] = static_cast<std::uint8_t>(high * 16 + low);
+        sum = static_cast<std::uint8_t>(sum + record.bytes[k]);
+    }
+    record.length = record.bytes[0];
+    if (record.length != count - 5) return "length byte does not match the record";
+    record.type = record.bytes[3];
+    record.checksum_ok = sum == 0;
+    return nullptr;
+}
+
 }  // namespace
 
 bool has_hex_suffix(const QString& path) {
@@ -73,7 +105,11 @@ bool reads_as_hex(const QString& path, const QByteArray& file) {
 bool has_hex_end_record(const QByteArray& file) {
     LineReader lines(file);
     while (!lines.at_end()) {
-        if (lines.next().compare(":00000001FF", Qt::CaseInsensitive) == 0) return true;
+        const QByteArray line = lines.next();
+        HexRecord record;
+        if (!line.startsWith(':') || read_record(line, record)) continue;
+        // The record the loader ends at, whatever its address field.
+        if (record.type == 0x01 && record.length == 0 && record.checksum_ok) return true;
     }
     return false;
 }
@@ -86,7 +122,6 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
         std::min<std::int64_t>(store_limit, static_cast<std::int64_t>(buffer.last_index()));
     std::int64_t base = 0;  // from the extended address records
     bool asked = false;
-    std::uint8_t bytes[261];
 
     auto malformed = [&](int number, const QByteArray& line, const char* reason) {
         result.status = HexLoadResult::Malformed;
@@ -105,25 +140,11 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
         if ((line_number & 0xFF) == 0 && yield) yield();
         if (!line.startsWith(':')) continue;
 
-        const qsizetype digits = line.size() - 1;
-        if (digits % 2 != 0) return malformed(line_number, line, "odd number of hex digits");
-        const qsizetype count = digits / 2;
-        if (count < 5) return malformed(line_number, line, "record too short");
-        if (count > 260) return malformed(line_number, line, "record too long");
-        std::uint8_t sum = 0;
-        for (qsizetype k = 0; k < count; ++k) {
-            const int high = hex_value(line[1 + 2 * k]);
-            const int low = hex_value(line[2 + 2 * k]);
-            if (high < 0 || low < 0) return malformed(line_number, line, "not a hex digit");
-            bytes[k] = static_cast<std::uint8_t>(high * 16 + low);
-            sum = static_cast<std::uint8_t>(sum + bytes[k]);
-        }
-        const int length = bytes[0];
-        if (length != count - 5) {
-            return malformed(line_number, line, "length byte does not match the record");
-        }
-        if (sum != 0) {
-            // All bytes of a good record, its checksum included, add up to 0.
+        HexRecord record;
+        if (const char* reason = read_record(line, record))
+            return malformed(line_number, line, reason);
+        const int length = record.length;
+        if (!record.checksum_ok) {
             ++result.bad_checksums;
             if (!asked) {
                 asked = true;
@@ -133,9 +154,9 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
                 }
             }
         }
-        const int address16 = bytes[1] * 256 + bytes[2];
-        const int type = bytes[3];
-        const std::uint8_t* payload = bytes + 4;
+        const int address16 = record.bytes[1] * 256 + record.bytes[2];
+        const int type = record.type;
+        const std::uint8_t* payload = record.bytes + 4;
         switch (type) {
             case 0x00: {
                 data_seen = data_seen || length > 0;

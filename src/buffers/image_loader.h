@@ -32,9 +32,11 @@ bool looks_like_hex(const QByteArray& head);
 // a ".hex" suffix, or HEX records on its first lines.
 bool reads_as_hex(const QString& path, const QByteArray& file);
 
-// Whether the file holds the end-of-file record ":00000001FF" on a line of
-// its own, in either case, with the blanks and line ends the HEX loader
-// takes around it. A HEX file without it is cut short (or still being written).
+// Whether the file holds an end-of-file record that the HEX loader takes
+// (type 01, no data, a good checksum, any address: ":00000001FF",
+// ":00123401B9") on a line of its own, with the blanks and line ends the
+// loader takes around it. A HEX file without one is cut short (or still
+// being written).
 bool has_hex_end_record(const QByteArray& file);
 
 // Whether loading goes on after a record whose checksum is wrong (the user's answer).

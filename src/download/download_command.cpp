@@ -1,17 +1,12 @@
 #include "download/download_command.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
-#include <filesystem>
-#include <optional>
 
 #include "buffers/buffers_form.h"
-#include "buffers/image_file.h"
-#include "buffers/image_loader.h"
 #include "download/connect_services.h"
 #include "download/download_rules.h"
 #include "download/erase.h"
+#include "download/file_watcher.h"
 #include "download/link_limits.h"
 #include "download/program.h"
 #include "download/stop.h"
@@ -38,29 +33,6 @@ namespace vrq {
 namespace {
 
 constexpr int kCountdownTickMs = 1000;
-
-// The watched file's stamp, or nothing when it is not a readable file.
-std::optional<FileStamp> file_stamp(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isReadable()) return std::nullopt;
-    const std::filesystem::path file(QFile::encodeName(path).toStdString());
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    FileStamp stamp;
-    stamp.time = std::filesystem::last_write_time(file, error);
-    if (error) return std::nullopt;
-    stamp.size = std::filesystem::file_size(file, error);
-    if (error) return std::nullopt;
-    return stamp;
-}
-
-// Whether the file is whole: a HEX file is written record by record and its
-// end record comes last, so one without it is still being written. A file
-// too big to load is whole: its reload says so.
-bool written_whole(const QString& path) {
-    const ImageFile file = read_image_file(path);
-    if (file.status != ImageFile::Read) return file.status == ImageFile::TooBig;
-    return !reads_as_hex(path, file.content) || has_hex_end_record(file.content);
-}
 
 void plan_job(Form& f) {
     DownloadPlanInputs in;
@@ -304,63 +276,6 @@ void comReadChipLock_click(Form& f) {
     connect_MCU(f, true);
 }
 
-void Timer12_timer(Form& f) {
-    if (!f.buffers.file_loaded || f.buffers.code_file.project_image) return;
-    DownloadState& d = f.download;
-    const QString path = f.buffers.code_file_path;
-    // A file that is gone or cannot be read (being rewritten, say) is looked
-    // at again on a later tick.
-    const std::optional<FileStamp> stamp = file_stamp(path);
-    if (!stamp) return;
-    // Read on every tick, boxes ticked or not, so that a file that changed
-    // while both were off is taken on the first tick after one is ticked.
-    const bool settled = path == d.seen_path && *stamp == d.seen_stamp;
-    d.seen_path = path;
-    d.seen_stamp = *stamp;
-
-    const bool download_box = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1;
-    const bool command_box = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
-    if (!download_box && !command_box) return;
-    if (path != d.watched_path) {
-        d.watched_path = path;
-        d.watched_stamp = *stamp;
-        d.watched_change_pending = false;
-        return;
-    }
-    // A file changes while it is written: it is taken once it has stayed
-    // the same for a whole tick, and a HEX file only with its end record.
-    if (!settled) return;
-    if (*stamp != d.watched_stamp) {
-        if (!written_whole(path)) return;
-        d.watched_stamp = *stamp;
-        d.watched_change_pending = true;
-    }
-    // A change seen while an operation runs waits until the window is idle.
-    if (!window_idle(f)) return;
-    if (!d.watched_change_pending) {
-        // The file is as it was taken: a Stop before now holds back no
-        // change made from here on.
-        d.job_stopped_by_user = false;
-        return;
-    }
-    d.watched_change_pending = false;
-    if (!reload_code_file(f)) return;
-    if (d.job_stopped_by_user) {
-        // The operator stopped the last job: the buffer shows the new file,
-        // and programming it is theirs to start.
-        d.job_stopped_by_user = false;
-        append_log(f,
-                   QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
-                                  "program it."));
-        return;
-    }
-    if (command_box) {
-        f.c(QStringLiteral("comSendUserCode")).fire(platform::Event::Click);
-    } else {
-        comDownload_click(f, 0);
-    }
-}
-
 void wire_download_events(Form& f) {
     f.c(QStringLiteral("comDownload"), 0).on(platform::Event::Click, [&f] {
         comDownload_click(f, 0);
@@ -372,7 +287,7 @@ void wire_download_events(Form& f) {
         comReadChipLock_click(f);
     });
     f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
-        if (job_running(f)) f.download.job_stopped_by_user = true;
+        if (job_running(f)) hold_watched_change(f);
         comStop_Download_click(f);
     });
     f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });

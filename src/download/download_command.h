@@ -1,7 +1,7 @@
 #pragma once
 // The commands of the download flow: Download and Re-Download (the two
 // buttons of comDownload), Test Option (comReadChipLock), the end of an
-// exchange with the boot loader, and the file watcher (Timer12).
+// exchange with the boot loader.
 
 #include <QString>
 
@@ -29,16 +29,6 @@ void disable_download_buttons(Form& f);
 // Whether the window is free for a new operation: idle UI state, no
 // operation on the stack, no file load running, no wait in progress.
 bool window_idle(const Form& f);
-
-// One tick of the file watcher: a changed code file is reloaded and
-// downloaded again (or the self-defined command sent) once the window is
-// idle. A change counts once the file's time (as fine as the file system
-// keeps it) or size differs from the last one taken and has stayed the same
-// for a whole tick, and a HEX file has its end record; after a job the
-// user stopped the file is only reloaded, with a line in the log. A tick
-// that cannot read the file does nothing, and so does every tick while an
-// opened project holds the buffers.
-void Timer12_timer(Form& f);
 
 // Connects the buttons and the watcher's timer.
 void wire_download_events(Form& f);

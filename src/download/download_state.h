@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "download/download_plan.h"
 
@@ -22,15 +23,49 @@ struct FileStamp {
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
 
+// The code file as the file watcher looks at it: its stamp and what its
+// folder's watch counted (writes seen, writes finished, spells of missed
+// events).
+struct WatchedFile {
+    FileStamp stamp;
+    std::uint64_t writes_seen = 0;
+    std::uint64_t writes_finished = 0;
+    std::uint64_t gaps = 0;
+
+    bool operator==(const WatchedFile& other) const {
+        return stamp == other.stamp && writes_seen == other.writes_seen &&
+               writes_finished == other.writes_finished && gaps == other.gaps;
+    }
+    bool operator!=(const WatchedFile& other) const { return !(*this == other); }
+};
+
+// Why the watched file cannot be looked at.
+enum class WatchProblem { None, Missing, Folder, Unreadable };
+
+struct FileWatcherState {
+    // The file taken as the baseline, and as it was when last taken.
+    QString path;
+    WatchedFile taken;
+    // A change taken but not yet acted on (the window was busy).
+    bool change_pending = false;
+    // The file and what was known of it at the last tick: a change is taken
+    // once nothing about it has moved for a whole tick.
+    QString seen_path;
+    WatchedFile seen;
+    // The file as it was when the user stopped a job: a change that shows
+    // the file as it was then is only reloaded. Nothing when no Stop holds.
+    std::optional<WatchedFile> held;
+    // The last problem the log told of for this path, for the line saying
+    // the file is back.
+    QString reported_path;
+    WatchProblem reported_problem = WatchProblem::None;
+};
+
 struct DownloadState {
     // The chip answered, its type matched and the link runs at its final rate.
     bool connected = false;
     // Stop was pressed (or an operation failed): every wait ends on it.
     bool stop_requested = false;
-    // The user's Stop ended the last job (not a failure). A code-file change
-    // the watcher finds after it is reloaded but starts no job; the next job,
-    // or a tick that finds the file unchanged, clears it.
-    bool job_stopped_by_user = false;
     // A read-options reply was parsed (or the read-only handshake read the
     // options from the information frame).
     bool options_ok = false;
@@ -52,14 +87,7 @@ struct DownloadState {
     // The plan of the current press.
     DownloadJob download_job;
 
-    // The file watcher: the watched file and its stamp when last taken, a
-    // change taken but not yet acted on (the window was busy), and the file
-    // and stamp read at the last tick, to tell a file still being written.
-    QString watched_path;
-    FileStamp watched_stamp;
-    bool watched_change_pending = false;
-    QString seen_path;
-    FileStamp seen_stamp;
+    FileWatcherState watcher;
 };
 
 }  // namespace vrq

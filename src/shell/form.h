@@ -14,6 +14,7 @@
 #include "options/options_state.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "platform/file_write_watch.h"
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
@@ -47,6 +48,7 @@ class Form {
     platform::Controls controls;
     platform::SerialPort port;  // MSComm1
     FormTimers timers;
+    platform::FileWriteWatch code_file_watch;  // for the file watcher (Timer12)
 
     // The state, by subsystem.
     ShellState shell;

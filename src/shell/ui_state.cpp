@@ -157,7 +157,7 @@ bool operation_blocked(const Form& f) {
 RunningOperation::RunningOperation(Form& f) : f_(f) {
     f_.shell.operation_running = true;
     // A Stop pressed in an earlier job says nothing about this one.
-    f_.download.job_stopped_by_user = false;
+    f_.download.watcher.held.reset();
 }
 RunningOperation::~RunningOperation() {
     f_.shell.operation_running = false;

@@ -269,8 +269,9 @@ TEST(FileKind, SuffixDecidesAndContentDecidesTheRest) {
     EXPECT_FALSE(reads_as_hex("/tmp/app.bin", QByteArray("\x02\x00\x11", 3)));
 }
 
-// A HEX file is whole when its end record stands on a line of its own, in
-// either case, with the blanks and line ends the HEX loader takes around it.
+// A HEX file is whole when an end record the HEX loader takes (any address,
+// a good checksum) stands on a line of its own, in either case, with the
+// blanks and line ends the loader takes around it.
 TEST(FileKind, AHexFileIsWholeWithItsEndRecord) {
     const struct {
         const char* text;
@@ -285,8 +286,10 @@ TEST(FileKind, AHexFileIsWholeWithItsEndRecord) {
         {":0300100011223387\r\n", false},
         {":0300100011223387\r\n:00000001", false},  // cut in the middle of it
         {":0300100011223387\r\n:00000001F", false},
-        {":0300100011223387:00000001FF\r\n", false},  // not on its own line
-        {":0300100011223387\r\n:00000001FE\r\n", false},
+        {":0300100011223387:00000001FF\r\n", false},        // not on its own line
+        {":0300100011223387\r\n:00123401B9\r\n", true},     // an address
+        {":0300100011223387\r\n:00000001FE\r\n", false},    // a wrong checksum
+        {":0300100011223387\r\n:0100000100FE\r\n", false},  // data in it
         {"", false},
     };
     for (const auto& k : cases) {

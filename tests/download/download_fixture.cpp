@@ -1,5 +1,8 @@
 #include "download_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
@@ -137,10 +140,17 @@ void DownloadTest::rewrite_code_file(const QString& path, const std::vector<std:
     file.close();
     // A different modification time to the second, without sleeping (set on
     // the written file, so no later write moves it again).
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds_later),
-                                 QFileDevice::FileModificationTime));
-    file.close();
+    set_file_time(path, QDateTime::currentDateTime().addSecs(seconds_later));
+}
+
+void set_file_time(const QString& path, const QDateTime& time) {
+    const qint64 ms = time.toMSecsSinceEpoch();
+    timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(ms / 1000);
+    times[0].tv_nsec = static_cast<long>(ms % 1000) * 1000000;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0)
+        << path.toStdString();
 }
 
 void DownloadTest::use_serial_numbers() {

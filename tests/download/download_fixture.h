@@ -68,6 +68,11 @@ QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t addre
 
 using testsupport::test_image;
 
+// Gives the file both its access and modification time `time` at once, as
+// touch and cp -p do (the modification time alone reads to the folder's
+// watch as a write of the file that nobody closed).
+void set_file_time(const QString& path, const QDateTime& time);
+
 class DownloadTest : public ::testing::Test {
   protected:
     static constexpr int kComm = 6;

@@ -506,6 +506,8 @@ TEST_F(DownloadTest, AChangedFileIsReloadedAndDownloadedOnceTheWindowIsIdle) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     ASSERT_TRUE(QFile::rename(away, path));
 
+    f().timers.Timer12.fire();  // renamed into place; taken once it stays so for a tick
+    EXPECT_EQ(chip().sync_bytes(), 0);
     f().timers.Timer12.fire();
     EXPECT_TRUE(flash_holds(second));
     EXPECT_TRUE(logged("Encrypt OK"));
@@ -532,9 +534,7 @@ TEST_F(DownloadTest, AFileThatWentBadIsNeitherReloadedNorDownloaded) {
         // Whole, with its end record, but with a broken record before it.
         file.write(":0300100011223387\r\n:04002000112233\r\n:00000001FF\r\n");
         file.close();
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds_later),
-                                     QFileDevice::FileModificationTime));
+        set_file_time(path, QDateTime::currentDateTime().addSecs(seconds_later));
     };
     const auto expect_unchanged = [&](const char* route) {
         EXPECT_EQ(h_.dialogs.messages().size(), 1) << route;

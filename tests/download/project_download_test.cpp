@@ -4,6 +4,7 @@
 // Unlocking the options (Modify) leaves the project's image the one to
 // program, reload box or file watcher.
 #include "download/download_command.h"
+#include "download/file_watcher.h"
 #include "download_fixture.h"
 #include "options/option_exchange.h"
 #include "project/project_commands.h"

@@ -1,0 +1,191 @@
+#include "download/file_watcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <optional>
+
+#include "buffers/buffers_form.h"
+#include "buffers/image_file.h"
+#include "buffers/image_loader.h"
+#include "download/download_command.h"
+#include "shell/form.h"
+#include "shell/log.h"
+
+namespace vrq {
+
+namespace {
+
+// The file's stamp, or nothing and why it cannot be looked at.
+std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem) {
+    const QFileInfo info(path);
+    problem = WatchProblem::None;
+    if (!info.exists()) {
+        problem = WatchProblem::Missing;
+    } else if (info.isDir()) {
+        problem = WatchProblem::Folder;
+    } else if (QFile file(path); !info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        // Readable as its reload reads it: by opening it (a pipe or a device
+        // is no code file to watch).
+        problem = WatchProblem::Unreadable;
+    }
+    if (problem != WatchProblem::None) return std::nullopt;
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    FileStamp stamp;
+    stamp.time = std::filesystem::last_write_time(file, error);
+    if (!error) stamp.size = std::filesystem::file_size(file, error);
+    if (!error) return stamp;
+    problem = WatchProblem::Unreadable;
+    return std::nullopt;
+}
+
+// The file at `path` as the watcher sees it now: its stamp and, for the
+// watched file, what its folder's watch has counted.
+WatchedFile look_at(Form& f, const QString& path, const std::optional<FileStamp>& stamp) {
+    WatchedFile file;
+    if (stamp) file.stamp = *stamp;
+    platform::FileWriteWatch& watch = f.code_file_watch;
+    if (path == f.download.watcher.path) {
+        file.writes_seen = watch.writes_seen();
+        file.writes_finished = watch.writes_finished();
+        file.gaps = watch.gaps();
+    }
+    return file;
+}
+
+// Whether a change from `taken` to `now` is one to take. A finished write
+// is, whatever the file's time and size. A new time or size is when no
+// write explains it: a file touched, written where the watch cannot see
+// (another machine's write to a shared folder), written while the watch
+// missed events, or in a folder that cannot be watched at all.
+bool changed(const WatchedFile& taken, const WatchedFile& now) {
+    if (now.writes_finished != taken.writes_finished) return true;
+    const bool unexplained = now.writes_seen == taken.writes_seen || now.gaps != taken.gaps;
+    return now.stamp != taken.stamp && unexplained;
+}
+
+// Whether the writer left a file worth taking: never an empty one (nor one
+// holding only a byte-order mark), and a HEX file, whose end record comes
+// last, only with one. A file too big to load is: its reload says so.
+bool worth_taking(const QString& path) {
+    const ImageFile file = read_image_file(path);
+    if (file.status != ImageFile::Read) return file.status == ImageFile::TooBig;
+    if (file.content.isEmpty() || file.content == "\xEF\xBB\xBF") return false;
+    return !reads_as_hex(path, file.content) || has_hex_end_record(file.content);
+}
+
+// One line when the file can no longer be looked at, one when it is back.
+void report_problem(Form& f, const QString& path, WatchProblem problem) {
+    FileWatcherState& w = f.download.watcher;
+    if (path != w.reported_path) {
+        w.reported_path = path;
+        w.reported_problem = WatchProblem::None;
+    }
+    if (problem == w.reported_problem) return;
+    w.reported_problem = problem;
+    QString line;
+    switch (problem) {
+        case WatchProblem::None:
+            line = QStringLiteral("The watched code file is back: ");
+            break;
+        case WatchProblem::Missing:
+            line = QStringLiteral("The watched code file cannot be found: ");
+            break;
+        case WatchProblem::Folder:
+            line = QStringLiteral("The watched code file is a folder now: ");
+            break;
+        case WatchProblem::Unreadable:
+            line = QStringLiteral("The watched code file cannot be read: ");
+            break;
+    }
+    append_log(f, line + QDir::toNativeSeparators(path));
+}
+
+// Takes the file as the baseline and starts watching its folder.
+void start_watching(Form& f, const QString& path, const std::optional<FileStamp>& stamp) {
+    FileWatcherState& w = f.download.watcher;
+    w.path = path;
+    w.change_pending = false;
+    w.held.reset();
+    platform::FileWriteWatch& watch = f.code_file_watch;
+    if (!watch.watch(path)) {
+        append_log(f, QStringLiteral("The folder of the code file cannot be watched (") +
+                          watch.error() +
+                          QStringLiteral("): a change of the file is taken once its time or "
+                                         "size has changed and then stayed the same for a "
+                                         "second."));
+    }
+    w.taken = look_at(f, path, stamp);
+    w.seen_path = path;
+    w.seen = w.taken;
+}
+
+}  // namespace
+
+void Timer12_timer(Form& f) {
+    if (!f.buffers.file_loaded || f.buffers.code_file.project_image) return;
+    FileWatcherState& w = f.download.watcher;
+    platform::FileWriteWatch& watch = f.code_file_watch;
+    const QString path = f.buffers.code_file_path;
+    // A folder that went away is watched again once it is back.
+    if (path == w.path) watch.resume();
+
+    WatchProblem problem = WatchProblem::None;
+    const std::optional<FileStamp> stamp = file_stamp(path, problem);
+    // Looked at on every tick, boxes ticked or not, so that a file that
+    // changed while both were off is taken on the first tick after one is
+    // ticked.
+    const WatchedFile now = look_at(f, path, stamp);
+    const bool settled = path == w.seen_path && now == w.seen;
+    w.seen_path = path;
+    w.seen = now;
+
+    const bool download_box = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1;
+    const bool command_box = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
+    if (!download_box && !command_box) return;
+    if (window_idle(f)) report_problem(f, path, problem);
+    if (!stamp) return;
+    if (path != w.path) {
+        start_watching(f, path, stamp);
+        return;
+    }
+    // A change is taken once its writer has let go of the file and nothing
+    // about it has moved for a whole tick.
+    if (!settled || watch.being_written()) return;
+    if (changed(w.taken, now)) {
+        if (!worth_taking(path)) return;
+        w.taken = now;
+        w.change_pending = true;
+    }
+    // A change seen while an operation runs waits until the window is idle.
+    if (!window_idle(f) || !w.change_pending) return;
+    w.change_pending = false;
+    // Only the change pending at the user's Stop is held back.
+    const bool held = w.held && w.held->stamp == w.taken.stamp &&
+                      w.held->writes_finished == w.taken.writes_finished;
+    w.held.reset();
+    if (!reload_code_file(f)) return;
+    if (held) {
+        // The buffer shows the new file; programming it is the operator's
+        // to start.
+        append_log(f,
+                   QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
+                                  "program it."));
+        return;
+    }
+    if (command_box) {
+        f.c(QStringLiteral("comSendUserCode")).fire(platform::Event::Click);
+    } else {
+        comDownload_click(f, 0);
+    }
+}
+
+void hold_watched_change(Form& f) {
+    FileWatcherState& w = f.download.watcher;
+    WatchProblem problem = WatchProblem::None;
+    w.held = look_at(f, w.path, file_stamp(w.path, problem));
+}
+
+}  // namespace vrq

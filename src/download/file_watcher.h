@@ -1,0 +1,27 @@
+#pragma once
+// The file watcher (Timer12): a changed code file is reloaded and programmed
+// again, or the self-defined command sent, once its writer has let go of it.
+
+namespace vrq {
+
+class Form;
+
+// One tick of the file watcher. The first tick with a box ticked takes the
+// code file as it is and starts watching its folder for writes. A change is
+// taken once its writer has closed the file or renamed it into place (as
+// the folder's watch tells: a finished write counts even when the file's
+// time and size are the same as before; where the folder cannot be watched,
+// a change of time or size counts, and the log says so once), once nothing
+// about it has moved for a whole tick, never while it is empty (or holds
+// only a byte-order mark), and a HEX file only with an end record. It is
+// acted on once the window is idle: reloaded, then downloaded or the
+// command sent. The log tells once when the file goes missing, turns into a
+// folder or cannot be read, and once when it is back. Every tick does
+// nothing while an opened project holds the buffers.
+void Timer12_timer(Form& f);
+
+// The user stops a job: a change of the code file pending now is only
+// reloaded after it; a write finished from now on is programmed as usual.
+void hold_watched_change(Form& f);
+
+}  // namespace vrq
