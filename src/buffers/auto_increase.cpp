@@ -241,8 +241,9 @@ std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record,
     if (auto_increase_step(increment_text) != 0) return std::nullopt;
     const QString field =
         record.is_code() ? QStringLiteral("user code file") : QStringLiteral("EEPROM data file");
-    return ValueRefusal{QStringLiteral("Inc. of the automatic increment in the %1 must not be "
-                                       "0: every chip would get the same serial number.")
+    return ValueRefusal{QStringLiteral("Inc. of the automatic increment in the %1 must be a "
+                                       "number other than 0: every chip would get the same "
+                                       "serial number.")
                             .arg(field),
                         auto_increase_title(record)};
 }

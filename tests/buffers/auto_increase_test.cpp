@@ -184,8 +184,8 @@ TEST(Step, AStepOfZeroIsRefusedWithTheFieldsTitle) {
         const auto refusal = check_auto_increase_step(code, zero);
         ASSERT_TRUE(refusal);
         EXPECT_EQ(refusal->text,
-                  "Inc. of the automatic increment in the user code file must not be 0: every "
-                  "chip would get the same serial number.");
+                  "Inc. of the automatic increment in the user code file must be a number other "
+                  "than 0: every chip would get the same serial number.");
         EXPECT_EQ(refusal->title, "Set Program Automatic Increment");
     }
     const auto refusal = check_auto_increase_step(data, "");

@@ -731,8 +731,8 @@ TEST_F(DemoTest, AnIncOfZeroIsRefusedBeforeTheCommandOrAnyFrame) {
     c("cheAuto_Increase").set_value(0);
     c("texAuto_Increase", 3).set_text("0");
     const QStringList refusal{
-        "Inc. of the automatic increment in the user code file must not be 0: every chip would "
-        "get the same serial number."};
+        "Inc. of the automatic increment in the user code file must be a number other than 0: "
+        "every chip would get the same serial number."};
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
     EXPECT_EQ(h_.dialogs.messages(), refusal);

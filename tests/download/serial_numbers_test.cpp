@@ -451,8 +451,8 @@ TEST_F(SerialJobs, ReProgrammingEndsTheLastChipsExchangeAndStopsWithoutACountdow
 }
 
 const QStringList kZeroStepRefusal{
-    "Inc. of the automatic increment in the user code file must not be 0: every chip would get "
-    "the same serial number."};
+    "Inc. of the automatic increment in the user code file must be a number other than 0: every "
+    "chip would get the same serial number."};
 
 // Where a job starts.
 enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
