@@ -126,6 +126,15 @@ std::optional<ValueRefusal> put_auto_increase_value(Form& f, AutoIncrease& recor
     return std::nullopt;
 }
 
+// A field that stops after a chip leaves the image's own bytes in the
+// buffer, not the number that chip took: a saved range, a board image or a
+// project made from the buffer now carries no number a chip holds.
+void take_back_spent_number(Form& f, AutoIncrease& record) {
+    record.valid = false;
+    FileBuffer& buffer = buffer_of(f, record);
+    if (put_back_covered_bytes(record, buffer)) vscFile_Change(f, controls_of(buffer).view);
+}
+
 void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
     append_log(f, QStringLiteral("Auto increment (%1): %2 Operation stopped.")
                       .arg(QLatin1String(field_of(record).name), why));
@@ -234,7 +243,7 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         if (!record->valid) continue;
         if (const auto refusal = check_auto_increase_step(*record, f.c(c.texts, 3).text())) {
             log_stop(f, *record, refusal->text);
-            record->valid = false;
+            take_back_spent_number(f, *record);
             all_written = false;
             continue;
         }
@@ -244,7 +253,6 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         // or the value changed, after a restart too.
         advance_auto_increase(f, *record);
         const std::optional<ValueRefusal> refusal = put_auto_increase_value(f, *record);
-        if (!refusal) vscFile_Change(f, controls_of(buffer_of(f, *record)).view);
         save_auto_increase_settings(f);
         // The advance changed the next-value box, whose Change cleared the flag.
         record->valid = !refusal;
@@ -252,7 +260,10 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
             log_stop(f, *record,
                      QStringLiteral("the next serial number %1 can not be written (%2)")
                          .arg(record->next_value, refusal->text));
+            take_back_spent_number(f, *record);
             all_written = false;
+        } else {
+            vscFile_Change(f, controls_of(buffer_of(f, *record)).view);
         }
     }
     return all_written;

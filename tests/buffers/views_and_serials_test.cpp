@@ -405,6 +405,7 @@ TEST_F(SerialNumbers, EveryChipGetsTheNextNumberAndItSurvivesARestart) {
 // chip, to the number that does not fit: shown and stored, never written,
 // and refused as any such value is until the field is widened.
 TEST_F(SerialNumbers, ACounterAtCapacityShowsTheNumberThatNoLongerFitsAndStops) {
+    const std::uint8_t own = f().buffers.code_file.data[0x100];
     tick_code("100", "1", "254", "1", AutoIncrease::Hex);
     ASSERT_TRUE(auto_increase_after_chip(f()));  // 255 still fits
     EXPECT_EQ(f().buffers.code_file.data[0x100], 0xFF);
@@ -415,7 +416,7 @@ TEST_F(SerialNumbers, ACounterAtCapacityShowsTheNumberThatNoLongerFitsAndStops) 
         "of bytes is too small.) Operation stopped."));
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "256");
     EXPECT_EQ(stored("next_value"), "256");
-    EXPECT_EQ(f().buffers.code_file.data[0x100], 0xFF);
+    EXPECT_EQ(f().buffers.code_file.data[0x100], own) << "not the last chip's 255";
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 
     // The next job refuses it as the tick does.
@@ -438,6 +439,8 @@ TEST_F(SerialNumbers, ACounterAtCapacityShowsTheNumberThatNoLongerFitsAndStops) 
 // field holds stops the job as a HEX one does, instead of wrapping to zero,
 // and so does a negative step that takes the count below 0.
 TEST_F(SerialNumbers, DecimalAsciiAndNegativeStepsStopInsteadOfWrapping) {
+    // A field that stops leaves the image's own bytes, not the last chip's number.
+    const std::vector<std::uint8_t> own = f().buffers.code_file.data;
     tick_code("10", "1", "99", "1", AutoIncrease::Decimal);
     c("textMsg").set_text("");
     EXPECT_FALSE(auto_increase_after_chip(f()));
@@ -446,7 +449,7 @@ TEST_F(SerialNumbers, DecimalAsciiAndNegativeStepsStopInsteadOfWrapping) {
         "of bytes is too small.) Operation stopped."))
         << c("textMsg").text().toStdString();
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
-    EXPECT_EQ(f().buffers.code_file.data[0x10], 0x99);
+    EXPECT_EQ(f().buffers.code_file.data[0x10], own[0x10]);
 
     c("cheAuto_Increase").set_value(0);
     tick_code("20", "4", "12", "1", AutoIncrease::Ascii);
@@ -469,7 +472,7 @@ TEST_F(SerialNumbers, DecimalAsciiAndNegativeStepsStopInsteadOfWrapping) {
         << c("textMsg").text().toStdString();
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "-1");
     EXPECT_EQ(stored("next_value"), "-1");
-    EXPECT_EQ(code_bytes(0x2F, 2), (std::vector<std::uint8_t>{0x00, 0x01}));
+    EXPECT_EQ(code_bytes(0x2F, 2), (std::vector<std::uint8_t>{own[0x2E], own[0x2F]}));
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 }
 

@@ -389,6 +389,9 @@ TEST_P(FullCounters, StopAtTheNumberThatNoLongerFitsUntilTheFieldIsWidened) {
     EXPECT_EQ(c("texAuto_Increase", 2).text(), QLatin1String(k.refused));
     EXPECT_EQ(f().settings.get("Auto_Increase", "next_value", "?"), QLatin1String(k.refused));
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(bytes_at(f().buffers.code_file.data, 0x0FFF, count),
+              bytes_at(kCodeImage, 0x0FFF, count))
+        << "the buffer keeps the last chip's number for a saved range or board image";
     expect_idle();
 
     // A chip on the line would be programmed by a press that is not refused.
