@@ -59,6 +59,9 @@ struct FileWatcherState {
     // the file is back.
     QString reported_path;
     WatchProblem reported_problem = WatchProblem::None;
+    // The log told that the folder cannot be watched, and it has not been
+    // watched since.
+    bool unwatched_told = false;
 };
 
 struct DownloadState {
