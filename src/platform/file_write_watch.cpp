@@ -6,12 +6,13 @@
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #endif
 
@@ -153,7 +154,8 @@ void ignore_lease_breaks() {
 // for by its name.
 QString init_error(int error) {
     if (error == EMFILE) {
-        const int spare = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+        // A descriptor that asks for nothing but a free slot.
+        const int spare = ::epoll_create1(EPOLL_CLOEXEC);
         if (spare >= 0) {
             ::close(spare);
             return QStringLiteral("fs.inotify.max_user_instances is reached");
@@ -237,7 +239,9 @@ void FileWriteWatch::read_events() {
             if (wd_ < 0 || event->wd != wd_) continue;  // a watch given up
             if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
                 // The folder is gone, or lives on elsewhere where this path
-                // no longer names it.
+                // no longer names it. A folder deleted is never back: one
+                // made anew at its place is another, whatever its number.
+                if (!(event->mask & IN_MOVE_SELF)) target_.inode = 0;
                 lose_watch();
                 continue;
             }
