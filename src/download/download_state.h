@@ -59,8 +59,7 @@ struct FileWatcherState {
     // the file is back.
     QString reported_path;
     WatchProblem reported_problem = WatchProblem::None;
-    // The log told that the folder cannot be watched, and it has not been
-    // watched since.
+    // The log told that the folder of the file cannot be watched.
     bool unwatched_told = false;
 };
 

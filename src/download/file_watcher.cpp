@@ -104,11 +104,10 @@ void report_problem(Form& f, const QString& path, WatchProblem problem) {
 }
 
 // One line when the folder of the file the path names cannot be watched,
-// again only after it has been watched since.
+// once for the path.
 void report_unwatched(Form& f) {
     FileWatcherState& w = f.download.watcher;
-    platform::FileWriteWatch& watch = f.code_file_watch;
-    if (watch.watching()) w.unwatched_told = false;
+    const platform::FileWriteWatch& watch = f.code_file_watch;
     if (watch.error().isEmpty() || w.unwatched_told) return;
     w.unwatched_told = true;
     append_log(f, QStringLiteral("The folder of the code file cannot be watched (") +

@@ -46,13 +46,9 @@ bool FileWriteWatch::follow() {
     read_events();
     const Target now = resolve(path_);
     error_.clear();
-    if (!now.exists()) {
-        // Gone, though something may still hold it open, so that the kernel
-        // has not said so. The place is kept: the same folder back is no
-        // other file.
-        if (wd_ >= 0) lose_watch();
-        return false;
-    }
+    // Nothing to watch yet: the place watched is kept, the same folder back
+    // is no other file.
+    if (!now.exists()) return wd_ >= 0;
     const bool other_folder = !now.same_folder(target_);
     if (other_folder || now.name != target_.name) {
         if (other_folder) drop_watch();

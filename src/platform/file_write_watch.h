@@ -40,10 +40,11 @@ class FileWriteWatch {
     // renamed into place: a write seen and finished. A folder that went
     // away and came back as itself is watched again, the counts going on
     // (what was written meanwhile was not seen). Writes to a place the path
-    // no longer names count for nothing. True while the folder is watched.
+    // no longer names count for nothing. True while a folder is watched.
     bool follow();
-    // Whether the folder is watched now. A folder removed or moved away
-    // loses its watch until follow() finds it, or another, again.
+    // Whether the folder is watched now. A folder moved away, or deleted as
+    // the kernel tells (once nothing holds it open any more), loses its
+    // watch until follow() finds it, or another, again.
     bool watching();
 
     // Takes in the events that have arrived. The watch does so by itself

@@ -306,6 +306,38 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == Asked::Kernel ? "_KernelAsked" : "_EventsOnly");
     });
 
+// Asking the kernel takes a read lease for an instant; a writer opening the
+// file in that instant breaks it, and the kernel tells the holder with a
+// signal (SIGIO unless set otherwise), which must not end the program. A
+// child process asks over and over while this one opens the file for
+// writing over and over.
+TEST(FileWriteWatchLeases, AWriterOpeningWhileTheKernelIsAskedEndsNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("fw.bin");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileWriteWatch watch;
+        watch.watch(path);
+        for (int n = 0; n < 200000; ++n) {
+            if (watch.writers() == FileWriteWatch::Writers::Unknown) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    const QByteArray name = QFile::encodeName(path);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the kernel could not be asked";
+}
+
 // Why a folder cannot be watched when a limit is reached, as the log shows
 // it: the user's inotify instances by the name to look for, the process's
 // own descriptors as the system says. Each runs in a child process: the
