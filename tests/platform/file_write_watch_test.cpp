@@ -339,9 +339,9 @@ TEST(FileWriteWatchLeases, AWriterOpeningWhileTheKernelIsAskedEndsNothing) {
 }
 
 // Why a folder cannot be watched when a limit is reached, as the log shows
-// it: the user's inotify instances by the name to look for, the process's
-// own descriptors as the system says. Each runs in a child process: the
-// instances in a user namespace of its own whose limit is set to none.
+// it: the user's inotify instances and watches by the names to look for,
+// the process's own descriptors as the system says. Each runs in a child
+// process: the inotify limits in a user namespace of its own, set to none.
 struct LimitCase {
     const char* label;
     bool (*reach)();  // in the child; false when the limit cannot be set
@@ -386,12 +386,23 @@ TEST_P(FileWriteWatchLimits, TheErrorNamesTheLimitReached) {
     EXPECT_EQ(error.toStdString(), k.error);
 }
 
-bool no_inotify_instances() {
+// Sets the inotify limit `name` of a user namespace of this process's own
+// to none.
+bool no_inotify(const char* name) {
     if (::unshare(CLONE_NEWUSER) != 0) return false;
-    const int fd = ::open("/proc/sys/user/max_inotify_instances", O_WRONLY | O_CLOEXEC);
+    const QByteArray limit = QByteArray("/proc/sys/user/") + name;
+    const int fd = ::open(limit.constData(), O_WRONLY | O_CLOEXEC);
     const bool set = fd >= 0 && ::write(fd, "0", 1) == 1;
     if (fd >= 0) ::close(fd);
     return set;
+}
+
+bool no_inotify_instances() {
+    return no_inotify("max_inotify_instances");
+}
+
+bool no_inotify_watches() {
+    return no_inotify("max_inotify_watches");
 }
 
 bool no_spare_descriptor() {
@@ -406,6 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
     FileWriteWatch, FileWriteWatchLimits,
     ::testing::Values(LimitCase{"InotifyInstances", no_inotify_instances,
                                 "fs.inotify.max_user_instances is reached"},
+                      LimitCase{"InotifyWatches", no_inotify_watches,
+                                "fs.inotify.max_user_watches is reached"},
                       LimitCase{"OpenFilesOfTheProcess", no_spare_descriptor,
                                 "Too many open files"}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.label; });
