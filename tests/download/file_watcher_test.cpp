@@ -361,6 +361,20 @@ void put(QFile& file, const QByteArray& bytes) {
     ASSERT_TRUE(file.flush());
 }
 
+// Writes `bytes` into the open `file` as a slow writer does: in three
+// pieces, pausing longer than a tick after each; the file is closed only
+// after the last pause.
+void write_slowly(QFile& file, const QByteArray& bytes, const std::function<void()>& pause) {
+    const qsizetype third = bytes.size() / 3;
+    put(file, bytes.left(third));
+    pause();
+    put(file, bytes.mid(third, third));
+    pause();
+    put(file, bytes.mid(2 * third));
+    pause();
+    file.close();
+}
+
 const Writer kWriters[] = {
     // Opened for update, not truncated (dd conv=notrunc, rsync --inplace):
     // the old end record stays at the end until the new one lands on it.
@@ -369,13 +383,7 @@ const Writer kWriters[] = {
         const std::function<void()>& pause) {
          QFile file(path);
          ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-         const qsizetype third = build.size() / 3;
-         put(file, build.left(third));
-         pause();
-         put(file, build.mid(third, third));
-         pause();
-         put(file, build.mid(2 * third));
-         pause();
+         write_slowly(file, build, pause);
      }},
     // Emptied and closed (": > fw.bin"), then written in pieces.
     {"EmptiedBinThenWritten", "fw.bin",
@@ -624,20 +632,6 @@ TEST_F(FileWatcher, WhatChangesNoBuildStartsNothing) {
         EXPECT_TRUE(buffer_holds(image));
         EXPECT_FALSE(logged("Encrypt OK"));
     }
-}
-
-// Writes `bytes` over the file at `path` as a slow writer does: in three
-// pieces in one open, pausing longer than a tick after each; the file is
-// closed only after the last pause.
-void write_slowly(QFile& file, const QByteArray& bytes, const std::function<void()>& pause) {
-    const qsizetype third = bytes.size() / 3;
-    put(file, bytes.left(third));
-    pause();
-    put(file, bytes.mid(third, third));
-    pause();
-    put(file, bytes.mid(2 * third));
-    pause();
-    file.close();
 }
 
 // The path comes to name another file: a link retargeted or replaced by a

@@ -138,14 +138,15 @@ void PrintTo(const WatchCase& k, std::ostream* out) {
     *out << k.label;
 }
 
-// After a switch, a whole write at the place the path named before and one
-// at the place it names now: only the second counts.
+// After a switch, a whole write at the place the path named before (where
+// there still is one) and one at the place it names now: only the second
+// counts.
 std::function<void(Scene&)> then_write_both(std::function<void(Scene&)> change,
                                             const char* old_file, const char* new_file) {
     return [=](Scene& s) {
         change(s);
         s.watch.follow();
-        s.put(old_file);
+        if (old_file) s.put(old_file);
         s.put(new_file);
     };
 }
@@ -213,7 +214,7 @@ const WatchCase kCases[] = {
              s.remove_folder("d");
              s.make_folder("d");
          },
-         "tX/fw2.bin", "d/fw.bin"),
+         nullptr, "d/fw.bin"),
      {2, 2, 1}, false, false},
     // Held, the removal is not told until the holder lets go.
     {"FolderRemovedAndMadeAgainWhileHeld", "d/fw.bin",
@@ -223,7 +224,7 @@ const WatchCase kCases[] = {
              s.remove_folder("d");
              s.make_folder("d");
          },
-         "tX/fw2.bin", "d/fw.bin"),
+         nullptr, "d/fw.bin"),
      {2, 2, 0}, false, false},
     {"FolderMovedAwayAndAnotherMovedIn", "d/fw.bin",
      then_write_both(
