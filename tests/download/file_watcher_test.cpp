@@ -361,6 +361,14 @@ void put(QFile& file, const QByteArray& bytes) {
     ASSERT_TRUE(file.flush());
 }
 
+// Renames `from` to `to` in `root`, over whatever `to` is (a link too).
+void move(const QDir& root, const QString& from, const QString& to) {
+    ASSERT_EQ(::rename(QFile::encodeName(root.filePath(from)).constData(),
+                       QFile::encodeName(root.filePath(to)).constData()),
+              0)
+        << from.toStdString();
+}
+
 // Writes `bytes` into the open `file` as a slow writer does: in three
 // pieces, pausing longer than a tick after each; the file is closed only
 // after the last pause.
@@ -564,6 +572,36 @@ TEST_F(FileWatcher, AFolderThatCannotBeWatchedIsToldOnceAndGoesByTheFileTime) {
     EXPECT_EQ(lines_starting(kUnwatchedLine), 0) << "said once";
 }
 
+// The path comes to lead into a folder that cannot be watched: told once,
+// as for a file opened there, and the file it names now is programmed.
+TEST_F(FileWatcher, AFolderThePathLeadsToLaterThatCannotBeWatchedIsTold) {
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("tX"));
+    ASSERT_TRUE(root.mkdir("tY"));
+    write_file(root.filePath("tX/fw.hex"), intel_hex(test_image(2000, 97)), base_.addSecs(-9));
+    write_file(root.filePath("tY/fw.hex"), intel_hex(test_image(2000, 98)), base_.addSecs(-9));
+    ASSERT_TRUE(QFile::link("tX/fw.hex", root.filePath("fw.hex")));
+    watch_file(root.filePath("fw.hex"));
+    ASSERT_TRUE(QFile::link("tY/fw.hex", root.filePath("fw.hex.new")));
+    move(root, "fw.hex.new", "fw.hex");
+    // Others may pass through the test's folder to tY, whose files they may
+    // read but which they may not list.
+    ASSERT_TRUE(QFile::setPermissions(root.path(), QFileDevice::ReadOwner |
+                                                       QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner |
+                                                       QFileDevice::ExeGroup |
+                                                       QFileDevice::ExeOther));
+    {
+        const UnlistableFolder unlistable(root.filePath("tY"));
+        tick();  // a change, so the next tick programs it
+    }
+    EXPECT_EQ(lines_starting(kUnwatchedLine), 1) << log().toStdString();
+    tick();
+    EXPECT_EQ(loader().exits(), 1) << "the file the path names now";
+    EXPECT_TRUE(flash_holds(test_image(2000, 98)));
+}
+
 // One line when the watched file cannot be looked at, one when it is back.
 TEST_F(FileWatcher, TheLogTellsOnceWhenTheFileIsGoneAndOnceWhenItIsBack) {
     use_chip(kSeries7);
@@ -648,14 +686,6 @@ struct Switch {
 
 void PrintTo(const Switch& k, std::ostream* out) {
     *out << k.label;
-}
-
-// Renames `from` to `to` in `root`, over whatever `to` is (a link too).
-void move(const QDir& root, const QString& from, const QString& to) {
-    ASSERT_EQ(::rename(QFile::encodeName(root.filePath(from)).constData(),
-                       QFile::encodeName(root.filePath(to)).constData()),
-              0)
-        << from.toStdString();
 }
 
 // A new link `name` to `target` renamed over the old one, as ln -sf does.
