@@ -587,11 +587,9 @@ TEST_F(FileWatcher, AFolderThePathLeadsToLaterThatCannotBeWatchedIsTold) {
     move(root, "fw.hex.new", "fw.hex");
     // Others may pass through the test's folder to tY, whose files they may
     // read but which they may not list.
-    ASSERT_TRUE(QFile::setPermissions(root.path(), QFileDevice::ReadOwner |
-                                                       QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner |
-                                                       QFileDevice::ExeGroup |
-                                                       QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ExeGroup | QFileDevice::ExeOther));
     {
         const UnlistableFolder unlistable(root.filePath("tY"));
         tick();  // a change, so the next tick programs it
@@ -736,9 +734,8 @@ TEST_P(Switches, TheFileThePathNamesNowIsProgrammedOnceItsWriterHasLetGo) {
     QFile writer(path);
     ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
     int pauses = 0;
-    write_slowly(writer, intel_hex(fresh), [&] {
-        pause(("at pause " + std::to_string(++pauses)).c_str());
-    });
+    write_slowly(writer, intel_hex(fresh),
+                 [&] { pause(("at pause " + std::to_string(++pauses)).c_str()); });
     tick();
     tick();
     EXPECT_EQ(loader().exits(), 1);

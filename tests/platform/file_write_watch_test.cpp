@@ -152,22 +152,32 @@ std::function<void(Scene&)> then_write_both(std::function<void(Scene&)> change,
 }
 
 const WatchCase kCases[] = {
-    {"WrittenAndClosed", "d/fw.bin", [](Scene& s) { s.put("d/fw.bin"); }, {1, 1, 0}, false,
-     false},
-    {"WrittenAndStillOpen", "d/fw.bin",
-     [](Scene& s) { Scene::write(s.open_for_writing("d/fw.bin"), "half"); }, {1, 0, 0}, true,
+    {"WrittenAndClosed", "d/fw.bin", [](Scene& s) { s.put("d/fw.bin"); }, {1, 1, 0}, false, false},
+    {"WrittenAndStillOpen",
+     "d/fw.bin",
+     [](Scene& s) { Scene::write(s.open_for_writing("d/fw.bin"), "half"); },
+     {1, 0, 0},
+     true,
      true},
-    {"OpenedAndClosedUnwritten", "d/fw.bin",
-     [](Scene& s) { s.close(s.open_for_writing("d/fw.bin")); }, {0, 0, 0}, false, false},
-    {"RenamedIntoPlace", "d/fw.bin",
+    {"OpenedAndClosedUnwritten",
+     "d/fw.bin",
+     [](Scene& s) { s.close(s.open_for_writing("d/fw.bin")); },
+     {0, 0, 0},
+     false,
+     false},
+    {"RenamedIntoPlace",
+     "d/fw.bin",
      [](Scene& s) {
          s.put("d/fw.bin.tmp");
          s.move("d/fw.bin.tmp", "d/fw.bin");
      },
-     {1, 1, 0}, false, false},
+     {1, 1, 0},
+     false,
+     false},
     // The writer goes on writing the file it holds, which no name leads to
     // any more; the next build arrives as a hard link.
-    {"DeletedMidWriteThenAHardLinkArrives", "d/fw.bin",
+    {"DeletedMidWriteThenAHardLinkArrives",
+     "d/fw.bin",
      [](Scene& s) {
          const int fd = s.open_for_writing("d/fw.bin");
          Scene::write(fd, "half");
@@ -176,48 +186,70 @@ const WatchCase kCases[] = {
          s.put("d/next.bin");
          s.hard_link("d/next.bin", "d/fw.bin");
      },
-     {1, 0, 0}, false, false},
-    {"AnotherFileWritten", "d/fw.bin", [](Scene& s) { s.put("d/fw.map"); }, {0, 0, 0}, false,
+     {1, 0, 0},
+     false,
      false},
-    {"AnotherFileHeldOpen", "d/fw.bin",
-     [](Scene& s) { Scene::write(s.open_for_writing("d/fw.map"), "half"); }, {0, 0, 0}, false,
+    {"AnotherFileWritten",
+     "d/fw.bin",
+     [](Scene& s) { s.put("d/fw.map"); },
+     {0, 0, 0},
+     false,
+     false},
+    {"AnotherFileHeldOpen",
+     "d/fw.bin",
+     [](Scene& s) { Scene::write(s.open_for_writing("d/fw.map"), "half"); },
+     {0, 0, 0},
+     false,
      false},
     // touch by another process while the writer is half-way: its close ends
     // the write as far as the events tell.
-    {"AWriterHalfWayAndATouch", "d/fw.bin",
+    {"AWriterHalfWayAndATouch",
+     "d/fw.bin",
      [](Scene& s) {
          Scene::write(s.open_for_writing("d/fw.bin", O_TRUNC), "half");
          const int touch = s.open_for_writing("d/fw.bin");
          EXPECT_EQ(::futimens(touch, nullptr), 0);
          s.close(touch);
      },
-     {1, 1, 0}, true, false},
-    {"ASecondWriterClosesWhileTheFirstHoldsTheFile", "d/fw.bin",
+     {1, 1, 0},
+     true,
+     false},
+    {"ASecondWriterClosesWhileTheFirstHoldsTheFile",
+     "d/fw.bin",
      [](Scene& s) {
          Scene::write(s.open_for_writing("d/fw.bin", O_TRUNC), "half");
          s.put("d/fw.bin");
      },
-     {1, 1, 0}, true, false},
-    {"AFloodOfEventsLosesTheClose", "d/fw.bin",
+     {1, 1, 0},
+     true,
+     false},
+    {"AFloodOfEventsLosesTheClose",
+     "d/fw.bin",
      [](Scene& s) {
          const int fd = s.open_for_writing("d/fw.bin");
          Scene::write(fd, "half");
          testsupport::flood_events(s.at("d"));
          s.close(fd);
      },
-     {1, 0, 1}, false, false},
+     {1, 0, 1},
+     false,
+     false},
     // The folder's removal is told (a gap); the folder made anew is another
     // one, whose file counts as renamed into place.
-    {"FolderRemovedAndMadeAgain", "d/fw.bin",
+    {"FolderRemovedAndMadeAgain",
+     "d/fw.bin",
      then_write_both(
          [](Scene& s) {
              s.remove_folder("d");
              s.make_folder("d");
          },
          nullptr, "d/fw.bin"),
-     {2, 2, 1}, false, false},
+     {2, 2, 1},
+     false,
+     false},
     // Held, the removal is not told until the holder lets go.
-    {"FolderRemovedAndMadeAgainWhileHeld", "d/fw.bin",
+    {"FolderRemovedAndMadeAgainWhileHeld",
+     "d/fw.bin",
      then_write_both(
          [](Scene& s) {
              s.hold_folder("d");
@@ -225,8 +257,11 @@ const WatchCase kCases[] = {
              s.make_folder("d");
          },
          nullptr, "d/fw.bin"),
-     {2, 2, 0}, false, false},
-    {"FolderMovedAwayAndAnotherMovedIn", "d/fw.bin",
+     {2, 2, 0},
+     false,
+     false},
+    {"FolderMovedAwayAndAnotherMovedIn",
+     "d/fw.bin",
      then_write_both(
          [](Scene& s) {
              s.make_folder("d2");
@@ -235,41 +270,56 @@ const WatchCase kCases[] = {
              s.move("d2", "d");
          },
          "d.old/fw.bin", "d/fw.bin"),
-     {2, 2, 1}, false, false},
-    {"FileLinkRetargeted", "fw.bin",
-     then_write_both([](Scene& s) { s.retarget("fw.bin", "tY/fw.bin"); }, "tX/fw.bin",
-                     "tY/fw.bin"),
-     {2, 2, 0}, false, false},
-    {"FileLinkRetargetedWithinItsFolder", "fw.bin",
+     {2, 2, 1},
+     false,
+     false},
+    {"FileLinkRetargeted",
+     "fw.bin",
+     then_write_both([](Scene& s) { s.retarget("fw.bin", "tY/fw.bin"); }, "tX/fw.bin", "tY/fw.bin"),
+     {2, 2, 0},
+     false,
+     false},
+    {"FileLinkRetargetedWithinItsFolder",
+     "fw.bin",
      then_write_both([](Scene& s) { s.retarget("fw.bin", "tX/fw2.bin"); }, "tX/fw.bin",
                      "tX/fw2.bin"),
-     {2, 2, 0}, false, false},
+     {2, 2, 0},
+     false,
+     false},
     // sed -i on the link's path: a plain file renamed over the link.
-    {"FileLinkReplacedByAFile", "fw.bin",
+    {"FileLinkReplacedByAFile",
+     "fw.bin",
      then_write_both(
          [](Scene& s) {
              s.put("sedAbc12");
              s.move("sedAbc12", "fw.bin");
          },
          "tX/fw.bin", "fw.bin"),
-     {2, 2, 0}, false, false},
-    {"FolderLinkRetargeted", "cur/fw.bin",
+     {2, 2, 0},
+     false,
+     false},
+    {"FolderLinkRetargeted",
+     "cur/fw.bin",
      then_write_both([](Scene& s) { s.retarget("cur", "v2"); }, "v1/fw.bin", "v2/fw.bin"),
-     {2, 2, 0}, false, false},
-    {"ParentFolderSwapped", "P/sub/fw.bin",
+     {2, 2, 0},
+     false,
+     false},
+    {"ParentFolderSwapped",
+     "P/sub/fw.bin",
      then_write_both(
          [](Scene& s) {
              s.move("P", "P.old");
              s.move("P2", "P");
          },
          "P.old/sub/fw.bin", "P/sub/fw.bin"),
-     {2, 2, 0}, false, false},
+     {2, 2, 0},
+     false,
+     false},
 };
 
 enum class Asked { Kernel, EventsOnly };
 
-class FileWriteWatchCases
-    : public ::testing::TestWithParam<std::tuple<WatchCase, Asked>> {};
+class FileWriteWatchCases : public ::testing::TestWithParam<std::tuple<WatchCase, Asked>> {};
 
 TEST_P(FileWriteWatchCases, CountAndTellWhetherTheFileIsStillBeingWritten) {
     const auto& [k, asked] = GetParam();
@@ -298,14 +348,14 @@ TEST_P(FileWriteWatchCases, CountAndTellWhetherTheFileIsStillBeingWritten) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileWriteWatch, FileWriteWatchCases,
-    ::testing::Combine(::testing::ValuesIn(kCases),
-                       ::testing::Values(Asked::Kernel, Asked::EventsOnly)),
-    [](const ::testing::TestParamInfo<std::tuple<WatchCase, Asked>>& info) {
-        return std::string(std::get<0>(info.param).label) +
-               (std::get<1>(info.param) == Asked::Kernel ? "_KernelAsked" : "_EventsOnly");
-    });
+INSTANTIATE_TEST_SUITE_P(FileWriteWatch, FileWriteWatchCases,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(Asked::Kernel, Asked::EventsOnly)),
+                         [](const ::testing::TestParamInfo<std::tuple<WatchCase, Asked>>& info) {
+                             return std::string(std::get<0>(info.param).label) +
+                                    (std::get<1>(info.param) == Asked::Kernel ? "_KernelAsked"
+                                                                              : "_EventsOnly");
+                         });
 
 // Asking the kernel takes a read lease for an instant; a writer opening the
 // file in that instant breaks it, and the kernel tells the holder with a
@@ -414,14 +464,15 @@ bool no_spare_descriptor() {
     return errno == EMFILE;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileWriteWatch, FileWriteWatchLimits,
-    ::testing::Values(LimitCase{"InotifyInstances", no_inotify_instances,
-                                "fs.inotify.max_user_instances is reached"},
-                      LimitCase{"InotifyWatches", no_inotify_watches,
-                                "fs.inotify.max_user_watches is reached"},
-                      LimitCase{"OpenFilesOfTheProcess", no_spare_descriptor,
-                                "Too many open files"}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(FileWriteWatch, FileWriteWatchLimits,
+                         ::testing::Values(LimitCase{"InotifyInstances", no_inotify_instances,
+                                                     "fs.inotify.max_user_instances is reached"},
+                                           LimitCase{"InotifyWatches", no_inotify_watches,
+                                                     "fs.inotify.max_user_watches is reached"},
+                                           LimitCase{"OpenFilesOfTheProcess", no_spare_descriptor,
+                                                     "Too many open files"}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                             return info.param.label;
+                         });
 
 }  // namespace
