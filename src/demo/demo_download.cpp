@@ -81,6 +81,8 @@ ChipEnd program_demo_chip(Form& f) {
     f.timers.Timer9.set_enabled(true);
     set_demo_mode(f);
     if (!auto_increase_before_chip(f, true)) return ChipEnd::Reported;
+    // Its boxes ran the window.
+    if (end_if_press_stopped(f)) return ChipEnd::Reported;
     if (!connect_demo_target(f)) return ChipEnd::Failed;
     f.timers.Timer9.set_enabled(false);
     if (!read_demo_model_code(f)) return ChipEnd::Failed;
@@ -227,7 +229,11 @@ bool erase_demo_target(Form& f) {
 
 void run_demo_download(Form& f, bool repeat) {
     if (operation_blocked(f)) return;
+    // Either page's Stop from now on ends the run, and nothing clears it
+    // before the next press, so no Stop is lost between two waits.
+    const Press press(f);
     release_terminal_port(f);
+    if (end_if_press_stopped(f)) return;
     f.c(QStringLiteral("Text1")).set_focus();
     f.download.pc_block_size = kDemoBlockSize;
     clear_demo_mode(f);
@@ -249,10 +255,8 @@ void run_demo_download(Form& f, bool repeat) {
     // A serial number refused now is refused before the user program is
     // asked to jump into its loader.
     if (!auto_increase_before_job(f, true)) return;
+    if (end_if_press_stopped(f)) return;
     enter_busy_state(f);
-    // Either page's Stop sets it, and nothing clears it before the next run
-    // starts, so no Stop is lost between two exchanges.
-    f.download.stop_requested = false;
     if (with_command && !send_demo_user_command(f, command.bytes)) {
         // A failed start ends as every failed operation does.
         comStop_Download_click(f);
