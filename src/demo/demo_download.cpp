@@ -116,10 +116,12 @@ ChipEnd program_demo_chip(Form& f) {
     return ChipEnd::Programmed;
 }
 
-// Between two chips; false when Stop ended the run.
+// Between two chips; false when a Stop or a close of the window ended the
+// run (reported as before the first chip's frame).
 bool demo_countdown(Form& f) {
-    return count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
-                                                      "few seconds re-connect will continue.  "));
+    count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
+                                               "few seconds re-connect will continue.  "));
+    return !end_if_press_stopped(f);
 }
 
 void end_demo_run(Form& f, bool report_stop) {
@@ -274,12 +276,18 @@ void run_demo_download(Form& f, bool repeat) {
             end_demo_run(f, end == ChipEnd::Failed);
             return;
         }
-        if (!repeat || !demo_countdown(f)) break;
+        if (!repeat) break;
+        if (!demo_countdown(f)) {
+            end_demo_run(f, false);
+            return;
+        }
     }
     end_demo_run(f, true);
 }
 
 void com_Demo_Stop_click(Form& f) {
+    // A close that lets the queue leave ends at once, as with the other Stop.
+    if (f.port.closing()) f.port.close();
     f.download.stop_requested = true;
     clear_demo_mode(f);
     leave_busy_state(f);
