@@ -74,8 +74,7 @@ void PressEnd::operator()() {
         if (beeps != 1) return ::testing::AssertionFailure() << beeps << " beeps";
         return ::testing::AssertionSuccess();
     }
-    if (log != log_at_end_)
-        return ::testing::AssertionFailure() << "log: " << log.toStdString();
+    if (log != log_at_end_) return ::testing::AssertionFailure() << "log: " << log.toStdString();
     if (beeps != 0) return ::testing::AssertionFailure() << beeps << " beeps";
     if (!form_.shell.window_closing || form_.window.isVisible())
         return ::testing::AssertionFailure() << "the window did not close";
