@@ -94,7 +94,7 @@ TEST_P(DemoPressEndedInAWait, NothingReachesTheUserProgramAfterwards) {
     EXPECT_TRUE(end.ended_as_asked());
     testsupport::let_frames_arrive();
     EXPECT_EQ(bytes_received(), bytes_at_end)
-        << "bytes went out after the " << (ending == Ending::Stop ? "Stop" : "close");
+        << "bytes went out after the " << testsupport::ending_name(ending);
     const bool first_chip_done = row.wait == Wait::Countdown;
     EXPECT_EQ(program_->finished_chips().size(), first_chip_done ? 1u : 0u);
     if (!first_chip_done) {
@@ -108,10 +108,7 @@ TEST_P(DemoPressEndedInAWait, NothingReachesTheUserProgramAfterwards) {
 INSTANTIATE_TEST_SUITE_P(DemoPresses, DemoPressEndedInAWait,
                          ::testing::Combine(::testing::ValuesIn(kDemoPressWaits),
                                             ::testing::Values(Ending::Stop, Ending::Close)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).label) +
-                                    (std::get<1>(info.param) == Ending::Stop ? "_Stop" : "_Close");
-                         });
+                         testsupport::press_case_name<DemoPressWait>);
 
 }  // namespace
 }  // namespace vrq

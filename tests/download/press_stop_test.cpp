@@ -150,7 +150,7 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     EXPECT_TRUE(end.ended_as_asked());
     testsupport::let_frames_arrive();
     EXPECT_EQ(static_cast<int>(chip().received_bytes().size()), bytes_at_end)
-        << "a frame went out after the " << (ending == Ending::Stop ? "Stop" : "close");
+        << "a frame went out after the " << testsupport::ending_name(ending);
     EXPECT_EQ(loader().exits(), first_chip_done ? 1 : 0);
     if (!first_chip_done) {
         EXPECT_EQ(bytes_at_end, 0);
@@ -161,10 +161,7 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
 INSTANTIATE_TEST_SUITE_P(Presses, PressEndedInAWait,
                          ::testing::Combine(::testing::ValuesIn(kPressWaits),
                                             ::testing::Values(Ending::Stop, Ending::Close)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).label) +
-                                    (std::get<1>(info.param) == Ending::Stop ? "_Stop" : "_Close");
-                         });
+                         testsupport::press_case_name<PressWait>);
 
 }  // namespace
 }  // namespace vrq

@@ -38,9 +38,7 @@ TEST_P(BoardPressEnded, InTheTerminalsCloseNothingReachesTheBoard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, BoardPressEnded, ::testing::Values(Ending::Stop, Ending::Close),
-                         [](const auto& info) {
-                             return std::string(info.param == Ending::Stop ? "Stop" : "Close");
-                         });
+                         [](const auto& info) { return testsupport::ending_name(info.param); });
 
 }  // namespace
 }  // namespace vrq

@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <tuple>
 
 #include "sim/serial_device_sim.h"
 
@@ -38,8 +40,19 @@ class QueuedTerminal {
 
 enum class Ending { Stop, Close };
 
+inline const char* ending_name(Ending ending) {
+    return ending == Ending::Stop ? "Stop" : "Close";
+}
+
 inline void PrintTo(Ending ending, std::ostream* out) {
-    *out << (ending == Ending::Stop ? "Stop" : "Close");
+    *out << ending_name(ending);
+}
+
+// The name of a case of a table of presses and waits (rows with a label),
+// each ended both ways: "ProgramInTheTerminalsClose_Stop".
+template <class Row>
+std::string press_case_name(const ::testing::TestParamInfo<std::tuple<Row, Ending>>& info) {
+    return std::string(std::get<0>(info.param).label) + "_" + ending_name(std::get<1>(info.param));
 }
 
 // Ends a press as the user does, at the moment the test chooses (inside one
