@@ -327,7 +327,9 @@ TEST_F(CaptionsFit, OnTheBufferPagesShrunkAndWithTheComToolsOtherCaptions) {
 // included ("hexwrap_trial" must not read "hexwrap trial"): the caption
 // ending in "_" draws a horizontal stroke that the same caption ending in a
 // blank does not, on the page as the window shows it, with the hex view and
-// its header in place below the caption.
+// its header in place below the caption. The "_" ends the caption, because
+// it is wider than the blank: a letter after it would move and make the two
+// pictures differ even with no underscore drawn.
 TEST_F(CaptionsFit, PathCaptionsShowTheirUnderscores) {
     choose_model_with_every_tab();
     const struct {
