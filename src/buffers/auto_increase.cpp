@@ -244,18 +244,19 @@ std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record,
     if (step != 0 && std::fabs(step) <= kLargestAutoIncreaseStep) return std::nullopt;
     const QString field =
         record.is_code() ? QStringLiteral("user code file") : QStringLiteral("EEPROM data file");
-    const QString why =
-        step == 0 ? QStringLiteral("must be a number other than 0: every chip would get the same "
-                                   "serial number.")
-                  : QStringLiteral("must lie between -2147483647 and 2147483647: Next Value can "
-                                   "not step by more than it can hold.");
+    const QString why = step == 0
+                            ? QStringLiteral(
+                                  "must be a number other than 0: every chip would get the same "
+                                  "serial number.")
+                            : QStringLiteral(
+                                  "must lie between -2147483647 and 2147483647: Next Value can "
+                                  "not step by more than it can hold.");
     return ValueRefusal{
         QStringLiteral("Inc. of the automatic increment in the %1 %2").arg(field, why),
         auto_increase_title(record)};
 }
 
-EncodedValue encode_auto_increase_field(const AutoIncrease& record,
-                                        const QString& increment_text) {
+EncodedValue encode_auto_increase_field(const AutoIncrease& record, const QString& increment_text) {
     EncodedValue out = encode_auto_increase_value(record, record.next_value);
     if (out.refusal) return out;
     // A field that would not move on after a chip takes no number at all.
@@ -347,9 +348,9 @@ QString advanced_next_value(const QString& next_value_text, const QString& incre
     if (width < 0) return next_value_text;
     // Counted exactly, whatever the size of either number: a step that is
     // not 0 always moves the count on.
-    const WholeNumber next = sum_of(
-        whole_part(read_next_value(next_value_text)),
-        whole_part(QString::number(auto_increase_step(increment_text), 'f', 0)));
+    const WholeNumber next =
+        sum_of(whole_part(read_next_value(next_value_text)),
+               whole_part(QString::number(auto_increase_step(increment_text), 'f', 0)));
     // Below 0 the sign stays in front of the digits: the write refuses it.
     if (next.negative) return QLatin1Char('-') + next.digits;
     return zero_padded(next.digits, width);

@@ -95,8 +95,7 @@ std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record,
 
 // The field's bytes for its `next_value`, or why the tick and every press
 // refuse the value or the step in `increment_text` (the value first).
-EncodedValue encode_auto_increase_field(const AutoIncrease& record,
-                                        const QString& increment_text);
+EncodedValue encode_auto_increase_field(const AutoIncrease& record, const QString& increment_text);
 
 // Why ISP Programming refuses a ticked field: its position for the model,
 // then its value, then its step, with the messages the tick shows; nothing

@@ -252,8 +252,9 @@ QString board_field_outside_text(bool data_field) {
 
 namespace {
 
-// Where a field lies in the board's source: its first byte (the EEPROM
-// start added for the data field) and its number of bytes.
+// Where a field lies: its last and first byte in its own buffer, its
+// number of bytes, and its first byte in the board's source (the EEPROM
+// start added for the data field).
 struct BoardFieldPlace {
     std::int64_t address = 0;  // of the last byte, within the field's own buffer
     std::int64_t bytes = 0;
@@ -270,8 +271,7 @@ BoardFieldPlace board_field_place(const BoardFieldSettings& field, std::int32_t 
     return place;
 }
 
-// The board's own limits on an enabled field, in the order the refusals
-// come: its next value and what the count adds to it, then its place.
+// The number the board gives its first chip.
 double board_next_value(const BoardFieldSettings& field) {
     return leading_number(field.next_value).value_or(0);
 }
@@ -291,8 +291,8 @@ bool board_field_outside(const BoardFieldPlace& place) {
 std::optional<QString> board_field_refusal(const BoardFieldSettings& field,
                                            std::int32_t EEPROM_start, int count) {
     if (!field.enabled) return std::nullopt;
-    const QString name = field.data_field ? QStringLiteral("EEPROM data file")
-                                          : QStringLiteral("user code file");
+    const QString name =
+        field.data_field ? QStringLiteral("EEPROM data file") : QStringLiteral("user code file");
     const double step = round_half_even(box_number(field.increment_text).value_or(0));
     if (step < 1 || step > kLargestBoardStep) {
         return QStringLiteral(

@@ -51,8 +51,8 @@ bool check_board_fields(Form& f) {
         std::optional<ValueRefusal> refusal =
             auto_increase_refusal(*record, f.chipdb.selected_model, field.increment_text);
         if (!refusal) {
-            if (auto board = board_field_refusal(field, f.chipdb.selected_model.EEPROM_start,
-                                                 count))
+            if (auto board =
+                    board_field_refusal(field, f.chipdb.selected_model.EEPROM_start, count))
                 refusal = ValueRefusal{*board, {}};
         }
         if (!refusal) continue;

@@ -204,9 +204,9 @@ TEST(Step, AStepOfZeroIsRefusedWithTheFieldsTitle) {
 // step is refused like 0, and says why.
 TEST(Step, AStepBeyondWhatNextValueHoldsIsRefused) {
     const AutoIncrease code = field(AutoIncrease::Ascii, 4);
-    for (const char* huge : {"2147483648", "-2147483648", "9000000000000000000",
-                             "-9000000000000000000", "99999999999999999999",
-                             "-99999999999999999999", "\u00A02147483648"}) {
+    for (const char* huge :
+         {"2147483648", "-2147483648", "9000000000000000000", "-9000000000000000000",
+          "99999999999999999999", "-99999999999999999999", "\u00A02147483648"}) {
         SCOPED_TRACE(huge);
         const auto refusal = check_auto_increase_step(code, QString::fromUtf8(huge));
         ASSERT_TRUE(refusal);

@@ -65,7 +65,6 @@ class RCTargetTest : public DownloadTest {
 
 class RCTargetBeforeUse : public RCTargetTest, public ::testing::WithParamInterface<TargetCase> {
   protected:
-
     void start_window() {
         use_chip(kSeries15);
         c("Option1", 1).set_value(-1);  // 12 MHz download clock
@@ -258,7 +257,8 @@ TEST_F(RCTargetTest, ATargetLedByWhiteSpaceIsTrimmedAtItsNumber) {
         open_code_file(test_image(1000, 43));
         h_.dialogs.clear();
         com_RC_frequency_lost_focus(f(), 5);
-        EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
 
         chip().power_on();
         within_deadline([this] { press("comDownload", 0); }, 60000);
@@ -266,7 +266,8 @@ TEST_F(RCTargetTest, ATargetLedByWhiteSpaceIsTrimmedAtItsNumber) {
         ASSERT_EQ(writes.size(), 1u) << log().toStdString();
         EXPECT_NEAR(trimmed_hz(writes[0]), 12e6, 12e6 * 0.0026);
         EXPECT_EQ(get_target_RC_frequency(f()), 12000000);
-        EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
         EXPECT_EQ(rc_box().text(), k.text) << "the text was corrected";
         expect_idle();
     }

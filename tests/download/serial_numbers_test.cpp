@@ -538,13 +538,11 @@ const StepCase kStepCases[] = {
     {"EmptyAtTheFileWatcher", "", Start::FileWatcher, kZeroStepRefusal},
     {"ZeroAtTheSelfDefinedSend", "0", Start::SelfDefinedSend, kZeroStepRefusal},
     {"HugeAtIspProgramming", "99999999999999999999", Start::IspProgramming, kHugeStepRefusal},
-    {"StoredHugeAtIspProgramming", "99999999999999999999", Start::IspProgramming,
-     kHugeStepRefusal, true},
-    {"NegativeHugeAtReProgramming", "-9000000000000000000", Start::ReProgramming,
-     kHugeStepRefusal},
+    {"StoredHugeAtIspProgramming", "99999999999999999999", Start::IspProgramming, kHugeStepRefusal,
+     true},
+    {"NegativeHugeAtReProgramming", "-9000000000000000000", Start::ReProgramming, kHugeStepRefusal},
     {"JustTooBigAtTheFileWatcher", "2147483648", Start::FileWatcher, kHugeStepRefusal},
-    {"JustTooSmallAtTheSelfDefinedSend", "-2147483648", Start::SelfDefinedSend,
-     kHugeStepRefusal},
+    {"JustTooSmallAtTheSelfDefinedSend", "-2147483648", Start::SelfDefinedSend, kHugeStepRefusal},
 };
 
 INSTANTIATE_TEST_SUITE_P(SerialNumbers, StepsThatGoNowhere, ::testing::ValuesIn(kStepCases),
