@@ -59,7 +59,12 @@ void read_auto_increase_texts(AutoIncrease& record, const AutoIncreaseTexts& tex
     // Only the last five characters count; anything but hex digits among
     // them makes the address negative, which the check refuses.
     record.address = fixed_width_hex(texts.address, 5);
-    to_int16(texts.byte_count, record.byte_count);
+    // A count beyond 16 bits is held at the nearer bound, which the checks
+    // refuse, rather than leaving the field at its old size while the box
+    // shows another.
+    record.byte_count = static_cast<std::int16_t>(
+        std::clamp<double>(whole_number(texts.byte_count), std::numeric_limits<std::int16_t>::min(),
+                           std::numeric_limits<std::int16_t>::max()));
     to_int16(texts.increment, record.increment);
     record.next_value = read_next_value(texts.next_value);
     if (texts.format >= 0 && texts.format <= 2)

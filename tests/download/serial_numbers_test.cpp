@@ -570,6 +570,36 @@ TEST_F(SerialJobs, AFieldOfNoBytesIsRefusedAtTheTickAndThePress) {
     }
 }
 
+// A Bytes text beyond 16 bits is refused, not taken as the size the field
+// had before: the chips would get a field the box does not show.
+TEST_F(SerialJobs, AByteCountBeyondSixteenBitsIsRefusedNotTheOldSizeKept) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid);
+    const struct {
+        const char* bytes;
+        const char* message;
+    } rows[] = {
+        {"99999",
+         "The address of auto increament in the code buffer is too small or the number of bytes "
+         "is too big."},
+        {"-99999", "The number of bytes is too small."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        c("cheAuto_Increase").set_value(0);
+        h_.dialogs.clear();
+        c("texAuto_Increase", 1).set_text(row.bytes);
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{row.message});
+        EXPECT_FALSE(f().buffers.code_auto_increase.valid);
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, QStringList{row.message});
+        EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
+        expect_idle();
+    }
+}
+
 // Each chip of Re-Programming takes the fields as they stand then: a field
 // whose box changed between two chips (here its Inc. to 0) is checked and
 // written again before the next, not programmed with the number left over.
