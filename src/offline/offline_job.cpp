@@ -94,6 +94,7 @@ bool board_takes_source(Form& f, const FileBuffer& board_source) {
 // job's end.
 void board_exchanges(Form& f, FileBuffer& board_source) {
     if (!write_count_limit(f)) return;
+    if (!check_board_fields(f)) return;
     // The options the header carries must be ones the chip can take.
     if (!encode_options(f)) {
         report_options_refused(f);
