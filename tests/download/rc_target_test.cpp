@@ -20,9 +20,6 @@
 namespace vrq {
 namespace {
 
-const ChipCase kSeries15{"Series15", "VRQ48N474", 15,    {0xF2, 0x81}, 0x63,   'Q',     true,
-                         true,       true,        false, 11059200,     "4800", "115200"};
-
 const QString kAboveTheCeiling = "RC 振荡器频率必须小于等于 45MHz";
 const QString kTitle = "更改 RC 振荡器频率";
 
