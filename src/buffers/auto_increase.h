@@ -47,7 +47,8 @@ struct ValueRefusal {
 QString auto_increase_title(const AutoIncrease& record);
 
 // The field's bytes for `next_value` in address order (the last byte holds
-// the least significant part), or why the value cannot be written.
+// the least significant part), or why the value cannot be written (a field
+// of fewer than 1 byte holds none: "The number of bytes is too small.").
 struct EncodedValue {
     std::vector<std::uint8_t> bytes;
     std::optional<ValueRefusal> refusal;
@@ -81,16 +82,34 @@ QString read_next_value(const QString& next_value_text);
 // number; 0 for an empty or non-numeric text.
 double auto_increase_step(const QString& increment_text);
 
-// A step of 0 would give every chip the same number: refused, with the
-// field's title, as the page refuses its other bad values.
+// The largest step Inc. may take either way: the largest number Next Value
+// holds. No Next Value can step by more.
+constexpr double kLargestAutoIncreaseStep = 2147483647;
+
+// A step of 0 would give every chip the same number, and one beyond
+// kLargestAutoIncreaseStep either way leaves no number to step to: both
+// refused, with the field's title and why, as the page refuses its other bad
+// values.
 std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record,
                                                      const QString& increment_text);
 
+// The field's bytes for its `next_value`, or why the tick and every press
+// refuse the value or the step in `increment_text` (the value first).
+EncodedValue encode_auto_increase_field(const AutoIncrease& record, const QString& increment_text);
+
+// Why ISP Programming refuses a ticked field: its position for the model,
+// then its value, then its step, with the messages the tick shows; nothing
+// when the field may be programmed.
+std::optional<ValueRefusal> auto_increase_refusal(const AutoIncrease& record,
+                                                  const ModelRecord& model,
+                                                  const QString& increment_text);
+
 // The digits the next-value box shows after a chip: its number plus the
-// step, zero-padded to the format's width. A sum with more digits than the
-// width keeps them all, and one below 0 keeps its sign, so the write
-// refuses it instead of the counter wrapping. A negative width leaves the
-// text as it was.
+// step, zero-padded to the format's width. The sum is exact however many
+// digits either has, so a step other than 0 always moves the number on. A
+// sum with more digits than the width keeps them all, and one below 0 keeps
+// its sign, so the write refuses it instead of the counter wrapping. A
+// negative width leaves the text as it was.
 QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
                             int byte_count, int format);
 

@@ -115,11 +115,9 @@ namespace {
 
 // Writes `next_value` into the field's buffer, or says why it may not.
 std::optional<ValueRefusal> put_auto_increase_value(Form& f, AutoIncrease& record) {
-    const EncodedValue encoded = encode_auto_increase_value(record, record.next_value);
+    const EncodedValue encoded =
+        encode_auto_increase_field(record, f.c(field_of(record).texts, 3).text());
     if (encoded.refusal) return encoded.refusal;
-    // A field that would not move on after a chip writes no number at all.
-    if (auto refusal = check_auto_increase_step(record, f.c(field_of(record).texts, 3).text()))
-        return refusal;
     FileBuffer& buffer = buffer_of(f, record);
     cover_auto_increase_field(record, buffer);
     place_auto_increase_bytes(buffer, record.address, encoded.bytes);

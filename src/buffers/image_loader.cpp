@@ -121,6 +121,10 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
     const std::int64_t limit =
         std::min<std::int64_t>(store_limit, static_cast<std::int64_t>(buffer.last_index()));
     std::int64_t base = 0;  // from the extended address records
+    // Under a segment address, or none, a record's offset wraps within its
+    // 64 KiB segment (FFFFh is followed by 0000h); under a linear address it
+    // runs on into the next 64 KiB.
+    bool wraps_in_segment = true;
     bool asked = false;
 
     auto malformed = [&](int number, const QByteArray& line, const char* reason) {
@@ -160,9 +164,10 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
         switch (type) {
             case 0x00: {
                 data_seen = data_seen || length > 0;
-                const std::int64_t start = base + address16 + buffer.load_offset;
                 for (int k = 0; k < length; ++k) {
-                    const std::int64_t address = start + k;
+                    const std::int64_t offset =
+                        wraps_in_segment ? (address16 + k) & 0xFFFF : address16 + k;
+                    const std::int64_t address = base + offset + buffer.load_offset;
                     buffer.check_sum += payload[k];
                     result.highest_address = std::max(result.highest_address, address);
                     if (address <= limit)
@@ -178,11 +183,13 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
                 if (length != 2)
                     return malformed(line_number, line, "address record of wrong size");
                 base = static_cast<std::int64_t>(payload[0] * 256 + payload[1]) * 16;
+                wraps_in_segment = true;
                 break;
             case 0x04:
                 if (length != 2)
                     return malformed(line_number, line, "address record of wrong size");
                 base = static_cast<std::int64_t>(payload[0] * 256 + payload[1]) << 16;
+                wraps_in_segment = false;
                 break;
             case 0x03:
             case 0x05:

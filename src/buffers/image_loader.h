@@ -66,6 +66,9 @@ struct HexLoadResult {
 // every data byte counts in `check_sum` and in the highest address. Data
 // (00), end of file (01), extended segment (02) and extended linear (04)
 // address records are honoured; start address records (03, 05) are skipped.
+// Under a segment address or none, a record that reaches past offset FFFFh
+// goes on at offset 0000h of the same segment; under a linear address it
+// goes on above it.
 // Every record's length byte and checksum are checked. The first bad
 // checksum asks `ask`; a refusal stops the load. A malformed line stops the
 // load at once, and a file without a data byte is no image. Lines end at

@@ -81,6 +81,8 @@ ChipEnd program_demo_chip(Form& f) {
     f.timers.Timer9.set_enabled(true);
     set_demo_mode(f);
     if (!auto_increase_before_chip(f, true)) return ChipEnd::Reported;
+    // Its boxes ran the window.
+    if (end_if_press_stopped(f)) return ChipEnd::Reported;
     if (!connect_demo_target(f)) return ChipEnd::Failed;
     f.timers.Timer9.set_enabled(false);
     if (!read_demo_model_code(f)) return ChipEnd::Failed;
@@ -114,10 +116,12 @@ ChipEnd program_demo_chip(Form& f) {
     return ChipEnd::Programmed;
 }
 
-// Between two chips; false when Stop ended the run.
+// Between two chips; false when a Stop or a close of the window ended the
+// run (reported as before the first chip's frame).
 bool demo_countdown(Form& f) {
-    return count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
-                                                      "few seconds re-connect will continue.  "));
+    count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeeded.\r\n\r\nAfter a "
+                                               "few seconds re-connect will continue.  "));
+    return !end_if_press_stopped(f);
 }
 
 void end_demo_run(Form& f, bool report_stop) {
@@ -227,7 +231,11 @@ bool erase_demo_target(Form& f) {
 
 void run_demo_download(Form& f, bool repeat) {
     if (operation_blocked(f)) return;
+    // Either page's Stop from now on ends the run, and nothing clears it
+    // before the next press, so no Stop is lost between two waits.
+    const Press press(f);
     release_terminal_port(f);
+    if (end_if_press_stopped(f)) return;
     f.c(QStringLiteral("Text1")).set_focus();
     f.download.pc_block_size = kDemoBlockSize;
     clear_demo_mode(f);
@@ -249,10 +257,8 @@ void run_demo_download(Form& f, bool repeat) {
     // A serial number refused now is refused before the user program is
     // asked to jump into its loader.
     if (!auto_increase_before_job(f, true)) return;
+    if (end_if_press_stopped(f)) return;
     enter_busy_state(f);
-    // Either page's Stop sets it, and nothing clears it before the next run
-    // starts, so no Stop is lost between two exchanges.
-    f.download.stop_requested = false;
     if (with_command && !send_demo_user_command(f, command.bytes)) {
         // A failed start ends as every failed operation does.
         comStop_Download_click(f);
@@ -270,12 +276,18 @@ void run_demo_download(Form& f, bool repeat) {
             end_demo_run(f, end == ChipEnd::Failed);
             return;
         }
-        if (!repeat || !demo_countdown(f)) break;
+        if (!repeat) break;
+        if (!demo_countdown(f)) {
+            end_demo_run(f, false);
+            return;
+        }
     }
     end_demo_run(f, true);
 }
 
 void com_Demo_Stop_click(Form& f) {
+    // A close that lets the queue leave ends at once, as with the other Stop.
+    if (f.port.closing()) f.port.close();
     f.download.stop_requested = true;
     clear_demo_mode(f);
     leave_busy_state(f);

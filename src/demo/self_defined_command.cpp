@@ -68,7 +68,9 @@ void send_user_command(Form& f, const Bytes& bytes) {
 
 void comSendUserCode_click(Form& f) {
     if (operation_blocked(f)) return;
+    const Press press(f);
     release_terminal_port(f);
+    if (end_if_press_stopped(f)) return;
     if (!f.buffers.file_loaded) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
@@ -85,13 +87,13 @@ void comSendUserCode_click(Form& f) {
         // A serial number the download would refuse stops the command too:
         // the running program is not sent into its boot loader for nothing.
         if (!auto_increase_before_job(f)) return;
-        // Only a Stop from now on counts.
-        f.download.stop_requested = false;
         f.c(QStringLiteral("textMsg")).set_text(QString());
         // The download trims the chip to the RC target: the box's check
         // comes before the command, since a message answered after it would
         // keep the restarted chip waiting in its boot loader.
         if (f.shell.series_15_or_16) check_RC_target_frequency(f);
+        // Their boxes ran the window.
+        if (end_if_press_stopped(f)) return;
         QString error;
         switch (open_port_at_format(f, format_settings_text(f, kUserCodeFormat), error)) {
             case PortAtFormat::Refused:
@@ -108,11 +110,7 @@ void comSendUserCode_click(Form& f) {
         send_user_command(f, command.bytes);
     }
     // Stop meanwhile (closing the window presses it too): no download then.
-    if (f.download.stop_requested) {
-        if (!f.shell.window_closing) check_stopped(f);
-        close_ISP_port(f);
-        return;
-    }
+    if (end_if_press_stopped(f)) return;
     // The download closes the port and opens it anew for the boot loader.
     comDownload_click(f, 0);
 }

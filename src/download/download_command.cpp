@@ -70,12 +70,6 @@ void count_success(Form& f) {
     store_success_counter(f);
 }
 
-// Ends the run through the Stop ending; false for the callers' return.
-bool stop_run(Form& f) {
-    comStop_Download_click(f);
-    return false;
-}
-
 // How one chip's turn ended.
 enum class ChipEnd {
     Failed,        // the Stop ending has run
@@ -96,8 +90,12 @@ ChipEnd download_one_chip(Form& f) {
     f.download.erase_time_text.clear();
     // The RC target box takes typing during a run (the countdown, the wait
     // for the chip) and may hold a restored text no focus loss has checked:
-    // its check comes here at the latest, before the chip is trimmed.
-    if (f.options.RC_adjust_mode) take_target_RC_frequency(f);
+    // its check comes here at the latest, before the chip is trimmed. A
+    // target that could not be checked trims no chip.
+    if (f.options.RC_adjust_mode && !take_target_RC_frequency(f)) return chip_failed(f);
+    // Its message, and the serial numbers' before a later chip, run the
+    // window: a Stop or a close meanwhile ends the run before the chip.
+    if (end_if_press_stopped(f)) return ChipEnd::Failed;
 
     connect_MCU(f, false);
     if (f.download.stop_requested) return chip_failed(f);
@@ -172,12 +170,12 @@ void end_chip_exchange(Form& f) {
     close_ISP_port(f);
 }
 
-// Between two chips of a Re-Download run; false when Stop ended the run.
+// Between two chips of a Re-Download run; false when Stop (or a close of
+// the window) ended the run.
 bool redownload_countdown(Form& f) {
     count_down_between_chips(f, QStringLiteral("\r\n\r\nProgram succeed.\r\n\r\nAfter a few "
                                                "seconds, re-connection will continue.  "));
-    if (check_stopped(f)) return stop_run(f);
-    return true;
+    return !end_if_press_stopped(f);
 }
 
 }  // namespace
@@ -201,8 +199,10 @@ bool count_down_between_chips(Form& f, const QString& banner) {
 }
 
 bool window_idle(const Form& f) {
-    return !operation_blocked(f) && !f.buffers.load_running && !f.shell.window_closing &&
-           platform::wait_depth() == 0;
+    // An open box runs the timers in its own loop: nothing they start may
+    // land in the middle of what opened it, or under it.
+    return !operation_blocked(f) && !f.buffers.load_running && platform::wait_depth() == 0 &&
+           f.dialogs.open_boxes() == 0;
 }
 
 void disable_download_buttons(Form& f) {
@@ -213,12 +213,15 @@ void disable_download_buttons(Form& f) {
 
 void comDownload_click(Form& f, int index) {
     if (operation_blocked(f)) return;
+    const Press press(f);
     const int series = f.chipdb.selected_model.series;
     f.options.rc.rc_chosen_entry = kNoRcEntry;
     if (series == 15 || series == 16) f.options.RC_adjust_mode = true;
     f.link.CRC_mode = false;
+    // The port's close lets the terminal's queue leave first (up to 3 s).
     release_terminal_port(f);
     close_ISP_port(f);
+    if (end_if_press_stopped(f)) return;
     if (!f.buffers.file_loaded) {
         f.dialogs.message(QStringLiteral("    Please open code file.   "));
         return;
@@ -230,6 +233,9 @@ void comDownload_click(Form& f, int index) {
         f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
     if (reload && !reload_code_file(f)) return;
     if (!auto_increase_before_job(f)) return;
+    // The reload and the serial numbers run the window (a long file, their
+    // boxes).
+    if (end_if_press_stopped(f)) return;
     if (!encode_options(f)) {
         report_options_refused(f);
         return;
@@ -238,7 +244,6 @@ void comDownload_click(Form& f, int index) {
     enter_busy_state(f);
     f.c(QStringLiteral("comStop_Download")).set_enabled(true);
     f.download.pc_block_size = series == 15 || series == 16 ? 64 : 128;
-    f.download.stop_requested = false;
     clear_download_job(f.download.download_job);
 
     for (;;) {
@@ -266,10 +271,11 @@ void comDownload_click(Form& f, int index) {
 
 void comReadChipLock_click(Form& f) {
     if (operation_blocked(f)) return;
+    const Press press(f);
     const RunningOperation running(f);
     release_terminal_port(f);
+    if (end_if_press_stopped(f)) return;
     enter_busy_state(f);
-    f.download.stop_requested = false;
     // A read-only connection reports the chip and ends with the Stop
     // ending, so it never leaves a connection open.
     f.c(QStringLiteral("textMsg")).set_text(QString());

@@ -27,7 +27,8 @@ void comReadChipLock_click(Form& f);
 void disable_download_buttons(Form& f);
 
 // Whether the window is free for a new operation: idle UI state, no
-// operation on the stack, no file load running, no wait in progress.
+// operation on the stack, no file load running, no wait in progress, no
+// message box or dialog open, not closing.
 bool window_idle(const Form& f);
 
 // Connects the buttons and the watcher's timer.

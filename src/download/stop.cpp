@@ -37,6 +37,28 @@ bool end_if_stopped(Form& f) {
     return true;
 }
 
+Press::Press(Form& f) : f_(f) {
+    f.download.stop_requested = false;
+    f.c(QStringLiteral("comStop_Download")).set_enabled(true);
+    f.c(QStringLiteral("com_Demo_Stop")).set_enabled(true);
+}
+
+Press::~Press() {
+    // A press that ended before its job left the window idle.
+    const bool busy = f_.shell.ui_state == 1 || f_.shell.ui_state == 3;
+    f_.c(QStringLiteral("comStop_Download")).set_enabled(busy);
+    f_.c(QStringLiteral("com_Demo_Stop")).set_enabled(busy);
+}
+
+bool end_if_press_stopped(Form& f) {
+    if (!f.download.stop_requested && !f.shell.window_closing) return false;
+    f.download.stop_requested = true;
+    // The window is gone: no beep, no line.
+    if (!f.shell.window_closing) check_stopped(f);
+    comStop_Download_click(f);
+    return true;
+}
+
 void end_with_failure(Form& f, const QString& text) {
     beep_times(3);
     append_log(f, end_time_line(text));

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "buffers/auto_increase.h"
 #include "buffers/number_text.h"
 #include "chipdb/chip_lookup.h"
 #include "link/checksums.h"
@@ -60,7 +61,7 @@ void write_thermometer(BoardImage& image, std::int32_t at, int bits) {
 // its leading number rounded half to even, 0 when there is none or it does
 // not fit.
 std::int64_t box_integer(const QString& text) {
-    const double value = round_half_even(leading_number(text).value_or(0));
+    const double value = round_half_even(box_number(text).value_or(0));
     return value >= -32768 && value <= 32767 ? static_cast<std::int64_t>(value) : 0;
 }
 
@@ -249,16 +250,89 @@ QString board_field_outside_text(bool data_field) {
                "its number of bytes.");
 }
 
+namespace {
+
+// Where a field lies: its last and first byte in its own buffer, its
+// number of bytes, and its first byte in the board's source (the EEPROM
+// start added for the data field).
+struct BoardFieldPlace {
+    std::int64_t address = 0;  // of the last byte, within the field's own buffer
+    std::int64_t bytes = 0;
+    std::int64_t first = 0;  // address - bytes + 1, within the field's own buffer
+    std::int64_t from = 0;   // first, in the source
+};
+
+BoardFieldPlace board_field_place(const BoardFieldSettings& field, std::int32_t EEPROM_start) {
+    BoardFieldPlace place;
+    place.bytes = box_integer(field.count_text);
+    place.address = leading_hex_value((QStringLiteral("0000") + field.address_text).right(4));
+    place.first = place.address - place.bytes + 1;
+    place.from = place.first + (field.data_field ? EEPROM_start : 0);
+    return place;
+}
+
+// The number the board gives its first chip.
+double board_next_value(const BoardFieldSettings& field) {
+    return leading_number(field.next_value).value_or(0);
+}
+
+bool board_serials_too_big(const BoardFieldSettings& field, int count) {
+    const double next = board_next_value(field);
+    return next < 0 || next > 0xFFFFFFFFLL ||
+           next + static_cast<double>(field.increment) * count > kLastSerial;
+}
+
+bool board_field_outside(const BoardFieldPlace& place) {
+    return place.bytes < 1 || place.from < 0 || place.from + place.bytes - 1 > kBoardImageLast;
+}
+
+}  // namespace
+
+std::optional<QString> board_field_refusal(const BoardFieldSettings& field,
+                                           std::int32_t EEPROM_start, int count) {
+    if (!field.enabled) return std::nullopt;
+    const QString name =
+        field.data_field ? QStringLiteral("EEPROM data file") : QStringLiteral("user code file");
+    const double step = round_half_even(box_number(field.increment_text).value_or(0));
+    if (step < 1 || step > kLargestBoardStep) {
+        return QStringLiteral(
+                   "The off-line board keeps Inc. of the automatic increment in the %1 in one "
+                   "byte: it must be a number from 1 to %2.")
+            .arg(name)
+            .arg(kLargestBoardStep);
+    }
+    if (board_serials_too_big(field, count)) return board_field_too_big_text(field.data_field);
+    // The board numbers its chips from the next value on, so the last of
+    // them must fit the field as every number the window writes does.
+    const double last = board_next_value(field) + step * (count - 1);
+    AutoIncrease record(field.data_field ? "Data_Auto_Increase" : "AP_AUTO_INCREASE");
+    record.byte_count = static_cast<std::int16_t>(box_integer(field.count_text));
+    record.format = static_cast<std::int16_t>(field.format >= 0 ? field.format : record.format);
+    const QString last_text = QString::number(last, 'f', 0);
+    if (encode_auto_increase_value(record, last_text).refusal) {
+        return QStringLiteral(
+                   "The last of the %1 chips of the off-line board would get the serial number "
+                   "%2, which the automatic increment in the %3 can not hold.\r\nPlease "
+                   "decrease Next Value or the increment value, or decrease the limitation of "
+                   "the number of MCU.")
+            .arg(count)
+            .arg(last_text, name);
+    }
+    if (board_field_outside(board_field_place(field, EEPROM_start)))
+        return board_field_outside_text(field.data_field);
+    return std::nullopt;
+}
+
 BoardFieldOutcome write_board_field(BoardImage& image, FileBuffer& source,
                                     const BoardFieldSettings& field, std::int32_t EEPROM_start,
                                     int count) {
     const std::int32_t base = field.data_field ? kBoardHeader + 0xDC : kBoardHeader + 0x80;
     const std::int64_t E = field.data_field ? EEPROM_start : 0;
 
-    const std::int64_t bytes = box_integer(field.count_text);
-    const std::int64_t A =
-        leading_hex_value((QStringLiteral("0000") + field.address_text).right(4));
-    const std::int64_t first = A - bytes + 1;
+    const BoardFieldPlace place = board_field_place(field, EEPROM_start);
+    const std::int64_t bytes = place.bytes;
+    const std::int64_t A = place.address;
+    const std::int64_t first = place.first;
     // Page ends count from the start of the field's own buffer.
     const std::int64_t next_page = (first / kPageSize + 1) * kPageSize;
     std::int64_t first_part = bytes;
@@ -279,19 +353,12 @@ BoardFieldOutcome write_board_field(BoardImage& image, FileBuffer& source,
     if (!field.enabled) return BoardFieldOutcome::Written;
     if (field.format >= 0 && field.format <= 2) put_board_value(image, base + 10, 1, field.format);
 
-    const auto next = leading_number(field.next_value);
-    const double next_value = next.value_or(0);
-    if (next_value < 0 || next_value > 0xFFFFFFFFLL ||
-        next_value + static_cast<double>(field.increment) * count > kLastSerial) {
-        return BoardFieldOutcome::TooBig;
-    }
-    const std::int64_t from = first + E;
-    if (bytes < 1 || from < 0 || from + bytes - 1 > kBoardImageLast)
-        return BoardFieldOutcome::OutsideImage;
+    if (board_serials_too_big(field, count)) return BoardFieldOutcome::TooBig;
+    if (board_field_outside(place)) return BoardFieldOutcome::OutsideImage;
 
-    put_board_value(image, base + 16, 4, static_cast<std::int64_t>(next_value));
+    put_board_value(image, base + 16, 4, static_cast<std::int64_t>(board_next_value(field)));
     // The board writes the serial numbers itself.
-    fill(source.data, from, from + bytes - 1, 0xFF);
+    fill(source.data, place.from, place.from + bytes - 1, 0xFF);
     return BoardFieldOutcome::Written;
 }
 

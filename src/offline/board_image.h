@@ -22,6 +22,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "buffers/buffers_state.h"
@@ -93,6 +94,17 @@ struct BoardFieldSettings {
 };
 
 enum class BoardFieldOutcome { Written, TooBig, OutsideImage };
+
+// The descriptor keeps Inc. in one byte, and the board counts upwards.
+constexpr int kLargestBoardStep = 255;
+
+// Why the board may not take an enabled field, beyond the checks ISP
+// Programming makes (run those first): an Inc. its byte cannot hold (1 to
+// 255), a last number past 2147483648 (next value + Inc. x count), a last
+// chip's number (next value + Inc. x (count - 1)) the field cannot hold, or
+// a field outside the source. Nothing for an unticked field.
+std::optional<QString> board_field_refusal(const BoardFieldSettings& field,
+                                           std::int32_t EEPROM_start, int count);
 
 // Writes the field's descriptor (0xEC80 code, 0xECDC data) and, when it is
 // enabled, its next value and the FFh blanking of the field in the source.

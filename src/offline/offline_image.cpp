@@ -1,5 +1,6 @@
 #include "offline/offline_image.h"
 
+#include "buffers/auto_increase.h"
 #include "buffers/buffers_form.h"
 #include "download/stop.h"
 #include "offline/board_image.h"
@@ -39,6 +40,29 @@ BoardFieldSettings field_settings(Form& f, const AutoIncrease& record) {
 }
 
 }  // namespace
+
+bool check_board_fields(Form& f) {
+    read_auto_increase_controls(f);
+    const int count = board_count(f);
+    for (const AutoIncrease* record :
+         {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        const BoardFieldSettings field = field_settings(f, *record);
+        if (!field.enabled) continue;
+        std::optional<ValueRefusal> refusal =
+            auto_increase_refusal(*record, f.chipdb.selected_model, field.increment_text);
+        if (!refusal) {
+            if (auto board =
+                    board_field_refusal(field, f.chipdb.selected_model.EEPROM_start, count))
+                refusal = ValueRefusal{*board, {}};
+        }
+        if (!refusal) continue;
+        f.dialogs.message(refusal->text, platform::Buttons::Ok, refusal->title);
+        comStop_Download_click(f);
+        check_stopped(f);
+        return false;
+    }
+    return true;
+}
 
 void fill_board_source(Form& f, FileBuffer& board_source) {
     fill_board_source_image(board_source, f.buffers.code_file, f.buffers.EEPROM_file,

@@ -19,9 +19,18 @@ void fill_board_source(Form& f, FileBuffer& board_source);
 // bitmap. False after the refusal's message box (nothing written).
 bool write_count_limit(Form& f);
 
+// Before anything goes to the board: every ticked serial-number field
+// checked as ISP Programming checks it (its position, its value, its Inc.,
+// with the same messages), then against what the board can count (an Inc.
+// of 1 to 255, a last chip's number that fits the field). False after the
+// refusal's message box, with the job stopped ("Operation stopped. " and a
+// beep, then the Stop ending).
+bool check_board_fields(Form& f);
+
 // Both auto-increment descriptors. A field the board cannot take (its last
 // number too big, or its bytes outside the image) shows why and ends the job
 // through the Stop ending; the job sees that in its own Stop check.
+// check_board_fields has refused such a field before the board was called.
 void write_board_auto_increment(Form& f, FileBuffer& board_source);
 
 // The header: model, flags, option bytes, segments, areas and its CRC.

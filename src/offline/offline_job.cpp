@@ -94,6 +94,7 @@ bool board_takes_source(Form& f, const FileBuffer& board_source) {
 // job's end.
 void board_exchanges(Form& f, FileBuffer& board_source) {
     if (!write_count_limit(f)) return;
+    if (!check_board_fields(f)) return;
     // The options the header carries must be ones the chip can take.
     if (!encode_options(f)) {
         report_options_refused(f);
@@ -148,9 +149,11 @@ int wait_board_power_on(Form& f, int timeout_ms, int parameter) {
 }
 
 bool connect_offline_board(Form& f) {
-    f.download.stop_requested = false;
     f.c(QStringLiteral("comStop_Download")).set_enabled(true);
     close_ISP_port(f);
+    // The count's and the options' boxes ran the window: a Stop (kept since
+    // the press) or a close meanwhile ends the job before the first frame.
+    if (end_if_press_stopped(f)) return false;
     f.link.reply_ready = false;
 
     // The sorter start frame goes at 115200 baud with even parity.
@@ -200,6 +203,7 @@ bool query_board_version(Form& f) {
 
 void run_offline_board(Form& f) {
     if (operation_blocked(f)) return;
+    const Press press(f);
     const RunningOperation running(f);
     // Each job builds its image afresh.
     f.offline.board_image = blank_board_image();
@@ -207,6 +211,7 @@ void run_offline_board(Form& f) {
     fill_board_source(f, board_source);
     f.link.serial_parity_on = false;
     release_terminal_port(f);
+    if (end_if_press_stopped(f)) return;
     f.download.pc_block_size = kBoardBlockSize;
     f.c(QStringLiteral("textMsg")).set_text(QString());
     if (!f.buffers.file_loaded) {

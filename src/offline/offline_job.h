@@ -14,8 +14,9 @@ class Form;
 void run_offline_board(Form& f);
 
 // The port at 115200 baud, the sorter start frame, the power-on wait with
-// its version reply. True when the board answered; otherwise the failure is
-// logged and the port closed.
+// its version reply. True when the board answered; otherwise the failure
+// (or a Stop since the press, or a close of the window) is logged and the
+// port closed.
 bool connect_offline_board(Form& f);
 
 // Power-on frames (80h with `parameter`, each `timeout_ms`) until the board

@@ -34,6 +34,10 @@ std::optional<double> leading_number(const QString& text) {
     return value;
 }
 
+std::optional<double> box_number(const QString& text) {
+    return leading_number(text.trimmed());
+}
+
 double round_half_even(double x) {
     double r = std::floor(x);
     const double diff = x - r;

@@ -12,6 +12,11 @@ namespace vrq {
 // 128). Nothing when the text does not start with a number.
 std::optional<double> leading_number(const QString& text);
 
+// The number a box holds, as Next Value, Inc. and the RC target are read:
+// leading_number of its text without the white space around it, so a
+// pasted or stored "\t12" (a tab, a no-break or ideographic blank ...) is 12.
+std::optional<double> box_number(const QString& text);
+
 // Rounds half to even: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
 double round_half_even(double x);
 

@@ -175,10 +175,11 @@ Bytes build_RC_setting_frame(const BaudSetupBytes& b, int divider_code, int k) {
     return build_boot_frame(kRCSettingCommand, data, ChecksumKind::Sum16);
 }
 
-void take_target_RC_frequency(Form& f) {
-    check_RC_target_frequency(f);
+bool take_target_RC_frequency(Form& f) {
+    if (!check_RC_target_frequency(f)) return false;
     f.options.RC_target_hz =
         get_target_RC_frequency(f.c(QStringLiteral("com_RC_frequency"), 5).text());
+    return true;
 }
 
 int get_target_RC_frequency(const Form& f) {

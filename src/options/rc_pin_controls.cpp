@@ -78,22 +78,23 @@ void com_RC_frequency_lost_focus(Form& f, int index) {
     f.port.when_not_closing([&f] { check_RC_target_frequency(f); });
 }
 
-void check_RC_target_frequency(Form& f) {
+bool check_RC_target_frequency(Form& f) {
     // Nor while the program quits, even for a check held back by a close.
-    if (f.shell.window_closing) return;
+    if (f.shell.window_closing) return false;
     platform::Control& target = f.c("com_RC_frequency", 5);
-    if (leading_number(target.text()).value_or(0) < kLowestRCTarget) {
+    if (box_number(target.text()).value_or(0) < kLowestRCTarget) {
         platform::beep();
         f.dialogs.message(QStringLiteral("RC 振荡器频率必须大于等于 4.5MHz"), platform::Buttons::Ok,
                           kRCTitle);
         target.set_text(QStringLiteral("4.5000"));
     }
-    if (leading_number(target.text()).value_or(0) > kHighestRCTarget) {
+    if (box_number(target.text()).value_or(0) > kHighestRCTarget) {
         platform::beep();
         f.dialogs.message(QStringLiteral("RC 振荡器频率必须小于等于 45MHz"), platform::Buttons::Ok,
                           kRCTitle);
         target.set_text(QStringLiteral("45.0000"));
     }
+    return true;
 }
 
 void check_485_WDT_pin_clash(Form& f) {

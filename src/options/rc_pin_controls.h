@@ -43,9 +43,10 @@ void sync_RC_frequency_combos(Form& f);
 void com_RC_frequency_lost_focus(Form& f, int index);
 
 // A target below 4.5 MHz or above 45 MHz in box 5 is replaced by the nearer
-// limit after a beep and a message; nothing once the window is closing.
-// Runs when the box loses the focus and again before a job uses the target.
-void check_RC_target_frequency(Form& f);
+// limit after a beep and a message. Runs when the box loses the focus and
+// again before a job uses the target. Once the window is closing it checks
+// nothing and returns false: the text is then no target a job may take.
+bool check_RC_target_frequency(Form& f);
 
 // Warns when both pin boxes name the same pin; changes nothing.
 void check_485_WDT_pin_clash(Form& f);

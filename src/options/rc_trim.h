@@ -18,8 +18,9 @@
 namespace vrq {
 
 // The target of the trimming from the text of com_RC_frequency(5) (MHz):
-// the number at its start times 1,000,000, rounded half to even; 0 when the
-// text holds no number or the result does not fit 32 bits.
+// the number at its start (white space around it ignored, as box_number
+// reads) times 1,000,000, rounded half to even; 0 when the text holds no
+// number or the result does not fit 32 bits.
 int get_target_RC_frequency(const QString& text_mhz);
 
 // The clock the chip runs at while it is programmed: 24 MHz when the

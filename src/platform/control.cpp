@@ -209,7 +209,10 @@ class FrameBox : public QGroupBox {
         painter.fillRect(caption, palette().window());
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                        QPalette::WindowText));
-        painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, title());
+        // Not clipped to the caption's line: a glyph may reach below the
+        // font's rounded descent (at the window's 10-pixel face a path's
+        // underscore lies one row under it), onto the frame's own background.
+        painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, title());
     }
 
   private:

@@ -14,6 +14,35 @@ const QString& application_title() {
     return title;
 }
 
+void Dialogs::when_no_box(QObject* context, std::function<void()> action) {
+    if (open_boxes_ == 0) {
+        action();
+        return;
+    }
+    after_boxes_.emplace_back(context, std::move(action));
+}
+
+void Dialogs::box_closed() {
+    --open_boxes_;
+    if (open_boxes_ > 0 || after_boxes_.empty()) return;
+    // Not inside the caller that opened the box: it goes on first.
+    for (const auto& [context, action] : after_boxes_) {
+        if (!context) continue;
+        QTimer::singleShot(0, context, [this] { run_after_boxes(); });
+        return;
+    }
+    after_boxes_.clear();
+}
+
+void Dialogs::run_after_boxes() {
+    auto actions = std::move(after_boxes_);
+    after_boxes_.clear();
+    // One at a time: a box that one of them opens holds back the rest.
+    for (auto& [context, action] : actions) {
+        if (context) when_no_box(context, std::move(action));
+    }
+}
+
 QStringList qt_name_filters(const QString& filter) {
     static const QRegularExpression kSeparators(QStringLiteral("[;\\s]+"));
     const QStringList parts = filter.split('|');
@@ -144,11 +173,11 @@ QString run_file_dialog(QWidget* parent, const FileDialogRequest& request,
 
 }  // namespace
 
-QString QtDialogs::open_file(const FileDialogRequest& request) {
+QString QtDialogs::show_open_file(const FileDialogRequest& request) {
     return run_file_dialog(parent_, request, QFileDialog::AcceptOpen);
 }
 
-QString QtDialogs::save_file(const FileDialogRequest& request) {
+QString QtDialogs::show_save_file(const FileDialogRequest& request) {
     return run_file_dialog(parent_, request, QFileDialog::AcceptSave);
 }
 
@@ -170,16 +199,21 @@ Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const
                                           : Answer::Ok;
 }
 
-QString ScriptedDialogs::open_file(const FileDialogRequest& request) {
-    shown_.push_back({Shown::Open, request.title, request.title, Buttons::Ok, request});
-    if (files_.empty()) return {};
-    const QString path = files_.front();
-    files_.pop_front();
-    return path;
+QString ScriptedDialogs::show_open_file(const FileDialogRequest& request) {
+    return choose(Shown::Open, request);
 }
 
-QString ScriptedDialogs::save_file(const FileDialogRequest& request) {
-    shown_.push_back({Shown::Save, request.title, request.title, Buttons::Ok, request});
+QString ScriptedDialogs::show_save_file(const FileDialogRequest& request) {
+    return choose(Shown::Save, request);
+}
+
+QString ScriptedDialogs::choose(Shown::Kind kind, const FileDialogRequest& request) {
+    shown_.push_back({kind, request.title, request.title, Buttons::Ok, request});
+    if (hold_file_ms_ > 0) {
+        QEventLoop dialog_loop;
+        QTimer::singleShot(hold_file_ms_, &dialog_loop, &QEventLoop::quit);
+        dialog_loop.exec();
+    }
     if (files_.empty()) return {};
     const QString path = files_.front();
     files_.pop_front();

@@ -3,9 +3,12 @@
 // interface only: the window uses `QtDialogs`, tests use `ScriptedDialogs`,
 // which answers from a script and records every text shown.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class QFileDialog;
@@ -36,16 +39,34 @@ class Dialogs {
     // Enter presses its first button (Ok, Yes).
     Answer message(const QString& text, Buttons buttons = Buttons::Ok,
                    const QString& title = QString(), Icon icon = Icon::None) {
+        const OpenBox open(*this);
         return show_message(text, buttons, title, icon, first_button(buttons));
     }
     // A Yes/No question whose default button, the one Enter presses, is
     // `default_answer` (Yes or No).
     Answer question(const QString& text, Answer default_answer, const QString& title = QString()) {
+        const OpenBox open(*this);
         return show_message(text, Buttons::YesNo, title, Icon::None, default_answer);
     }
     // The chosen path, or the empty text when the user cancelled.
-    virtual QString open_file(const FileDialogRequest& request) = 0;
-    virtual QString save_file(const FileDialogRequest& request) = 0;
+    QString open_file(const FileDialogRequest& request) {
+        const OpenBox open(*this);
+        return show_open_file(request);
+    }
+    QString save_file(const FileDialogRequest& request) {
+        const OpenBox open(*this);
+        return show_save_file(request);
+    }
+
+    // How many of these boxes and dialogs are open right now, one opened
+    // inside another's loop counted too. While one is open, its loop runs
+    // the window's timers: what they would start (a job, another box)
+    // waits until it is answered.
+    int open_boxes() const { return open_boxes_; }
+    // Runs `action` once no box is open: at once when none is, else from the
+    // event loop after the last one has closed; never once `context` (the
+    // window the action works on) is gone.
+    void when_no_box(QObject* context, std::function<void()> action);
 
   protected:
     static Answer first_button(Buttons buttons) {
@@ -53,6 +74,27 @@ class Dialogs {
     }
     virtual Answer show_message(const QString& text, Buttons buttons, const QString& title,
                                 Icon icon, Answer default_answer) = 0;
+    virtual QString show_open_file(const FileDialogRequest& request) = 0;
+    virtual QString show_save_file(const FileDialogRequest& request) = 0;
+
+  private:
+    // Counts a box as open for as long as it lives.
+    class OpenBox {
+      public:
+        explicit OpenBox(Dialogs& dialogs) : dialogs_(dialogs) { ++dialogs_.open_boxes_; }
+        ~OpenBox() { dialogs_.box_closed(); }
+        OpenBox(const OpenBox&) = delete;
+        OpenBox& operator=(const OpenBox&) = delete;
+
+      private:
+        Dialogs& dialogs_;
+    };
+
+    void box_closed();
+    void run_after_boxes();
+
+    int open_boxes_ = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> after_boxes_;
 };
 
 const QString& application_title();
@@ -73,12 +115,12 @@ class QtDialogs : public Dialogs {
   public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void set_parent(QWidget* parent) { parent_ = parent; }
-    QString open_file(const FileDialogRequest& request) override;
-    QString save_file(const FileDialogRequest& request) override;
 
   protected:
     Answer show_message(const QString& text, Buttons buttons, const QString& title, Icon icon,
                         Answer default_answer) override;
+    QString show_open_file(const FileDialogRequest& request) override;
+    QString show_save_file(const FileDialogRequest& request) override;
 
   private:
     QWidget* parent_;
@@ -102,9 +144,8 @@ class ScriptedDialogs : public Dialogs {
     // Each message box stays open for `ms` in an event loop of its own, as a
     // real one does while the user reads it: timers fire meanwhile.
     void hold_messages_open(int ms) { hold_ms_ = ms; }
-
-    QString open_file(const FileDialogRequest& request) override;
-    QString save_file(const FileDialogRequest& request) override;
+    // The same for the open and save dialogs, while the user looks for a file.
+    void hold_file_dialogs_open(int ms) { hold_file_ms_ = ms; }
 
     const std::vector<Shown>& shown() const { return shown_; }
     // The texts of every message box shown, in order.
@@ -114,12 +155,17 @@ class ScriptedDialogs : public Dialogs {
   protected:
     Answer show_message(const QString& text, Buttons buttons, const QString& title, Icon icon,
                         Answer default_answer) override;
+    QString show_open_file(const FileDialogRequest& request) override;
+    QString show_save_file(const FileDialogRequest& request) override;
 
   private:
+    QString choose(Shown::Kind kind, const FileDialogRequest& request);
+
     std::deque<Answer> answers_;
     std::deque<QString> files_;
     std::vector<Shown> shown_;
     int hold_ms_ = 0;
+    int hold_file_ms_ = 0;
 };
 
 }  // namespace platform

@@ -169,6 +169,11 @@ void SerialPort::note_open_failure(const QString& device, const QString& reason,
 bool SerialPort::open() {
     if (port_.isOpen()) return true;
     open_failure_.clear();
+    if (shut_down_) {
+        error_code_ = 8002;
+        error_text_ = QStringLiteral("The program is quitting");
+        return false;
+    }
     // The [Ports] section as the file holds it now: the user may have
     // edited it since the start. Values put here but not yet written are
     // written, not lost.
@@ -231,6 +236,13 @@ void SerialPort::close() {
     // 8250), with the window frozen. What is left is dropped instead.
     if (!drained) discard_output();
     port_.close();
+}
+
+void SerialPort::shut_down() {
+    shut_down_ = true;
+    discard_input();
+    discard_output();
+    close();
 }
 
 void SerialPort::when_not_closing(std::function<void()> action) {

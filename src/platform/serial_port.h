@@ -65,6 +65,10 @@ class SerialPort : public QObject {
     // True while a close waits for the written bytes to leave: nothing may
     // start on the port then.
     bool closing() const { return closing_; }
+    // The program quits: what is queued is dropped, the port closes at once
+    // (a close waiting for its queue too) and opens no more, so nothing
+    // still on the stack sends a byte after the window has gone.
+    void shut_down();
     // Runs `action` at once when no close waits, else from the event loop
     // once the close is over (one after another, in the order asked). What
     // may open a box goes there: a box opened inside the close's wait holds
@@ -130,6 +134,7 @@ class SerialPort : public QObject {
     int error_code_ = 0;
     QString open_failure_;
     bool closing_ = false;
+    bool shut_down_ = false;
     std::vector<std::function<void()>> after_close_;
     // When the line will have carried the last byte written (steady clock,
     // ms), and how often the port was opened, so a drain notices a close and

@@ -139,9 +139,9 @@ void form_load(Form& f) {
 bool form_query_unload(Form& f) {
     // Quitting waits for nothing: the window goes at once, and what is still
     // queued for the port is dropped, so its close does not wait either.
+    // Nothing opens the port again, whatever is still on the stack.
     f.window.hide();
-    f.port.discard_input();
-    f.port.discard_output();
+    f.port.shut_down();
     close_ISP_port(f);
     f.c("comStop_Download").fire(platform::Event::Click);
     f.c("com_Demo_Stop").fire(platform::Event::Click);

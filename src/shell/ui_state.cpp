@@ -150,8 +150,9 @@ bool job_running(const Form& f) {
 
 bool operation_blocked(const Form& f) {
     // A close waits for the written bytes with the window running: a timer
-    // (or a click let through) must not start a job inside it.
-    return job_running(f) || f.port.closing();
+    // (or a click let through) must not start a job inside it. Nor may
+    // anything start once the window is closing.
+    return job_running(f) || f.port.closing() || f.shell.window_closing;
 }
 
 RunningOperation::RunningOperation(Form& f) : f_(f) {

@@ -22,9 +22,9 @@ void leave_busy_state(Form& f);
 // True while a job runs or the window is busy.
 bool job_running(const Form& f);
 
-// True while a job runs, the window is busy or the port is being closed:
-// every command that starts a job, and every open of the COM Tool, checks
-// this first, whatever model is applied.
+// True while a job runs, the window is busy, the port is being closed or
+// the window is closing: every command that starts a job, and every open of
+// the COM Tool, checks this first, whatever model is applied.
 bool operation_blocked(const Form& f);
 
 // Marks a job as on the stack for as long as its handler runs.

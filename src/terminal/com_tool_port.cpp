@@ -60,6 +60,9 @@ QString terminal_port_settings(const Form& f) {
 }
 
 bool open_terminal_port(Form& f) {
+    // The program quits: a reopen after a close's wait (a new baud rate, the
+    // end of a download) takes no port.
+    if (f.shell.window_closing) return false;
     if (terminal_port_open(f)) return true;
     platform::SerialPort& port = f.port;
     const int wanted = f.c("com_Debug_COM").list_index() + 1;
@@ -90,7 +93,7 @@ bool open_terminal_port(Form& f) {
 
 bool imgNotOpen_click(Form& f) {
     // Nor while the window closes: a tick then must not take the port again.
-    if (operation_blocked(f) || f.shell.window_closing) return false;
+    if (operation_blocked(f)) return false;
     return open_terminal_port(f);
 }
 

@@ -28,7 +28,8 @@ QString terminal_port_settings(const Form& f);
 // already has both stays open), shows it open and switches the receiver to
 // terminal mode. Nothing when the terminal holds the port already. A port
 // that cannot be opened gets a message with the port's own reason and ends
-// both automatic sends. True when the terminal holds the port afterwards.
+// both automatic sends. Nothing once the window is closing. True when the
+// terminal holds the port afterwards.
 bool open_terminal_port(Form& f);
 
 // imgNotOpen Click and every open the COM Tool starts itself: refused while

@@ -93,8 +93,11 @@ void stop_too_long(Form& f) {
         comStop_Download_click(f);
         close_terminal_port(f);
     }
-    f.dialogs.message(
-        QStringLiteral("The display text is too long, please click the Clear Receive button."));
+    // A box open already (this tick runs in its loop) is answered first.
+    f.dialogs.when_no_box(&f.window, [&f] {
+        f.dialogs.message(
+            QStringLiteral("The display text is too long, please click the Clear Receive button."));
+    });
 }
 
 bool holds_line_break(const TerminalState& state) {

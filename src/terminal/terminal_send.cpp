@@ -94,14 +94,25 @@ void cycle_changed(Form& f, const AutoSender& s) {
     arm_deferred_save(f);
 }
 
-// A tick that comes while a job holds the port ends its send instead; one
-// inside a close's wait is skipped (the send goes on, as the green lamp
-// leaves it).
+// A tick that comes while a job holds the port (or once the window is
+// closing) ends its send instead; one inside a close's wait is skipped (the
+// send goes on, as the green lamp leaves it).
 bool tick_allowed(Form& f, const AutoSender& s) {
     if (f.port.closing()) return false;
     if (!operation_blocked(f)) return true;
     stop(s);
     return false;
+}
+
+// Inside an open box's loop a tick sends only what needs no box of its own:
+// a text the port the terminal holds takes as it is. Anything else (a port
+// to open, a hex text to refuse) waits for a tick after the box.
+bool sends_without_a_box(Form& f, const QString& text, bool hex) {
+    if (f.dialogs.open_boxes() == 0) return true;
+    if (!terminal_port_open(f)) return false;
+    if (!hex) return true;
+    const HexSendText::Status status = parse_hex_send_text(text).status;
+    return status == HexSendText::Ok || status == HexSendText::Empty;
 }
 
 int write_to_terminal(Form& f, const QByteArray& bytes) {
@@ -198,7 +209,9 @@ void comAutoSend_click(Form& f) {
 }
 
 void TimerDebugAutoSend_timer(Form& f) {
-    if (tick_allowed(f, repeat_sender(f))) comDebugSend_click(f);
+    if (!tick_allowed(f, repeat_sender(f))) return;
+    if (!sends_without_a_box(f, f.c("texSend").text(), f.c("optHexSend", 1).value() != 0)) return;
+    comDebugSend_click(f);
 }
 
 void texSendCycle_change(Form& f) {
@@ -225,7 +238,10 @@ void TimerSpreadAutoSend_timer(Form& f) {
     for (int step = 0; step < kPresetStrings; ++step) {
         const int index = (next + step) % kPresetStrings;
         if (!preset_blank(f, index)) {
-            comSpreadSendCom_click(f, index);
+            if (sends_without_a_box(f, f.c("texSpreadSend", index).text(),
+                                    f.c("cheSpreadHex", index).value() == 1)) {
+                comSpreadSendCom_click(f, index);
+            }
             return;
         }
     }

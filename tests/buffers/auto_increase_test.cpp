@@ -73,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    4,
                    "0000012",
                    {0x30, 0x30, 0x31, 0x32}},
-        EncodeCase{"ascii_empty", AutoIncrease::Ascii, 3, "", {0x00, 0x00, 0x00}},
-        EncodeCase{"no_bytes_writes_nothing", AutoIncrease::Decimal, 0, "0", {}}));
+        EncodeCase{"ascii_empty", AutoIncrease::Ascii, 3, "", {0x00, 0x00, 0x00}}));
 
 struct RefusalCase {
     const char* name;
@@ -119,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"hex_no_bytes", AutoIncrease::Hex, 0, "0", kTooSmall, ""},
         RefusalCase{"bcd_1_past_capacity", AutoIncrease::Decimal, 1, "100", kTooSmall, ""},
         RefusalCase{"bcd_no_bytes", AutoIncrease::Decimal, 0, "1", kTooSmall, ""},
+        // A field of no bytes would give its chips no number while it shows one.
+        RefusalCase{"bcd_no_bytes_for_0", AutoIncrease::Decimal, 0, "0", kTooSmall, ""},
+        RefusalCase{"ascii_negative_bytes", AutoIncrease::Ascii, -1, "0", kTooSmall, ""},
+        RefusalCase{"hex_negative_bytes", AutoIncrease::Hex, -1, "", kTooSmall, ""},
         RefusalCase{"ascii_2_past_capacity", AutoIncrease::Ascii, 2, "100", kTooSmall, ""},
         RefusalCase{"hex_5_bytes", AutoIncrease::Hex, 5, "1",
                     "If choose HEX, the number of bytes must be less than or equal to 4.", ""},
@@ -192,8 +195,55 @@ TEST(Step, AStepOfZeroIsRefusedWithTheFieldsTitle) {
     ASSERT_TRUE(refusal);
     EXPECT_TRUE(refusal->text.contains("EEPROM data file"));
     EXPECT_EQ(refusal->title, "Set EEPROM Automatic Increment");
-    for (const char* step : {"1", "-1", "\t5", "0.6"}) {
+    for (const char* step : {"1", "-1", "\t5", "0.6", "2147483647", "-2147483647"}) {
         EXPECT_FALSE(check_auto_increase_step(code, step)) << step;
+    }
+}
+
+// No Next Value (at most 2147483647) can step by more than it holds: such a
+// step is refused like 0, and says why.
+TEST(Step, AStepBeyondWhatNextValueHoldsIsRefused) {
+    const AutoIncrease code = field(AutoIncrease::Ascii, 4);
+    for (const char* huge :
+         {"2147483648", "-2147483648", "9000000000000000000", "-9000000000000000000",
+          "99999999999999999999", "-99999999999999999999", "\u00A02147483648"}) {
+        SCOPED_TRACE(huge);
+        const auto refusal = check_auto_increase_step(code, QString::fromUtf8(huge));
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->text,
+                  "Inc. of the automatic increment in the user code file must lie between "
+                  "-2147483647 and 2147483647: Next Value can not step by more than it can hold.");
+        EXPECT_EQ(refusal->title, "Set Program Automatic Increment");
+    }
+    const auto data =
+        check_auto_increase_step(field(AutoIncrease::Hex, 4, "Data_Auto_Increase"), "2147483648");
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->text.contains("EEPROM data file"));
+    EXPECT_EQ(data->title, "Set EEPROM Automatic Increment");
+}
+
+// Whatever the size of Next Value or the step, a step other than 0 moves
+// the count on, exactly.
+TEST(Advance, ANumberOfAnySizeMovesOnByTheStepExactly) {
+    const struct {
+        const char* next;
+        const char* inc;
+        const char* expected;
+    } cases[] = {
+        {"1006", "99999999999999999999", "100000000000000001006"},
+        {"1006", "9000000000000000000", "9000000000000001006"},
+        {"1006", "-9000000000000000000", "-8999999999999998994"},
+        {"99999999999999999999", "1", "100000000000000000000"},
+        {"9223372036854775807", "1", "9223372036854775808"},
+        {"100000000000000000000", "-1", "99999999999999999999"},
+        {"2147483647", "2147483647", "4294967294"},
+        {"5", "-5", "0000"},
+        {"-3", "1", "-2"},
+        {"-3", "5", "0002"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(advanced_next_value(k.next, k.inc, 4, AutoIncrease::Ascii), k.expected)
+            << k.next << " + " << k.inc;
     }
 }
 

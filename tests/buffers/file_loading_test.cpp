@@ -182,6 +182,28 @@ TEST_F(BuffersForm, StartAddressBeyondTheModelsScopeIsRefused) {
     EXPECT_EQ(f().buffers.code_file.first_address, 0x100);
 }
 
+// A record that crosses 64 KiB under segment 0 wraps to address 0: on a
+// model whose code ends at FFFFh it fits, with nothing over the valid scope.
+TEST_F(BuffersForm, ARecordWrappedInItsSegmentFitsA64KModel) {
+    select_model("VRQ16M843ST");  // code 0 to FFFF
+    h.dialogs.clear();
+    const QString path =
+        file("wrap.hex", ":020000020000FC\r\n:04FFFE00AABBCCDDF1\r\n:00000001FF\r\n");
+    ASSERT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+    const FileBuffer& code = f().buffers.code_file;
+    EXPECT_EQ(code.data[0x0000], 0xCC);
+    EXPECT_EQ(code.data[0x0001], 0xDD);
+    EXPECT_EQ(code.data[0xFFFE], 0xAA);
+    EXPECT_EQ(code.data[0xFFFF], 0xBB);
+    EXPECT_EQ(code.data[0x10000], 0x00);
+    EXPECT_EQ(code.data[0x10001], 0x00);
+    EXPECT_EQ(code.low_address, 0);
+    EXPECT_EQ(code.high_address, 0xFFFF);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_EQ(c("Label7", 1).caption(), "AP File effective length:  65536");
+    EXPECT_EQ(c("txtFileCheckSum").text(), "000030EH       ");  // AA + BB + CC + DD
+}
+
 TEST_F(BuffersForm, ALoadMergesUnlessItClearsFirst) {
     const QString a = file("a.bin", QByteArray("\x11", 1));
     const QString b = file("b.bin", QByteArray("\x22", 1));

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <numeric>
 #include <ostream>
+#include <vector>
 
 #include "buffers/buffers_state.h"
 #include "buffers/image_loader.h"
@@ -150,6 +151,71 @@ TEST(HexLoader, ExtendedSegmentAddressCountsInSixteens) {
     EXPECT_EQ(buffer.data[0x10010], 0x11);
     EXPECT_EQ(buffer.data[0x10], 0x00);
 }
+
+// One record of four bytes at offset FFFEh, AA BB CC DD, under each kind of
+// address record. Under a segment address, or none, CC DD wrap to offset 0 of
+// the segment; under a linear address they go on above 64 KiB.
+struct CrossingCase {
+    const char* name;
+    const char* address_records;  // the lines before the data record
+    std::int32_t load_offset;
+    std::int64_t where[4];  // the buffer address of AA, BB, CC and DD
+    std::int64_t highest;
+};
+
+std::ostream& operator<<(std::ostream& os, const CrossingCase& c) {
+    return os << c.name;
+}
+
+class HexRecordCrossing64K : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(HexRecordCrossing64K, EachByteLandsAndCountsWhereTheFormatPutsIt) {
+    const CrossingCase& c = GetParam();
+    constexpr std::int64_t kLimit = 0x11FFF;
+    FileBuffer buffer("AP_FILE", kCodeBufferSize);
+    buffer.load_offset = c.load_offset;
+    const QByteArray text =
+        QByteArray(c.address_records) + ":04FFFE00AABBCCDDF1\r\n:00000001FF\r\n";
+    const HexLoadResult r = load_hex(text, buffer, kLimit);
+    ASSERT_EQ(r.status, HexLoadResult::Loaded);
+
+    const std::uint8_t bytes[4] = {0xAA, 0xBB, 0xCC, 0xDD};
+    std::vector<std::uint8_t> expected(kCodeBufferSize, 0);
+    for (int k = 0; k < 4; ++k) {
+        if (c.where[k] <= kLimit) expected[static_cast<std::size_t>(c.where[k])] = bytes[k];
+    }
+    for (std::size_t a = 0; a < expected.size(); ++a) {
+        ASSERT_EQ(buffer.data[a], expected[a]) << "address " << std::hex << a;
+    }
+    EXPECT_EQ(r.highest_address, c.highest);
+    EXPECT_EQ(buffer.last_address, c.highest);  // the effective length is one more
+    EXPECT_EQ(buffer.first_address, c.load_offset);
+    EXPECT_EQ(buffer.check_sum, 0xAA + 0xBB + 0xCC + 0xDD);  // stored or not
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HexRecordCrossing64K,
+    ::testing::Values(
+        CrossingCase{"no_address_record", "", 0, {0xFFFE, 0xFFFF, 0x0000, 0x0001}, 0xFFFF},
+        CrossingCase{"segment_0", ":020000020000FC\r\n", 0, {0xFFFE, 0xFFFF, 0x0000, 0x0001},
+                     0xFFFF},
+        // Segment 1000h starts at 10000h: the wrapped bytes land at its start,
+        // the first two lie beyond the buffer and only count.
+        CrossingCase{"segment_1000h", ":020000021000EC\r\n", 0,
+                     {0x1FFFE, 0x1FFFF, 0x10000, 0x10001}, 0x1FFFF},
+        // The file's offset wraps, then the whole file moves by the load offset.
+        CrossingCase{"no_address_record_at_load_offset_1000h", "", 0x1000,
+                     {0x10FFE, 0x10FFF, 0x1000, 0x1001}, 0x10FFF},
+        CrossingCase{"linear_0", ":020000040000FA\r\n", 0, {0xFFFE, 0xFFFF, 0x10000, 0x10001},
+                     0x10001},
+        CrossingCase{"linear_after_segment", ":020000021000EC\r\n:020000040000FA\r\n", 0,
+                     {0xFFFE, 0xFFFF, 0x10000, 0x10001}, 0x10001},
+        CrossingCase{"segment_after_linear", ":020000040001F9\r\n:020000020000FC\r\n", 0,
+                     {0xFFFE, 0xFFFF, 0x0000, 0x0001}, 0xFFFF},
+        // Segment FFFFh reaches past 1 MiB; nothing wraps back to the bottom.
+        CrossingCase{"segment_FFFFh", ":02000002FFFFFE\r\n", 0,
+                     {0x10FFEE, 0x10FFEF, 0xFFFF0, 0xFFFF1}, 0x10FFEF}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HexLoader, EndRecordEndsTheReading) {
     FileBuffer buffer("AP_FILE", kCodeBufferSize);

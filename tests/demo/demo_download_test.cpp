@@ -720,32 +720,46 @@ INSTANTIATE_TEST_SUITE_P(DemoDownload, CommandStops,
                              return std::string(info.param);
                          });
 
-// An Inc. of 0 would give every chip one number: refused at the tick, and
-// at the press before the command or any frame goes out.
-TEST_F(DemoTest, AnIncOfZeroIsRefusedBeforeTheCommandOrAnyFrame) {
+// An Inc. of 0, or one beyond what Next Value can hold, would give every
+// chip one number: refused at the tick, and at the press before the command
+// or any frame goes out.
+TEST_F(DemoTest, AnIncThatGoesNowhereIsRefusedBeforeTheCommandOrAnyFrame) {
     use_program(115200);
     open_code_file(test_image(1000, 51));
     c("che_Demo_DownLoad").set_value(1);
     c("txt_DEMO_UserCode").set_text("A5 5A");
     use_serial_numbers();
-    c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 3).set_text("0");
-    const QStringList refusal{
-        "Inc. of the automatic increment in the user code file must be a number other than 0: "
-        "every chip would get the same serial number."};
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_EQ(h_.dialogs.messages(), refusal);
+    const struct {
+        const char* inc;
+        const char* refusal;
+    } cases[] = {
+        {"0",
+         "Inc. of the automatic increment in the user code file must be a number other than 0: "
+         "every chip would get the same serial number."},
+        {"99999999999999999999",
+         "Inc. of the automatic increment in the user code file must lie between -2147483647 and "
+         "2147483647: Next Value can not step by more than it can hold."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.inc);
+        c("cheAuto_Increase").set_value(0);
+        c("texAuto_Increase", 3).set_text(k.inc);
+        const QStringList refusal{k.refusal};
+        h_.dialogs.clear();
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(h_.dialogs.messages(), refusal);
 
-    h_.dialogs.clear();
-    within_deadline([this] { press("com_Demo_Re_DownLoad"); });
-    EXPECT_EQ(h_.dialogs.messages(), refusal);
-    EXPECT_TRUE(
-        logged("Auto increment (code file): the serial number is not written. Operation stopped."))
-        << log().toStdString();
-    EXPECT_TRUE(program().arrivals().empty()) << "bytes went out";
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
-    expect_page_idle();
+        h_.dialogs.clear();
+        c("textMsg").set_text("");
+        within_deadline([this] { press("com_Demo_Re_DownLoad"); });
+        EXPECT_EQ(h_.dialogs.messages(), refusal);
+        EXPECT_TRUE(logged(
+            "Auto increment (code file): the serial number is not written. Operation stopped."))
+            << log().toStdString();
+        EXPECT_TRUE(program().arrivals().empty()) << "bytes went out";
+        EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
+        expect_page_idle();
+    }
 }
 
 TEST_F(DemoTest, ReProgramGivesEachChipTheNextSerialNumber) {

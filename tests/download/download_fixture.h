@@ -58,6 +58,10 @@ inline const ChipCase kSeries2{
     "Series2Reload16", "VRQ16M89SM", 2,       {0xF0, 0x02}, 0x45, 'C', false, false, false, true,
     11059200,          "9600",       "115200"};
 
+// A series-15 chip: the internal RC oscillator trimmed to the RC target box.
+inline const ChipCase kSeries15{"Series15", "VRQ48N474", 15,    {0xF2, 0x81}, 0x63,   'Q',     true,
+                                true,       true,        false, 11059200,     "4800", "115200"};
+
 // Test names and failure lines show a case by its label.
 inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
     *out << chip_case.label;

@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "download_fixture.h"
+#include "options/rc_exchange.h"
+#include "options/rc_pin_controls.h"
 #include "sim/user_program_sim.h"
 
 namespace vrq {
 namespace {
-
-const ChipCase kSeries15{"Series15", "VRQ48N474", 15,    {0xF2, 0x81}, 0x63,   'Q',     true,
-                         true,       true,        false, 11059200,     "4800", "115200"};
 
 const QString kAboveTheCeiling = "RC 振荡器频率必须小于等于 45MHz";
 const QString kTitle = "更改 RC 振荡器频率";
@@ -44,10 +43,25 @@ void PrintTo(const TargetCase& k, std::ostream* out) {
     *out << k.label;
 }
 
-class RCTargetBeforeUse : public DownloadTest, public ::testing::WithParamInterface<TargetCase> {
+// A series-15 chip and the RC target box.
+class RCTargetTest : public DownloadTest {
   protected:
     platform::Control& rc_box() { return c("com_RC_frequency", 5); }
 
+    void restart_window() {
+        h_.form.reset();
+        h_.create(true);
+        f().timers.Timer12.set_enabled(false);
+    }
+
+    // The frequency the chip's option bytes 3 and 4 select.
+    double trimmed_hz(const sim::OptionWrite& write) {
+        return chip().option_commands().oscillator(write.bytes[3], write.bytes[4]);
+    }
+};
+
+class RCTargetBeforeUse : public RCTargetTest, public ::testing::WithParamInterface<TargetCase> {
+  protected:
     void start_window() {
         use_chip(kSeries15);
         c("Option1", 1).set_value(-1);  // 12 MHz download clock
@@ -73,17 +87,6 @@ class RCTargetBeforeUse : public DownloadTest, public ::testing::WithParamInterf
         EXPECT_TRUE(rc_box().widget()->hasFocus());
         EXPECT_TRUE(rc_box().enabled());
         rc_box().set_text("50");
-    }
-
-    void restart_window() {
-        h_.form.reset();
-        h_.create(true);
-        f().timers.Timer12.set_enabled(false);
-    }
-
-    // The frequency the chip's option bytes 3 and 4 select.
-    double trimmed_hz(const sim::OptionWrite& write) {
-        return chip().option_commands().oscillator(write.bytes[3], write.bytes[4]);
     }
 
     std::unique_ptr<sim::BootEntryProgram> program_;
@@ -224,6 +227,48 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"TypedBeforeTheWatcher", Moment::TypedBeforeTheWatcher, {45.0}},
         TargetCase{"TypedBeforeTheCommandWatcher", Moment::TypedBeforeTheCommandWatcher, {45.0}}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.label; });
+
+// A target led by white space, stored or pasted, reads as Next Value does:
+// the blanks, tab or no-break blank in front count for nothing, so "\t12"
+// passes the box's check untouched and the chip is trimmed at 12 MHz.
+TEST_F(RCTargetTest, ATargetLedByWhiteSpaceIsTrimmedAtItsNumber) {
+    const struct {
+        const char* label;
+        QString text;
+        bool stored;  // restored from the settings at start-up, else pasted
+    } cases[] = {
+        {"stored tab", QStringLiteral("\t12"), true},
+        {"pasted no-break blank", QStringLiteral("\u00A012"), false},
+        {"pasted ideographic blank", QStringLiteral("\u300012 "), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        if (k.stored) {
+            h_.settings.put("Settings", "com_RC_frequency_5", k.text);
+            restart_window();
+        }
+        use_chip(kSeries15);
+        c("Option1", 1).set_value(-1);  // 12 MHz download clock
+        if (!k.stored) rc_box().set_text(k.text);
+        ASSERT_EQ(rc_box().text(), k.text);
+        open_code_file(test_image(1000, 43));
+        h_.dialogs.clear();
+        com_RC_frequency_lost_focus(f(), 5);
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
+
+        chip().power_on();
+        within_deadline([this] { press("comDownload", 0); }, 60000);
+        const std::vector<sim::OptionWrite>& writes = chip().option_commands().writes;
+        ASSERT_EQ(writes.size(), 1u) << log().toStdString();
+        EXPECT_NEAR(trimmed_hz(writes[0]), 12e6, 12e6 * 0.0026);
+        EXPECT_EQ(get_target_RC_frequency(f()), 12000000);
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
+        EXPECT_EQ(rc_box().text(), k.text) << "the text was corrected";
+        expect_idle();
+    }
+}
 
 }  // namespace
 }  // namespace vrq

@@ -456,27 +456,38 @@ TEST_F(SerialJobs, ReProgrammingEndsTheLastChipsExchangeAndStopsWithoutACountdow
 const QStringList kZeroStepRefusal{
     "Inc. of the automatic increment in the user code file must be a number other than 0: every "
     "chip would get the same serial number."};
+const QStringList kHugeStepRefusal{
+    "Inc. of the automatic increment in the user code file must lie between -2147483647 and "
+    "2147483647: Next Value can not step by more than it can hold."};
 
 // Where a job starts.
 enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
 
-struct ZeroStepCase {
+struct StepCase {
     const char* label;
     const char* inc;
     Start start;
+    const QStringList& refusal;
+    bool stored = false;  // the Inc. comes from the settings file, not the box
 };
 
-void PrintTo(const ZeroStepCase& k, std::ostream* out) {
+void PrintTo(const StepCase& k, std::ostream* out) {
     *out << k.label;
 }
 
-class ZeroSteps : public SerialJobs, public ::testing::WithParamInterface<ZeroStepCase> {};
+class StepsThatGoNowhere : public SerialJobs, public ::testing::WithParamInterface<StepCase> {};
 
-// An Inc. that reads as 0 would put one number on every chip: the tick
-// refuses it and writes nothing, and so does every way a job starts, before
-// anything goes out on the line.
-TEST_P(ZeroSteps, AreRefusedAtTheTickAndWhereverAJobStarts) {
-    const ZeroStepCase& k = GetParam();
+// An Inc. that reads as 0, or one larger than any Next Value can step by,
+// would put one number on every chip: the tick refuses it and writes
+// nothing, and so does every way a job starts, before anything goes out on
+// the line; a second press too.
+TEST_P(StepsThatGoNowhere, AreRefusedAtTheTickAndWhereverAJobStarts) {
+    const StepCase& k = GetParam();
+    if (k.stored) {
+        f().settings.put("Auto_Increase", "Increase", QString::fromLatin1(k.inc));
+        load_auto_increase_settings(f());
+        ASSERT_EQ(c("texAuto_Increase", 3).text(), QLatin1String(k.inc));
+    }
     // A running user program that sends the chip into its boot loader on its command.
     std::unique_ptr<sim::BootEntryProgram> program;
     if (k.start == Start::SelfDefinedSend) {
@@ -484,29 +495,33 @@ TEST_P(ZeroSteps, AreRefusedAtTheTickAndWhereverAJobStarts) {
         c("txtUserCode").set_text("12 34");
     }
     const QString path = open_code_file(kCodeImage);
-    tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal, k.inc);
-    EXPECT_EQ(h_.dialogs.messages(), kZeroStepRefusal);
+    tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal,
+                    k.stored ? c("texAuto_Increase", 3).text() : QString::fromLatin1(k.inc));
+    EXPECT_EQ(h_.dialogs.messages(), k.refusal);
     EXPECT_FALSE(f().buffers.code_auto_increase.valid);
     EXPECT_EQ(bytes_at(f().buffers.code_file.data, kCodeFieldLast),
               bytes_at(kCodeImage, kCodeFieldLast))
         << "a number was written";
 
+    // A chip on the line would be programmed by a start that is not refused.
+    chip().power_on();
     switch (k.start) {
         case Start::IspProgramming:
-            expect_refused([this] { press("comDownload", 0); }, kZeroStepRefusal);
+            expect_refused([this] { press("comDownload", 0); }, k.refusal);
+            expect_refused([this] { press("comDownload", 0); }, k.refusal);
             break;
         case Start::ReProgramming:
-            expect_refused([this] { press("comDownload", 1); }, kZeroStepRefusal);
+            expect_refused([this] { press("comDownload", 1); }, k.refusal);
             break;
         case Start::FileWatcher:
             c("cekReloadFileWhileFileChange").set_value(1);
             f().timers.Timer12.fire();  // the baseline
             rewrite_code_file(path, kCodeImage, 5);
             f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
-            expect_refused([this] { f().timers.Timer12.fire(); }, kZeroStepRefusal);
+            expect_refused([this] { f().timers.Timer12.fire(); }, k.refusal);
             break;
         case Start::SelfDefinedSend:
-            expect_refused([this] { press("comSendUserCode"); }, kZeroStepRefusal);
+            expect_refused([this] { press("comSendUserCode"); }, k.refusal);
             EXPECT_EQ(program->entries(), 0) << "the command went out";
             break;
     }
@@ -515,19 +530,75 @@ TEST_P(ZeroSteps, AreRefusedAtTheTickAndWhereverAJobStarts) {
     expect_idle();
 }
 
-const ZeroStepCase kZeroStepCases[] = {
-    {"EmptyAtIspProgramming", "", Start::IspProgramming},
-    {"ZeroAtIspProgramming", "0", Start::IspProgramming},
-    {"EmptyAtReProgramming", "", Start::ReProgramming},
-    {"ZeroAtReProgramming", "0", Start::ReProgramming},
-    {"EmptyAtTheFileWatcher", "", Start::FileWatcher},
-    {"ZeroAtTheSelfDefinedSend", "0", Start::SelfDefinedSend},
+const StepCase kStepCases[] = {
+    {"EmptyAtIspProgramming", "", Start::IspProgramming, kZeroStepRefusal},
+    {"ZeroAtIspProgramming", "0", Start::IspProgramming, kZeroStepRefusal},
+    {"EmptyAtReProgramming", "", Start::ReProgramming, kZeroStepRefusal},
+    {"ZeroAtReProgramming", "0", Start::ReProgramming, kZeroStepRefusal},
+    {"EmptyAtTheFileWatcher", "", Start::FileWatcher, kZeroStepRefusal},
+    {"ZeroAtTheSelfDefinedSend", "0", Start::SelfDefinedSend, kZeroStepRefusal},
+    {"HugeAtIspProgramming", "99999999999999999999", Start::IspProgramming, kHugeStepRefusal},
+    {"StoredHugeAtIspProgramming", "99999999999999999999", Start::IspProgramming, kHugeStepRefusal,
+     true},
+    {"NegativeHugeAtReProgramming", "-9000000000000000000", Start::ReProgramming, kHugeStepRefusal},
+    {"JustTooBigAtTheFileWatcher", "2147483648", Start::FileWatcher, kHugeStepRefusal},
+    {"JustTooSmallAtTheSelfDefinedSend", "-2147483648", Start::SelfDefinedSend, kHugeStepRefusal},
 };
 
-INSTANTIATE_TEST_SUITE_P(SerialNumbers, ZeroSteps, ::testing::ValuesIn(kZeroStepCases),
-                         [](const ::testing::TestParamInfo<ZeroStepCase>& info) {
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, StepsThatGoNowhere, ::testing::ValuesIn(kStepCases),
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// A field of no bytes, or fewer, would leave its chips without a number
+// while it shows one: the tick refuses it as a number that does not fit,
+// and so does the press, before any chip is programmed.
+TEST_F(SerialJobs, AFieldOfNoBytesIsRefusedAtTheTickAndThePress) {
+    const QStringList too_small{"The number of bytes is too small."};
+    open_code_file(kCodeImage);
+    for (const int bytes : {0, -1}) {
+        SCOPED_TRACE(bytes);
+        c("cheAuto_Increase").set_value(0);
+        h_.dialogs.clear();
+        tick_code_field("0FFF", bytes, "0", AutoIncrease::Decimal);
+        EXPECT_EQ(h_.dialogs.messages(), too_small);
+        EXPECT_FALSE(f().buffers.code_auto_increase.valid);
+        chip().power_on();  // programmed by a press that is not refused
+        expect_refused([this] { press("comDownload", 0); }, too_small);
+        EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
+        expect_idle();
+    }
+}
+
+// A Bytes text beyond 16 bits is refused, not taken as the size the field
+// had before: the chips would get a field the box does not show.
+TEST_F(SerialJobs, AByteCountBeyondSixteenBitsIsRefusedNotTheOldSizeKept) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid);
+    const struct {
+        const char* bytes;
+        const char* message;
+    } rows[] = {
+        {"99999",
+         "The address of auto increament in the code buffer is too small or the number of bytes "
+         "is too big."},
+        {"-99999", "The number of bytes is too small."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        c("cheAuto_Increase").set_value(0);
+        h_.dialogs.clear();
+        c("texAuto_Increase", 1).set_text(row.bytes);
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{row.message});
+        EXPECT_FALSE(f().buffers.code_auto_increase.valid);
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, QStringList{row.message});
+        EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
+        expect_idle();
+    }
+}
 
 // Each chip of Re-Programming takes the fields as they stand then: a field
 // whose box changed between two chips (here its Inc. to 0) is checked and

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "chipdb/loaded_table.h"
@@ -195,6 +196,62 @@ TEST(BoardAutoIncrement, AFieldOutsideTheImageIsRefused) {
                   BoardFieldOutcome::OutsideImage);
         EXPECT_EQ(std::count(source.data.begin(), source.data.end(), 0xFF), 0);
     }
+}
+
+// What the board itself cannot count through: an Inc. beyond its one byte,
+// and a last chip's number beyond the field, named.
+TEST(BoardAutoIncrement, TheBoardRefusesAStepOrARangeItCannotNumber) {
+    const QString inc_byte =
+        "The off-line board keeps Inc. of the automatic increment in the user code file in one "
+        "byte: it must be a number from 1 to 255.";
+    const auto last_number = [](int count, const char* number, const char* file) {
+        return QStringLiteral(
+                   "The last of the %1 chips of the off-line board would get the serial number "
+                   "%2, which the automatic increment in the %3 can not hold.\r\nPlease decrease "
+                   "Next Value or the increment value, or decrease the limitation of the number "
+                   "of MCU.")
+            .arg(count)
+            .arg(QLatin1String(number), QLatin1String(file));
+    };
+    const struct {
+        const char* label;
+        bool data;
+        int format;
+        const char* bytes;
+        const char* next;
+        const char* inc;
+        int count;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"Inc. 255", false, 1, "4", "1000", "255", 10, std::nullopt},
+        {"Inc. 256", false, 1, "4", "1000", "256", 10, inc_byte},
+        {"Inc. -1", false, 1, "4", "1000", "-1", 10, inc_byte},
+        {"Inc. 0", false, 1, "4", "1000", "0", 10, inc_byte},
+        {"Inc. of the data field", true, 1, "4", "1000", "300", 10,
+         QString(inc_byte).replace("user code file", "EEPROM data file")},
+        {"Decimal 90 to 99", false, 1, "1", "90", "1", 10, std::nullopt},
+        {"Decimal 95 to 104", false, 1, "1", "95", "1", 10,
+         last_number(10, "104", "user code file")},
+        {"ASCII 2 by 3 to 99", false, 2, "2", "0", "3", 34, std::nullopt},
+        {"ASCII 2 by 3 to 102", false, 2, "2", "0", "3", 35,
+         last_number(35, "102", "user code file")},
+        {"HEX 250 to 255", false, 0, "1", "250", "1", 6, std::nullopt},
+        {"HEX 250 to 256", true, 0, "1", "250", "1", 7, last_number(7, "256", "EEPROM data file")},
+        {"one chip", false, 1, "1", "99", "255", 1, std::nullopt},
+        {"past 2147483648", false, 0, "4", "2147483638", "1", 11, board_field_too_big_text(false)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        BoardFieldSettings f = field(k.data, k.data ? "01FF" : "0FFF", k.bytes, k.next);
+        f.format = k.format;
+        f.increment_text = k.inc;
+        f.increment = QString(k.inc).toInt();
+        EXPECT_EQ(board_field_refusal(f, 0x400, k.count), k.refusal);
+        f.enabled = false;
+        EXPECT_EQ(board_field_refusal(f, 0x400, k.count), std::nullopt) << "unticked";
+    }
+    EXPECT_EQ(board_field_refusal(field(false, "0002", "8"), 0, 1),
+              board_field_outside_text(false));
 }
 
 TEST(BoardAutoIncrement, AnUntickedFieldOnlyDescribesItself) {

@@ -453,8 +453,87 @@ TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].endsWith("or decrease the limitation of the number of MCU."));
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
-    EXPECT_TRUE(board().frames_with(0x84).empty());
+    EXPECT_TRUE(board().frames().empty()) << "the board was called";
     EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
+// A ticked serial-number field that ISP Programming refuses, or that the
+// board cannot count through, stops the job with the refusal's message
+// before anything goes to the board; a field that fits its last chip's
+// number is loaded with its descriptor.
+TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCalled) {
+    load_code(test_image(0x1400, 9));
+    const QString too_small = "The number of bytes is too small.";
+    const struct {
+        const char* label;
+        const char* address;
+        const char* bytes;
+        const char* next;
+        const char* inc;
+        QString message;
+    } cases[] = {
+        {"a full field, as after a run that stopped at 99", "0FFF", "1", "100", "1", too_small},
+        {"Inc. 0", "0FFF", "1", "5", "0",
+         "Inc. of the automatic increment in the user code file must be a number other than 0: "
+         "every chip would get the same serial number."},
+        {"Inc. 256", "0FFF", "1", "5", "256",
+         "The off-line board keeps Inc. of the automatic increment in the user code file in one "
+         "byte: it must be a number from 1 to 255."},
+        {"a negative Inc.", "0FFF", "1", "50", "-1",
+         "The off-line board keeps Inc. of the automatic increment in the user code file in one "
+         "byte: it must be a number from 1 to 255."},
+        {"95 to 104 in a field that holds 99", "0FFF", "1", "95", "1",
+         "The last of the 10 chips of the off-line board would get the serial number 104, which "
+         "the automatic increment in the user code file can not hold.\r\nPlease decrease Next "
+         "Value or the increment value, or decrease the limitation of the number of MCU."},
+        {"an Inc. no Next Value can step by", "0FFF", "1", "5", "99999999999999999999",
+         "Inc. of the automatic increment in the user code file must lie between -2147483647 and "
+         "2147483647: Next Value can not step by more than it can hold."},
+        {"no bytes", "0FFF", "0", "0", "1", too_small},
+        {"a position beyond the code", "F400", "1", "5", "1",
+         "The address of auto increament in the buffer is too big."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        c("cheAuto_Increase").set_value(0);
+        c("texAuto_Increase", 0).set_text(k.address);
+        c("texAuto_Increase", 1).set_text(k.bytes);
+        c("texAuto_Increase", 2).set_text(k.next);
+        c("texAuto_Increase", 3).set_text(k.inc);
+        c("optAuto_Increase", 1).set_value(-1);  // Decimal
+        c("cheAuto_Increase").set_value(1);
+        c("txt_download_max").set_text("10");
+        h_.dialogs.clear();
+        platform::reset_beep_count();
+        press("comTJXZ");
+        EXPECT_EQ(messages(), QStringList{k.message});
+        EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+        EXPECT_EQ(platform::beep_count(), 1);
+        EXPECT_TRUE(board().frames().empty()) << "the board was called";
+        expect_idle();
+    }
+
+    // 90 to 99: the last chip's number fits.
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 1).set_text("1");
+    c("texAuto_Increase", 2).set_text("90");
+    c("texAuto_Increase", 3).set_text("1");
+    c("texAuto_Increase", 0).set_text("0FFF");
+    c("cheAuto_Increase").set_value(1);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+    h_.dialogs.clear();
+    press("comTJXZ");
+    ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。") << c("textMsg").text().toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    const sim::Bytes& m = board().memory(1);
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xEC80, m.begin() + 0xEC8B),
+              (sim::Bytes{0x01, 0x00, 0x0F, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01}));
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xEC90, m.begin() + 0xEC94),
+              (sim::Bytes{0x00, 0x00, 0x00, 0x5A}));
+    EXPECT_EQ(m[0x4000 + 0x0FFF], 0xFF);
+    EXPECT_EQ(m[0xED40], 0xFF);
+    expect_board_checks_pass(board());
     expect_idle();
 }
 

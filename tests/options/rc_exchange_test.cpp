@@ -350,5 +350,17 @@ TEST_F(RCTrimming, ASurveyAnsweredWithAnotherCodeEndsTheTrimmingQuietly) {
     EXPECT_EQ(platform::beep_count(), 0);
 }
 
+// Once the window is closing the box's check does not run (no message may
+// open), so its text is no target: none is taken, and the chip's turn ends.
+TEST_F(RCTrimming, ATargetThatCannotBeCheckedIsNotTaken) {
+    f().c("com_RC_frequency", 5).set_text("50");
+    f().shell.window_closing = true;
+    EXPECT_FALSE(take_target_RC_frequency(f()));
+    f().shell.window_closing = false;
+    EXPECT_EQ(get_target_RC_frequency(f()), kTarget) << "the last checked target stays";
+    EXPECT_EQ(f().c("com_RC_frequency", 5).text(), "50");
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty());
+}
+
 }  // namespace
 }  // namespace vrq

@@ -45,6 +45,10 @@ TEST(RcTrimNumbers, TargetFrequencyFromTheBoxText) {
     EXPECT_EQ(get_target_RC_frequency("11.0592"), 11059200);
     EXPECT_EQ(get_target_RC_frequency("4.5000"), 4500000);
     EXPECT_EQ(get_target_RC_frequency(" 45"), 45000000);
+    // White space around the number, as Next Value is read.
+    EXPECT_EQ(get_target_RC_frequency("\t12"), 12000000);
+    EXPECT_EQ(get_target_RC_frequency(QStringLiteral("\u00A012")), 12000000);
+    EXPECT_EQ(get_target_RC_frequency(QStringLiteral("\u3000 12\t")), 12000000);
     EXPECT_EQ(get_target_RC_frequency("12,5"), 12000000);
     EXPECT_EQ(get_target_RC_frequency("7.5005"), 7500500);
     EXPECT_EQ(get_target_RC_frequency(""), 0);

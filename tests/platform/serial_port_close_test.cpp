@@ -123,4 +123,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseEnd{"CloseInsideTheWait", true, 2000, true}),  // 8 s on the line
     [](const ::testing::TestParamInfo<CloseEnd>& info) { return info.param.name; });
 
+// The program quits inside a close's wait: the wait ends at once with the
+// queue dropped, and whatever is still on the stack opens the port no more.
+TEST_F(SerialPortClose, AShutDownEndsAWaitingCloseAndNoOpenFollows) {
+    open("2400,n,8,1");
+    ASSERT_TRUE(port_.write(QByteArray(2000, '\x55')));  // 8 s on the line
+    bool inside = false;
+    QTimer::singleShot(200, [&] {
+        inside = port_.closing();
+        port_.shut_down();
+    });
+    const qint64 took = elapsed_ms([&] { port_.close(); });
+    ASSERT_TRUE(inside);
+    EXPECT_LT(took, 1500) << "the close's own limit is 3000 ms";
+    EXPECT_TRUE(output_flushed());
+    EXPECT_FALSE(port_.open());
+    EXPECT_FALSE(port_.is_open());
+    EXPECT_FALSE(port_.write(QByteArray(1, '\x7F')));
+}
+
 }  // namespace

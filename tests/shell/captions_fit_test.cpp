@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -217,6 +218,21 @@ bool out_of_sight(const Control& c, const QWidget& window) {
     return false;
 }
 
+// The longest row of adjacent pixels that are clearly darker in `inked`
+// than in `plain`: a stroke that one picture draws and the other does not.
+int longest_darker_run(const QImage& inked, const QImage& plain) {
+    int longest = 0;
+    for (int y = 0; y < std::min(inked.height(), plain.height()); ++y) {
+        int run = 0;
+        for (int x = 0; x < std::min(inked.width(), plain.width()); ++x) {
+            const bool darker = qGray(inked.pixel(x, y)) + 60 < qGray(plain.pixel(x, y));
+            run = darker ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
 QStringList cut_texts(vrq::Form& f) {
     QStringList cut;
     for (const auto& control : f.controls.all()) {
@@ -305,6 +321,40 @@ TEST_F(CaptionsFit, OnTheBufferPagesShrunkAndWithTheComToolsOtherCaptions) {
     f().c("comAutoSend").set_caption(texts.stop_repeat);
     f().c("comSpreadAutoSend").set_caption(texts.stop_round);
     walk_pages("TabStrip2");
+}
+
+// A buffer page's caption shows the path of the loaded file, underscores
+// included ("hexwrap_trial" must not read "hexwrap trial"): the caption
+// ending in "_" draws a horizontal stroke that the same caption ending in a
+// blank does not, on the page as the window shows it, with the hex view and
+// its header in place below the caption. The "_" ends the caption, because
+// it is wider than the blank: a letter after it would move and make the two
+// pictures differ even with no underscore drawn.
+TEST_F(CaptionsFit, PathCaptionsShowTheirUnderscores) {
+    choose_model_with_every_tab();
+    const struct {
+        const char* tab;
+        const char* page;
+        const char* caption;
+    } cases[] = {
+        {"tab_file", "Frame7", "Program File: /home/user/hexwrap"},
+        {"EEPROM_File", "frmDataFlash", "Data File: /home/user/hexwrap"},
+        {"tab_file", "Frame7", "Project: line.VRQ (Program File: /home/user/hexwrap"},
+    };
+    platform::Control& tabs = f().c("TabStrip2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        tabs.tab_bar()->setCurrentIndex(tabs.tab_index(c.tab));
+        platform::Control& page = f().c(c.page);
+        ASSERT_TRUE(page.widget()->isVisible());
+        const QString caption = QString::fromLatin1(c.caption);
+        ASSERT_TRUE(page.set_caption(caption + '_'));
+        const QImage underscore = page.widget()->grab().toImage();
+        ASSERT_TRUE(page.set_caption(caption + ' '));
+        const QImage blank = page.widget()->grab().toImage();
+        const int stroke = page.widget()->fontMetrics().horizontalAdvance(QLatin1Char('_')) - 1;
+        EXPECT_GE(longest_darker_run(underscore, blank), stroke);
+    }
 }
 
 }  // namespace

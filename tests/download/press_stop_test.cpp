@@ -1,0 +1,167 @@
+// A Stop, or a close of the window, that comes while a press of the
+// Download page (or the Self-Defined page's Send) waits before its first
+// frame ends the press there: nothing reaches the simulated chip afterwards,
+// a Stop says so in the log, and a closed window goes at once, silently.
+#include <QFile>
+
+#include "download_fixture.h"
+#include "support/press_endings.h"
+
+namespace vrq {
+namespace {
+
+using testsupport::Ending;
+
+enum class Button { IspProgramming, ReProgramming, TestOption, Send };
+
+enum class Wait {
+    TerminalsClose,  // the port taken from the COM Tool lets its 2000 queued bytes go
+    ReloadsBox,      // the reload before the job asks about a bad checksum
+    RCBox,           // the RC target box's own message (50 MHz typed)
+    Countdown,       // Re-Programming, between the first chip and the next
+    NextChipsRCBox,  // Re-Programming: 50 MHz typed in the countdown, checked at the next chip
+};
+
+struct PressWait {
+    const char* label;
+    Button button;
+    Wait wait;
+};
+
+void PrintTo(const PressWait& row, std::ostream* out) {
+    *out << row.label;
+}
+
+const PressWait kPressWaits[] = {
+    {"IspProgrammingInTheTerminalsClose", Button::IspProgramming, Wait::TerminalsClose},
+    {"IspProgrammingInTheReloadsBox", Button::IspProgramming, Wait::ReloadsBox},
+    {"IspProgrammingInTheRCBox", Button::IspProgramming, Wait::RCBox},
+    {"ReProgrammingInTheTerminalsClose", Button::ReProgramming, Wait::TerminalsClose},
+    {"ReProgrammingInTheCountdown", Button::ReProgramming, Wait::Countdown},
+    {"ReProgrammingInTheNextChipsRCBox", Button::ReProgramming, Wait::NextChipsRCBox},
+    {"TestOptionInTheTerminalsClose", Button::TestOption, Wait::TerminalsClose},
+    {"SendInTheTerminalsClose", Button::Send, Wait::TerminalsClose},
+    {"SendInTheRCBox", Button::Send, Wait::RCBox},
+};
+
+class PressEndedInAWait : public DownloadTest,
+                          public ::testing::WithParamInterface<std::tuple<PressWait, Ending>> {
+  protected:
+    static constexpr int kTerminalComm = 3;
+
+    void press_button(Button button) {
+        switch (button) {
+            case Button::IspProgramming:
+                return press("comDownload", 0);
+            case Button::ReProgramming:
+                return press("comDownload", 1);
+            case Button::TestOption:
+                return press("comReadChipLock");
+            case Button::Send:
+                return press("comSendUserCode");
+        }
+    }
+
+    // The next load of `path` meets a record whose checksum is wrong.
+    void spoil_a_checksum(const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const int end = text.indexOf("\r\n");
+        ASSERT_GT(end, 2);
+        text[end - 1] = text[end - 1] == '0' ? '1' : '0';
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+};
+
+TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
+    const auto& [row, ending] = GetParam();
+    use_chip(kSeries15);
+    c("combCommPort").set_list_index(kComm - 1);
+    c("com_RC_frequency", 5).set_text(row.wait == Wait::RCBox ? "50" : "11.0592");
+    set_combo(c("comDalay_ReDownLoad"), "3");
+    const QString path = open_code_file(test_image(1000, 61));
+    f().window.show();
+    h_.dialogs.clear();
+    h_.dialogs.hold_messages_open(300);  // a box runs the window while it is open
+    platform::reset_beep_count();
+
+    std::unique_ptr<testsupport::QueuedTerminal> terminal;
+    if (row.wait == Wait::TerminalsClose) {
+        terminal = std::make_unique<testsupport::QueuedTerminal>(f(), h_.settings, kTerminalComm);
+        ASSERT_TRUE(terminal->ready());
+    }
+    if (row.wait == Wait::ReloadsBox) {
+        c("cekReloadFile").set_value(1);
+        spoil_a_checksum(path);
+        h_.dialogs.answer(platform::Answer::Ok);
+        h_.dialogs.answer(platform::Answer::Yes);  // load it all the same
+    }
+
+    testsupport::PressEnd end(f(), ending, "comStop_Download");
+    bool in_the_wait = false;
+    int bytes_at_end = -1;
+    const auto end_now = [&] {
+        bytes_at_end = static_cast<int>(chip().received_bytes().size());
+        end();
+    };
+    switch (row.wait) {
+        case Wait::TerminalsClose:
+            testsupport::when(
+                &f().window, [this] { return f().port.closing(); },
+                [&] {
+                    in_the_wait = f().port.closing();
+                    end_now();
+                });
+            break;
+        case Wait::ReloadsBox:
+        case Wait::RCBox:
+        case Wait::NextChipsRCBox:
+            testsupport::when(
+                &f().window, [this] { return !h_.dialogs.messages().isEmpty(); },
+                [&] {
+                    in_the_wait = !h_.dialogs.messages().isEmpty();
+                    end_now();
+                },
+                30000);
+            break;
+        case Wait::Countdown:
+            testsupport::when(
+                &f().window, [this] { return log().contains("re-connection will continue"); },
+                [&] {
+                    in_the_wait = log().contains("re-connection will continue");
+                    end_now();
+                },
+                30000);
+            break;
+    }
+    if (row.wait == Wait::NextChipsRCBox) {
+        testsupport::when(
+            &f().window, [this] { return log().contains("re-connection will continue"); },
+            [this] { c("com_RC_frequency", 5).set_text("50"); }, 30000);
+    }
+    const bool first_chip_done = row.wait == Wait::Countdown || row.wait == Wait::NextChipsRCBox;
+
+    within_deadline([&] { press_button(row.button); });
+
+    ASSERT_TRUE(in_the_wait) << log().toStdString();
+    EXPECT_TRUE(end.ended_as_asked());
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(static_cast<int>(chip().received_bytes().size()), bytes_at_end)
+        << "a frame went out after the " << testsupport::ending_name(ending);
+    EXPECT_EQ(loader().exits(), first_chip_done ? 1 : 0);
+    if (!first_chip_done) {
+        EXPECT_EQ(bytes_at_end, 0);
+    }
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PressEndedInAWait,
+                         ::testing::Combine(::testing::ValuesIn(kPressWaits),
+                                            ::testing::Values(Ending::Stop, Ending::Close)),
+                         testsupport::press_case_name<PressWait>);
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,121 @@
+// A message box or a file dialog of the program stays open, in an event
+// loop of its own as a real one does, while a new build of the watched code
+// file is written. The watcher, ticking by itself inside that loop, does
+// nothing until the box is answered; then it programs the build once, into
+// the simulated series-15 chip, with the RC target as the box left it.
+#include <QApplication>
+#include <QWidget>
+
+#include "download_fixture.h"
+#include "sim/user_program_sim.h"
+#include "support/qt_printers.h"
+
+namespace vrq {
+namespace {
+
+const QString kAboveTheCeiling = "RC 振荡器频率必须小于等于 45MHz";
+// Longer than the two watcher ticks that take a build, and a deferred save.
+constexpr int kBoxOpenMs = 3000;
+
+enum class Box { RCMessage, OpenFileDialog };
+
+struct BoxWhileABuild {
+    const char* label;
+    Box box;
+    bool command_box;  // the Self-Defined page's watcher box instead of the Download page's
+    double chip_mhz;   // the target the chip is trimmed to
+};
+
+void PrintTo(const BoxWhileABuild& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class WatcherWithABoxOpen : public DownloadTest,
+                            public ::testing::WithParamInterface<BoxWhileABuild> {
+  protected:
+    platform::Control& rc_box() { return c("com_RC_frequency", 5); }
+
+    static void activate(QWidget* window) {
+        window->activateWindow();
+        ASSERT_TRUE(testsupport::pump_until(
+            [window] { return QApplication::activeWindow() == window; }, testsupport::kPeerWaitMs));
+    }
+};
+
+TEST_P(WatcherWithABoxOpen, ItTakesTheBuildOnceTheBoxIsAnswered) {
+    const BoxWhileABuild& row = GetParam();
+    use_chip(kSeries15);
+    c("Option1", 1).set_value(-1);  // 12 MHz download clock
+    std::unique_ptr<sim::BootEntryProgram> program;
+    if (row.command_box) {
+        program =
+            std::make_unique<sim::BootEntryProgram>(chip(), sim::Bytes{0x12, 0x34, 0xAB}, 19200);
+        c("txtUserCode").set_text("12 34 AB");
+        set_combo(c("cobUserCodeBaud"), "19200");
+    }
+    rc_box().set_text("11.0592");
+    const QString path = open_code_file(test_image(1000, 71));
+    f().window.show();
+    activate(&f().window);
+    c(row.command_box ? "cekReloadFileWhileFileChange1" : "cekReloadFileWhileFileChange")
+        .set_value(1);
+    f().timers.Timer12.fire();  // the baseline
+    f().timers.Timer12.set_enabled(true);
+    h_.dialogs.clear();
+    h_.dialogs.hold_messages_open(kBoxOpenMs);
+    h_.dialogs.hold_file_dialogs_open(kBoxOpenMs);
+
+    // Inside the box: the build is written, and what it found just before
+    // the box goes is noted.
+    int bytes_in_the_box = -1;
+    int boxes_in_the_box = -1;
+    testsupport::when(
+        &f().window, [this] { return !h_.dialogs.shown().empty(); },
+        [&] {
+            rewrite_code_file(path, test_image(1000, 72), 5);
+            after(kBoxOpenMs - 300, [&] {
+                bytes_in_the_box = static_cast<int>(chip().received_bytes().size());
+                boxes_in_the_box = static_cast<int>(h_.dialogs.shown().size());
+            });
+        });
+    if (row.box == Box::RCMessage) {
+        rc_box().set_focus();
+        rc_box().set_text("50");
+        c("txtAP_FileStart").set_focus();  // Tab: the box's check and its message
+    } else {
+        press("comLoadFile");  // the dialog is cancelled once it has been open a while
+    }
+
+    EXPECT_EQ(bytes_in_the_box, 0) << "the chip heard the program while the box was open";
+    EXPECT_EQ(boxes_in_the_box, 1);
+    ASSERT_TRUE(testsupport::pump_until([this] { return loader().exits() == 1; }, 20000))
+        << log().toStdString();
+    // Two more ticks: a second job would have started by now.
+    testsupport::pump_until([] { return false; }, 2500);
+    EXPECT_EQ(loader().exits(), 1);
+    ASSERT_EQ(chip().option_commands().writes.size(), 1u);
+    const sim::OptionWrite& write = chip().option_commands().writes[0];
+    const double hz = chip().option_commands().oscillator(write.bytes[3], write.bytes[4]);
+    EXPECT_NEAR(hz, row.chip_mhz * 1e6, row.chip_mhz * 1e6 * 0.0026);
+    EXPECT_TRUE(flash_holds(test_image(1000, 72)));
+    EXPECT_EQ(h_.dialogs.shown().size(), 1u) << h_.dialogs.messages().join("|").toStdString();
+    if (row.box == Box::RCMessage) {
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{kAboveTheCeiling});
+        EXPECT_EQ(rc_box().text(), "45.0000");
+    }
+    if (program) {
+        EXPECT_EQ(program->entries(), 1);
+    }
+    f().timers.Timer12.set_enabled(false);
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, WatcherWithABoxOpen,
+    ::testing::Values(BoxWhileABuild{"RCMessage", Box::RCMessage, false, 45.0},
+                      BoxWhileABuild{"RCMessageCommandBox", Box::RCMessage, true, 45.0},
+                      BoxWhileABuild{"OpenFileDialog", Box::OpenFileDialog, false, 11.0592}),
+    [](const ::testing::TestParamInfo<BoxWhileABuild>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace vrq

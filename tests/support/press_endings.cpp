@@ -1,0 +1,90 @@
+#include "support/press_endings.h"
+
+#include <QAbstractButton>
+
+#include "platform/control.h"
+#include "platform/system.h"
+#include "shell/form.h"
+#include "support/event_pump.h"
+#include "support/user_input.h"
+
+namespace testsupport {
+
+namespace {
+
+// Far below the close's own limit (3 s) and a press's job, far above the
+// few milliseconds a press needs to return once it is ended.
+constexpr int kPromptlyMs = 1500;
+
+void choose(vrq::Form& form, const char* combo, const QString& item) {
+    platform::Control& box = form.c(combo);
+    for (int i = 0; i < box.list_count(); ++i) {
+        if (box.list_item(i) == item) box.set_list_index(i);
+    }
+}
+
+}  // namespace
+
+QueuedTerminal::QueuedTerminal(vrq::Form& form, platform::SettingsStore& settings, int comm)
+    : form_(form) {
+    device_.install(settings, comm);
+    form.c("com_Debug_COM").set_list_index(comm - 1);
+    choose(form, "com_Debug_Baud", "2400");
+    form.c("comOpenCOM", 0).fire(platform::Event::Click);
+    form.c("optHexSend", 0).set_value(-1);  // text
+    form.c("texSend").set_text(QString(2000, 'U'));
+    form.c("comDebugSend").fire(platform::Event::Click);
+}
+
+::testing::AssertionResult QueuedTerminal::ready() const {
+    if (!device_.ok()) return ::testing::AssertionFailure() << "no pty";
+    if (form_.c("comOpenCOM", 0).caption() != "Close COM")
+        return ::testing::AssertionFailure() << "the COM Tool holds no port";
+    if (form_.c("labSendCount").caption() != "Send counter:2000")
+        return ::testing::AssertionFailure() << form_.c("labSendCount").caption().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+PressEnd::PressEnd(vrq::Form& form, Ending ending, QString stop_button)
+    : form_(form), ending_(ending), stop_button_(std::move(stop_button)) {}
+
+void PressEnd::operator()() {
+    came_ = true;
+    log_at_end_ = form_.c("textMsg").text();
+    beeps_at_end_ = platform::beep_count();
+    since_end_.start();
+    if (ending_ == Ending::Stop) {
+        click_as_user(form_.c(stop_button_).widget());
+        return;
+    }
+    form_.on_unloaded = [this] { unloaded_ = true; };
+    form_.window.close();
+}
+
+::testing::AssertionResult PressEnd::ended_as_asked() {
+    if (!came_) return ::testing::AssertionFailure() << "the press was never ended";
+    const qint64 took = since_end_.elapsed();
+    if (took > kPromptlyMs)
+        return ::testing::AssertionFailure() << "the press returned " << took << " ms after";
+    const QString log = form_.c("textMsg").text();
+    const int beeps = platform::beep_count() - beeps_at_end_;
+    if (ending_ == Ending::Stop) {
+        if (!log.endsWith("\r\nOperation stopped. ") && log != "Operation stopped. ")
+            return ::testing::AssertionFailure() << "log: " << log.toStdString();
+        if (beeps != 1) return ::testing::AssertionFailure() << beeps << " beeps";
+        return ::testing::AssertionSuccess();
+    }
+    if (log != log_at_end_) return ::testing::AssertionFailure() << "log: " << log.toStdString();
+    if (beeps != 0) return ::testing::AssertionFailure() << beeps << " beeps";
+    if (!form_.shell.window_closing || form_.window.isVisible())
+        return ::testing::AssertionFailure() << "the window did not close";
+    if (!pump_until([this] { return unloaded_; }, kPeerWaitMs))
+        return ::testing::AssertionFailure() << "the window never unloaded";
+    return ::testing::AssertionSuccess();
+}
+
+void let_frames_arrive() {
+    pump_until([] { return false; }, 200);
+}
+
+}  // namespace testsupport

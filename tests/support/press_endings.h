@@ -1,0 +1,88 @@
+#pragma once
+// What the press tests need to end a press inside one of its waits before
+// its first frame: a port close that waits, and the two ways the user ends
+// a press (its page's Stop, or closing the window).
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "sim/serial_device_sim.h"
+
+namespace platform {
+class SettingsStore;
+}
+namespace vrq {
+class Form;
+}
+
+namespace testsupport {
+
+// The COM Tool holding a port of its own (a plain device on COM `comm`),
+// with 2000 bytes sent at 2400 baud, over 8 s on the line: the press that
+// takes the port from it waits in the close for the close's limit.
+class QueuedTerminal {
+  public:
+    QueuedTerminal(vrq::Form& form, platform::SettingsStore& settings, int comm);
+    // The terminal holds the port and the bytes are on their way.
+    ::testing::AssertionResult ready() const;
+    const sim::SerialDeviceSim& device() const { return device_; }
+
+  private:
+    vrq::Form& form_;
+    sim::SerialDeviceSim device_;
+};
+
+enum class Ending { Stop, Close };
+
+inline const char* ending_name(Ending ending) {
+    return ending == Ending::Stop ? "Stop" : "Close";
+}
+
+inline void PrintTo(Ending ending, std::ostream* out) {
+    *out << ending_name(ending);
+}
+
+// The name of a case of a table of presses and waits (rows with a label),
+// each ended both ways: "ProgramInTheTerminalsClose_Stop".
+template <class Row>
+std::string press_case_name(const ::testing::TestParamInfo<std::tuple<Row, Ending>>& info) {
+    return std::string(std::get<0>(info.param).label) + "_" + ending_name(std::get<1>(info.param));
+}
+
+// Ends a press as the user does, at the moment the test chooses (inside one
+// of the press's waits): a click on `stop_button` (through a port close's
+// gate, as a real click goes), or the window closed. Then tells whether the
+// press ended as it should: after a Stop, "Operation stopped. " as the log's
+// last line and its one beep; after a close, nothing more in the log, no
+// beep, the press back at once and the window unloaded.
+class PressEnd {
+  public:
+    PressEnd(vrq::Form& form, Ending ending, QString stop_button);
+    void operator()();
+    bool came() const { return came_; }
+    // Right after the press has returned.
+    ::testing::AssertionResult ended_as_asked();
+
+  private:
+    vrq::Form& form_;
+    Ending ending_;
+    QString stop_button_;
+    bool came_ = false;
+    bool unloaded_ = false;
+    QString log_at_end_;
+    int beeps_at_end_ = 0;
+    QElapsedTimer since_end_;
+};
+
+// Gives whatever a press still wrote time to arrive at its peer: a frame
+// written before the press returned is on the pty by then. (A short wait
+// that asserts that nothing comes.)
+void let_frames_arrive();
+
+}  // namespace testsupport

@@ -1,0 +1,137 @@
+// The COM Tool's timers while a box of the program is open (a help text,
+// held open in a loop of its own as a real one is): a running repeat and
+// round send go on where they need no box of their own, and whatever would
+// open one (a refused hex text, a port to open, a full receive box) waits
+// until the box is answered, then opens its own once, not inside the first.
+#include <optional>
+
+#include "support/qt_printers.h"
+#include "terminal/com_tool_port.h"
+#include "terminal_fixture.h"
+
+namespace vrq {
+namespace {
+
+const QString kHexFormat =
+    "Please input HEX format data: 0-9, A-F, a-f, a space between each two charaters.";
+const QString kFull = "The display text is too long, please click the Clear Receive button.";
+constexpr int kBoxOpenMs = 600;
+
+enum class Send {
+    TextOnTheOpenPort,  // goes on in the box
+    RefusedHexText,     // its message waits for the box
+    TextOnAClosedPort,  // the green lamp closed the port; the open waits for the box
+};
+
+struct SendInABox {
+    const char* label;
+    Send send;
+};
+
+void PrintTo(const SendInABox& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class TerminalSendsInABox : public TerminalTest,
+                            public ::testing::WithParamInterface<SendInABox> {};
+
+TEST_P(TerminalSendsInABox, NothingOpensABoxInsideIt) {
+    const Send send = GetParam().send;
+    const bool hex = send == Send::RefusedHexText;
+    const QString text = hex ? "12 3G" : "ping";
+    open_terminal();
+    c("optHexSend", hex ? 1 : 0).set_value(-1);
+    c("texSend").set_text(text);
+    c("texSendCycle").set_text("50");
+    c("texSpreadSend", 0).set_text(text);
+    c("cheSpreadHex", 0).set_value(hex ? 1 : 0);
+    c("texSpreadSendCycle").set_text("70");
+    // The green lamp closes the port; the sends stay on.
+    if (send == Send::TextOnAClosedPort) c("imgOpen", 0).fire(platform::Event::Click);
+    h_.dialogs.hold_messages_open(kBoxOpenMs);
+
+    // Both sends are started from inside the help box, which then stays open.
+    int bytes_in_the_box = -1;
+    bool open_in_the_box = false;
+    std::optional<int> boxes_under_the_second;
+    after(50, [&] {
+        press("comAutoSend");
+        press("comSpreadAutoSend");
+        after(kBoxOpenMs - 150, [&] {
+            bytes_in_the_box = device().received().size();
+            open_in_the_box = terminal_port_open(f());
+        });
+    });
+    testsupport::when(
+        &f().window, [this] { return h_.dialogs.messages().size() >= 2; },
+        [&] { boxes_under_the_second = f().dialogs.open_boxes() - 1; }, 3000);
+    press("comHelp", 0);
+
+    EXPECT_EQ(h_.dialogs.messages().size(), 1u) << "a box opened inside the help box";
+    switch (send) {
+        case Send::TextOnTheOpenPort:
+            EXPECT_GE(bytes_in_the_box, 8) << "the sends stopped in the box";
+            break;
+        case Send::RefusedHexText:
+            EXPECT_EQ(bytes_in_the_box, 0);
+            ASSERT_TRUE(testsupport::pump_until([&] { return boxes_under_the_second.has_value(); },
+                                                testsupport::kPeerWaitMs));
+            EXPECT_EQ(h_.dialogs.messages().last(), kHexFormat);
+            EXPECT_EQ(*boxes_under_the_second, 0);
+            run_for(kBoxOpenMs + 200);  // a third box would be open by now
+            EXPECT_EQ(h_.dialogs.messages().size(), 2u);
+            EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+            EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+            return;
+        case Send::TextOnAClosedPort:
+            EXPECT_EQ(bytes_in_the_box, 0);
+            EXPECT_FALSE(open_in_the_box) << "a tick took the port inside the box";
+            break;
+    }
+    // After the box the sends go on, on the port they hold or open.
+    const int before = device().received().size();
+    EXPECT_TRUE(testsupport::pump_until([&] { return device().received().size() >= before + 8; },
+                                        testsupport::kPeerWaitMs));
+    EXPECT_TRUE(terminal_port_open(f()));
+    EXPECT_EQ(h_.dialogs.messages().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, TerminalSendsInABox,
+                         ::testing::Values(SendInABox{"TextOnTheOpenPort", Send::TextOnTheOpenPort},
+                                           SendInABox{"RefusedHexText", Send::RefusedHexText},
+                                           SendInABox{"TextOnAClosedPort",
+                                                      Send::TextOnAClosedPort}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The receive box fills while the help box is open: the port closes at
+// once, its message opens once the help box is answered.
+TEST_F(TerminalTest, AFullReceiveBoxTellsItAfterAnOpenBox) {
+    open_terminal();
+    c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000 - 5));
+    h_.dialogs.hold_messages_open(kBoxOpenMs);
+    bool open_in_the_box = true;
+    int boxes_in_the_box = -1;
+    after(50, [&] {
+        device().send("0123456789\r\n");
+        after(kBoxOpenMs - 150, [&] {
+            open_in_the_box = terminal_port_open(f());
+            boxes_in_the_box = h_.dialogs.messages().size();
+        });
+    });
+    std::optional<int> boxes_under_it;
+    testsupport::when(
+        &f().window, [this] { return h_.dialogs.messages().size() >= 2; },
+        [&] { boxes_under_it = f().dialogs.open_boxes() - 1; }, 3000);
+    press("comHelp", 0);
+
+    EXPECT_FALSE(open_in_the_box) << "the full box did not stop the port";
+    EXPECT_EQ(boxes_in_the_box, 1);
+    ASSERT_TRUE(testsupport::pump_until([&] { return boxes_under_it.has_value(); },
+                                        testsupport::kPeerWaitMs));
+    EXPECT_EQ(*boxes_under_it, 0) << "its message opened inside the help box";
+    EXPECT_EQ(h_.dialogs.messages().last(), kFull);
+    EXPECT_EQ(h_.dialogs.messages().size(), 2u);
+}
+
+}  // namespace
+}  // namespace vrq
