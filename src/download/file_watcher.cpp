@@ -161,7 +161,8 @@ void Timer12_timer(Form& f) {
         start_watching(f, path, stamp);
         return;
     }
-    report_unwatched(f);
+    // Not into a job's log: told once the window is idle.
+    if (window_idle(f)) report_unwatched(f);
     // A change is taken once its writer has let go of the file and nothing
     // about it has moved for a whole tick.
     if (!settled || watch.being_written()) return;
