@@ -59,6 +59,8 @@ struct FileWatcherState {
     // the file is back.
     QString reported_path;
     WatchProblem reported_problem = WatchProblem::None;
+    // The log told that the folder of the file cannot be watched.
+    bool unwatched_told = false;
 };
 
 struct DownloadState {

@@ -103,20 +103,29 @@ void report_problem(Form& f, const QString& path, WatchProblem problem) {
     append_log(f, line + QDir::toNativeSeparators(path));
 }
 
+// One line when the folder of the file the path names cannot be watched,
+// once for the path.
+void report_unwatched(Form& f) {
+    FileWatcherState& w = f.download.watcher;
+    const platform::FileWriteWatch& watch = f.code_file_watch;
+    if (watch.error().isEmpty() || w.unwatched_told) return;
+    w.unwatched_told = true;
+    append_log(f, QStringLiteral("The folder of the code file cannot be watched (") +
+                      watch.error() +
+                      QStringLiteral("): a change of the file is taken once its time or "
+                                     "size has changed and then stayed the same for a "
+                                     "second."));
+}
+
 // Takes the file as the baseline and starts watching its folder.
 void start_watching(Form& f, const QString& path, const std::optional<FileStamp>& stamp) {
     FileWatcherState& w = f.download.watcher;
     w.path = path;
     w.change_pending = false;
     w.held.reset();
-    platform::FileWriteWatch& watch = f.code_file_watch;
-    if (!watch.watch(path)) {
-        append_log(f, QStringLiteral("The folder of the code file cannot be watched (") +
-                          watch.error() +
-                          QStringLiteral("): a change of the file is taken once its time or "
-                                         "size has changed and then stayed the same for a "
-                                         "second."));
-    }
+    w.unwatched_told = false;
+    f.code_file_watch.watch(path);
+    report_unwatched(f);
     w.taken = look_at(f, path, stamp);
     w.seen_path = path;
     w.seen = w.taken;
@@ -129,8 +138,9 @@ void Timer12_timer(Form& f) {
     FileWatcherState& w = f.download.watcher;
     platform::FileWriteWatch& watch = f.code_file_watch;
     const QString path = f.buffers.code_file_path;
-    // A folder that went away is watched again once it is back.
-    if (path == w.path) watch.resume();
+    // The path may name another file by now (a link retargeted, a folder
+    // swapped, or made anew), or its folder may be back after it went away.
+    if (path == w.path) watch.follow();
 
     WatchProblem problem = WatchProblem::None;
     const std::optional<FileStamp> stamp = file_stamp(path, problem);
@@ -151,6 +161,8 @@ void Timer12_timer(Form& f) {
         start_watching(f, path, stamp);
         return;
     }
+    // Not into a job's log: told once the window is idle.
+    if (window_idle(f)) report_unwatched(f);
     // A change is taken once its writer has let go of the file and nothing
     // about it has moved for a whole tick.
     if (!settled || watch.being_written()) return;

@@ -7,17 +7,21 @@ namespace vrq {
 class Form;
 
 // One tick of the file watcher. The first tick with a box ticked takes the
-// code file as it is and starts watching its folder for writes. A change is
-// taken once its writer has closed the file or renamed it into place (as
-// the folder's watch tells: a finished write counts even when the file's
-// time and size are the same as before; where the folder cannot be watched,
-// a change of time or size counts, and the log says so once), once nothing
-// about it has moved for a whole tick, never while it is empty (or holds
-// only a byte-order mark), and a HEX file only with an end record. It is
-// acted on once the window is idle: reloaded, then downloaded or the
-// command sent. The log tells once when the file goes missing, turns into a
-// folder or cannot be read, and once when it is back. Every tick does
-// nothing while an opened project holds the buffers.
+// code file as it is and starts watching its folder for writes; every tick
+// follows the path again, so a link retargeted or a folder swapped or made
+// anew moves the watch to the file the path names now, which counts as a
+// change. A change is taken once its writers have let go of the file: no
+// process holds it open for writing (where the kernel can tell; elsewhere
+// its writer has closed it after writing) and a write was finished or the
+// file renamed into place (as the folder's watch tells: this counts even
+// when the file's time and size are the same as before; where the folder
+// cannot be watched, a change of time or size counts, and the log says so
+// once), once nothing about it has moved for a whole tick, never while it
+// is empty (or holds only a byte-order mark), and a HEX file only with an
+// end record. It is acted on once the window is idle: reloaded, then
+// downloaded or the command sent. The log tells once when the file goes
+// missing, turns into a folder or cannot be read, and once when it is back.
+// Every tick does nothing while an opened project holds the buffers.
 void Timer12_timer(Form& f);
 
 // The user stops a job: a change of the code file pending now is only

@@ -5,10 +5,14 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #endif
 
@@ -26,30 +30,40 @@ FileWriteWatch::~FileWriteWatch() {
 bool FileWriteWatch::watch(const QString& path) {
     drop_watch();
     path_ = path;
-    // Writes go to the file a link names, and show in that file's folder.
-    const QFileInfo info(path);
-    const QString target = info.canonicalFilePath();
-    const QFileInfo file(target.isEmpty() ? info.absoluteFilePath() : target);
-    folder_ = file.absolutePath();
-    name_ = QFile::encodeName(file.fileName());
+    target_ = resolve(path);
     writes_seen_ = 0;
     writes_finished_ = 0;
     gaps_ = 0;
-    being_written_ = false;
+    write_open_ = false;
     error_.clear();
-    add_watch();
-    watched_once_ = wd_ >= 0;
-    return watched_once_;
+    if (target_.exists()) add_watch();
+    return wd_ >= 0;
+}
+
+bool FileWriteWatch::follow() {
+    if (path_.isEmpty()) return false;
+    // What has come so far was written where the path led until now.
+    read_events();
+    const Target now = resolve(path_);
+    error_.clear();
+    // Nothing to watch yet: the place watched is kept, the same folder back
+    // is no other file.
+    if (!now.exists()) return wd_ >= 0;
+    const bool other_folder = !now.same_folder(target_);
+    if (other_folder || now.name != target_.name) {
+        if (other_folder) drop_watch();
+        target_ = now;
+        // Whatever the file now named is, its writes were not seen here.
+        ++writes_seen_;
+        ++writes_finished_;
+        write_open_ = false;
+    }
+    if (wd_ < 0) add_watch();
+    return wd_ >= 0;
 }
 
 bool FileWriteWatch::watching() {
     read_events();
-    return wd_ >= 0;
-}
-
-bool FileWriteWatch::resume() {
-    read_events();
-    if (wd_ < 0 && watched_once_) add_watch();
     return wd_ >= 0;
 }
 
@@ -63,23 +77,127 @@ std::uint64_t FileWriteWatch::writes_finished() {
     return writes_finished_;
 }
 
-bool FileWriteWatch::being_written() {
-    read_events();
-    return being_written_;
-}
-
 std::uint64_t FileWriteWatch::gaps() {
     read_events();
     return gaps_;
 }
 
+bool FileWriteWatch::being_written() {
+    read_events();
+    switch (writers()) {
+        case Writers::Open:
+            return true;
+        case Writers::None:
+            return false;
+        case Writers::Unknown:
+            break;
+    }
+    return write_open_;
+}
+
+void FileWriteWatch::lose_watch() {
+    drop_watch();
+    write_open_ = false;
+    ++gaps_;
+}
+
+FileWriteWatch::Target FileWriteWatch::resolve(const QString& path) {
+    // Writes go to the file the links name, and show in that file's folder.
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    const QFileInfo file(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    Target target;
+    target.folder = file.absolutePath();
+    target.name = QFile::encodeName(file.fileName());
 #ifdef Q_OS_LINUX
+    struct stat folder {};
+    if (::stat(QFile::encodeName(target.folder).constData(), &folder) == 0 &&
+        S_ISDIR(folder.st_mode)) {
+        target.device = folder.st_dev;
+        target.inode = folder.st_ino;
+    }
+#else
+    if (QFileInfo(target.folder).isDir()) target.inode = 1;
+#endif
+    return target;
+}
+
+#ifdef Q_OS_LINUX
+
+namespace {
+
+// A read lease held for an instant is broken by any open for writing in that
+// instant, and the kernel tells the holder with SIGIO, which by default ends
+// the process. The lease is given back at once, so the signal says nothing
+// this program needs: ignored, unless someone else handles it already.
+void ignore_lease_breaks() {
+    static const bool done = [] {
+        struct sigaction now {};
+        if (::sigaction(SIGIO, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+            now.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGIO, &ignore, nullptr);
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+// Why inotify_init1 failed. Its EMFILE means either limit: this process's
+// open files, or the user's inotify instances, which the user would look
+// for by its name.
+QString init_error(int error) {
+    if (error == EMFILE) {
+        // A descriptor that asks for nothing but a free slot.
+        const int spare = ::epoll_create1(EPOLL_CLOEXEC);
+        if (spare >= 0) {
+            ::close(spare);
+            return QStringLiteral("fs.inotify.max_user_instances is reached");
+        }
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why inotify_add_watch failed: its ENOSPC is the limit on watches, not a
+// full disk.
+QString add_error(int error) {
+    if (error == ENOSPC) return QStringLiteral("fs.inotify.max_user_watches is reached");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+FileWriteWatch::Writers FileWriteWatch::writers() {
+    if (path_.isEmpty()) return Writers::Unknown;
+    // A read lease is refused while the file is open for writing anywhere;
+    // it can be asked for on a descriptor opened for reading only, by the
+    // file's owner (or a process allowed to take leases).
+    ignore_lease_breaks();
+    const int fd =
+        ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opening would have to wait for another holder's write lease.
+    if (fd < 0) return errno == EWOULDBLOCK ? Writers::Open : Writers::Unknown;
+    Writers answer = Writers::Unknown;
+    struct stat file {};
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
+        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            answer = Writers::None;
+        } else if (errno == EAGAIN) {
+            answer = Writers::Open;
+        }
+    }
+    ::close(fd);
+    return answer;
+}
 
 void FileWriteWatch::add_watch() {
     if (fd_ < 0) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0) {
-            error_ = QString::fromLocal8Bit(std::strerror(errno));
+            error_ = init_error(errno);
             return;
         }
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
@@ -89,8 +207,8 @@ void FileWriteWatch::add_watch() {
     constexpr std::uint32_t kMask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
                                     IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
                                     IN_EXCL_UNLINK;
-    wd_ = ::inotify_add_watch(fd_, QFile::encodeName(folder_).constData(), kMask);
-    if (wd_ < 0) error_ = QString::fromLocal8Bit(std::strerror(errno));
+    wd_ = ::inotify_add_watch(fd_, QFile::encodeName(target_.folder).constData(), kMask);
+    if (wd_ < 0) error_ = add_error(errno);
 }
 
 void FileWriteWatch::drop_watch() {
@@ -110,43 +228,45 @@ void FileWriteWatch::read_events() {
             if (event->mask & IN_Q_OVERFLOW) {
                 // Events were lost, a close among them perhaps: a write still
                 // open would otherwise hold every later change back.
-                being_written_ = false;
+                write_open_ = false;
                 ++gaps_;
                 continue;
             }
             if (wd_ < 0 || event->wd != wd_) continue;  // a watch given up
-            if (event->mask & (IN_MOVE_SELF | IN_IGNORED)) {
+            if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
                 // The folder is gone, or lives on elsewhere where this path
-                // no longer names it.
-                if (event->mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, wd_);
-                wd_ = -1;
-                being_written_ = false;
-                ++gaps_;
+                // no longer names it. A folder deleted is never back: one
+                // made anew at its place is another, whatever its number.
+                if (!(event->mask & IN_MOVE_SELF)) target_.inode = 0;
+                lose_watch();
                 continue;
             }
-            if (event->len == 0 || name_ != event->name) continue;
+            if (event->len == 0 || target_.name != event->name) continue;
             if (event->mask & IN_MODIFY) {
-                being_written_ = true;
+                write_open_ = true;
                 ++writes_seen_;
             }
             if (event->mask & IN_CLOSE_WRITE) {
                 // A close after no write that was seen finishes nothing (a
                 // program that opens the file for writing but writes nothing).
-                if (being_written_) ++writes_finished_;
-                being_written_ = false;
+                if (write_open_) ++writes_finished_;
+                write_open_ = false;
             }
             if (event->mask & IN_MOVED_TO) {
                 ++writes_seen_;
                 ++writes_finished_;
-                being_written_ = false;
+                write_open_ = false;
             }
-            if (event->mask & (IN_MOVED_FROM | IN_DELETE)) being_written_ = false;
+            if (event->mask & (IN_MOVED_FROM | IN_DELETE)) write_open_ = false;
         }
     }
 }
 
 #else
 
+FileWriteWatch::Writers FileWriteWatch::writers() {
+    return Writers::Unknown;
+}
 void FileWriteWatch::add_watch() {
     error_ = QStringLiteral("not supported on this system");
 }

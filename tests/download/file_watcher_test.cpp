@@ -7,13 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "download_fixture.h"
 #include "support/qt_printers.h"
+#include "support/watched_folder.h"
 
 namespace vrq {
 namespace {
@@ -45,12 +50,24 @@ class FileWatcher : public DownloadTest {
     QString open_watched(const QString& name, const std::vector<std::uint8_t>& image) {
         const QString path = files_.filePath(name);
         write_file(path, build_text(name, image), base_.addSecs(-100));
+        watch_file(path);
+        return path;
+    }
+
+    // Opens the file at `path` as the code file and lets the watcher take it.
+    void watch_file(const QString& path) {
         h_.dialogs.choose_file(path);
         press("comLoadFile");
         EXPECT_TRUE(f().buffers.file_loaded) << h_.dialogs.messages().join("|").toStdString();
         c("cekReloadFileWhileFileChange").set_value(1);
         tick();  // the baseline
-        return path;
+    }
+
+    // A writer's pause longer than a tick: nothing may be programmed.
+    void pause(const char* where) {
+        tick();
+        tick();
+        EXPECT_EQ(chip().sync_bytes(), 0) << "taken " << where << ", its writer busy";
     }
 
     static QByteArray build_text(const QString& name, const std::vector<std::uint8_t>& image) {
@@ -344,6 +361,28 @@ void put(QFile& file, const QByteArray& bytes) {
     ASSERT_TRUE(file.flush());
 }
 
+// Renames `from` to `to` in `root`, over whatever `to` is (a link too).
+void move(const QDir& root, const QString& from, const QString& to) {
+    ASSERT_EQ(::rename(QFile::encodeName(root.filePath(from)).constData(),
+                       QFile::encodeName(root.filePath(to)).constData()),
+              0)
+        << from.toStdString();
+}
+
+// Writes `bytes` into the open `file` as a slow writer does: in three
+// pieces, pausing longer than a tick after each; the file is closed only
+// after the last pause.
+void write_slowly(QFile& file, const QByteArray& bytes, const std::function<void()>& pause) {
+    const qsizetype third = bytes.size() / 3;
+    put(file, bytes.left(third));
+    pause();
+    put(file, bytes.mid(third, third));
+    pause();
+    put(file, bytes.mid(2 * third));
+    pause();
+    file.close();
+}
+
 const Writer kWriters[] = {
     // Opened for update, not truncated (dd conv=notrunc, rsync --inplace):
     // the old end record stays at the end until the new one lands on it.
@@ -352,13 +391,7 @@ const Writer kWriters[] = {
         const std::function<void()>& pause) {
          QFile file(path);
          ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-         const qsizetype third = build.size() / 3;
-         put(file, build.left(third));
-         pause();
-         put(file, build.mid(third, third));
-         pause();
-         put(file, build.mid(2 * third));
-         pause();
+         write_slowly(file, build, pause);
      }},
     // Emptied and closed (": > fw.bin"), then written in pieces.
     {"EmptiedBinThenWritten", "fw.bin",
@@ -423,13 +456,12 @@ TEST_P(Writers, TheLastBuildIsProgrammedOnceItsWriterHasLetGo) {
     const QString path = open_watched(k.file_name, old_build);
 
     int pauses = 0;
-    const auto pause = [&] {
+    const auto pause_here = [&] {
         ++pauses;
-        tick();
-        tick();
-        EXPECT_EQ(chip().sync_bytes(), 0) << "taken at pause " << pauses << ", its writer busy";
+        pause(("at pause " + std::to_string(pauses)).c_str());
     };
-    k.write(path, build_text(k.file_name, old_build), build_text(k.file_name, new_build), pause);
+    k.write(path, build_text(k.file_name, old_build), build_text(k.file_name, new_build),
+            pause_here);
     tick();
     tick();
     EXPECT_EQ(loader().exits(), 1);
@@ -540,6 +572,34 @@ TEST_F(FileWatcher, AFolderThatCannotBeWatchedIsToldOnceAndGoesByTheFileTime) {
     EXPECT_EQ(lines_starting(kUnwatchedLine), 0) << "said once";
 }
 
+// The path comes to lead into a folder that cannot be watched: told once,
+// as for a file opened there, and the file it names now is programmed.
+TEST_F(FileWatcher, AFolderThePathLeadsToLaterThatCannotBeWatchedIsTold) {
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("tX"));
+    ASSERT_TRUE(root.mkdir("tY"));
+    write_file(root.filePath("tX/fw.hex"), intel_hex(test_image(2000, 97)), base_.addSecs(-9));
+    write_file(root.filePath("tY/fw.hex"), intel_hex(test_image(2000, 98)), base_.addSecs(-9));
+    ASSERT_TRUE(QFile::link("tX/fw.hex", root.filePath("fw.hex")));
+    watch_file(root.filePath("fw.hex"));
+    ASSERT_TRUE(QFile::link("tY/fw.hex", root.filePath("fw.hex.new")));
+    move(root, "fw.hex.new", "fw.hex");
+    // Others may pass through the test's folder to tY, whose files they may
+    // read but which they may not list.
+    ASSERT_TRUE(QFile::setPermissions(
+        root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    {
+        const UnlistableFolder unlistable(root.filePath("tY"));
+        tick();  // a change, so the next tick programs it
+    }
+    EXPECT_EQ(lines_starting(kUnwatchedLine), 1) << log().toStdString();
+    tick();
+    EXPECT_EQ(loader().exits(), 1) << "the file the path names now";
+    EXPECT_TRUE(flash_holds(test_image(2000, 98)));
+}
+
 // One line when the watched file cannot be looked at, one when it is back.
 TEST_F(FileWatcher, TheLogTellsOnceWhenTheFileIsGoneAndOnceWhenItIsBack) {
     use_chip(kSeries7);
@@ -572,6 +632,302 @@ TEST_F(FileWatcher, TheLogTellsOnceWhenTheFileIsGoneAndOnceWhenItIsBack) {
                                         "The watched code file cannot be read: " + native,
                                         "The watched code file is back: " + native}));
     EXPECT_EQ(chip().sync_bytes(), 0);
+}
+
+// What changes no build starts nothing: a file beside the code file
+// written (a linker's map, an editor's backup), the code file opened for
+// writing and closed unwritten. Nothing is programmed or reloaded.
+TEST_F(FileWatcher, WhatChangesNoBuildStartsNothing) {
+    struct NotAChange {
+        const char* label;
+        std::function<void(const QString& path)> act;
+    };
+    const NotAChange cases[] = {
+        {"a map written beside it",
+         [this](const QString& path) {
+             write_file(QFileInfo(path).dir().filePath("code.map"), "map", base_);
+         }},
+        {"a backup written beside it",
+         [this](const QString& path) { write_file(path + "~", "backup", base_); }},
+        {"opened for writing and closed unwritten",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.close();
+         }},
+    };
+    int n = 0;
+    for (const NotAChange& k : cases) {
+        SCOPED_TRACE(k.label);
+        use_chip(kSeries7);
+        const std::vector<std::uint8_t> image = test_image(2000, 23);
+        const QString path = open_watched(QString("code%1.hex").arg(++n), image);
+        k.act(path);
+        for (int n = 0; n < 3; ++n) tick();
+        EXPECT_EQ(chip().sync_bytes(), 0);
+        EXPECT_TRUE(buffer_holds(image));
+        EXPECT_FALSE(logged("Encrypt OK"));
+    }
+}
+
+// The path comes to name another file: a link retargeted or replaced by a
+// file, a folder link retargeted, a parent folder swapped. The file it names
+// now is being saved slowly in place right then. Nothing is programmed
+// while the writer holds it, then once the whole new build; a build written
+// where the path led before starts nothing.
+struct Switch {
+    const char* label;
+    const char* path;      // opened as the code file
+    const char* old_file;  // the file it named until the switch
+    std::function<void(const QDir& root)> flip;
+};
+
+void PrintTo(const Switch& k, std::ostream* out) {
+    *out << k.label;
+}
+
+// A new link `name` to `target` renamed over the old one, as ln -sf does.
+void relink(const QDir& root, const QString& name, const QString& target) {
+    ASSERT_TRUE(QFile::link(target, root.filePath(name + ".new")));
+    move(root, name + ".new", name);
+}
+
+const Switch kSwitches[] = {
+    {"FileLinkRetargeted", "fw.hex", "tX/fw.hex",
+     [](const QDir& root) { relink(root, "fw.hex", "tY/fw.hex"); }},
+    // sed -i on the link's path: a file renamed over the link.
+    {"FileLinkReplacedByAFile", "fw.hex", "tX/fw.hex",
+     [](const QDir& root) {
+         ASSERT_TRUE(QFile::copy(root.filePath("tY/fw.hex"), root.filePath("sedX1y2z3")));
+         move(root, "sedX1y2z3", "fw.hex");
+     }},
+    {"FolderLinkRetargeted", "cur/fw.hex", "v1/fw.hex",
+     [](const QDir& root) { relink(root, "cur", "v2"); }},
+    {"ParentFolderSwapped", "P/sub/fw.hex", "P.old/sub/fw.hex",
+     [](const QDir& root) {
+         move(root, "P", "P.old");
+         move(root, "P2", "P");
+     }},
+};
+
+class Switches : public FileWatcher, public ::testing::WithParamInterface<Switch> {};
+
+TEST_P(Switches, TheFileThePathNamesNowIsProgrammedOnceItsWriterHasLetGo) {
+    const Switch& k = GetParam();
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    const QByteArray old_build = intel_hex(test_image(2000, 101));
+    const QByteArray stale = intel_hex(test_image(2000, 102));
+    for (const char* folder : {"tX", "tY", "v1", "v2", "P/sub", "P2/sub"})
+        ASSERT_TRUE(root.mkpath(folder));
+    for (const char* file : {"tX/fw.hex", "v1/fw.hex", "P/sub/fw.hex"})
+        write_file(root.filePath(file), old_build, base_.addSecs(-100));
+    for (const char* file : {"tY/fw.hex", "v2/fw.hex", "P2/sub/fw.hex"})
+        write_file(root.filePath(file), stale, base_.addSecs(-50));
+    ASSERT_TRUE(QFile::link("tX/fw.hex", root.filePath("fw.hex")));
+    ASSERT_TRUE(QFile::link("v1", root.filePath("cur")));
+    const QString path = root.filePath(k.path);
+    watch_file(path);
+
+    const std::vector<std::uint8_t> fresh = test_image(2000, 103);
+    k.flip(root);
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+    int pauses = 0;
+    write_slowly(writer, intel_hex(fresh),
+                 [&] { pause(("at pause " + std::to_string(++pauses)).c_str()); });
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(fresh)) << "the whole new build";
+    expect_idle();
+
+    chip().power_on();
+    write_file(root.filePath(k.old_file), intel_hex(test_image(2000, 104)), base_.addSecs(7));
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1) << "a build where the path no longer leads";
+    EXPECT_TRUE(buffer_holds(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, Switches, ::testing::ValuesIn(kSwitches),
+                         [](const ::testing::TestParamInfo<Switch>& info) {
+                             return info.param.label;
+                         });
+
+// Another process touches the file while a slow writer is half-way, and a
+// second writer writes a whole build and closes while the first still holds
+// the file: neither ends the first one's write.
+TEST_F(FileWatcher, ATouchOrASecondWriterDoesNotEndAWriteStillHeld) {
+    use_chip(kSeries7);
+    const QString path = open_watched("fw.bin", test_image(2000, 111));
+    const QByteArray last = build_text("fw.bin", test_image(2000, 112));
+
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    put(first, last.left(700));
+    pause("half-way");
+    {
+        const int touch = ::open(QFile::encodeName(path).constData(),
+                                 O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+        ASSERT_GE(touch, 0);
+        EXPECT_EQ(::futimens(touch, nullptr), 0);
+        ::close(touch);
+    }
+    pause("after a touch");
+    write_file(path, build_text("fw.bin", test_image(2000, 113)), base_);
+    pause("after a second writer closed the file");
+    ASSERT_TRUE(first.seek(0));
+    put(first, last);
+    pause("whole, still held");
+    first.close();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(test_image(2000, 112))) << "the last build";
+
+    chip().power_on();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1) << "taken once";
+}
+
+// The code file's folder removed and made again (make clean), while a shell
+// still has it as its working folder or not, then a .bin written with
+// pauses: nothing at a pause, the whole build once after the close. Also
+// for a file of another user, where the kernel cannot be asked about its
+// writers and the new folder's events alone tell.
+struct Remade {
+    const char* label;
+    bool held;
+    bool events_only;
+};
+
+void PrintTo(const Remade& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class FolderMadeAnew : public FileWatcher, public ::testing::WithParamInterface<Remade> {};
+
+TEST_P(FolderMadeAnew, ABinWrittenWithPausesIsProgrammedOnceWhole) {
+    const Remade& k = GetParam();
+    std::optional<testsupport::ForeignFiles> foreign;
+    if (k.events_only) {
+        foreign.emplace();
+        if (!foreign->ok()) GTEST_SKIP() << "needs root to give the file to another user";
+    }
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("build"));
+    const QString path = open_watched("build/fw.bin", test_image(2000, 121));
+    const QByteArray folder = QFile::encodeName(root.filePath("build"));
+    const int holder = k.held ? ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+
+    ASSERT_TRUE(QDir(root.filePath("build")).removeRecursively());
+    tick();
+    EXPECT_EQ(log_lines().last(),
+              "The watched code file cannot be found: " + QDir::toNativeSeparators(path));
+    ASSERT_TRUE(root.mkdir("build"));
+    tick();
+    const std::vector<std::uint8_t> fresh = test_image(2000, 122);
+    const QByteArray build = build_text("fw.bin", fresh);
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    if (foreign) {
+        ASSERT_TRUE(foreign->give(path));
+    }
+    put(writer, build.left(700));
+    pause("half-way");
+    put(writer, build.mid(700));
+    pause("whole, still held");
+    writer.close();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(fresh));
+    if (holder >= 0) ::close(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, FolderMadeAnew,
+                         ::testing::Values(Remade{"Removed", false, false},
+                                           Remade{"RemovedWhileHeld", true, false},
+                                           Remade{"RemovedEventsOnly", false, true},
+                                           Remade{"RemovedWhileHeldEventsOnly", true, true}),
+                         [](const ::testing::TestParamInfo<Remade>& info) {
+                             return info.param.label;
+                         });
+
+// More events than the kernel keeps come while the code file is written:
+// its close is lost, and the build is taken all the same.
+TEST_F(FileWatcher, ABuildWhoseCloseWasLostInAFloodIsTaken) {
+    use_chip(kSeries7);
+    const QString path = open_watched("fw.bin", test_image(2000, 131));
+    const std::vector<std::uint8_t> fresh = test_image(2000, 132);
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    put(writer, build_text("fw.bin", fresh));
+    testsupport::flood_events(files_.path());
+    writer.close();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(fresh));
+}
+
+// A job stopped by the user; then a build with the time and size of the one
+// before (cp -p of a build made in the same second): it is programmed, not
+// only reloaded.
+TEST_F(FileWatcher, ABuildWithTheOldTimeAndSizeAfterAStopIsProgrammed) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(3000, 141));
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+        if (loader().blocks().size() == 3) after(0, [this] { press("comStop_Download"); });
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_EQ(loader().exits(), 0);
+    chip().power_on();
+    tick();
+
+    const std::vector<std::uint8_t> later = test_image(3000, 142);
+    write_file(path, intel_hex(later), base_.addSecs(-100));
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(later));
+    EXPECT_EQ(lines_starting(kReloadedLine), 0);
+}
+
+// The user stops a job after the watcher saw a change, then starts ISP
+// Programming by hand before the next tick: that job is the user's answer,
+// so the change is programmed after it, not only reloaded.
+TEST_F(FileWatcher, AJobStartedByHandAfterAStopLetsTheChangeBeProgrammed) {
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> running = test_image(3000, 151);
+    const QString path = open_watched(running);
+    const std::vector<std::uint8_t> rebuilt = test_image(3000, 152);
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+        if (loader().blocks().size() != 3) return;
+        after(0, [&] {
+            write_file(path, intel_hex(rebuilt), base_);
+            f().timers.Timer12.fire();
+            f().timers.Timer12.fire();
+            press("comStop_Download");
+        });
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_TRUE(f().download.watcher.change_pending) << "the change was seen";
+    chip().power_on();
+
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(running)) << "the buffer as it was";
+    chip().power_on();
+    tick();
+    EXPECT_EQ(loader().exits(), 2);
+    EXPECT_TRUE(flash_holds(rebuilt));
+    EXPECT_EQ(lines_starting(kReloadedLine), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
