@@ -45,7 +45,7 @@ Press::Press(Form& f) : f_(f) {
 
 Press::~Press() {
     // A press that ended before its job left the window idle.
-    const bool busy = f_.shell.ui_state == 1 || f_.shell.ui_state == 3;
+    const bool busy = in_busy_state(f_);
     f_.c(QStringLiteral("comStop_Download")).set_enabled(busy);
     f_.c(QStringLiteral("com_Demo_Stop")).set_enabled(busy);
 }

@@ -144,8 +144,12 @@ void leave_busy_state(Form& f) {
     if (f.shell.ui_state == 3) set_ui_state(f, 2);
 }
 
+bool in_busy_state(const Form& f) {
+    return f.shell.ui_state == 1 || f.shell.ui_state == 3;
+}
+
 bool job_running(const Form& f) {
-    return f.shell.operation_running || f.shell.ui_state == 1 || f.shell.ui_state == 3;
+    return f.shell.operation_running || in_busy_state(f);
 }
 
 bool operation_blocked(const Form& f) {

@@ -19,6 +19,9 @@ void enter_busy_state(Form& f);
 // The end of an operation: busy -> idle, busy-locked -> idle-locked.
 void leave_busy_state(Form& f);
 
+// True in the busy states (1 and 3), which enter_busy_state sets.
+bool in_busy_state(const Form& f);
+
 // True while a job runs or the window is busy.
 bool job_running(const Form& f);
 
