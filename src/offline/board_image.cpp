@@ -293,7 +293,7 @@ std::optional<QString> board_field_refusal(const BoardFieldSettings& field,
     if (!field.enabled) return std::nullopt;
     const QString name =
         field.data_field ? QStringLiteral("EEPROM data file") : QStringLiteral("user code file");
-    const double step = round_half_even(box_number(field.increment_text).value_or(0));
+    const double step = auto_increase_step(field.increment_text);
     if (step < 1 || step > kLargestBoardStep) {
         return QStringLiteral(
                    "The off-line board keeps Inc. of the automatic increment in the %1 in one "
