@@ -526,7 +526,7 @@ TEST_P(StepsThatGoNowhere, AreRefusedAtTheTickAndWhereverAJobStarts) {
             break;
     }
     EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00001006");
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "1006") << "a refused tick changes no box";
     expect_idle();
 }
 
