@@ -442,6 +442,9 @@ TEST_P(RefusedTicks, LeaveNextValueAsItWasAndNoNumberIsGivenTwice) {
     }
 }
 
+// More digits than any double holds: beyond every bound, never 0.
+const std::string kManyNines(400, '9');
+
 const char* const kCodeTooSmall =
     "The address of auto increament in the code buffer is too small or the number of bytes is too "
     "big.";
@@ -456,6 +459,8 @@ const WideCase kWideCases[] = {
     {"EepromFieldThatFitsItsBuffer", true, AutoIncrease::Decimal, "16384", "D3FF", false,
      "The number of Bytes must be less than or equal to 10."},
     {"StoredLength", false, AutoIncrease::Decimal, "99999", nullptr, true, kCodeTooSmall},
+    {"BytesOfManyDigits", false, AutoIncrease::Decimal, kManyNines.c_str(), nullptr, false,
+     kCodeTooSmall},
     // The number survives the padding here, but the box changes no more.
     {"AsciiElevenBytes", false, AutoIncrease::Ascii, "11", nullptr, false,
      "The number of Bytes must be less than or equal to 10."},
@@ -582,6 +587,10 @@ const QStringList kHugeStepRefusal{
     "Inc. of the automatic increment in the user code file must lie between -2147483647 and "
     "2147483647: Next Value can not step by more than it can hold."};
 
+const QStringList kNoNumberStepRefusal{
+    "Inc. of the automatic increment in the user code file is not a number: write it with the "
+    "digits 0 to 9."};
+
 // Where a job starts.
 enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
 
@@ -606,9 +615,9 @@ class StepsThatGoNowhere : public SerialJobs, public ::testing::WithParamInterfa
 TEST_P(StepsThatGoNowhere, AreRefusedAtTheTickAndWhereverAJobStarts) {
     const StepCase& k = GetParam();
     if (k.stored) {
-        f().settings.put("Auto_Increase", "Increase", QString::fromLatin1(k.inc));
+        f().settings.put("Auto_Increase", "Increase", QString::fromUtf8(k.inc));
         load_auto_increase_settings(f());
-        ASSERT_EQ(c("texAuto_Increase", 3).text(), QLatin1String(k.inc));
+        ASSERT_EQ(c("texAuto_Increase", 3).text(), QString::fromUtf8(k.inc));
     }
     // A running user program that sends the chip into its boot loader on its command.
     std::unique_ptr<sim::BootEntryProgram> program;
@@ -618,7 +627,7 @@ TEST_P(StepsThatGoNowhere, AreRefusedAtTheTickAndWhereverAJobStarts) {
     }
     const QString path = open_code_file(kCodeImage);
     tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal,
-                    k.stored ? c("texAuto_Increase", 3).text() : QString::fromLatin1(k.inc));
+                    k.stored ? c("texAuto_Increase", 3).text() : QString::fromUtf8(k.inc));
     EXPECT_EQ(h_.dialogs.messages(), k.refusal);
     EXPECT_FALSE(f().buffers.code_auto_increase.valid);
     EXPECT_EQ(bytes_at(f().buffers.code_file.data, kCodeFieldLast),
@@ -665,6 +674,10 @@ const StepCase kStepCases[] = {
     {"NegativeHugeAtReProgramming", "-9000000000000000000", Start::ReProgramming, kHugeStepRefusal},
     {"JustTooBigAtTheFileWatcher", "2147483648", Start::FileWatcher, kHugeStepRefusal},
     {"JustTooSmallAtTheSelfDefinedSend", "-2147483648", Start::SelfDefinedSend, kHugeStepRefusal},
+    {"ManyDigitsAtReProgramming", kManyNines.c_str(), Start::ReProgramming, kHugeStepRefusal},
+    {"FullWidthDigitAtIspProgramming", "\uFF12", Start::IspProgramming, kNoNumberStepRefusal},
+    {"StoredFullWidthDigitAtTheFileWatcher", "\uFF12", Start::FileWatcher, kNoNumberStepRefusal,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(SerialNumbers, StepsThatGoNowhere, ::testing::ValuesIn(kStepCases),
