@@ -46,8 +46,9 @@ void read_auto_increase_texts(AutoIncrease& record, const AutoIncreaseTexts& tex
     // A count beyond 16 bits is held at the nearer bound, which the checks
     // refuse, rather than leaving the field at its old size while the box
     // shows another.
-    const BoxInteger bytes = read_box_integer(texts.byte_count, std::numeric_limits<std::int16_t>::min(),
-                                              std::numeric_limits<std::int16_t>::max());
+    const BoxInteger bytes =
+        read_box_integer(texts.byte_count, std::numeric_limits<std::int16_t>::min(),
+                         std::numeric_limits<std::int16_t>::max());
     record.byte_count = static_cast<std::int16_t>(bytes.value);
     record.byte_count_reading = bytes.reading;
     const BoxInteger step =

@@ -160,9 +160,9 @@ std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& rec
         moved << QStringLiteral("%1 %2").arg(QLatin1String(c.name), stored);
     }
     if (!moved.isEmpty()) {
-        f.dialogs.message(QStringLiteral("Another copy of the program has numbered chips from "
+        f.dialogs.message(QStringLiteral("Another copy of the program has changed Next Value in "
                                          "these settings since this copy read them. Next Value "
-                                         "goes on from where it left it: ") +
+                                         "goes on from the value it left: ") +
                               moved.join(QStringLiteral(", ")) + QLatin1Char('.'),
                           platform::Buttons::Ok, auto_increase_title(record));
     }

@@ -135,10 +135,11 @@ void save_auto_increase_settings(Form& f);
 // meanwhile, with a message that says so. The tick of either field and the
 // off-line board take them; every other press does through the tick.
 std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& record);
-// Ticked, they check the field (its position, value and step) before
-// anything changes, then pad the next-value box to the format's width and write the
-// number; unticked, they put back the bytes the field covered in the
-// buffer's current image.
+// Ticked, they take the serial numbers and check the field (its position,
+// value and step) before anything changes, then pad the next-value box to
+// the format's width, store the settings and write the number; unticked,
+// they put back the bytes the field covered in the buffer's current image,
+// and let the numbers go once both fields are off.
 void cheAuto_Increase_Click(Form& f);
 void cheData_Auto_Increase_Click(Form& f);
 

@@ -87,7 +87,7 @@ void write_count_bitmap(BoardImage& image, int count);
 struct BoardFieldSettings {
     AutoIncrease record{"AP_AUTO_INCREASE"};  // "Data_Auto_Increase" for the EEPROM field
     bool enabled = false;                     // its enable box
-    int format = -1;  // ticked option: 0 HEX, 1 decimal, 2 ASCII, -1 none
+    int format = -1;                          // ticked option: 0 HEX, 1 decimal, 2 ASCII, -1 none
 };
 
 enum class BoardFieldOutcome { Written, TooBig, OutsideImage };

@@ -72,8 +72,9 @@ void write_board_auto_increment(Form& f, FileBuffer& board_source, const BoardFi
                                 int count) {
     bool any_enabled = false;
     for (const BoardFieldSettings& field : fields) {
-        const BoardFieldOutcome outcome = write_board_field(
-            f.offline.board_image, board_source, field, f.chipdb.selected_model.EEPROM_start, count);
+        const BoardFieldOutcome outcome =
+            write_board_field(f.offline.board_image, board_source, field,
+                              f.chipdb.selected_model.EEPROM_start, count);
         if (outcome != BoardFieldOutcome::Written) {
             const bool data_field = !field.record.is_code();
             f.dialogs.message(outcome == BoardFieldOutcome::TooBig

@@ -230,7 +230,8 @@ TEST(Step, AStepThatGoesNowhereIsRefusedWithWhatIsWrong) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.inc.left(30).toStdString());
-        const auto refusal = check_auto_increase_step(read_field(AutoIncrease::Ascii, 4, "1", k.inc));
+        const auto refusal =
+            check_auto_increase_step(read_field(AutoIncrease::Ascii, 4, "1", k.inc));
         if (!k.refusal) {
             EXPECT_FALSE(refusal);
             continue;
@@ -240,10 +241,11 @@ TEST(Step, AStepThatGoesNowhereIsRefusedWithWhatIsWrong) {
         EXPECT_EQ(refusal->title, "Set Program Automatic Increment");
     }
     for (const char* inc : {"", "x", "2147483648"}) {
-        const auto data =
-            check_auto_increase_step(read_field(AutoIncrease::Hex, 4, "1", inc, "Data_Auto_Increase"));
+        const auto data = check_auto_increase_step(
+            read_field(AutoIncrease::Hex, 4, "1", inc, "Data_Auto_Increase"));
         ASSERT_TRUE(data) << inc;
-        EXPECT_TRUE(data->text.startsWith("Inc. of the automatic increment in the EEPROM data file"));
+        EXPECT_TRUE(
+            data->text.startsWith("Inc. of the automatic increment in the EEPROM data file"));
         EXPECT_EQ(data->title, "Set EEPROM Automatic Increment");
     }
 }

@@ -123,8 +123,7 @@ class DownloadTest : public ::testing::Test {
     // broken path fails instead of hanging until the test's time-out.
     void within_deadline(const std::function<void()>& action, int deadline_ms = 20000);
     // The same for a job of another window.
-    void within_deadline(Form& form, const std::function<void()>& action,
-                         int deadline_ms = 20000);
+    void within_deadline(Form& form, const std::function<void()>& action, int deadline_ms = 20000);
     // Serial numbers in the code: three ASCII digits from "100" on, the
     // last at 0102h; serial_of() reads the one a chip's flash took.
     void use_serial_numbers();

@@ -64,6 +64,9 @@ Bytes ascii(const char* digits) {
     return Bytes(digits, digits + std::char_traits<char>::length(digits));
 }
 
+// Where a job starts.
+enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
+
 class SerialJobs : public DownloadTest {
   protected:
     void SetUp() override {
@@ -124,6 +127,35 @@ class SerialJobs : public DownloadTest {
             logged("Auto increment (code file): the serial number is not written. "
                    "Operation stopped."))
             << log().toStdString();
+    }
+
+    // A start of each kind refused, with a chip on the line. The file
+    // watcher watches `path`; the self-defined Send's `program` hears no
+    // command.
+    void expect_start_refused(Start start, const QString& path, const QStringList& refusal,
+                              const sim::BootEntryProgram* program) {
+        chip().power_on();
+        switch (start) {
+            case Start::IspProgramming:
+                expect_refused([this] { press("comDownload", 0); }, refusal);
+                break;
+            case Start::ReProgramming:
+                expect_refused([this] { press("comDownload", 1); }, refusal);
+                break;
+            case Start::FileWatcher:
+                c("cekReloadFileWhileFileChange").set_value(1);
+                f().timers.Timer12.fire();  // the baseline
+                rewrite_code_file(path, kCodeImage, 5);
+                f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
+                expect_refused([this] { f().timers.Timer12.fire(); }, refusal);
+                c("cekReloadFileWhileFileChange").set_value(0);
+                break;
+            case Start::SelfDefinedSend:
+                expect_refused([this] { press("comSendUserCode"); }, refusal);
+                EXPECT_EQ(program->entries(), 0) << "the command went out";
+                break;
+        }
+        EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
     }
 
     const Bytes& chip_flash(std::size_t n) { return loader().finished_chips().at(n); }
@@ -352,11 +384,11 @@ TEST_F(SerialJobs, ANextValueLedByATabOrANoBreakBlankCountsOnFromItsNumber) {
 // wider than its box can show.
 struct WideCase {
     const char* label;
-    bool data;             // the EEPROM field, else the code field
+    bool data;  // the EEPROM field, else the code field
     int format;
-    const char* bytes;     // what the refused tick finds in Bytes
-    const char* address;   // and in the address box, when the slip moved it too
-    bool stored;           // Bytes read from "Length" of the settings file at a start
+    const char* bytes;    // what the refused tick finds in Bytes
+    const char* address;  // and in the address box, when the slip moved it too
+    bool stored;          // Bytes read from "Length" of the settings file at a start
     const char* message;
 };
 
@@ -591,9 +623,6 @@ const QStringList kNoNumberStepRefusal{
     "Inc. of the automatic increment in the user code file is not a number: write it with the "
     "digits 0 to 9."};
 
-// Where a job starts.
-enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
-
 struct StepCase {
     const char* label;
     const char* inc;
@@ -634,29 +663,13 @@ TEST_P(StepsThatGoNowhere, AreRefusedAtTheTickAndWhereverAJobStarts) {
               bytes_at(kCodeImage, kCodeFieldLast))
         << "a number was written";
 
-    // A chip on the line would be programmed by a start that is not refused.
-    chip().power_on();
-    switch (k.start) {
-        case Start::IspProgramming:
-            expect_refused([this] { press("comDownload", 0); }, k.refusal);
-            expect_refused([this] { press("comDownload", 0); }, k.refusal);
-            break;
-        case Start::ReProgramming:
-            expect_refused([this] { press("comDownload", 1); }, k.refusal);
-            break;
-        case Start::FileWatcher:
-            c("cekReloadFileWhileFileChange").set_value(1);
-            f().timers.Timer12.fire();  // the baseline
-            rewrite_code_file(path, kCodeImage, 5);
-            f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
-            expect_refused([this] { f().timers.Timer12.fire(); }, k.refusal);
-            break;
-        case Start::SelfDefinedSend:
-            expect_refused([this] { press("comSendUserCode"); }, k.refusal);
-            EXPECT_EQ(program->entries(), 0) << "the command went out";
-            break;
+    // A chip on the line would be programmed by a start that is not refused;
+    // ISP Programming is pressed twice.
+    if (k.start == Start::IspProgramming) {
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, k.refusal);
     }
-    EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
+    expect_start_refused(k.start, path, k.refusal, program.get());
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "1006") << "a refused tick changes no box";
     expect_idle();
 }
@@ -766,8 +779,8 @@ const QString kAnotherCopy =
 
 QString taken_over(const char* code_next) {
     return QStringLiteral(
-               "Another copy of the program has numbered chips from these settings since this "
-               "copy read them. Next Value goes on from where it left it: code file %1.")
+               "Another copy of the program has changed Next Value in these settings since this "
+               "copy read them. Next Value goes on from the value it left: code file %1.")
         .arg(QLatin1String(code_next));
 }
 
@@ -799,9 +812,7 @@ class OtherCopy {
         chip().power_on();
         testsupport::press(f(), "comDownload", 0);
     }
-    bool logged(const QString& line) {
-        return c("textMsg").text().split("\r\n").contains(line);
-    }
+    bool logged(const QString& line) { return c("textMsg").text().split("\r\n").contains(line); }
 
   private:
     testsupport::FormHarness h_;
@@ -914,29 +925,7 @@ TEST_P(WhileAnotherCopyNumbers, EveryStartIsRefusedUntilItQuits) {
     EXPECT_EQ(bytes_at(f().buffers.code_file.data, kCodeFieldLast),
               bytes_at(kCodeImage, kCodeFieldLast))
         << "a number was written";
-    chip().power_on();
-    const QStringList refusal{kAnotherCopy};
-    switch (k.start) {
-        case Start::IspProgramming:
-            expect_refused([this] { press("comDownload", 0); }, refusal);
-            break;
-        case Start::ReProgramming:
-            expect_refused([this] { press("comDownload", 1); }, refusal);
-            break;
-        case Start::FileWatcher:
-            c("cekReloadFileWhileFileChange").set_value(1);
-            f().timers.Timer12.fire();  // the baseline
-            rewrite_code_file(path, kCodeImage, 5);
-            f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
-            expect_refused([this] { f().timers.Timer12.fire(); }, refusal);
-            c("cekReloadFileWhileFileChange").set_value(0);
-            break;
-        case Start::SelfDefinedSend:
-            expect_refused([this] { press("comSendUserCode"); }, refusal);
-            EXPECT_EQ(program->entries(), 0) << "the command went out";
-            break;
-    }
-    EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
+    expect_start_refused(k.start, path, QStringList{kAnotherCopy}, program.get());
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "1006") << "a refused tick changes no box";
     expect_idle();
 

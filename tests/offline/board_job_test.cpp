@@ -468,7 +468,7 @@ struct PageField {
     const char* inc;
 };
 
-void tick_field(BoardTest& t, Form& f, const PageField& k) {
+void tick_field(Form& f, const PageField& k) {
     const char* texts = k.data ? "texData_Auto_Increase" : "texAuto_Increase";
     const char* box = k.data ? "cheData_Auto_Increase" : "cheAuto_Increase";
     f.c(box).set_value(0);
@@ -478,7 +478,6 @@ void tick_field(BoardTest& t, Form& f, const PageField& k) {
     f.c(texts, 3).set_text(k.inc);
     f.c(k.data ? "optData_Auto_Increase" : "optAuto_Increase", 1).set_value(-1);  // Decimal
     f.c(box).set_value(1);
-    (void)t;
 }
 
 const QString kAnotherCopy =
@@ -507,28 +506,36 @@ TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCall
         QString message;
         bool another_copy = false;  // another copy of the program numbers chips meanwhile
     } cases[] = {
-        {"a full field, as after a run that stopped at 99", {false, "0FFF", "1", "100", "1"},
+        {"a full field, as after a run that stopped at 99",
+         {false, "0FFF", "1", "100", "1"},
          too_small},
-        {"Inc. 0", {false, "0FFF", "1", "5", "0"},
+        {"Inc. 0",
+         {false, "0FFF", "1", "5", "0"},
          "Inc. of the automatic increment in the user code file must be a number other than 0: "
          "every chip would get the same serial number."},
         {"Inc. 256", {false, "0FFF", "1", "5", "256"}, inc_byte.arg(code)},
         {"a negative Inc.", {false, "0FFF", "1", "50", "-1"}, inc_byte.arg(code)},
-        {"95 to 104 in a field that holds 99", {false, "0FFF", "1", "95", "1"},
+        {"95 to 104 in a field that holds 99",
+         {false, "0FFF", "1", "95", "1"},
          last_of_10.arg(code)},
-        {"an Inc. no Next Value can step by", {false, "0FFF", "1", "5", "99999999999999999999"},
+        {"an Inc. no Next Value can step by",
+         {false, "0FFF", "1", "5", "99999999999999999999"},
          "Inc. of the automatic increment in the user code file must lie between -2147483647 and "
          "2147483647: Next Value can not step by more than it can hold."},
         {"no bytes", {false, "0FFF", "0", "0", "1"}, too_small},
-        {"a position beyond the code", {false, "F400", "1", "5", "1"},
+        {"a position beyond the code",
+         {false, "F400", "1", "5", "1"},
          "The address of auto increament in the buffer is too big."},
         {"EEPROM: Inc. 256", {true, "01FF", "1", "5", "256"}, inc_byte.arg(data)},
-        {"EEPROM: 95 to 104 in a field that holds 99", {true, "01FF", "1", "95", "1"},
+        {"EEPROM: 95 to 104 in a field that holds 99",
+         {true, "01FF", "1", "95", "1"},
          last_of_10.arg(data)},
-        {"EEPROM: Inc. 0", {true, "01FF", "1", "5", "0"},
+        {"EEPROM: Inc. 0",
+         {true, "01FF", "1", "5", "0"},
          "Inc. of the automatic increment in the EEPROM data file must be a number other than 0: "
          "every chip would get the same serial number."},
-        {"EEPROM: a position beyond the data flash", {true, "0400", "1", "5", "1"},
+        {"EEPROM: a position beyond the data flash",
+         {true, "0400", "1", "5", "1"},
          "The address of auto increament in the data buffer is too big."},
         {"another copy numbers chips", {false, "0FFF", "1", "90", "1"}, kAnotherCopy, true},
         {"another copy, EEPROM", {true, "01FF", "1", "90", "1"}, kAnotherCopy, true},
@@ -541,7 +548,7 @@ TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCall
         if (k.another_copy) {
             ASSERT_EQ(other_copy.take(), platform::ProcessLock::Take::Held);
         }
-        tick_field(*this, f(), k.field);
+        tick_field(f(), k.field);
         c("txt_download_max").set_text("10");
         h_.dialogs.clear();
         platform::reset_beep_count();
@@ -557,8 +564,8 @@ TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCall
     // takes the image up to the data flash: a board that takes a second part.
     use_board(0x17, 1);
     c("cheAuto_Increase").set_value(0);
-    tick_field(*this, f(), {false, "0FFF", "1", "90", "1"});
-    tick_field(*this, f(), {true, "01FF", "1", "90", "1"});
+    tick_field(f(), {false, "0FFF", "1", "90", "1"});
+    tick_field(f(), {true, "01FF", "1", "90", "1"});
     ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
     ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
     h_.dialogs.clear();
@@ -591,18 +598,14 @@ TEST_F(BoardTest, TheBoardNumbersTheFieldTheWindowShows) {
         const char* bytes;
         std::uint8_t high;  // of the address
     } cases[] = {
-        {"0FFF  ", "1", 0x0F},
-        {"0FFF\t", "1", 0x0F},
-        {"0FFF\u00A0", "1", 0x0F},
-        {"1FFF ", "1", 0x1F},
-        {"1FFF\t", "1", 0x1F},
-        {"0FFF", "\t1", 0x0F},
+        {"0FFF  ", "1", 0x0F},     {"0FFF\t", "1", 0x0F}, {"0FFF\u00A0", "1", 0x0F},
+        {"1FFF ", "1", 0x1F},      {"1FFF\t", "1", 0x1F}, {"0FFF", "\t1", 0x0F},
         {"0FFF", "1\u00A0", 0x0F},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.address << "|" << k.bytes);
         use_board(0x17);
-        tick_field(*this, f(), {false, k.address, k.bytes, "90", "1"});
+        tick_field(f(), {false, k.address, k.bytes, "90", "1"});
         ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
         EXPECT_EQ(f().buffers.code_auto_increase.address, k.high << 8 | 0xFF);
         h_.dialogs.clear();
