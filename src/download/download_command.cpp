@@ -129,7 +129,9 @@ ChipEnd download_one_chip(Form& f) {
     if (!model.extended_AP && model.series != 1) {
         f.download.options_ok = false;
         set_chip_options(f);
-        if (!f.link.reply_ready) return chip_failed(f);
+        // A Stop (in the pause above, or in the exchange) ended the
+        // exchange, not the chip: the line below tells it.
+        if (!f.link.reply_ready && !f.download.stop_requested) return chip_failed(f);
     }
     // Nothing is counted after a Stop.
     if (check_stopped(f)) return chip_failed(f);
