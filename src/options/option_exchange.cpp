@@ -72,11 +72,10 @@ bool stopped(const Form& f) {
 }
 
 // After a Stop no option frame goes out, and the port the Stop closed stays
-// closed: true then, with reply_ready false and nothing logged (the caller
-// tells the Stop).
+// closed: true then, the exchange ended as after a Stop in its waits.
 bool stopped_before_frames(Form& f) {
     if (!stopped(f)) return false;
-    f.link.reply_ready = false;
+    report_set_options_failed(f);
     return true;
 }
 
