@@ -1,7 +1,10 @@
 // A Stop, or a close of the window, that comes while a press of the
 // Download page (or the Self-Defined page's Send) waits before its first
 // frame ends the press there: nothing reaches the simulated chip afterwards,
-// a Stop says so in the log, and a closed window goes at once, silently.
+// no box opens, a Stop says so in the log, and a closed window goes at once,
+// silently. Each case holds what would open a box after its wait (the
+// reload's checksum box, the RC target's message), so a press that went on
+// past its wait shows one.
 #include <QFile>
 
 #include "download_fixture.h"
@@ -80,7 +83,11 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     const auto& [row, ending] = GetParam();
     use_chip(kSeries15);
     c("combCommPort").set_list_index(kComm - 1);
-    c("com_RC_frequency", 5).set_text(row.wait == Wait::RCBox ? "50" : "11.0592");
+    // A job of the first chip needs a target it can trim to; the RC box and
+    // the reload's box come after the waits before them.
+    const bool first_chip_done = row.wait == Wait::Countdown || row.wait == Wait::NextChipsRCBox;
+    const bool reload_follows = row.wait == Wait::TerminalsClose || row.wait == Wait::ReloadsBox;
+    c("com_RC_frequency", 5).set_text(first_chip_done ? "11.0592" : "50");
     set_combo(c("comDalay_ReDownLoad"), "3");
     const QString path = open_code_file(test_image(1000, 61));
     f().window.show();
@@ -93,7 +100,7 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
         terminal = std::make_unique<testsupport::QueuedTerminal>(f(), h_.settings, kTerminalComm);
         ASSERT_TRUE(terminal->ready());
     }
-    if (row.wait == Wait::ReloadsBox) {
+    if (reload_follows) {
         c("cekReloadFile").set_value(1);
         spoil_a_checksum(path);
         h_.dialogs.answer(platform::Answer::Ok);
@@ -103,8 +110,10 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     testsupport::PressEnd end(f(), ending, "comStop_Download");
     bool in_the_wait = false;
     int bytes_at_end = -1;
+    int boxes_at_end = -1;
     const auto end_now = [&] {
         bytes_at_end = static_cast<int>(chip().received_bytes().size());
+        boxes_at_end = static_cast<int>(h_.dialogs.messages().size());
         end();
     };
     switch (row.wait) {
@@ -118,20 +127,26 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
             break;
         case Wait::ReloadsBox:
         case Wait::RCBox:
-        case Wait::NextChipsRCBox:
+        case Wait::NextChipsRCBox: {
+            // The reload's checksum box is followed by its question whether
+            // to go on loading: the press is ended in the last of them.
+            const int box = row.wait == Wait::ReloadsBox ? 2 : 1;
+            const auto box_open = [this, box] { return h_.dialogs.messages().size() == box; };
             testsupport::when(
-                &f().window, [this] { return !h_.dialogs.messages().isEmpty(); },
-                [&] {
-                    in_the_wait = !h_.dialogs.messages().isEmpty();
+                &f().window, box_open,
+                [&, box_open] {
+                    in_the_wait = box_open();
                     end_now();
                 },
                 30000);
             break;
+        }
         case Wait::Countdown:
             testsupport::when(
                 &f().window, [this] { return log().contains("re-connection will continue"); },
                 [&] {
                     in_the_wait = log().contains("re-connection will continue");
+                    c("com_RC_frequency", 5).set_text("50");  // checked at the next chip
                     end_now();
                 },
                 30000);
@@ -142,7 +157,6 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
             &f().window, [this] { return log().contains("re-connection will continue"); },
             [this] { c("com_RC_frequency", 5).set_text("50"); }, 30000);
     }
-    const bool first_chip_done = row.wait == Wait::Countdown || row.wait == Wait::NextChipsRCBox;
 
     within_deadline([&] { press_button(row.button); });
 
@@ -151,6 +165,9 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     testsupport::let_frames_arrive();
     EXPECT_EQ(static_cast<int>(chip().received_bytes().size()), bytes_at_end)
         << "a frame went out after the " << testsupport::ending_name(ending);
+    EXPECT_EQ(static_cast<int>(h_.dialogs.messages().size()), boxes_at_end)
+        << "a box opened after the " << testsupport::ending_name(ending) << ": "
+        << h_.dialogs.messages().join("|").toStdString();
     EXPECT_EQ(loader().exits(), first_chip_done ? 1 : 0);
     if (!first_chip_done) {
         EXPECT_EQ(bytes_at_end, 0);
