@@ -4,7 +4,8 @@
 // no box opens, a Stop says so in the log, and a closed window goes at once,
 // silently. Each case holds what would open a box after its wait (the
 // reload's checksum box, the RC target's message), so a press that went on
-// past its wait shows one.
+// past its wait shows one. A close later, in the exchange with the chip,
+// lets no frame through either.
 #include <QFile>
 
 #include "download_fixture.h"
@@ -179,6 +180,41 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressEndedInAWait,
                          ::testing::Combine(::testing::ValuesIn(kPressWaits),
                                             ::testing::Values(Ending::Stop, Ending::Close)),
                          testsupport::press_case_name<PressWait>);
+
+// The window closed while the chip is being connected, in the pause before
+// it is asked to try a faster rate: the steps the job still takes before it
+// sees the close would open the port again for their frames; none reaches
+// the chip, no box opens, and the program goes.
+TEST_F(DownloadTest, AfterACloseInAnExchangeNothingReachesTheChip) {
+    use_chip(kSeries7);
+    open_code_file(test_image(1000, 62));
+    f().window.show();
+    h_.dialogs.clear();
+
+    bool unloaded = false;
+    f().on_unloaded = [&] { unloaded = true; };
+    int bytes_at_close = -1;
+    QString log_at_close;
+    platform::set_timeout_hook([&](int ms) {
+        if (ms == 50 && bytes_at_close < 0) {
+            bytes_at_close = 0;
+            after(20, [&] {  // inside the pause, with what came before it received
+                bytes_at_close = static_cast<int>(chip().received_bytes().size());
+                log_at_close = log();
+                f().window.close();
+            });
+        }
+        return ms;
+    });
+    within_deadline([&] { press("comDownload", 0); });
+
+    ASSERT_TRUE(log_at_close.contains("MCU Clock:")) << log_at_close.toStdString();
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(static_cast<int>(chip().received_bytes().size()), bytes_at_close)
+        << "a frame went out after the close";
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
 
 }  // namespace
 }  // namespace vrq
