@@ -181,6 +181,59 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressEndedInAWait,
                                             ::testing::Values(Ending::Stop, Ending::Close)),
                          testsupport::press_case_name<PressWait>);
 
+// The window closed while the press's reload reads a long code file (a load
+// lets the window run as it goes): the load ends there, so nothing it would
+// tell after the window has gone opens a box, nothing reaches the chip, and
+// the program goes. The file's end would ask, or tell once it is loaded.
+struct LongFileEnd {
+    const char* label;
+    const char* records;  // before the end record
+};
+
+void PrintTo(const LongFileEnd& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class CloseInALongReload : public DownloadTest,
+                           public ::testing::WithParamInterface<LongFileEnd> {};
+
+TEST_P(CloseInALongReload, OpensNoBox) {
+    use_chip(kSeries7);
+    const QString path = open_code_file(test_image(1000, 63));
+    const QByteArray end_record = ":00000001FF\r\n";
+    QByteArray records = intel_hex(test_image(0xF000, 64));
+    records.chop(end_record.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(records.repeated(40) + GetParam().records + end_record);
+    file.close();
+    c("cekReloadFile").set_value(1);
+    f().window.show();
+    h_.dialogs.clear();
+
+    bool unloaded = false;
+    f().on_unloaded = [&] { unloaded = true; };
+    bool closed_in_the_load = false;
+    testsupport::when(
+        &f().window, [this] { return f().buffers.load_running; },
+        [&] {
+            closed_in_the_load = f().buffers.load_running;
+            f().window.close();
+        });
+    within_deadline([&] { press("comDownload", 0); });
+
+    ASSERT_TRUE(closed_in_the_load);
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_TRUE(chip().received_bytes().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CloseInALongReload,
+                         ::testing::Values(LongFileEnd{"ADamagedCheckSum", ":0100000011EF\r\n"},
+                                           LongFileEnd{"BytesBeyondTheChip",
+                                                       ":020000040002F8\r\n:0100000011EE\r\n"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // The window closed while the chip is being connected, in the pause before
 // it is asked to try a faster rate: the steps the job still takes before it
 // sees the close would open the port again for their frames; none reaches
