@@ -84,8 +84,9 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     const auto& [row, ending] = GetParam();
     use_chip(kSeries15);
     c("combCommPort").set_list_index(kComm - 1);
-    // A job of the first chip needs a target it can trim to; the RC box and
-    // the reload's box come after the waits before them.
+    // 50 MHz, whose message the RC target's check opens, follows every wait
+    // before it, as the reload's checksum box follows the COM Tool's close.
+    // A run whose first chip is programmed gets it typed in the countdown.
     const bool first_chip_done = row.wait == Wait::Countdown || row.wait == Wait::NextChipsRCBox;
     const bool reload_follows = row.wait == Wait::TerminalsClose || row.wait == Wait::ReloadsBox;
     c("com_RC_frequency", 5).set_text(first_chip_done ? "11.0592" : "50");
@@ -201,6 +202,7 @@ TEST_P(CloseInALongReload, OpensNoBox) {
     use_chip(kSeries7);
     const QString path = open_code_file(test_image(1000, 63));
     const QByteArray end_record = ":00000001FF\r\n";
+    // Many times the chip's image: long enough to be read in several goes.
     QByteArray records = intel_hex(test_image(0xF000, 64));
     records.chop(end_record.size());
     QFile file(path);
@@ -261,7 +263,8 @@ TEST_F(DownloadTest, AfterACloseInAnExchangeNothingReachesTheChip) {
     });
     within_deadline([&] { press("comDownload", 0); });
 
-    ASSERT_TRUE(log_at_close.contains("MCU Clock:")) << log_at_close.toStdString();
+    ASSERT_TRUE(log_at_close.contains("MCU Clock:"))
+        << "not closed after the chip answered: " << log_at_close.toStdString();
     EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
     testsupport::let_frames_arrive();
     EXPECT_EQ(static_cast<int>(chip().received_bytes().size()), bytes_at_close)
