@@ -277,10 +277,15 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
         const HexLoadResult read = load_HEX_image(
             content, loading, model.ISP_end,
             [&f, &title](int, const QString& line) {
-                return ask_about_bad_checksum(f, title, line);
+                // Nobody is left to answer once the window has gone.
+                return !f.shell.window_closing && ask_about_bad_checksum(f, title, line);
             },
             yield);
-        if (read.status == HexLoadResult::Stopped) return LoadResult::Stopped;
+        // The window closed while the load yielded: it takes nothing, and
+        // tells nothing after the window has gone.
+        if (read.status == HexLoadResult::Stopped || f.shell.window_closing) {
+            return LoadResult::Stopped;
+        }
         if (read.status == HexLoadResult::Malformed || read.status == HexLoadResult::NoData) {
             const QString why =
                 read.status == HexLoadResult::NoData
