@@ -190,8 +190,8 @@ void DownloadTest::within_deadline(const std::function<void()>& action, int dead
 
 void DownloadTest::within_deadline(Form& form, const std::function<void()>& action,
                                    int deadline_ms) {
+    // Again after every further deadline: a broken path may start one more.
     QTimer deadline;
-    deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [&form, deadline_ms] {
         ADD_FAILURE() << "a job still ran after " << deadline_ms << " ms; stopped";
         comStop_Download_click(form);
