@@ -981,6 +981,7 @@ TEST_P(SecondWriter, EveryChipHoldsAWholeBuild) {
     tick();  // the baseline
 
     write_file(path, intel_hex(built), base_);
+    testsupport::FileReads reads(path);
     const QByteArray last = intel_hex(next);
     testsupport::WriterAfterARead writer(path, last.left(last.size() / 3),
                                          last.mid(last.size() / 3));
@@ -1013,6 +1014,8 @@ TEST_P(SecondWriter, EveryChipHoldsAWholeBuild) {
             << "chip " << n << " holds no build";
     }
     EXPECT_TRUE(holds(flashes.back(), next)) << "the last build";
+    // Once for each build: a job never reads the file again.
+    EXPECT_EQ(reads.count(), 2);
     EXPECT_EQ(lines_starting("The checksum is incorrect"), 0);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     expect_idle();
@@ -1147,6 +1150,20 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, HeldByAnotherProgram,
                          [](const ::testing::TestParamInfo<Holder>& info) {
                              return info.param.label;
                          });
+
+// A file server holds a lease on the watched file, which nobody changes:
+// the watcher looks at its time and size every second without opening it,
+// and so never makes the server let go of it.
+TEST_F(FileWatcher, AnUnchangedFileIsNotOpenedAtTheTicks) {
+    use_chip(kSeries7);
+    const QString path = open_watched("fw.hex", test_image(2000, 185));
+    testsupport::WriteLeaseHolder lease(path);
+    ASSERT_TRUE(lease.ok());
+    for (int n = 0; n < 5; ++n) tick();
+    // The holder looks every 5 ms.
+    EXPECT_FALSE(lease.asked_to_let_go(300));
+    EXPECT_EQ(chip().sync_bytes(), 0);
+}
 
 // An in-place save stopped half-way (its writer hangs, the file still
 // open), then the build put in place as a hard link: rm fw.hex; ln

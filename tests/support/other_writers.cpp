@@ -68,21 +68,34 @@ WriteLeaseHolder::WriteLeaseHolder(const QString& path) {
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) ::_exit(1);
         tell(ready[1]);
-        char byte = 0;
-        while (::read(release[0], &byte, 1) > 0) {
+        // Until told to go: a second byte once the kernel asks it to let go
+        // (the lease then shows the type it is to be broken to).
+        for (bool asked = false;;) {
+            pollfd p{release[0], POLLIN, 0};
+            if (::poll(&p, 1, 5) != 0) break;
+            if (!asked && ::fcntl(fd, F_GETLEASE) != F_WRLCK) {
+                asked = true;
+                tell(ready[1]);
+            }
         }
         ::_exit(0);
     }
     ::close(ready[1]);
     ::close(release[0]);
     release_ = release[1];
-    ok_ = pid_ > 0 && byte_within(ready[0], 10000);
-    ::close(ready[0]);
+    report_ = ready[0];
+    ok_ = pid_ > 0 && byte_within(report_, 10000);
 }
 
 WriteLeaseHolder::~WriteLeaseHolder() {
     if (release_ >= 0) ::close(release_);
+    if (report_ >= 0) ::close(report_);
     end_process(pid_);
+}
+
+bool WriteLeaseHolder::asked_to_let_go(int ms) {
+    if (!asked_ && ok_) asked_ = byte_within(report_, ms);
+    return asked_;
 }
 
 WriterAfterARead::WriterAfterARead(const QString& path, const QByteArray& first,
@@ -154,6 +167,33 @@ bool WriterAfterARead::finish() {
     if (::waitpid(pid_, &status, 0) != pid_) return false;
     pid_ = -1;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+FileReads::FileReads(const QString& path) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) {
+        ::inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_ACCESS | IN_CLOSE_NOWRITE);
+    }
+}
+
+FileReads::~FileReads() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int FileReads::count() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; fd_ >= 0 && (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_ACCESS) bytes_taken_ = true;
+            if ((event->mask & IN_CLOSE_NOWRITE) && bytes_taken_) {
+                ++count_;
+                bytes_taken_ = false;
+            }
+        }
+    }
+    return count_;
 }
 
 BindMount::BindMount(const QString& backing, const QString& mount_point)

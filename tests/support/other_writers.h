@@ -23,11 +23,17 @@ class WriteLeaseHolder {
     WriteLeaseHolder& operator=(const WriteLeaseHolder&) = delete;
 
     bool ok() const { return ok_; }
+    // Whether the kernel has asked it to let go (waits up to `ms` to hear of
+    // it): some process opened the file (a look at the file's time and
+    // size opens nothing).
+    bool asked_to_let_go(int ms);
 
   private:
     pid_t pid_ = -1;
     int release_ = -1;
+    int report_ = -1;
     bool ok_ = false;
+    bool asked_ = false;
 };
 
 // A second writer: as soon as this program has read the file through once
@@ -55,6 +61,24 @@ class WriterAfterARead {
     int report_ = -1;
     bool armed_ = false;
     bool first_ = false;
+};
+
+// Counts the reads of a file through, by any process, from now on: a read
+// is bytes taken and then the close of that descriptor (an open that reads
+// nothing, such as a question about the file's writers, is none).
+class FileReads {
+  public:
+    explicit FileReads(const QString& path);
+    ~FileReads();
+    FileReads(const FileReads&) = delete;
+    FileReads& operator=(const FileReads&) = delete;
+
+    int count();
+
+  private:
+    int fd_ = -1;
+    bool bytes_taken_ = false;
+    int count_ = 0;
 };
 
 // A FUSE mount (bindfs) of `backing` at `mount_point` for as long as it
