@@ -760,6 +760,45 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, Switches, ::testing::ValuesIn(kSwitches),
                              return info.param.label;
                          });
 
+// Where the kernel cannot be asked about the writers of the file a link
+// comes to name (another user's file), the link retargeted is a change like
+// any other whose close was not seen: taken only once the file's time and
+// size have stayed the same for a tick, so a writer still at it is not.
+TEST_F(FileWatcher, ARetargetToAFileOfAnotherUserWaitsUntilItStaysTheSame) {
+    testsupport::ForeignFiles foreign;
+    if (!foreign.ok()) GTEST_SKIP() << "needs root to give the file to another user";
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("tX"));
+    ASSERT_TRUE(root.mkdir("tY"));
+    write_file(root.filePath("tX/fw.hex"), intel_hex(test_image(2000, 211)), base_.addSecs(-9));
+    write_file(root.filePath("tY/fw.hex"), intel_hex(test_image(2000, 212)), base_.addSecs(-9));
+    ASSERT_TRUE(QFile::link("tX/fw.hex", root.filePath("fw.hex")));
+    watch_file(root.filePath("fw.hex"));
+    ASSERT_TRUE(foreign.give(root.filePath("tY/fw.hex")));
+
+    const std::vector<std::uint8_t> fresh = test_image(2000, 213);
+    const QByteArray build = intel_hex(fresh);
+    // Whole records: the file reads as a build, half new, half old.
+    const qsizetype third = first_records(build, 40).size();
+    QFile writer(root.filePath("tY/fw.hex"));
+    ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+    put(writer, build.left(third));
+    relink(root, "fw.hex", "tY/fw.hex");
+    tick();
+    EXPECT_EQ(chip().sync_bytes(), 0) << "taken on the tick that saw the retarget";
+    put(writer, build.mid(third, third));
+    tick();
+    EXPECT_EQ(chip().sync_bytes(), 0) << "taken while its writer was still at it";
+    put(writer, build.mid(2 * third));
+    writer.close();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(fresh));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
 // Another process touches the file while a slow writer is half-way, and a
 // second writer writes a whole build and closes while the first still holds
 // the file: neither ends the first one's write.
@@ -1040,28 +1079,35 @@ TEST_F(FileWatcher, AnotherWindowsFileIsNeverWhatThisWindowPrograms) {
     const QString own = open_watched("w/fw.hex", test_image(2000, 171));
     const QString others = root.filePath("other/B.hex");
     write_file(others, intel_hex(test_image(2000, 172)), base_);
-    // What the other window's load leaves in the shared settings.
-    f().settings.put("Settings", "FilePath", others);
+    // What the other window's load of B leaves in the shared settings.
+    const auto other_window_opens_B = [&] { f().settings.put("Settings", "FilePath", others); };
 
-    const std::vector<std::uint8_t> build = test_image(2000, 173);
-    write_file(own, intel_hex(build), base_.addSecs(1));
+    // The reload box at a press by hand.
+    other_window_opens_B();
+    c("cekReloadFile").set_value(1);
+    const std::vector<std::uint8_t> by_hand = test_image(2000, 173);
+    write_file(own, intel_hex(by_hand), base_.addSecs(1));
     tick();
-    tick();
+    other_window_opens_B();
+    within_deadline([this] { press("comDownload", 0); });
     ASSERT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(by_hand)) << "the reload box's file";
+
+    // The watcher, with the reload box ticked too.
+    chip().power_on();
+    other_window_opens_B();
+    const std::vector<std::uint8_t> build = test_image(2000, 174);
+    write_file(own, intel_hex(build), base_.addSecs(2));
+    tick();
+    other_window_opens_B();
+    tick();
+    ASSERT_EQ(loader().exits(), 2);
     EXPECT_TRUE(flash_holds(build)) << "the watcher's build";
     EXPECT_EQ(f().buffers.code_file_path, own);
 
-    // The reload box at a press by hand.
+    // And it still watches this window's file.
     chip().power_on();
-    c("cekReloadFile").set_value(1);
-    const std::vector<std::uint8_t> by_hand = test_image(2000, 174);
-    write_file(own, intel_hex(by_hand), base_.addSecs(2));
-    within_deadline([this] { press("comDownload", 0); });
-    ASSERT_EQ(loader().exits(), 2);
-    EXPECT_TRUE(flash_holds(by_hand)) << "the reload box's file";
-
-    // And the watcher still watches this window's file.
-    chip().power_on();
+    other_window_opens_B();
     const std::vector<std::uint8_t> later = test_image(2000, 175);
     write_file(own, intel_hex(later), base_.addSecs(3));
     tick();

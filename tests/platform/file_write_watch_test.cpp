@@ -428,6 +428,28 @@ TEST(FileWriteWatchSharedFileSystems, AreKnownByTheirType) {
     }
 }
 
+// A FUSE mount (bindfs) of a folder, as a network file system or a
+// virtual machine's shared folder is: what writes its files on the other
+// side is neither seen nor asked about.
+TEST(FileWriteWatchSharedFileSystems, WritersOnAFuseMountAreUnknown) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("backing"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("mount"));
+    const testsupport::BindMount mount(dir.filePath("backing"), dir.filePath("mount"));
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    QFile file(dir.filePath("backing/fw.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half a build");
+    ASSERT_TRUE(file.flush());  // and held open on the other side
+
+    FileWriteWatch watch;
+    ASSERT_TRUE(watch.watch(dir.filePath("mount/fw.bin")));
+    EXPECT_EQ(watch.shared_file_system().toStdString(), "FUSE");
+    EXPECT_EQ(watch.writers(), FileWriteWatch::Writers::Unknown);
+}
+
 // Asking the kernel takes a read lease for an instant; a writer opening the
 // file in that instant breaks it, and the kernel tells the holder with a
 // signal (SIGIO unless set otherwise), which must not end the program. A
