@@ -46,44 +46,65 @@ void end_process(pid_t& pid) {
     pid = -1;
 }
 
+// The ends of two pipes, one each way, between a helper process and this
+// one: each side reads what the other writes.
+struct Ends {
+    int read = -1;
+    int write = -1;
+};
+
+// Forks a helper process that talks with this one; its pid (0 in the
+// helper, -1 when it could not be made). `ends` are the caller's own.
+pid_t fork_talking(Ends& ends) {
+    int up[2];
+    int down[2];
+    if (::pipe2(up, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(down, O_CLOEXEC) != 0) {
+        ::close(up[0]);
+        ::close(up[1]);
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    const bool helper = pid == 0;
+    ends.read = helper ? down[0] : up[0];
+    ends.write = helper ? up[1] : down[1];
+    ::close(helper ? up[0] : up[1]);
+    ::close(helper ? down[1] : down[0]);
+    if (pid < 0) {
+        ::close(ends.read);
+        ::close(ends.write);
+        ends = Ends{};
+    }
+    return pid;
+}
+
 }  // namespace
 
 WriteLeaseHolder::WriteLeaseHolder(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    int ready[2];
-    int release[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) return;
-    if (::pipe2(release, O_CLOEXEC) != 0) {
-        ::close(ready[0]);
-        ::close(ready[1]);
-        return;
-    }
-    pid_ = ::fork();
+    Ends ends;
+    pid_ = fork_talking(ends);
     if (pid_ == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
         // Asked to let go, it does not: the kernel takes the lease away
         // only after its lease-break-time.
         ::signal(SIGIO, SIG_IGN);
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) ::_exit(1);
-        tell(ready[1]);
+        tell(ends.write);
         // Until told to go: a second byte once the kernel asks it to let go
         // (the lease then shows the type it is to be broken to).
         for (bool asked = false;;) {
-            pollfd p{release[0], POLLIN, 0};
+            pollfd p{ends.read, POLLIN, 0};
             if (::poll(&p, 1, 5) != 0) break;
             if (!asked && ::fcntl(fd, F_GETLEASE) != F_WRLCK) {
                 asked = true;
-                tell(ready[1]);
+                tell(ends.write);
             }
         }
         ::_exit(0);
     }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    report_ = ready[0];
+    report_ = ends.read;
+    release_ = ends.write;
     ok_ = pid_ > 0 && byte_within(report_, 10000);
 }
 
@@ -101,23 +122,14 @@ bool WriteLeaseHolder::asked_to_let_go(int ms) {
 WriterAfterARead::WriterAfterARead(const QString& path, const QByteArray& first,
                                    const QByteArray& rest) {
     const QByteArray name = QFile::encodeName(path);
-    int report[2];
-    int go[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return;
-    if (::pipe2(go, O_CLOEXEC) != 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        return;
-    }
-    pid_ = ::fork();
+    Ends ends;
+    pid_ = fork_talking(ends);
     if (pid_ == 0) {
-        ::close(report[0]);
-        ::close(go[1]);
         const int watch = ::inotify_init1(IN_CLOEXEC);
         if (watch < 0 ||
             ::inotify_add_watch(watch, name.constData(), IN_ACCESS | IN_CLOSE_NOWRITE) < 0)
             ::_exit(1);
-        tell(report[1]);  // armed
+        tell(ends.write);  // armed
         // A read through: bytes taken, then the close of that descriptor
         // (a look that opens and closes without reading is none).
         alignas(inotify_event) char buffer[4096];
@@ -134,17 +146,15 @@ WriterAfterARead::WriterAfterARead(const QString& path, const QByteArray& first,
         }
         const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
         if (fd < 0 || !write_all(fd, first.constData(), first.size())) ::_exit(3);
-        tell(report[1]);  // the first piece is in
+        tell(ends.write);  // the first piece is in
         char byte = 0;
-        if (::read(go[0], &byte, 1) != 1) ::_exit(5);
+        if (::read(ends.read, &byte, 1) != 1) ::_exit(5);
         if (!write_all(fd, rest.constData(), rest.size())) ::_exit(3);
         ::close(fd);
         ::_exit(0);
     }
-    ::close(report[1]);
-    ::close(go[0]);
-    report_ = report[0];
-    go_ = go[1];
+    report_ = ends.read;
+    go_ = ends.write;
     armed_ = pid_ > 0 && byte_within(report_, 10000);
 }
 
