@@ -32,6 +32,7 @@ bool FileWriteWatch::watch(const QString& path) {
     drop_watch();
     path_ = path;
     target_ = resolve(path);
+    shared_ = file_system_of(target_);
     writes_seen_ = 0;
     writes_finished_ = 0;
     gaps_ = 0;
@@ -54,6 +55,7 @@ bool FileWriteWatch::follow() {
     if (other_folder || now.name != target_.name) {
         if (other_folder) drop_watch();
         target_ = now;
+        shared_ = file_system_of(target_);
         // Whatever the file now named is, its writes were not seen here.
         new_file_in_place();
     }
@@ -196,12 +198,9 @@ QString shared_file_system_name(std::int64_t type) {
     return QString();
 }
 
-QString FileWriteWatch::shared_file_system() const {
-    if (path_.isEmpty()) return QString();
+QString FileWriteWatch::file_system_of(const Target& target) {
     struct statfs about {};
-    if (::statfs(QFile::encodeName(path_).constData(), &about) != 0 &&
-        ::statfs(QFile::encodeName(target_.folder).constData(), &about) != 0)
-        return QString();
+    if (::statfs(QFile::encodeName(target.folder).constData(), &about) != 0) return QString();
     return shared_file_system_name(static_cast<std::int64_t>(about.f_type));
 }
 
@@ -210,7 +209,7 @@ FileWriteWatch::Writers FileWriteWatch::writers() {
     // A lease there knows nothing of the other machines' writers, and on
     // NFS and SMB it is refused whenever the server holds back a delegation
     // or an oplock, writer or none: it would hold builds back for good.
-    if (!shared_file_system().isEmpty()) return Writers::Unknown;
+    if (!shared_.isEmpty()) return Writers::Unknown;
     // A read lease is refused while the file is open for writing anywhere;
     // it can be asked for on a descriptor opened for reading only, by the
     // file's owner (or a process allowed to take leases).
@@ -306,7 +305,7 @@ void FileWriteWatch::read_events() {
 QString shared_file_system_name(std::int64_t) {
     return QString();
 }
-QString FileWriteWatch::shared_file_system() const {
+QString FileWriteWatch::file_system_of(const Target&) {
     return QString();
 }
 FileWriteWatch::Writers FileWriteWatch::writers() {

@@ -74,7 +74,7 @@ class FileWriteWatch {
     // The kind of the file system the file lies on when it is shared with
     // other machines, whose writers this kernel cannot see ("NFS",
     // "SMB/CIFS", "FUSE" ...); empty for a local one.
-    QString shared_file_system() const;
+    const QString& shared_file_system() const { return shared_; }
     // The file is still being written: some process holds it open for
     // writing, where the kernel can tell; elsewhere a write was seen and no
     // close after writing (by any writer) has followed it yet.
@@ -94,6 +94,9 @@ class FileWriteWatch {
         }
     };
     static Target resolve(const QString& path);
+    // The name of the target's file system when it is shared with other
+    // machines (shared_file_system_name), else empty.
+    static QString file_system_of(const Target& target);
     // Counts a file that came to stand under the watched name as a whole
     // new one: a write seen and finished, none open.
     void new_file_in_place();
@@ -103,6 +106,7 @@ class FileWriteWatch {
 
     QString path_;
     Target target_;
+    QString shared_;
     QString error_;
     int fd_ = -1;
     int wd_ = -1;
