@@ -80,8 +80,10 @@ LoadResult load_read_file_into_buffer(Form& f, const QString& path, const ImageF
 // Before a download (the reload box): loads the code file this window has
 // open (`code_file_path`, never another window's choice stored under
 // "FilePath") into the code buffer as a reload (the serial numbers stay
-// switched on). False, after "Can not find the file." when it is gone, or
-// when it could not be loaded; the caller stops then.
+// switched on), never waiting for another program that holds the file (it
+// cannot be read then, and a message says why). False, after "Can not find
+// the file." when it is gone, or when it could not be loaded; the caller
+// stops then.
 bool reload_code_file(Form& f);
 
 // Merges the last load and the valid serial-number field into the held

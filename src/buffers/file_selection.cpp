@@ -217,7 +217,10 @@ bool reload_code_file(Form& f) {
         f.dialogs.message(QStringLiteral("Can not find the file."));
         return false;
     }
-    return load_file_into_buffer(f, path, f.buffers.code_file, LoadOrigin::Reload) ==
+    // Read so that the window never waits for a program that holds the file
+    // (a file server's lease that is not given back at once).
+    const ImageFile file = read_image_file_without_waiting(path);
+    return load_read_file_into_buffer(f, path, file, f.buffers.code_file, LoadOrigin::Reload) ==
            LoadResult::Loaded;
 }
 

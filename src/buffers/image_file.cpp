@@ -66,8 +66,14 @@ ImageFile read_image_file_without_waiting(const QString& path, qint64 largest) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == EWOULDBLOCK) result.status = ImageFile::Held;
-        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        if (errno == EWOULDBLOCK) {
+            result.status = ImageFile::Held;
+            result.error = QStringLiteral(
+                "Another program holds the file and has not let go of it "
+                "yet.");
+        } else {
+            result.error = QString::fromLocal8Bit(std::strerror(errno));
+        }
         return result;
     }
     struct stat about {};

@@ -20,9 +20,10 @@ struct ImageFile {
 
 // The file's bytes. A file larger than `largest` bytes is refused.
 ImageFile read_image_file(const QString& path, qint64 largest = kLargestImageFile);
-// The same for a file the program reads by itself (the file watcher), which
-// must never wait on another process: a file that cannot be opened at once
-// is Held. Only a regular file is read; anything else is Unreadable.
+// The same for a file the program reads again by itself (the file watcher,
+// the reload before a job), which must never keep the window waiting on
+// another process: a file that cannot be opened at once is Held. Only a
+// regular file is read; anything else is Unreadable.
 ImageFile read_image_file_without_waiting(const QString& path, qint64 largest = kLargestImageFile);
 
 }  // namespace vrq

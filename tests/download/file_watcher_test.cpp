@@ -1178,6 +1178,21 @@ TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgra
     f().timers.Timer12.set_enabled(false);
     expect_idle();
     chip().power_on();
+    if (k.lease) {
+        // The reload box's read at a press by hand does not wait either.
+        c("cekReloadFile").set_value(1);
+        h_.dialogs.clear();
+        QElapsedTimer reload;
+        reload.start();
+        within_deadline([this] { press("comDownload", 0); });
+        EXPECT_LT(reload.elapsed(), 20000);
+        EXPECT_EQ(h_.dialogs.messages(),
+                  QStringList{"Can not read the file:\r\n" + path +
+                              "\r\nAnother program holds the file and has not let go of it "
+                              "yet."});
+        EXPECT_EQ(chip().sync_bytes(), 0);
+        c("cekReloadFile").set_value(0);
+    }
     within_deadline([this] { press("comDownload", 0); });
     ASSERT_EQ(loader().exits(), 1) << "the buffer as it is, by hand";
 
