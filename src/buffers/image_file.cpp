@@ -68,9 +68,8 @@ ImageFile read_image_file_without_waiting(const QString& path, qint64 largest) {
     if (fd < 0) {
         if (errno == EWOULDBLOCK) {
             result.status = ImageFile::Held;
-            result.error = QStringLiteral(
-                "Another program holds the file and has not let go of it "
-                "yet.");
+            result.error =
+                QStringLiteral("Another program holds the file and has not let go of it yet.");
         } else {
             result.error = QString::fromLocal8Bit(std::strerror(errno));
         }
