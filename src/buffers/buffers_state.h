@@ -104,7 +104,7 @@ struct BuffersState {
     QString code_file_path;
     QString data_file_path;
     // A load is running (it yields to the window's events while it reads);
-    // a second one is refused meanwhile.
+    // a second one is refused, and a press waits for it (shell/press.h).
     bool load_running = false;
     // The user answered Yes to the edit question less than 20 s ago.
     bool buffer_edit_confirmed = false;

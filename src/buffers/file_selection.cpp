@@ -17,6 +17,7 @@
 #include "project/project_commands.h"
 #include "shell/form.h"
 #include "shell/log.h"
+#include "shell/press.h"
 #include "shell/tab_pages.h"
 
 namespace vrq {
@@ -48,18 +49,6 @@ const BufferControls kDataControls{1,
                                    "cheClearDataBuffer",
                                    "DataFilePath"};
 
-// Marks a load as running for as long as it lives.
-class RunningLoad {
-  public:
-    explicit RunningLoad(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunningLoad() { flag_ = false; }
-    RunningLoad(const RunningLoad&) = delete;
-    RunningLoad& operator=(const RunningLoad&) = delete;
-
-  private:
-    bool& flag_;
-};
-
 QString stored_path(Form& f, const char* key) {
     return f.settings.get(kSettingsSection, key, platform::program_folder());
 }
@@ -73,7 +62,7 @@ void show_project_page(Form& f) {
 }
 
 void open_button_click(Form& f, bool code) {
-    if (f.buffers.load_running) return;
+    if (press_waits_for_load(f, f.c(code ? "comLoadFile" : "comLoadDataFile"))) return;
     const QString path = select_file(f, code ? QStringLiteral("AP") : QStringLiteral("DATA"));
     if (path.isEmpty()) return;
     if (is_project_file_name(path)) {
@@ -243,7 +232,7 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
         return LoadResult::Refused;
     }
 
-    const RunningLoad running(f.buffers.load_running);
+    RunningLoad running(f);
     const platform::PointerOverride hourglass(Qt::WaitCursor);  // while the file loads
 
     // The whole file is read before anything changes: a file that cannot be
@@ -290,10 +279,15 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
         const HexLoadResult read = load_HEX_image(
             content, loading, model.ISP_end,
             [&f, &title](int, const QString& line) {
-                return ask_about_bad_checksum(f, title, line);
+                // Nobody is left to answer once the window has gone.
+                return !f.shell.window_closing && ask_about_bad_checksum(f, title, line);
             },
             yield);
-        if (read.status == HexLoadResult::Stopped) return LoadResult::Stopped;
+        // The window closed while the load yielded: it takes nothing, and
+        // tells nothing after the window has gone.
+        if (read.status == HexLoadResult::Stopped || f.shell.window_closing) {
+            return LoadResult::Stopped;
+        }
         if (read.status == HexLoadResult::Malformed || read.status == HexLoadResult::NoData) {
             const QString why =
                 read.status == HexLoadResult::NoData
@@ -349,6 +343,7 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
     for (const QString& text : outcome.messages) {
         f.dialogs.message(text, platform::Buttons::Ok, outcome.title);
     }
+    running.loaded();
     return LoadResult::Loaded;
 }
 

@@ -19,6 +19,7 @@
 #include "shell/form.h"
 #include "shell/layout.h"
 #include "shell/log.h"
+#include "shell/press.h"
 #include "shell/ui_state.h"
 #include "shell/waits.h"
 #include "terminal/com_tool_port.h"
@@ -230,10 +231,11 @@ bool erase_demo_target(Form& f) {
 }
 
 void run_demo_download(Form& f, bool repeat) {
-    if (operation_blocked(f)) return;
     // Either page's Stop from now on ends the run, and nothing clears it
     // before the next press, so no Stop is lost between two waits.
-    const Press press(f);
+    const Press press(f, f.c(repeat ? QStringLiteral("com_Demo_Re_DownLoad")
+                                    : QStringLiteral("com_Demo_DownLoad")));
+    if (!press.runs()) return;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;
     f.c(QStringLiteral("Text1")).set_focus();
@@ -253,7 +255,6 @@ void run_demo_download(Form& f, bool repeat) {
     if (!format_supported(f, kDemoDownloadFormat)) return;
     if (with_command && !format_supported(f, kDemoCommandFormat)) return;
 
-    const RunningOperation running(f);
     // A serial number refused now is refused before the user program is
     // asked to jump into its loader.
     if (!auto_increase_before_job(f, true)) return;
@@ -291,6 +292,7 @@ void com_Demo_Stop_click(Form& f) {
     f.download.stop_requested = true;
     clear_demo_mode(f);
     leave_busy_state(f);
+    end_waiting_press(f);
 }
 
 void wire_demo_events(Form& f) {

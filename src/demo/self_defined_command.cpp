@@ -7,7 +7,7 @@
 #include "link/port_control.h"
 #include "options/rc_pin_controls.h"
 #include "shell/form.h"
-#include "shell/ui_state.h"
+#include "shell/press.h"
 #include "shell/waits.h"
 #include "terminal/com_tool_port.h"
 
@@ -67,8 +67,8 @@ void send_user_command(Form& f, const Bytes& bytes) {
 }
 
 void comSendUserCode_click(Form& f) {
-    if (operation_blocked(f)) return;
-    const Press press(f);
+    const Press press(f, f.c(QStringLiteral("comSendUserCode")));
+    if (!press.runs()) return;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;
     if (!f.buffers.file_loaded) {
@@ -82,37 +82,33 @@ void comSendUserCode_click(Form& f) {
         return;
     }
     if (!format_supported(f, kUserCodeFormat)) return;
-    {
-        const RunningOperation running(f);
-        // A serial number the download would refuse stops the command too:
-        // the running program is not sent into its boot loader for nothing.
-        if (!auto_increase_before_job(f)) return;
-        f.c(QStringLiteral("textMsg")).set_text(QString());
-        // The download trims the chip to the RC target: the box's check
-        // comes before the command, since a message answered after it would
-        // keep the restarted chip waiting in its boot loader.
-        if (f.shell.series_15_or_16) check_RC_target_frequency(f);
-        // Their boxes ran the window.
-        if (end_if_press_stopped(f)) return;
-        QString error;
-        switch (open_port_at_format(f, format_settings_text(f, kUserCodeFormat), error)) {
-            case PortAtFormat::Refused:
-                f.dialogs.message(error, platform::Buttons::Ok, QString(),
-                                  platform::Icon::Exclamation);
-                return;
-            case PortAtFormat::NotOpened:
-                beep_times(3);
-                log_open_port_failed(f);
-                return;
-            case PortAtFormat::Open:
-                break;
-        }
-        send_user_command(f, command.bytes);
+    // A serial number the download would refuse stops the command too:
+    // the running program is not sent into its boot loader for nothing.
+    if (!auto_increase_before_job(f)) return;
+    f.c(QStringLiteral("textMsg")).set_text(QString());
+    // The download trims the chip to the RC target: the box's check comes
+    // before the command, since a message answered after it would keep the
+    // restarted chip waiting in its boot loader.
+    if (f.shell.series_15_or_16) check_RC_target_frequency(f);
+    // Their boxes ran the window.
+    if (end_if_press_stopped(f)) return;
+    QString error;
+    switch (open_port_at_format(f, format_settings_text(f, kUserCodeFormat), error)) {
+        case PortAtFormat::Refused:
+            f.dialogs.message(error, platform::Buttons::Ok, QString(), platform::Icon::Exclamation);
+            return;
+        case PortAtFormat::NotOpened:
+            beep_times(3);
+            log_open_port_failed(f);
+            return;
+        case PortAtFormat::Open:
+            break;
     }
+    send_user_command(f, command.bytes);
     // Stop meanwhile (closing the window presses it too): no download then.
     if (end_if_press_stopped(f)) return;
     // The download closes the port and opens it anew for the boot loader.
-    comDownload_click(f, 0);
+    run_download_command(f, 0);
 }
 
 }  // namespace vrq

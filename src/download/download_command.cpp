@@ -24,6 +24,7 @@
 #include "shell/form.h"
 #include "shell/layout.h"
 #include "shell/log.h"
+#include "shell/press.h"
 #include "shell/ui_state.h"
 #include "shell/waits.h"
 #include "terminal/com_tool_port.h"
@@ -129,7 +130,9 @@ ChipEnd download_one_chip(Form& f) {
     if (!model.extended_AP && model.series != 1) {
         f.download.options_ok = false;
         set_chip_options(f);
-        if (!f.link.reply_ready) return chip_failed(f);
+        // A Stop (in the pause above, or in the exchange) ended the
+        // exchange, not the chip: the line below tells it.
+        if (!f.link.reply_ready && !f.download.stop_requested) return chip_failed(f);
     }
     // Nothing is counted after a Stop.
     if (check_stopped(f)) return chip_failed(f);
@@ -212,8 +215,11 @@ void disable_download_buttons(Form& f) {
 }
 
 void comDownload_click(Form& f, int index) {
-    if (operation_blocked(f)) return;
-    const Press press(f);
+    const Press press(f, f.c(QStringLiteral("comDownload"), index));
+    if (press.runs()) run_download_command(f, index);
+}
+
+void run_download_command(Form& f, int index) {
     const int series = f.chipdb.selected_model.series;
     f.options.rc.rc_chosen_entry = kNoRcEntry;
     if (series == 15 || series == 16) f.options.RC_adjust_mode = true;
@@ -226,7 +232,6 @@ void comDownload_click(Form& f, int index) {
         f.dialogs.message(QStringLiteral("    Please open code file.   "));
         return;
     }
-    const RunningOperation running(f);
     // A project's image is the one to program, not the last code file, until
     // a code file is loaded again (unlocking the options does not end it).
     const bool reload =
@@ -270,9 +275,8 @@ void comDownload_click(Form& f, int index) {
 }
 
 void comReadChipLock_click(Form& f) {
-    if (operation_blocked(f)) return;
-    const Press press(f);
-    const RunningOperation running(f);
+    const Press press(f, f.c(QStringLiteral("comReadChipLock")));
+    if (!press.runs()) return;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;
     enter_busy_state(f);
@@ -295,6 +299,7 @@ void wire_download_events(Form& f) {
     f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
         if (job_running(f)) hold_watched_change(f);
         comStop_Download_click(f);
+        end_waiting_press(f);
     });
     f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });
     f.port.on_lost([&f] { port_lost(f); });

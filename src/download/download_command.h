@@ -11,8 +11,12 @@ class Form;
 
 // One press of comDownload: index 0 programs one chip, index 1 programs
 // chip after chip with a countdown between them until a failure or Stop.
-// Does nothing while another operation runs.
+// Does nothing while another operation runs; waits while a file loads.
 void comDownload_click(Form& f, int index);
+
+// What a press of comDownload runs, under a Press that runs already: the
+// self-defined command goes on with it after its command.
+void run_download_command(Form& f, int index);
 
 // The countdown between two chips of a repeated run (Re-Download, the ISP
 // DEMO page's Re-Program): the last chip's log, then `banner` followed by the

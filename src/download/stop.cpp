@@ -37,19 +37,6 @@ bool end_if_stopped(Form& f) {
     return true;
 }
 
-Press::Press(Form& f) : f_(f) {
-    f.download.stop_requested = false;
-    f.c(QStringLiteral("comStop_Download")).set_enabled(true);
-    f.c(QStringLiteral("com_Demo_Stop")).set_enabled(true);
-}
-
-Press::~Press() {
-    // A press that ended before its job left the window idle.
-    const bool busy = in_busy_state(f_);
-    f_.c(QStringLiteral("comStop_Download")).set_enabled(busy);
-    f_.c(QStringLiteral("com_Demo_Stop")).set_enabled(busy);
-}
-
 bool end_if_press_stopped(Form& f) {
     if (!f.download.stop_requested && !f.shell.window_closing) return false;
     f.download.stop_requested = true;

@@ -23,26 +23,6 @@ bool check_stopped(Form& f);
 // Otherwise false and nothing else.
 bool end_if_stopped(Form& f);
 
-// One press of a button that leads to a job on a chip, a board or a port
-// (ISP Programming, Re-Programming, Test Option, Send, the ISP DEMO page's
-// Program and Re-Program, the off-line board's button), for as long as its
-// handler runs. Made before the press's first wait, it clears
-// stop_requested, so that a Stop (or a close of the window, which presses
-// Stop) in any wait of the preparation is kept, and lets both Stop buttons
-// take a click meanwhile; each wait before the first frame is followed by
-// end_if_press_stopped. Afterwards the Stop buttons are as the UI state
-// has them.
-class Press {
-  public:
-    explicit Press(Form& f);
-    ~Press();
-    Press(const Press&) = delete;
-    Press& operator=(const Press&) = delete;
-
-  private:
-    Form& f_;
-};
-
 // After a wait of a press, before a frame goes out: when Stop was pressed
 // or the window is closing, the press ends here and true is returned:
 // check_stopped's beep and "Operation stopped. " (nothing at all while the

@@ -10,6 +10,7 @@
 #include "options/option_exchange.h"
 #include "shell/form.h"
 #include "shell/log.h"
+#include "shell/press.h"
 #include "shell/ui_state.h"
 #include "shell/waits.h"
 #include "terminal/com_tool_port.h"
@@ -202,9 +203,8 @@ bool query_board_version(Form& f) {
 }
 
 void run_offline_board(Form& f) {
-    if (operation_blocked(f)) return;
-    const Press press(f);
-    const RunningOperation running(f);
+    const Press press(f, f.c(QStringLiteral("comTJXZ")));
+    if (!press.runs()) return;
     // Each job builds its image afresh.
     f.offline.board_image = blank_board_image();
     FileBuffer board_source = blank_board_source();

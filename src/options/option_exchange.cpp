@@ -71,6 +71,14 @@ bool stopped(const Form& f) {
     return f.download.stop_requested;
 }
 
+// After a Stop no option frame goes out, and the port the Stop closed stays
+// closed: true then, the exchange ended as after a Stop in its waits.
+bool stopped_before_frames(Form& f) {
+    if (!stopped(f)) return false;
+    report_set_options_failed(f);
+    return true;
+}
+
 // One frame and its wait. The reply state is emptied first, so only a reply
 // to this very frame ends the wait.
 bool send_option_frame(Form& f, const Bytes& frame, int wait_ms) {
@@ -107,6 +115,7 @@ void log_options_set(Form& f) {
 void set_options_group_A(Form& f) {
     const bool six_clocks = six_clocks_chosen(f);
     const int byte = series_0_option_byte(f.c(QStringLiteral("txtDevice")).text(), six_clocks);
+    if (stopped_before_frames(f)) return;
     open_ISP_port(f);
     const Bytes frame = build_set_options_frame_A(byte, f.chipdb.selected_model.checksum16);
     bool answered = false;
@@ -137,6 +146,7 @@ void set_options_group_B(Form& f) {
         f.link.reply_ready = true;
         return;
     }
+    if (stopped_before_frames(f)) return;
     reset_link(f);
     open_ISP_port(f);
     const LinkState& link = f.link;
@@ -248,6 +258,7 @@ void set_options_group_C_D(Form& f, SetOptionsGroup group) {
     const Bytes frame = group == SetOptionsGroup::C
                             ? build_set_options_frame_C(series, sent, clock, model.checksum16)
                             : build_set_options_frame_D(sent, clock);
+    if (stopped_before_frames(f)) return;
     reset_link(f);
     open_ISP_port(f);
     if (send_options_frame_C_D(f, frame) != FrameOutcome::Written) {
@@ -420,9 +431,12 @@ void set_chip_options(Form& f) {
 }
 
 void report_set_options_failed(Form& f) {
+    f.link.reply_ready = false;
+    // The user ended the exchange: the caller tells the Stop, and the chip is
+    // not blamed.
+    if (stopped(f)) return;
     beep_times(3);
     append_log(f, QStringLiteral("Setting options failed!"));
-    f.link.reply_ready = false;
 }
 
 }  // namespace vrq

@@ -92,13 +92,16 @@ constexpr int kMaxOptionFrameRepeats = 8;
 //   false  a failure, already reported ("Setting options failed!", three
 //          beeps): no counting reply, a read-back without a reply (or one too
 //          short for the bytes it should carry), a read-back that differs
-//          from what was sent, too many 81h answers, Stop, or options the
-//          encoder refuses (the refusal is logged first, no frame is sent).
+//          from what was sent, too many 81h answers, or options the encoder
+//          refuses (the refusal is logged first, no frame is sent); or a
+//          Stop, which ends the exchange without a frame more and without
+//          the failure line (the caller tells the Stop).
 // Series without a group only clear options_ok; reply_ready keeps its value.
 // Success logs "Setting options OK. " (group A its own line).
 void set_chip_options(Form& f);
 
-// Three beeps, "Setting options failed!" and reply_ready := false.
+// Three beeps, "Setting options failed!" and reply_ready := false; after a
+// Stop only reply_ready := false.
 void report_set_options_failed(Form& f);
 
 }  // namespace vrq

@@ -183,6 +183,21 @@ class WrappingCheckBox : public QCheckBox {
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
+// A command button that shows it has the keyboard focus whenever it has it.
+// The style draws the focus only once a key has moved it (Tab), so a button
+// clicked with the mouse took Space and Enter without showing it.
+class FocusShowingButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void initStyleOption(QStyleOptionButton* option) const override {
+        QPushButton::initStyleOption(option);
+        if (option->state & QStyle::State_HasFocus)
+            option->state |= QStyle::State_KeyboardFocusChange;
+    }
+};
+
 // A frame drawn as the window's design expects: opaque, so that a page
 // brought to the front hides what lies behind it, with its caption set into
 // the top border line, and with or without the border (BorderStyle).
@@ -455,7 +470,7 @@ Control::Control(const QString& name, int index, Kind kind, QWidget* parent, uns
             break;
         }
         case Kind::Button: {
-            auto* button = new QPushButton(parent);
+            auto* button = new FocusShowingButton(parent);
             QObject::connect(button, &QPushButton::clicked, filter_,
                              [this] { fire(Event::Click); });
             w = button;

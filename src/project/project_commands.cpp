@@ -19,6 +19,7 @@
 #include "project/project_file.h"
 #include "shell/form.h"
 #include "shell/model_selection.h"
+#include "shell/press.h"
 #include "shell/ui_state.h"
 
 namespace vrq {
@@ -290,7 +291,7 @@ QString project_folder() {
 }
 
 void comSaveBatchFile_click(Form& f) {
-    if (operation_blocked(f)) return;
+    if (press_waits_for_load(f, f.c("comSaveBatchFile")) || operation_blocked(f)) return;
     if (!f.buffers.file_loaded) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
@@ -320,8 +321,8 @@ void comSaveBatchFile_click(Form& f) {
     f.c("texBatchFileName").set_text(path);
 }
 
-void comOpenBatchFile_click(Form& f) {
-    if (operation_blocked(f) || f.buffers.load_running) return;
+void comOpenBatchFile_click(Form& f, int index) {
+    if (press_waits_for_load(f, f.c("comOpenBatchFile", index)) || operation_blocked(f)) return;
     QString folder = project_folder();
     if (!QFileInfo(folder).isDir()) folder = platform::program_folder();
     const QString path =
@@ -335,9 +336,13 @@ void load_project_file(Form& f, const QString& path) {
     const QString name = path.trimmed();
     // Busy while the project is applied: no download, Test Option or file
     // watcher runs on a half-applied project.
-    const RunningOperation running(f);
+    RunningLoad load(f);
     enter_busy_state(f);
-    if (!open_project(f, name)) leave_busy_state(f);
+    if (open_project(f, name)) {
+        load.loaded();
+    } else {
+        leave_busy_state(f);
+    }
 }
 
 void comLockOptions_click(Form& f) {
@@ -358,7 +363,7 @@ void relock_project_options(Form& f) {
 void wire_project_events(Form& f) {
     using platform::Event;
     for (int i = 0; i <= 1; ++i) {
-        f.c("comOpenBatchFile", i).on(Event::Click, [&f] { comOpenBatchFile_click(f); });
+        f.c("comOpenBatchFile", i).on(Event::Click, [&f, i] { comOpenBatchFile_click(f, i); });
     }
     f.c("comSaveBatchFile").on(Event::Click, [&f] { comSaveBatchFile_click(f); });
     f.c("comLockOptions").on(Event::Click, [&f] { comLockOptions_click(f); });

@@ -14,11 +14,13 @@ class Form;
 QString project_folder();
 
 // Save Project File: the model, the general controls, the options of the
-// model's series and both images, written through a temporary file.
+// model's series and both images, written through a temporary file. Waits
+// while a file loads.
 void comSaveBatchFile_click(Form& f);
 
-// Open Project File (both buttons): the open dialog, then load_project_file.
-void comOpenBatchFile_click(Form& f);
+// Open Project File (button `index` of the two): the open dialog, then
+// load_project_file. Waits while a file loads.
+void comOpenBatchFile_click(Form& f, int index);
 
 // Opens the project file at `path`. The whole file is read and checked
 // first; a file that is refused shows its message and changes nothing, the
@@ -26,8 +28,9 @@ void comOpenBatchFile_click(Form& f);
 // the refused file). Otherwise the project name box names the file, the
 // model is applied as a tree pick applies it, the header and the options
 // are restored, both images are put into their buffers and the options are
-// locked. The window stays busy
-// for the whole load. Does nothing while an operation runs.
+// locked. The window stays busy, and the project counts as a file that
+// loads, for the whole load. Does nothing while an operation or another
+// load runs.
 void load_project_file(Form& f, const QString& path);
 
 // Lock Parameters and Options: the locked idle state.

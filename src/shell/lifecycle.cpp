@@ -143,10 +143,11 @@ bool form_query_unload(Form& f) {
     f.window.hide();
     f.port.shut_down();
     close_ISP_port(f);
-    f.c("comStop_Download").fire(platform::Event::Click);
-    f.c("com_Demo_Stop").fire(platform::Event::Click);
+    // Closing already when Stop is pressed: what it ends ends silently.
     const bool first_request = !f.shell.window_closing;
     f.shell.window_closing = true;
+    f.c("comStop_Download").fire(platform::Event::Click);
+    f.c("com_Demo_Stop").fire(platform::Event::Click);
     if (first_request) {
         f.timers.TimerUnload.arm();
         return true;

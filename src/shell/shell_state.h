@@ -1,6 +1,10 @@
 #pragma once
 // What the form knows about the application shell and the applied model.
 
+namespace platform {
+class Control;
+}
+
 namespace vrq {
 
 struct ShellState {
@@ -15,6 +19,9 @@ struct ShellState {
     // the stack. The Stop ending returns the window to idle while the job
     // still unwinds through its waits; no second job may start inside it.
     bool operation_running = false;
+    // The button whose press came while a file loaded and waits for the
+    // load to end (shell/press.h).
+    platform::Control* press_after_load = nullptr;
     // The COM Tool's Shrink narrowed the window to the buffer area.
     bool window_shrunk = false;
     // The tab whose page each strip shows (TabStrip1 lower, TabStrip2 upper).

@@ -159,13 +159,4 @@ bool operation_blocked(const Form& f) {
     return job_running(f) || f.port.closing() || f.shell.window_closing;
 }
 
-RunningOperation::RunningOperation(Form& f) : f_(f) {
-    f_.shell.operation_running = true;
-    // A Stop pressed in an earlier job says nothing about this one.
-    f_.download.watcher.held.reset();
-}
-RunningOperation::~RunningOperation() {
-    f_.shell.operation_running = false;
-}
-
 }  // namespace vrq

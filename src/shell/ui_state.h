@@ -30,16 +30,4 @@ bool job_running(const Form& f);
 // the COM Tool, checks this first, whatever model is applied.
 bool operation_blocked(const Form& f);
 
-// Marks a job as on the stack for as long as its handler runs.
-class RunningOperation {
-  public:
-    explicit RunningOperation(Form& f);
-    ~RunningOperation();
-    RunningOperation(const RunningOperation&) = delete;
-    RunningOperation& operator=(const RunningOperation&) = delete;
-
-  private:
-    Form& f_;
-};
-
 }  // namespace vrq

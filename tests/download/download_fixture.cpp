@@ -175,8 +175,8 @@ void DownloadTest::after(int ms, std::function<void()> action) {
 }
 
 void DownloadTest::within_deadline(const std::function<void()>& action, int deadline_ms) {
+    // Again after every further deadline: a broken path may start one more.
     QTimer deadline;
-    deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [this, deadline_ms] {
         ADD_FAILURE() << "a job still ran after " << deadline_ms << " ms; stopped";
         comStop_Download_click(f());

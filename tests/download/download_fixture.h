@@ -105,8 +105,9 @@ class DownloadTest : public ::testing::Test {
     // Runs `action` `ms` from now, inside whatever wait is running then.
     void after(int ms, std::function<void()> action);
     // Runs `action` (a press or a watcher tick that may start a job); a job
-    // still running `deadline_ms` later fails the test and is stopped, so a
-    // broken path fails instead of hanging until the test's time-out.
+    // still running `deadline_ms` later (and each `deadline_ms` after) fails
+    // the test and is stopped, so a broken path fails instead of hanging
+    // until the test's time-out.
     void within_deadline(const std::function<void()>& action, int deadline_ms = 20000);
     // Serial numbers in the code: three ASCII digits from "100" on, the
     // last at 0102h; serial_of() reads the one a chip's flash took.

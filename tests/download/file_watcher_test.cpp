@@ -179,6 +179,31 @@ TEST_F(FileWatcher, AChangeMadeWhileBothBoxesWereOffIsTakenOnTheFirstTickAfter) 
     EXPECT_TRUE(flash_holds(changed));
 }
 
+// A build seen at a tick just before the window is closed: the tick that
+// comes before the window unloads takes nothing. Its reload would ask about
+// the build's damaged checksum, after the window has gone.
+TEST_F(FileWatcher, ABuildSeenAsTheWindowClosesIsNotTaken) {
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> running = test_image(2000, 73);
+    const QString path = open_watched(running);
+    f().window.show();
+    QByteArray build = intel_hex(test_image(2000, 74));
+    const qsizetype end = build.indexOf("\r\n");
+    build[end - 1] = build[end - 1] == '0' ? '1' : '0';  // the first record's check sum
+    write_file(path, build, base_);
+    tick();  // seen: taken at the next tick if the file stays the same
+    h_.dialogs.clear();
+    bool unloaded = false;
+    f().on_unloaded = [&] { unloaded = true; };
+
+    f().window.close();
+    tick();
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_TRUE(buffer_holds(running));
+    EXPECT_EQ(chip().sync_bytes(), 0);
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+}
+
 // Two builds whose file times lie within one second, or share the time and
 // differ in size: both are seen and programmed.
 struct QuickRebuild {

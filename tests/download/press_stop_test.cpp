@@ -1,7 +1,11 @@
 // A Stop, or a close of the window, that comes while a press of the
 // Download page (or the Self-Defined page's Send) waits before its first
 // frame ends the press there: nothing reaches the simulated chip afterwards,
-// a Stop says so in the log, and a closed window goes at once, silently.
+// no box opens, a Stop says so in the log, and a closed window goes at once,
+// silently. Each case holds what would open a box after its wait (the
+// reload's checksum box, the RC target's message), so a press that went on
+// past its wait shows one. A close later, in the exchange with the chip,
+// lets no frame through either.
 #include <QFile>
 
 #include "download_fixture.h"
@@ -80,7 +84,12 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     const auto& [row, ending] = GetParam();
     use_chip(kSeries15);
     c("combCommPort").set_list_index(kComm - 1);
-    c("com_RC_frequency", 5).set_text(row.wait == Wait::RCBox ? "50" : "11.0592");
+    // 50 MHz, whose message the RC target's check opens, follows every wait
+    // before it, as the reload's checksum box follows the COM Tool's close.
+    // A run whose first chip is programmed gets it typed in the countdown.
+    const bool first_chip_done = row.wait == Wait::Countdown || row.wait == Wait::NextChipsRCBox;
+    const bool reload_follows = row.wait == Wait::TerminalsClose || row.wait == Wait::ReloadsBox;
+    c("com_RC_frequency", 5).set_text(first_chip_done ? "11.0592" : "50");
     set_combo(c("comDalay_ReDownLoad"), "3");
     const QString path = open_code_file(test_image(1000, 61));
     f().window.show();
@@ -93,7 +102,7 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
         terminal = std::make_unique<testsupport::QueuedTerminal>(f(), h_.settings, kTerminalComm);
         ASSERT_TRUE(terminal->ready());
     }
-    if (row.wait == Wait::ReloadsBox) {
+    if (reload_follows) {
         c("cekReloadFile").set_value(1);
         spoil_a_checksum(path);
         h_.dialogs.answer(platform::Answer::Ok);
@@ -103,8 +112,10 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     testsupport::PressEnd end(f(), ending, "comStop_Download");
     bool in_the_wait = false;
     int bytes_at_end = -1;
+    int boxes_at_end = -1;
     const auto end_now = [&] {
         bytes_at_end = static_cast<int>(chip().received_bytes().size());
+        boxes_at_end = static_cast<int>(h_.dialogs.messages().size());
         end();
     };
     switch (row.wait) {
@@ -118,20 +129,26 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
             break;
         case Wait::ReloadsBox:
         case Wait::RCBox:
-        case Wait::NextChipsRCBox:
+        case Wait::NextChipsRCBox: {
+            // The reload's checksum box is followed by its question whether
+            // to go on loading: the press is ended in the last of them.
+            const int box = row.wait == Wait::ReloadsBox ? 2 : 1;
+            const auto box_open = [this, box] { return h_.dialogs.messages().size() == box; };
             testsupport::when(
-                &f().window, [this] { return !h_.dialogs.messages().isEmpty(); },
-                [&] {
-                    in_the_wait = !h_.dialogs.messages().isEmpty();
+                &f().window, box_open,
+                [&, box_open] {
+                    in_the_wait = box_open();
                     end_now();
                 },
                 30000);
             break;
+        }
         case Wait::Countdown:
             testsupport::when(
                 &f().window, [this] { return log().contains("re-connection will continue"); },
                 [&] {
                     in_the_wait = log().contains("re-connection will continue");
+                    c("com_RC_frequency", 5).set_text("50");  // checked at the next chip
                     end_now();
                 },
                 30000);
@@ -142,7 +159,6 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
             &f().window, [this] { return log().contains("re-connection will continue"); },
             [this] { c("com_RC_frequency", 5).set_text("50"); }, 30000);
     }
-    const bool first_chip_done = row.wait == Wait::Countdown || row.wait == Wait::NextChipsRCBox;
 
     within_deadline([&] { press_button(row.button); });
 
@@ -151,6 +167,9 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     testsupport::let_frames_arrive();
     EXPECT_EQ(static_cast<int>(chip().received_bytes().size()), bytes_at_end)
         << "a frame went out after the " << testsupport::ending_name(ending);
+    EXPECT_EQ(static_cast<int>(h_.dialogs.messages().size()), boxes_at_end)
+        << "a box opened after the " << testsupport::ending_name(ending) << ": "
+        << h_.dialogs.messages().join("|").toStdString();
     EXPECT_EQ(loader().exits(), first_chip_done ? 1 : 0);
     if (!first_chip_done) {
         EXPECT_EQ(bytes_at_end, 0);
@@ -162,6 +181,96 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressEndedInAWait,
                          ::testing::Combine(::testing::ValuesIn(kPressWaits),
                                             ::testing::Values(Ending::Stop, Ending::Close)),
                          testsupport::press_case_name<PressWait>);
+
+// The window closed while the press's reload reads a long code file (a load
+// lets the window run as it goes): the load ends there, so nothing it would
+// tell after the window has gone opens a box, nothing reaches the chip, and
+// the program goes. The file's end would ask, or tell once it is loaded.
+struct LongFileEnd {
+    const char* label;
+    const char* records;  // before the end record
+};
+
+void PrintTo(const LongFileEnd& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class CloseInALongReload : public DownloadTest,
+                           public ::testing::WithParamInterface<LongFileEnd> {};
+
+TEST_P(CloseInALongReload, OpensNoBox) {
+    use_chip(kSeries7);
+    const QString path = open_code_file(test_image(1000, 63));
+    const QByteArray end_record = ":00000001FF\r\n";
+    // Many times the chip's image: long enough to be read in several goes.
+    QByteArray records = intel_hex(test_image(0xF000, 64));
+    records.chop(end_record.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(records.repeated(40) + GetParam().records + end_record);
+    file.close();
+    c("cekReloadFile").set_value(1);
+    f().window.show();
+    h_.dialogs.clear();
+
+    bool unloaded = false;
+    f().on_unloaded = [&] { unloaded = true; };
+    bool closed_in_the_load = false;
+    testsupport::when(
+        &f().window, [this] { return f().buffers.load_running; },
+        [&] {
+            closed_in_the_load = f().buffers.load_running;
+            f().window.close();
+        });
+    within_deadline([&] { press("comDownload", 0); });
+
+    ASSERT_TRUE(closed_in_the_load);
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_TRUE(chip().received_bytes().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CloseInALongReload,
+                         ::testing::Values(LongFileEnd{"ADamagedCheckSum", ":0100000011EF\r\n"},
+                                           LongFileEnd{"BytesBeyondTheChip",
+                                                       ":020000040002F8\r\n:0100000011EE\r\n"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The window closed while the chip is being connected, in the pause before
+// it is asked to try a faster rate: the steps the job still takes before it
+// sees the close would open the port again for their frames; none reaches
+// the chip, no box opens, and the program goes.
+TEST_F(DownloadTest, AfterACloseInAnExchangeNothingReachesTheChip) {
+    use_chip(kSeries7);
+    open_code_file(test_image(1000, 62));
+    f().window.show();
+    h_.dialogs.clear();
+
+    bool unloaded = false;
+    f().on_unloaded = [&] { unloaded = true; };
+    int bytes_at_close = -1;
+    QString log_at_close;
+    platform::set_timeout_hook([&](int ms) {
+        if (ms == 50 && bytes_at_close < 0) {
+            bytes_at_close = 0;
+            after(20, [&] {  // inside the pause, with what came before it received
+                bytes_at_close = static_cast<int>(chip().received_bytes().size());
+                log_at_close = log();
+                f().window.close();
+            });
+        }
+        return ms;
+    });
+    within_deadline([&] { press("comDownload", 0); });
+
+    ASSERT_TRUE(log_at_close.contains("MCU Clock:"))
+        << "not closed after the chip answered: " << log_at_close.toStdString();
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(static_cast<int>(chip().received_bytes().size()), bytes_at_close)
+        << "a frame went out after the close";
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
 
 }  // namespace
 }  // namespace vrq

@@ -514,7 +514,9 @@ TEST_F(SetOptions, EncoderReadsThePanelItself) {
     EXPECT_EQ(platform::beep_count(), 3);
 }
 
-// Stop ends the tries at once: no further frame, the failure line.
+// Stop ends the tries at once: no further frame, and no failure line (the
+// chip did not fail; the Download command tells the Stop). A Stop that came
+// before sends no frame at all.
 TEST_F(SetOptions, StopEndsTheExchange) {
     connect_chip(kSeries7, {{0, 0x00}});
     chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8D, -1);
@@ -522,7 +524,15 @@ TEST_F(SetOptions, StopEndsTheExchange) {
     const qint64 start = platform::tick_ms();
     EXPECT_FALSE(run());
     EXPECT_LT(platform::tick_ms() - start, 1500);
-    expect_failed(1);
+    EXPECT_EQ(chip().frames_with(0x8D).size(), 1u);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(platform::beep_count(), 0);
+
+    f().port.close();
+    EXPECT_FALSE(run());
+    EXPECT_EQ(chip().frames_with(0x8D).size(), 1u);
+    EXPECT_FALSE(f().port.is_open()) << "the port the Stop closed was opened again";
+    EXPECT_EQ(log(), "");
 }
 
 TEST_F(SetOptions, SeriesWithoutFrameOnlyClearsOptionsOk) {

@@ -5,7 +5,7 @@
 
 #include "link/receiver.h"
 #include "platform/long_line_edit.h"
-#include "shell/ui_state.h"
+#include "shell/press.h"
 #include "terminal/com_tool_port.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_state.h"
@@ -303,7 +303,7 @@ TEST_F(TerminalTest, AFullBoxOpensNoMessageWhileAJobHoldsThePort) {
     ASSERT_TRUE(testsupport::pump_until([&] { return f().link.terminal_ring.write_position == 4; },
                                         testsupport::kPeerWaitMs));
     release_terminal_port(f());  // as every job does first
-    RunningOperation job(f());
+    const Press job(f(), c("comDownload", 0));
     show_terminal_received(f());
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     EXPECT_EQ(box().size(), 230000);

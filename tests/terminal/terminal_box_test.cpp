@@ -3,6 +3,8 @@
 // round send go on where they need no box of their own, and whatever would
 // open one (a refused hex text, a port to open, a full receive box) waits
 // until the box is answered, then opens its own once, not inside the first.
+#include <QFile>
+#include <QTemporaryDir>
 #include <optional>
 
 #include "support/qt_printers.h"
@@ -131,6 +133,35 @@ TEST_F(TerminalTest, AFullReceiveBoxTellsItAfterAnOpenBox) {
     EXPECT_EQ(*boxes_under_it, 0) << "its message opened inside the help box";
     EXPECT_EQ(h_.dialogs.messages().last(), kFull);
     EXPECT_EQ(h_.dialogs.messages().size(), 2u);
+}
+
+// The receive box fills while the user looks for a code file in the open
+// dialog: the file chosen there is loaded as soon as the dialog closes, and
+// the full box's message opens after that, not in between.
+TEST_F(TerminalTest, AFullReceiveBoxTellsItOnceTheChosenFileIsLoaded) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("code.bin");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(256, '\x5A'));
+    file.close();
+    open_terminal();
+    c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000 - 5));
+    h_.dialogs.hold_file_dialogs_open(kBoxOpenMs);
+    h_.dialogs.hold_messages_open(300);  // looked at while it is open
+    h_.dialogs.choose_file(path);
+    after(50, [&] { device().send("0123456789\r\n"); });
+    std::optional<QString> caption_under_it;
+    testsupport::when(
+        &f().window, [this] { return !h_.dialogs.messages().isEmpty(); },
+        [&] { caption_under_it = c("Frame7").caption(); }, 3000);
+    press("comLoadFile");
+
+    ASSERT_TRUE(testsupport::pump_until([&] { return caption_under_it.has_value(); },
+                                        testsupport::kPeerWaitMs));
+    EXPECT_EQ(caption_under_it->toStdString(), ("Program File: " + path).toStdString())
+        << "its message came first";
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kFull});
 }
 
 }  // namespace

@@ -117,5 +117,27 @@ TEST_F(TerminalPortEnd, QuittingDoesNotWaitForTheQueue) {
     f().timers.TimerUnload.set_enabled(false);
 }
 
+// A new rate picked with 2000 bytes still queued: the port's close waits
+// for them, and the window is closed meanwhile. The quit ends that wait, and
+// the port is not opened again at the new rate: no box says it will not
+// open, and the window unloads.
+TEST_F(TerminalPortEnd, QuittingInANewRatesCloseOpensNothingAfter) {
+    f().window.show();
+    open_with_a_long_queue();
+    bool unloaded = false;
+    f().on_unloaded = [&] { unloaded = true; };
+    bool closing = false;
+    after(200, [&] {
+        closing = f().port.closing();
+        f().window.close();
+    });
+    c("com_Debug_Baud").set_list_index(8);  // 9600
+    EXPECT_TRUE(closing);
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+    EXPECT_FALSE(f().port.is_open());
+    EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
 }  // namespace
 }  // namespace vrq

@@ -3,6 +3,7 @@
 #include <QSerialPort>
 
 #include "link/port_control.h"
+#include "shell/press.h"
 #include "shell/ui_state.h"
 #include "terminal/com_tool_port.h"
 #include "terminal_fixture.h"
@@ -186,7 +187,7 @@ TEST_F(TerminalTest, ATickWhileAJobHoldsThePortEndsItsSend) {
     c("texSend").set_text("55");
     press("comAutoSend");
     {
-        const RunningOperation job(f());
+        const Press job(f(), c("comDownload", 0));
         c("imgOpen", 0).fire(platform::Event::Click);
         f().timers.TimerDebugAutoSend.fire();
         EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");

@@ -1,0 +1,143 @@
+#include "shell/press.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTimer>
+#include <QWidget>
+#include <utility>
+
+#include "download/stop.h"
+#include "platform/control.h"
+#include "shell/form.h"
+#include "shell/log.h"
+#include "shell/ui_state.h"
+
+namespace vrq {
+
+namespace {
+
+void enable_stop_buttons(Form& f, bool enabled) {
+    f.c(QStringLiteral("comStop_Download")).set_enabled(enabled);
+    f.c(QStringLiteral("com_Demo_Stop")).set_enabled(enabled);
+}
+
+QString loading_line(const platform::Control& button, const char* what) {
+    return QStringLiteral("A file is still loading: ") + button.caption() + QLatin1String(what);
+}
+
+// A widget on which a key starts something (Space presses a button, ticks
+// a box, picks an option).
+bool takes_a_key_press(const QWidget* widget) {
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr;
+}
+
+}  // namespace
+
+// The last widget the user gave the focus to, by a click or a shortcut,
+// while the press ran. The program moves the focus too (a disabled button
+// hands it on, a redrawn hex view takes it), and those moves are undone.
+class Press::UserFocus : public QObject {
+  public:
+    UserFocus() { qApp->installEventFilter(this); }
+    ~UserFocus() override { qApp->removeEventFilter(this); }
+
+    QWidget* widget() const { return widget_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
+                widget_ = static_cast<QWidget*>(watched);
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> widget_;
+};
+
+Press::Press(Form& f, platform::Control& button) : f_(f) {
+    if (press_waits_for_load(f, button) || operation_blocked(f)) return;
+    runs_ = true;
+    f.shell.operation_running = true;
+    f.download.stop_requested = false;
+    // A Stop pressed in an earlier job says nothing about this one.
+    f.download.watcher.held.reset();
+    enable_stop_buttons(f, true);
+    focus_ = QApplication::focusWidget();
+    user_focus_ = std::make_unique<UserFocus>();
+}
+
+Press::~Press() {
+    if (!runs_) return;
+    f_.shell.operation_running = false;
+    // A press that ended before its job left the window idle.
+    enable_stop_buttons(f_, in_busy_state(f_));
+    if (f_.shell.window_closing) return;
+    // The busy state disabled the button that started the job, and Qt moved
+    // the focus on along the window's chain; the idle state disables Stop,
+    // and it moves on again, onto whatever button comes next.
+    QWidget* now = QApplication::focusWidget();
+    if (now == focus_) return;
+    if (now && now == user_focus_->widget() && !takes_a_key_press(now)) return;
+    if (focus_ && focus_->isEnabled() && focus_->isVisible()) {
+        focus_->setFocus(Qt::OtherFocusReason);
+    } else if (now && takes_a_key_press(now)) {
+        now->clearFocus();
+    }
+}
+
+bool press_waits_for_load(Form& f, platform::Control& button) {
+    if (!f.buffers.load_running) return false;
+    if (f.shell.window_closing) return true;
+    platform::Control*& waiting = f.shell.press_after_load;
+    if (waiting == &button) return true;
+    // A press that loads the file itself goes on with it; so does the press
+    // already waiting.
+    if (waiting || job_running(f)) {
+        append_log(f, loading_line(button, " is not started."));
+        return true;
+    }
+    waiting = &button;
+    enable_stop_buttons(f, true);
+    append_log(f, loading_line(button, " starts once it has loaded."));
+    return true;
+}
+
+bool end_waiting_press(Form& f) {
+    if (!f.shell.press_after_load) return false;
+    f.shell.press_after_load = nullptr;
+    enable_stop_buttons(f, in_busy_state(f));
+    if (!f.shell.window_closing) check_stopped(f);
+    return true;
+}
+
+RunningLoad::RunningLoad(Form& f) : f_(f) {
+    f_.buffers.load_running = true;
+}
+
+RunningLoad::~RunningLoad() {
+    f_.buffers.load_running = false;
+    platform::Control* waiting = std::exchange(f_.shell.press_after_load, nullptr);
+    if (!waiting || f_.shell.window_closing) return;
+    enable_stop_buttons(f_, in_busy_state(f_));
+    if (!loaded_) {
+        append_log(f_, QStringLiteral("The file did not load: ") + waiting->caption() +
+                           QStringLiteral(" is not started."));
+        return;
+    }
+    // Once the load's own caller has returned: a job it starts itself (the
+    // file watcher's) is then running, and the press finds it so.
+    Form& f = f_;
+    QTimer::singleShot(0, &f.window, [&f, waiting] {
+        if (f.shell.window_closing || !waiting->enabled()) return;
+        // The press gave its button the focus, and the loaded file's view
+        // took it.
+        waiting->set_focus();
+        waiting->fire(platform::Event::Click);
+    });
+}
+
+}  // namespace vrq

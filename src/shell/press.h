@@ -1,0 +1,93 @@
+#pragma once
+// The rule every press of a button that starts a job, or that reads or
+// replaces the buffers, keeps: one press runs at a time, a Stop or a close
+// of the window ends it, and a file that is still loading is no buffer to
+// work on, so a press that comes meanwhile waits for the load.
+
+#include <QPointer>
+#include <memory>
+
+class QWidget;
+
+namespace platform {
+class Control;
+}
+
+namespace vrq {
+
+class Form;
+
+// One press of a button that leads to a job on a chip, a board or a port
+// (ISP Programming, Re-Programming, Test Option, Send, the ISP DEMO page's
+// Program and Re-Program, the off-line board's button), made first thing in
+// its handler and living as long as the handler runs.
+// - While a file loads, the press does not run: it waits for the load
+//   (press_waits_for_load).
+// - While another press runs, a port closes or the window closes, it does
+//   not run either, and says nothing: its button is disabled, or going.
+// - Otherwise it runs: no other press starts until it ends; stop_requested
+//   is cleared, so a Stop (or a close of the window, which presses Stop) in
+//   any wait of the preparation is kept, and both Stop buttons take a click
+//   meanwhile; each wait before the first frame is followed by
+//   end_if_press_stopped.
+// When it ends, the Stop buttons are as the UI state has them, and the
+// keyboard focus goes back to where the press found it (the button that
+// started it): a key after a job starts what the focused button shows, never
+// another kind of job. Only a box the user clicked into meanwhile, and is
+// typing in, keeps it.
+class Press {
+  public:
+    // `button`: the button whose Click this is; the Click runs again once a
+    // load it waited for has ended.
+    Press(Form& f, platform::Control& button);
+    ~Press();
+    Press(const Press&) = delete;
+    Press& operator=(const Press&) = delete;
+
+    bool runs() const { return runs_; }
+
+  private:
+    class UserFocus;
+
+    Form& f_;
+    bool runs_ = false;
+    QPointer<QWidget> focus_;
+    std::unique_ptr<UserFocus> user_focus_;
+};
+
+// While a code or EEPROM file (or a project) loads: true, and the press of
+// `button` waits for the load. The first press that comes says so in the log
+// ("A file is still loading: ISP Programming starts once it has loaded."),
+// enables both Stop buttons, and runs its Click once the load has ended with
+// a file loaded; after a load that failed it is dropped ("The file did not
+// load: ISP Programming is not started."). Another press meanwhile, and any
+// press while a running press loads the file itself, is refused ("A file is
+// still loading: Test Option is not started."); the same button again is
+// the same press. False, and nothing else, while no file loads.
+bool press_waits_for_load(Form& f, platform::Control& button);
+
+// Both Stop buttons, after their own ending (which sets stop_requested):
+// a press that waits for a load is dropped, with check_stopped's beep and
+// "Operation stopped. " (nothing while the window closes), and true is
+// returned. Otherwise false and nothing else.
+bool end_waiting_press(Form& f);
+
+// Marks a load of a code or EEPROM file, or of a project, as running for as
+// long as it lives. At its end the press that waited for it runs if loaded()
+// was called, else it is dropped.
+class RunningLoad {
+  public:
+    explicit RunningLoad(Form& f);
+    ~RunningLoad();
+    RunningLoad(const RunningLoad&) = delete;
+    RunningLoad& operator=(const RunningLoad&) = delete;
+
+    // The load has put its file in place.
+    void loaded() { loaded_ = true; }
+
+  private:
+    Form& f_;
+    bool loaded_ = false;
+};
+
+}  // namespace vrq

@@ -1,0 +1,302 @@
+// A press that comes while a code file loads (the load lets the window run
+// every 20 ms) waits for the load and runs on the file that loaded: no press
+// starts anything on the buffer the load is replacing. Each press here comes
+// as a user's click, from inside the load of a HEX file long enough to let
+// the window run many times.
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include "download_fixture.h"
+#include "shell/ui_state.h"
+#include "support/press_endings.h"
+#include "support/user_input.h"
+
+namespace vrq {
+namespace {
+
+// What a press does first once it runs: a frame to the line, or a file dialog.
+enum class Effect { Line, SaveDialog, OpenDialog };
+
+struct LoadPress {
+    const char* label;
+    const char* button;
+    int index;
+    const char* caption;
+    Effect effect;
+};
+
+void PrintTo(const LoadPress& row, std::ostream* out) {
+    *out << row.label;
+}
+
+const LoadPress kLoadPresses[] = {
+    {"IspProgramming", "comDownload", 0, "ISP Programming", Effect::Line},
+    {"ReProgramming", "comDownload", 1, "Re-Programming", Effect::Line},
+    {"TestOption", "comReadChipLock", -1, "Test Option", Effect::Line},
+    {"Send", "comSendUserCode", -1, "Send", Effect::Line},
+    {"DemoProgram", "com_Demo_DownLoad", -1, "Program", Effect::Line},
+    {"DemoReProgram", "com_Demo_Re_DownLoad", -1, "Re-Program", Effect::Line},
+    {"OffLineBoard", "comTJXZ", -1, "Programming user code to Off-Line ISP-Programming board",
+     Effect::Line},
+    {"SaveFile", "comStoreFile", -1, "Save File", Effect::SaveDialog},
+    {"SaveProjectFile", "comSaveBatchFile", -1, "Save Project File", Effect::SaveDialog},
+    {"OpenProjectFile", "comOpenBatchFile", 0, "Open Project File", Effect::OpenDialog},
+};
+
+class PressDuringALoad : public DownloadTest {
+  protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        use_chip(kSeries7);
+        old_path_ = open_code_file(old_image_, "old.hex");
+        f().window.show();
+        f().window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f().window));
+        c("textMsg").set_text("");
+        h_.dialogs.clear();
+    }
+
+    // `image` as a HEX file whose records come many times over, then
+    // `last_line`, then its end record: the same image, but a load that
+    // takes its time.
+    QString write_long_hex(const std::vector<std::uint8_t>& image, const QString& name,
+                           const QByteArray& last_line = {}) {
+        QByteArray records = intel_hex(image);
+        const QByteArray end = ":00000001FF\r\n";
+        EXPECT_TRUE(records.endsWith(end));
+        records.chop(end.size());
+        const QString path = files_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(records.repeated(3600) + last_line + end);
+        return path;
+    }
+
+    // Clicks `button` as the user does at the next chance the window gets
+    // to run: the next load's first yield, since nothing before it lets the
+    // window run. Afterwards clicked_in_load_ tells whether it came inside
+    // the load, and early_ whether the press did `effect` at once.
+    void click_in_the_next_load(const QString& button, int index, std::function<bool()> effect) {
+        QTimer::singleShot(0, &f().window, [this, button, index, effect] {
+            clicked_in_load_ = f().buffers.load_running;
+            testsupport::click_as_user(c(button, index).widget());
+            early_ = effect();
+        });
+    }
+
+    int dialogs_shown(platform::ScriptedDialogs::Shown::Kind kind) {
+        int n = 0;
+        for (const auto& shown : h_.dialogs.shown()) n += shown.kind == kind;
+        return n;
+    }
+
+    int chips_programmed() { return static_cast<int>(loader().finished_chips().size()); }
+
+    const std::vector<std::uint8_t> old_image_ = test_image(1500, 31);
+    const std::vector<std::uint8_t> new_image_ = test_image(1500, 32);
+    QString old_path_;
+    bool clicked_in_load_ = false;
+    bool early_ = false;
+};
+
+class EveryPress : public PressDuringALoad, public ::testing::WithParamInterface<LoadPress> {};
+
+// Nothing goes to the line, and no dialog opens, before the new file is in
+// the buffer; then the press runs as if clicked now.
+TEST_P(EveryPress, WaitsForTheLoadAndThenRuns) {
+    const LoadPress& row = GetParam();
+    c("txt_Start_Address").set_text("0000");
+    c("txt_length").set_text("0100");
+    const std::function<bool()> effect = [this, &row] {
+        switch (row.effect) {
+            case Effect::Line:
+                return !chip().received_bytes().isEmpty();
+            case Effect::SaveDialog:
+                return dialogs_shown(platform::ScriptedDialogs::Shown::Save) > 0;
+            case Effect::OpenDialog:  // after the code file's own
+                return dialogs_shown(platform::ScriptedDialogs::Shown::Open) > 1;
+        }
+        return false;
+    };
+    h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
+    click_in_the_next_load(row.button, row.index, effect);
+    within_deadline([this] { press("comLoadFile"); });
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    EXPECT_FALSE(early_) << "the press ran before the file had loaded";
+    EXPECT_TRUE(logged(QStringLiteral("A file is still loading: ") + row.caption +
+                       " starts once it has loaded."))
+        << log().toStdString();
+    EXPECT_EQ(f().buffers.code_file_path, files_.filePath("new.hex"));
+
+    // Ended by a Stop at its first frame: only whether it ran counts here.
+    testsupport::when(&f().window, effect,
+                      [this] { testsupport::click_as_user(c("comStop_Download").widget()); });
+    within_deadline(
+        [&] { EXPECT_TRUE(testsupport::pump_until(effect, testsupport::kPeerWaitMs)); });
+    ASSERT_TRUE(
+        testsupport::pump_until([this] { return !job_running(f()); }, testsupport::kPeerWaitMs));
+    EXPECT_EQ(chips_programmed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, EveryPress, ::testing::ValuesIn(kLoadPresses),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// How the new build comes in while ISP Programming is clicked.
+enum class Load { Dialog, Watcher, DialogWithReloadBox };
+
+void PrintTo(Load load, std::ostream* out) {
+    *out << (load == Load::Dialog    ? "Dialog"
+             : load == Load::Watcher ? "Watcher"
+                                     : "DialogWithReloadBox");
+}
+
+class IspProgrammingDuringALoad : public PressDuringALoad,
+                                  public ::testing::WithParamInterface<Load> {};
+
+// One click, one chip, and that chip holds the new build.
+TEST_P(IspProgrammingDuringALoad, ProgramsOneChipWithTheNewImage) {
+    const Load load = GetParam();
+    if (load == Load::DialogWithReloadBox) c("cekReloadFile").set_value(1);
+    const auto sent = [this] { return !chip().received_bytes().isEmpty(); };
+    if (load == Load::Watcher) {
+        c("cekReloadFileWhileFileChange").set_value(1);
+        within_deadline([this] { f().timers.Timer12.fire(); });  // the baseline
+        // A new build put in place of the watched file, its time ahead.
+        QFile::remove(old_path_);
+        QFile::rename(write_long_hex(new_image_, "build.hex"), old_path_);
+        set_file_time(old_path_, QDateTime::currentDateTime().addSecs(5));
+        // The tick that sees it lets the window run only once it reloads.
+        click_in_the_next_load("comDownload", 0, sent);
+        for (int tick = 0; tick < 4 && chips_programmed() == 0; ++tick) {
+            within_deadline([this] { f().timers.Timer12.fire(); });
+        }
+    } else {
+        h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
+        click_in_the_next_load("comDownload", 0, sent);
+        within_deadline([this] { press("comLoadFile"); });
+    }
+    // The click that waited runs now, or finds the watcher's job running.
+    within_deadline([this] {
+        testsupport::pump_until([this] { return chips_programmed() > 0 && !job_running(f()); },
+                                testsupport::kPeerWaitMs);
+    });
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    EXPECT_FALSE(early_) << "a frame went out while the file was still loading";
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(new_image_));
+    EXPECT_EQ(c("txtWrite_OK_Count").text(), " 1");
+    expect_idle();
+    // The press gave the button the focus, the loaded file's view took it,
+    // and the job that waited gives it back.
+    if (load != Load::Watcher) {
+        EXPECT_EQ(QApplication::focusWidget(), c("comDownload", 0).widget());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, IspProgrammingDuringALoad,
+                         ::testing::Values(Load::Dialog, Load::Watcher, Load::DialogWithReloadBox),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Load::Dialog:
+                                     return "Dialog";
+                                 case Load::Watcher:
+                                     return "Watcher";
+                                 case Load::DialogWithReloadBox:
+                                     return "DialogWithReloadBox";
+                             }
+                             return "";
+                         });
+
+// The press waits for one load: one that fails, or a Stop meanwhile, drops
+// it; a second button meanwhile is refused.
+TEST_F(PressDuringALoad, AFailedLoadOrAStopDropsTheWaitingPress) {
+    const auto sent = [this] { return !chip().received_bytes().isEmpty(); };
+    // A record short of its bytes at the end: the file is refused once read.
+    h_.dialogs.choose_file(write_long_hex(new_image_, "bad.hex", ":0400000001\r\n"));
+    click_in_the_next_load("comDownload", 0, sent);
+    within_deadline([this] { press("comLoadFile"); });
+    testsupport::let_frames_arrive();
+    ASSERT_TRUE(clicked_in_load_);
+    EXPECT_EQ(log_lines().mid(log_lines().size() - 2),
+              QStringList({"A file is still loading: ISP Programming starts once it has loaded.",
+                           "The file did not load: ISP Programming is not started."}));
+    EXPECT_EQ(f().buffers.code_file_path, old_path_);
+    EXPECT_TRUE(chip().received_bytes().isEmpty()) << "the old image went to the chip";
+
+    // Stop while ISP Programming waits; Test Option meanwhile is refused.
+    c("textMsg").set_text("");
+    platform::reset_beep_count();
+    clicked_in_load_ = false;
+    h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
+    QTimer::singleShot(0, &f().window, [this] {
+        clicked_in_load_ = f().buffers.load_running;
+        for (const char* button : {"comDownload", "comReadChipLock", "comStop_Download"})
+            testsupport::click_as_user(c(button, button[3] == 'D' ? 0 : -1).widget());
+    });
+    within_deadline([this] { press("comLoadFile"); });
+    testsupport::let_frames_arrive();
+    ASSERT_TRUE(clicked_in_load_);
+    EXPECT_EQ(log_lines(),
+              QStringList(
+                  {"", "A file is still loading: ISP Programming starts once it has loaded.",
+                   "A file is still loading: Test Option is not started.", "Operation stopped. "}));
+    EXPECT_EQ(platform::beep_count(), 1);
+    EXPECT_EQ(f().buffers.code_file_path, files_.filePath("new.hex"));
+    EXPECT_TRUE(chip().received_bytes().isEmpty());
+    expect_idle();
+}
+
+// A press that reloads the file itself (the reload box) goes on with the
+// file it loads: another press meanwhile is refused and says why.
+TEST_F(PressDuringALoad, APressDuringAnotherPresssReloadIsRefused) {
+    h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
+    within_deadline([this] { press("comLoadFile"); });
+    c("cekReloadFile").set_value(1);
+    QString log_at_click;  // the chip's log replaces it
+    QTimer::singleShot(0, &f().window, [&] {
+        clicked_in_load_ = f().buffers.load_running;
+        testsupport::click_as_user(c("comDownload", 1).widget());
+        log_at_click = log();
+    });
+    within_deadline([this] { press("comDownload", 0); });
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_);
+    EXPECT_TRUE(
+        log_at_click.endsWith("\r\nA file is still loading: Re-Programming is not started."))
+        << log_at_click.toStdString();
+    EXPECT_EQ(chips_programmed(), 1);
+    EXPECT_TRUE(flash_holds(new_image_));
+    EXPECT_FALSE(log().contains("re-connection will continue"));
+    expect_idle();
+}
+
+// Closing the window ends a waiting press as it ends a running one: without
+// a word, and nothing runs once the file has loaded.
+TEST_F(PressDuringALoad, AClosedWindowDropsTheWaitingPressSilently) {
+    bool unloaded = false;
+    f().on_unloaded = [&unloaded] { unloaded = true; };
+    platform::reset_beep_count();
+    h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
+    QTimer::singleShot(0, &f().window, [this] {
+        clicked_in_load_ = f().buffers.load_running;
+        testsupport::click_as_user(c("comDownload", 0).widget());
+        f().window.close();
+    });
+    within_deadline([this] { press("comLoadFile"); });
+    ASSERT_TRUE(clicked_in_load_);
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+    EXPECT_EQ(
+        log_lines(),
+        QStringList({"", "A file is still loading: ISP Programming starts once it has loaded."}));
+    EXPECT_EQ(platform::beep_count(), 0);
+    EXPECT_TRUE(chip().received_bytes().isEmpty());
+}
+
+}  // namespace
+}  // namespace vrq

@@ -1,0 +1,112 @@
+// After a job the keyboard focus is back on the button that started it, and
+// a focused button shows it: a key then starts what that button shows, never
+// another kind of job (one Space after ISP Programming once started the
+// endless Re-Programming run).
+#include <QApplication>
+#include <QImage>
+#include <QTabBar>
+#include <QTest>
+
+#include "download_fixture.h"
+#include "shell/ui_state.h"
+#include "support/press_endings.h"
+
+namespace vrq {
+namespace {
+
+class FocusAfterAJob : public DownloadTest {
+  protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        use_chip(kSeries7);
+        open_code_file(test_image(1500, 51));
+        set_combo(c("comDalay_ReDownLoad"), "1");
+        c("txtWrite_OK_Count").set_text("0");
+        f().window.show();
+        f().window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f().window));
+    }
+
+    QWidget* widget(const QString& name, int index = -1) { return c(name, index).widget(); }
+
+    // A click as the window system delivers it: it gives the button the focus.
+    void click(QWidget* button) {
+        within_deadline([button] { QTest::mouseClick(button, Qt::LeftButton); }, 30000);
+    }
+
+    // A key as the window system delivers it: to the widget with the focus.
+    void press_space() {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the focus";
+        within_deadline([focus] { QTest::keyClick(focus, Qt::Key_Space); });
+    }
+
+    int chips() { return static_cast<int>(loader().finished_chips().size()); }
+};
+
+struct FocusRow {
+    const char* label;
+    const char* page;  // the lower strip's tab that shows the button
+    const char* button;
+    int index;
+    bool stopped_in_the_countdown;  // else the job ends by itself
+};
+
+void PrintTo(const FocusRow& row, std::ostream* out) {
+    *out << row.label;
+}
+
+const FocusRow kFocusRows[] = {
+    {"IspProgramming", "options", "comDownload", 0, false},
+    {"ReProgrammingStoppedByAClick", "options", "comDownload", 1, true},
+    {"TestOption", "CheckMCUoption", "comReadChipLock", -1, false},
+    {"Send", "user_code", "comSendUserCode", -1, false},
+};
+
+class FocusBack : public FocusAfterAJob, public ::testing::WithParamInterface<FocusRow> {};
+
+TEST_P(FocusBack, OnTheButtonThatStartedTheJob) {
+    const FocusRow& row = GetParam();
+    platform::Control& strip = c("TabStrip1");
+    strip.tab_bar()->setCurrentIndex(strip.tab_index(row.page));
+    ASSERT_TRUE(widget(row.button, row.index)->isVisible());
+    if (row.stopped_in_the_countdown) {
+        testsupport::when(
+            &f().window, [this] { return log().contains("re-connection will continue"); },
+            [this] { QTest::mouseClick(widget("comStop_Download"), Qt::LeftButton); }, 30000);
+    }
+    click(widget(row.button, row.index));
+    ASSERT_FALSE(job_running(f()));
+    EXPECT_EQ(QApplication::focusWidget(), widget(row.button, row.index))
+        << "the focus is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("nothing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, FocusBack, ::testing::ValuesIn(kFocusRows),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// One Space after ISP Programming programs the one chip ISP Programming
+// programs, and the button shows that it has the focus.
+TEST_F(FocusAfterAJob, ASpaceAfterIspProgrammingProgramsOneChip) {
+    QWidget* program = widget("comDownload", 0);
+    click(program);
+    ASSERT_EQ(chips(), 1) << log().toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), program);
+    const QImage focused = program->grab().toImage();
+    widget("textMsg")->setFocus();
+    EXPECT_NE(program->grab().toImage(), focused) << "the focus does not show";
+    program->setFocus();
+
+    chip().power_on();
+    press_space();
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(chips(), 2);
+    EXPECT_FALSE(job_running(f())) << "a run goes on";
+    EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
+    EXPECT_EQ(c("txtWrite_OK_Count").text(), " 2");
+    EXPECT_EQ(QApplication::focusWidget(), program);
+}
+
+}  // namespace
+}  // namespace vrq
