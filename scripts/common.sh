@@ -24,6 +24,9 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-se
 # them): DejaVu Sans Condensed, DejaVu Sans Mono, and a CJK face for the
 # Chinese texts.
 FONT_PACKAGES=(fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei)
+# For the tests alone: a FUSE mount (bindfs), where the file watcher meets a
+# file system whose other writers it cannot see. Without it that test skips.
+TEST_PACKAGES=(bindfs)
 
 build() {
     local dir="$1"

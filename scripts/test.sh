@@ -27,7 +27,7 @@ case "${1:-}" in
         ;;
 esac
 
-install_missing "${BUILD_PACKAGES[@]}" "${FONT_PACKAGES[@]}"
+install_missing "${BUILD_PACKAGES[@]}" "${FONT_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build "$dir" "${options[@]}"
 cd "$dir"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300

@@ -10,6 +10,7 @@
 
 #include "buffers/auto_increase.h"
 #include "buffers/buffers_state.h"
+#include "buffers/image_file.h"
 #include "buffers/range_rules.h"
 
 namespace vrq {
@@ -43,9 +44,6 @@ void read_file_load_options(Form& f, FileBuffer& buffer);
 QString select_file(Form& f, const QString& which);
 void comLoadFile_Click(Form& f);
 void comLoadDataFile_Click(Form& f);
-// The code file stored under "FilePath"; "", after "Can not find the file.",
-// when that file no longer exists: the caller must not load anything then.
-QString reopen_last_file(Form& f);
 
 enum class LoadResult {
     Loaded,
@@ -76,11 +74,19 @@ enum class LoadOrigin { ByHand, Reload };
 // unticked) gets the bytes the field covered back under its own.
 LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer,
                                  LoadOrigin origin = LoadOrigin::ByHand);
+// The same with the file's bytes as they were read already (`file`), so
+// what was checked of them is what the buffer gets: the file is not read
+// again.
+LoadResult load_read_file_into_buffer(Form& f, const QString& path, const ImageFile& file,
+                                      FileBuffer& buffer, LoadOrigin origin);
 
-// Before a download or after the file watcher saw a change: reopens the
-// last code file and loads it into the code buffer as a reload (the serial
-// numbers stay switched on). False when it could not be found or loaded;
-// the caller stops then.
+// Before a download (the reload box): loads the code file this window has
+// open (`code_file_path`, never another window's choice stored under
+// "FilePath") into the code buffer as a reload (the serial numbers stay
+// switched on), never waiting for another program that holds the file (it
+// cannot be read then, and a message says why). False, after "Can not find
+// the file." when it is gone, or when it could not be loaded; the caller
+// stops then.
 bool reload_code_file(Form& f);
 
 // Merges the last load and the valid serial-number field into the held

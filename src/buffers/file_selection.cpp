@@ -198,24 +198,26 @@ void comLoadDataFile_Click(Form& f) {
     open_button_click(f, false);
 }
 
-QString reopen_last_file(Form& f) {
-    const QString path = stored_path(f, kCodeControls.path_key);
+bool reload_code_file(Form& f) {
+    // The file this window has open. "FilePath" is shared with every other
+    // copy of the program, and may name the file another window opened.
+    const QString path = f.buffers.code_file_path;
     if (!QFileInfo(path).isFile()) {
         f.dialogs.message(QStringLiteral("Can not find the file."));
-        return QString();
+        return false;
     }
-    return path;
-}
-
-bool reload_code_file(Form& f) {
-    const QString path = reopen_last_file(f);
-    if (path.isEmpty()) return false;
-    return load_file_into_buffer(f, path, f.buffers.code_file, LoadOrigin::Reload) ==
+    // Read so that the window never waits for a program that holds the file
+    // (a file server's lease that is not given back at once).
+    const ImageFile file = read_image_file_without_waiting(path);
+    return load_read_file_into_buffer(f, path, file, f.buffers.code_file, LoadOrigin::Reload) ==
            LoadResult::Loaded;
 }
 
-LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer,
-                                 LoadOrigin origin) {
+namespace {
+
+// A load of the file at `path`, read here, or as `read` holds it already.
+LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read, FileBuffer& buffer,
+                            LoadOrigin origin) {
     if (path.trimmed().isEmpty()) return LoadResult::NoFile;
     if (f.buffers.load_running) return LoadResult::Busy;
     read_file_load_options(f, buffer);
@@ -235,7 +237,7 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
 
     // The whole file is read before anything changes: a file that cannot be
     // read leaves the buffer, its check sum and `file_loaded` as they were.
-    const ImageFile file = read_image_file(path.trimmed());
+    const ImageFile file = read ? *read : read_image_file(path.trimmed());
     if (file.status != ImageFile::Read) {
         const QString why =
             file.status == ImageFile::TooBig ? QStringLiteral("The file is too big.") : file.error;
@@ -343,6 +345,18 @@ LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffe
     }
     running.loaded();
     return LoadResult::Loaded;
+}
+
+}  // namespace
+
+LoadResult load_file_into_buffer(Form& f, const QString& path, FileBuffer& buffer,
+                                 LoadOrigin origin) {
+    return load_into_buffer(f, path, nullptr, buffer, origin);
+}
+
+LoadResult load_read_file_into_buffer(Form& f, const QString& path, const ImageFile& file,
+                                      FileBuffer& buffer, LoadOrigin origin) {
+    return load_into_buffer(f, path, &file, buffer, origin);
 }
 
 void update_buffer_view_range(Form& f, FileBuffer& buffer) {

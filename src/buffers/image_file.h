@@ -10,7 +10,9 @@ namespace vrq {
 constexpr qint64 kLargestImageFile = 64LL * 1024 * 1024;
 
 struct ImageFile {
-    enum Status { Read, TooBig, Unreadable };
+    // Held: another process holds a lease on the file that opening it would
+    // have to wait for (a file server that has not let go of it yet).
+    enum Status { Read, TooBig, Unreadable, Held };
     Status status = Unreadable;
     QByteArray content;
     QString error;  // why it could not be read, for the message
@@ -18,5 +20,10 @@ struct ImageFile {
 
 // The file's bytes. A file larger than `largest` bytes is refused.
 ImageFile read_image_file(const QString& path, qint64 largest = kLargestImageFile);
+// The same for a file the program reads again by itself (the file watcher,
+// the reload before a job), which must never keep the window waiting on
+// another process: a file that cannot be opened at once is Held. Only a
+// regular file is read; anything else is Unreadable.
+ImageFile read_image_file_without_waiting(const QString& path, qint64 largest = kLargestImageFile);
 
 }  // namespace vrq

@@ -236,7 +236,7 @@ void run_download_command(Form& f, int index) {
     // a code file is loaded again (unlocking the options does not end it).
     const bool reload =
         f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
-    if (reload && !reload_code_file(f)) return;
+    if (reload && !reload_before_job(f)) return;
     if (!auto_increase_before_job(f)) return;
     // The reload and the serial numbers run the window (a long file, their
     // boxes).

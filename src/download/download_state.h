@@ -46,7 +46,8 @@ struct FileWatcherState {
     // The file taken as the baseline, and as it was when last taken.
     QString path;
     WatchedFile taken;
-    // A change taken but not yet acted on (the window was busy).
+    // A change seen and not yet taken: it waits for its writers to let go,
+    // for a whole build, or for the window to be idle.
     bool change_pending = false;
     // The file and what was known of it at the last tick: a change is taken
     // once nothing about it has moved for a whole tick.
@@ -59,8 +60,17 @@ struct FileWatcherState {
     // the file is back.
     QString reported_path;
     WatchProblem reported_problem = WatchProblem::None;
-    // The log told that the folder of the file cannot be watched.
+    // The log told that the folder of the file cannot be watched, or that
+    // it lies on a file system shared with other machines.
     bool unwatched_told = false;
+    bool shared_told = false;
+    // Ticks in a row that a waiting change was held back by a process
+    // holding the file open for writing, and whether the log told so.
+    int writer_ticks = 0;
+    bool writer_told = false;
+    // The image the watcher loaded for the job it is running: that job's
+    // reload. Nothing while no such job runs.
+    std::optional<std::uint32_t> handed_image;
 };
 
 struct DownloadState {

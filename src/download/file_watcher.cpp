@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "buffers/buffers_form.h"
 #include "buffers/image_file.h"
 #include "buffers/image_loader.h"
@@ -17,7 +22,22 @@ namespace vrq {
 
 namespace {
 
-// The file's stamp, or nothing and why it cannot be looked at.
+// Ticks a waiting build may be held back by another program holding the
+// file open for writing before the log says so.
+constexpr int kWriterTicksBeforeTelling = 5;
+
+// Whether this process may read the file, asked without opening it.
+bool readable(const QString& path) {
+#ifdef Q_OS_UNIX
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK, AT_EACCESS) == 0;
+#else
+    return QFileInfo(path).isReadable();
+#endif
+}
+
+// The file's stamp, or nothing and why it cannot be looked at. The file is
+// not opened: an open could wait on another process's lease, and would
+// break a file server's lease on it every second.
 std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem) {
     const QFileInfo info(path);
     problem = WatchProblem::None;
@@ -25,9 +45,8 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem) 
         problem = WatchProblem::Missing;
     } else if (info.isDir()) {
         problem = WatchProblem::Folder;
-    } else if (QFile file(path); !info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        // Readable as its reload reads it: by opening it (a pipe or a device
-        // is no code file to watch).
+    } else if (!info.isFile() || !readable(path)) {
+        // A pipe or a device is no code file to watch.
         problem = WatchProblem::Unreadable;
     }
     if (problem != WatchProblem::None) return std::nullopt;
@@ -66,11 +85,11 @@ bool changed(const WatchedFile& taken, const WatchedFile& now) {
     return now.stamp != taken.stamp && unexplained;
 }
 
-// Whether the writer left a file worth taking: never an empty one (nor one
-// holding only a byte-order mark), and a HEX file, whose end record comes
-// last, only with one. A file too big to load is: its reload says so.
-bool worth_taking(const QString& path) {
-    const ImageFile file = read_image_file(path);
+// Whether the writer left a file worth taking, as `file` holds it: never an
+// empty one (nor one holding only a byte-order mark), and a HEX file, whose
+// end record comes last, only with one. A file too big to load is: its
+// load says so.
+bool worth_taking(const QString& path, const ImageFile& file) {
     if (file.status != ImageFile::Read) return file.status == ImageFile::TooBig;
     if (file.content.isEmpty() || file.content == "\xEF\xBB\xBF") return false;
     return !reads_as_hex(path, file.content) || has_hex_end_record(file.content);
@@ -117,6 +136,96 @@ void report_unwatched(Form& f) {
                                      "second."));
 }
 
+// One line when the file lies where this kernel cannot see every writer,
+// once for the path.
+void report_shared(Form& f) {
+    FileWatcherState& w = f.download.watcher;
+    if (w.shared_told) return;
+    const QString kind = f.code_file_watch.shared_file_system();
+    if (kind.isEmpty()) return;
+    w.shared_told = true;
+    append_log(f,
+               QStringLiteral("The code file lies on a file system shared with other machines (") +
+                   kind +
+                   QStringLiteral("): a program writing it on another machine cannot be "
+                                  "seen, so a build written there in place may be taken "
+                                  "half-written. Write each build under another name and "
+                                  "rename it into place."));
+}
+
+// A waiting change is held back by a process that holds the file open for
+// writing: after a few seconds of it the log says so, once for the change.
+void writer_holds(Form& f, const QString& path) {
+    FileWatcherState& w = f.download.watcher;
+    if (++w.writer_ticks < kWriterTicksBeforeTelling || w.writer_told || !window_idle(f)) return;
+    w.writer_told = true;
+    append_log(f, QStringLiteral("A new build of the code file waits for another program to "
+                                 "close it: ") +
+                      QDir::toNativeSeparators(path));
+}
+
+// The image the watcher loaded, handed to the job it starts, for as long as
+// that job runs.
+class HandedImage {
+  public:
+    HandedImage(FileWatcherState& w, std::uint32_t image) : w_(w) { w_.handed_image = image; }
+    ~HandedImage() { w_.handed_image.reset(); }
+    HandedImage(const HandedImage&) = delete;
+    HandedImage& operator=(const HandedImage&) = delete;
+
+  private:
+    FileWatcherState& w_;
+};
+
+// Takes the change the file shows now (`now`, settled and let go by its
+// writers): the file is read once, that copy is checked, and it is what
+// the buffer gets and the job programs. A write that began meanwhile sends
+// the build back to wait.
+void take_change(Form& f, const QString& path, const WatchedFile& now) {
+    FileWatcherState& w = f.download.watcher;
+    platform::FileWriteWatch& watch = f.code_file_watch;
+    const ImageFile copy = read_image_file_without_waiting(path);
+    if (copy.status == ImageFile::Held) {
+        writer_holds(f, path);
+        return;
+    }
+    if (!worth_taking(path, copy)) return;
+    // Asked again after the read: a writer that came in the meantime may
+    // have left the copy half old, half new.
+    watch.follow();
+    WatchProblem problem = WatchProblem::None;
+    const WatchedFile after = look_at(f, path, file_stamp(path, problem));
+    if (after != now || watch.being_written()) {
+        // Settled anew from here.
+        w.seen = after;
+        return;
+    }
+    w.taken = now;
+    w.change_pending = false;
+    w.writer_told = false;
+    // Only the change pending at the user's Stop is held back.
+    const bool held = w.held && w.held->stamp == w.taken.stamp &&
+                      w.held->writes_finished == w.taken.writes_finished;
+    w.held.reset();
+    if (load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload) !=
+        LoadResult::Loaded)
+        return;
+    if (held) {
+        // The buffer shows the new file; programming it is the operator's
+        // to start.
+        append_log(f,
+                   QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
+                                  "program it."));
+        return;
+    }
+    const HandedImage handed(w, f.buffers.code_file.image_number);
+    if (f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1) {
+        f.c(QStringLiteral("comSendUserCode")).fire(platform::Event::Click);
+    } else {
+        comDownload_click(f, 0);
+    }
+}
+
 // Takes the file as the baseline and starts watching its folder.
 void start_watching(Form& f, const QString& path, const std::optional<FileStamp>& stamp) {
     FileWatcherState& w = f.download.watcher;
@@ -124,6 +233,9 @@ void start_watching(Form& f, const QString& path, const std::optional<FileStamp>
     w.change_pending = false;
     w.held.reset();
     w.unwatched_told = false;
+    w.shared_told = false;
+    w.writer_ticks = 0;
+    w.writer_told = false;
     f.code_file_watch.watch(path);
     report_unwatched(f);
     w.taken = look_at(f, path, stamp);
@@ -162,36 +274,37 @@ void Timer12_timer(Form& f) {
         return;
     }
     // Not into a job's log: told once the window is idle.
-    if (window_idle(f)) report_unwatched(f);
-    // A change is taken once its writer has let go of the file and nothing
-    // about it has moved for a whole tick.
-    if (!settled || watch.being_written()) return;
-    if (changed(w.taken, now)) {
-        if (!worth_taking(path)) return;
-        w.taken = now;
-        w.change_pending = true;
+    if (window_idle(f)) {
+        report_unwatched(f);
+        report_shared(f);
     }
-    // A change seen while an operation runs waits until the window is idle.
-    if (!window_idle(f) || !w.change_pending) return;
-    w.change_pending = false;
-    // Only the change pending at the user's Stop is held back.
-    const bool held = w.held && w.held->stamp == w.taken.stamp &&
-                      w.held->writes_finished == w.taken.writes_finished;
-    w.held.reset();
-    if (!reload_code_file(f)) return;
-    if (held) {
-        // The buffer shows the new file; programming it is the operator's
-        // to start.
-        append_log(f,
-                   QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
-                                  "program it."));
+    // A change is taken once nothing about it has moved for a whole tick
+    // and its writers have let go of the file.
+    if (!settled) return;
+    // A write seen and not closed waits too: where the kernel tells that no
+    // process holds the file any more, it is over (a truncate by path).
+    if (changed(w.taken, now) || now.writes_seen != w.taken.writes_seen) w.change_pending = true;
+    if (!w.change_pending) {
+        w.writer_ticks = 0;
+        w.writer_told = false;
         return;
     }
-    if (command_box) {
-        f.c(QStringLiteral("comSendUserCode")).fire(platform::Event::Click);
-    } else {
-        comDownload_click(f, 0);
+    // Only now, with a change waiting, is the kernel asked.
+    if (watch.being_written()) {
+        writer_holds(f, path);
+        return;
     }
+    w.writer_ticks = 0;
+    // A change seen while an operation runs waits until the window is idle.
+    if (window_idle(f)) take_change(f, path, now);
+}
+
+bool reload_before_job(Form& f) {
+    const std::optional<std::uint32_t>& handed = f.download.watcher.handed_image;
+    // The watcher checked and loaded this very image for the job it started:
+    // the file read again could hold the half of another build.
+    if (handed && *handed == f.buffers.code_file.image_number) return true;
+    return reload_code_file(f);
 }
 
 void hold_watched_change(Form& f) {

@@ -18,11 +18,26 @@ class Form;
 // cannot be watched, a change of time or size counts, and the log says so
 // once), once nothing about it has moved for a whole tick, never while it
 // is empty (or holds only a byte-order mark), and a HEX file only with an
-// end record. It is acted on once the window is idle: reloaded, then
-// downloaded or the command sent. The log tells once when the file goes
-// missing, turns into a folder or cannot be read, and once when it is back.
-// Every tick does nothing while an opened project holds the buffers.
+// end record. It is acted on once the window is idle: the file is read
+// once, that copy checked (whole, and no writer came while it was read:
+// asked again after the read, else the build waits again), loaded into the
+// buffer, and the job started (ISP Programming, or the self-defined Send)
+// programs that very image without reading the file again. The file is
+// never opened but to be read, and never so that it waits on another
+// process; the kernel is asked about writers only while a change waits.
+// The log tells once when the file goes missing, turns into a folder or
+// cannot be read, and once when it is back; once when it lies on a file
+// system shared with other machines, whose writers cannot be seen; and
+// once when a waiting build has been held back for a few seconds by
+// another program holding the file open for writing. Every tick does
+// nothing while an opened project holds the buffers.
 void Timer12_timer(Form& f);
+
+// The reload before a job, when the reload box asks for it: the image the
+// watcher loaded for the job it started is that job's reload; otherwise
+// the code file this window has open is loaded (reload_code_file). False
+// when it could not be; the job stops then.
+bool reload_before_job(Form& f);
 
 // The user stops a job: a change of the code file pending now is only
 // reloaded after it; a write finished from now on is programmed as usual.

@@ -9,6 +9,7 @@
 #include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,7 @@ bool FileWriteWatch::watch(const QString& path) {
     drop_watch();
     path_ = path;
     target_ = resolve(path);
+    shared_ = file_system_of(target_);
     writes_seen_ = 0;
     writes_finished_ = 0;
     gaps_ = 0;
@@ -53,10 +55,9 @@ bool FileWriteWatch::follow() {
     if (other_folder || now.name != target_.name) {
         if (other_folder) drop_watch();
         target_ = now;
+        shared_ = file_system_of(target_);
         // Whatever the file now named is, its writes were not seen here.
-        ++writes_seen_;
-        ++writes_finished_;
-        write_open_ = false;
+        new_file_in_place();
     }
     if (wd_ < 0) add_watch();
     return wd_ >= 0;
@@ -93,6 +94,12 @@ bool FileWriteWatch::being_written() {
             break;
     }
     return write_open_;
+}
+
+void FileWriteWatch::new_file_in_place() {
+    ++writes_seen_;
+    ++writes_finished_;
+    write_open_ = false;
 }
 
 void FileWriteWatch::lose_watch() {
@@ -169,8 +176,40 @@ QString add_error(int error) {
 
 }  // namespace
 
+QString shared_file_system_name(std::int64_t type) {
+    struct Kind {
+        std::uint32_t type;
+        const char* name;
+    };
+    // statfs's f_type of the file systems whose files other machines write.
+    static const Kind kShared[] = {
+        {0x65735546, "FUSE"},     {0x6969, "NFS"},          {0x517B, "SMB/CIFS"},
+        {0xFF534D42, "SMB/CIFS"}, {0xFE534D42, "SMB/CIFS"}, {0x00C36400, "Ceph"},
+        {0x01021997, "9P"},       {0x5346414F, "AFS"},      {0x6B414653, "AFS"},
+        {0x73757245, "Coda"},     {0x564C, "NCP"},          {0x7461636F, "OCFS2"},
+        {0x01161970, "GFS2"},     {0x20030528, "OrangeFS"}, {0x0BD00BD0, "Lustre"},
+        {0x47504653, "GPFS"},     {0x786F4256, "vboxsf"},
+    };
+    // f_type is a signed word whose width differs between systems.
+    const auto wanted = static_cast<std::uint32_t>(type);
+    for (const Kind& kind : kShared) {
+        if (kind.type == wanted) return QString::fromLatin1(kind.name);
+    }
+    return QString();
+}
+
+QString FileWriteWatch::file_system_of(const Target& target) {
+    struct statfs about {};
+    if (::statfs(QFile::encodeName(target.folder).constData(), &about) != 0) return QString();
+    return shared_file_system_name(static_cast<std::int64_t>(about.f_type));
+}
+
 FileWriteWatch::Writers FileWriteWatch::writers() {
     if (path_.isEmpty()) return Writers::Unknown;
+    // A lease there knows nothing of the other machines' writers, and on
+    // NFS and SMB it is refused whenever the server holds back a delegation
+    // or an oplock, writer or none: it would hold builds back for good.
+    if (!shared_.isEmpty()) return Writers::Unknown;
     // A read lease is refused while the file is open for writing anywhere;
     // it can be asked for on a descriptor opened for reading only, by the
     // file's owner (or a process allowed to take leases).
@@ -204,9 +243,9 @@ void FileWriteWatch::add_watch() {
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                          [this] { read_events(); });
     }
-    constexpr std::uint32_t kMask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
-                                    IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                    IN_EXCL_UNLINK;
+    constexpr std::uint32_t kMask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE |
+                                    IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                    IN_ONLYDIR | IN_EXCL_UNLINK;
     wd_ = ::inotify_add_watch(fd_, QFile::encodeName(target_.folder).constData(), kMask);
     if (wd_ < 0) error_ = add_error(errno);
 }
@@ -252,11 +291,10 @@ void FileWriteWatch::read_events() {
                 if (write_open_) ++writes_finished_;
                 write_open_ = false;
             }
-            if (event->mask & IN_MOVED_TO) {
-                ++writes_seen_;
-                ++writes_finished_;
-                write_open_ = false;
-            }
+            // Renamed into place, or a new file under the name: a hard link
+            // to a whole build (ln), or a file created to be written (its
+            // writes follow as events of their own).
+            if (event->mask & (IN_MOVED_TO | IN_CREATE)) new_file_in_place();
             if (event->mask & (IN_MOVED_FROM | IN_DELETE)) write_open_ = false;
         }
     }
@@ -264,6 +302,12 @@ void FileWriteWatch::read_events() {
 
 #else
 
+QString shared_file_system_name(std::int64_t) {
+    return QString();
+}
+QString FileWriteWatch::file_system_of(const Target&) {
+    return QString();
+}
 FileWriteWatch::Writers FileWriteWatch::writers() {
     return Writers::Unknown;
 }

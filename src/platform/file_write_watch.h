@@ -2,11 +2,14 @@
 // Tells when the writers of one file have let go of it. On Linux the folder
 // of the file that the path names is watched through inotify: a write seen
 // under the file's name (IN_MODIFY) opens a change, a close after writing
-// (IN_CLOSE_WRITE) or a file renamed into place (IN_MOVED_TO) finishes it.
-// Whether any process still holds the file open for writing is asked of the
-// kernel itself where it can tell. Elsewhere, and where the folder cannot be
-// watched, nothing is counted: the caller then has only the file's time and
-// size to go by.
+// (IN_CLOSE_WRITE), a file renamed into place (IN_MOVED_TO) or made anew
+// under the name (IN_CREATE: a hard link, a new file) finishes it. Whether
+// any process still holds the file open for writing is asked of the kernel
+// itself where it can tell. On a file system shared with other machines
+// (network and FUSE file systems) it cannot tell about their writers, and
+// their writes show no events here: writers count as unknown there.
+// Elsewhere, and where the folder cannot be watched, nothing is counted: the
+// caller then has only the file's time and size to go by.
 
 #include <QString>
 #include <cstdint>
@@ -60,10 +63,18 @@ class FileWriteWatch {
 
     // Whether the kernel can tell that some process holds the file open for
     // writing (Open), that none does (None), or cannot be asked (Unknown: a
-    // file of another user, a file system without leases, no such file, not
-    // Linux).
+    // file of another user, a file system without leases or shared with
+    // other machines, no such file, not Linux). Asking never waits: a file
+    // that cannot be opened at once (another process holds a write lease
+    // on it and does not let go) is Open. The kernel is asked only when
+    // this is called: ask only when the answer is needed, since a file
+    // server's lease on the file is broken by every question.
     enum class Writers { None, Open, Unknown };
     Writers writers();
+    // The kind of the file system the file lies on when it is shared with
+    // other machines, whose writers this kernel cannot see ("NFS",
+    // "SMB/CIFS", "FUSE" ...); empty for a local one.
+    const QString& shared_file_system() const { return shared_; }
     // The file is still being written: some process holds it open for
     // writing, where the kernel can tell; elsewhere a write was seen and no
     // close after writing (by any writer) has followed it yet.
@@ -83,12 +94,19 @@ class FileWriteWatch {
         }
     };
     static Target resolve(const QString& path);
+    // The name of the target's file system when it is shared with other
+    // machines (shared_file_system_name), else empty.
+    static QString file_system_of(const Target& target);
+    // Counts a file that came to stand under the watched name as a whole
+    // new one: a write seen and finished, none open.
+    void new_file_in_place();
     void add_watch();
     void drop_watch();
     void lose_watch();
 
     QString path_;
     Target target_;
+    QString shared_;
     QString error_;
     int fd_ = -1;
     int wd_ = -1;
@@ -99,5 +117,10 @@ class FileWriteWatch {
     // A write was seen and no close after writing has followed it.
     bool write_open_ = false;
 };
+
+// The name of a file system of the kind `statfs` reports as `type` when
+// other machines may write its files (so this kernel sees neither their
+// writers nor their writes); empty for a local file system.
+QString shared_file_system_name(std::int64_t type);
 
 }  // namespace platform

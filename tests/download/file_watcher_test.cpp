@@ -11,12 +11,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "download_fixture.h"
+#include "sim/user_program_sim.h"
+#include "support/other_writers.h"
 #include "support/qt_printers.h"
 #include "support/watched_folder.h"
 
@@ -780,6 +785,45 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, Switches, ::testing::ValuesIn(kSwitches),
                              return info.param.label;
                          });
 
+// Where the kernel cannot be asked about the writers of the file a link
+// comes to name (another user's file), the link retargeted is a change like
+// any other whose close was not seen: taken only once the file's time and
+// size have stayed the same for a tick, so a writer still at it is not.
+TEST_F(FileWatcher, ARetargetToAFileOfAnotherUserWaitsUntilItStaysTheSame) {
+    testsupport::ForeignFiles foreign;
+    if (!foreign.ok()) GTEST_SKIP() << "needs root to give the file to another user";
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("tX"));
+    ASSERT_TRUE(root.mkdir("tY"));
+    write_file(root.filePath("tX/fw.hex"), intel_hex(test_image(2000, 211)), base_.addSecs(-9));
+    write_file(root.filePath("tY/fw.hex"), intel_hex(test_image(2000, 212)), base_.addSecs(-9));
+    ASSERT_TRUE(QFile::link("tX/fw.hex", root.filePath("fw.hex")));
+    watch_file(root.filePath("fw.hex"));
+    ASSERT_TRUE(foreign.give(root.filePath("tY/fw.hex")));
+
+    const std::vector<std::uint8_t> fresh = test_image(2000, 213);
+    const QByteArray build = intel_hex(fresh);
+    // Whole records: the file reads as a build, half new, half old.
+    const qsizetype third = first_records(build, 40).size();
+    QFile writer(root.filePath("tY/fw.hex"));
+    ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+    put(writer, build.left(third));
+    relink(root, "fw.hex", "tY/fw.hex");
+    tick();
+    EXPECT_EQ(chip().sync_bytes(), 0) << "taken on the tick that saw the retarget";
+    put(writer, build.mid(third, third));
+    tick();
+    EXPECT_EQ(chip().sync_bytes(), 0) << "taken while its writer was still at it";
+    put(writer, build.mid(2 * third));
+    writer.close();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(fresh));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
 // Another process touches the file while a slow writer is half-way, and a
 // second writer writes a whole build and closes while the first still holds
 // the file: neither ends the first one's write.
@@ -953,6 +997,313 @@ TEST_F(FileWatcher, AJobStartedByHandAfterAStopLetsTheChangeBeProgrammed) {
     EXPECT_EQ(loader().exits(), 2);
     EXPECT_TRUE(flash_holds(rebuilt));
     EXPECT_EQ(lines_starting(kReloadedLine), 0);
+}
+
+// Whether `flash` holds `image` from address 0 on.
+bool holds(const std::vector<std::uint8_t>& flash, const std::vector<std::uint8_t>& image) {
+    return flash.size() >= image.size() && std::equal(image.begin(), image.end(), flash.begin());
+}
+
+// A second writer opens the code file in place right after the watcher has
+// read a new build, writes a third of the next one and pauses, then writes
+// the rest. On either page, with the reload box ticked or not, every chip
+// holds a whole build, and the last one the last build: what the watcher
+// checked is what it programs, and a write that came while it read sends
+// the build back to wait.
+struct SecondWriterCase {
+    const char* label;
+    bool command_page;  // the Self-Defined page's watcher box
+    bool reload_box;    // "Reload the target program file ... each time"
+};
+
+void PrintTo(const SecondWriterCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class SecondWriter : public FileWatcher, public ::testing::WithParamInterface<SecondWriterCase> {};
+
+TEST_P(SecondWriter, EveryChipHoldsAWholeBuild) {
+    const SecondWriterCase& k = GetParam();
+    use_chip(kSeries7);
+    std::unique_ptr<sim::BootEntryProgram> program;
+    if (k.command_page) {
+        program =
+            std::make_unique<sim::BootEntryProgram>(chip(), sim::Bytes{0x12, 0x34, 0xAB}, 19200);
+        c("txtUserCode").set_text("12 34 AB");
+        set_combo(c("cobUserCodeBaud"), "19200");
+    }
+    const std::vector<std::uint8_t> first = test_image(6000, 161);
+    const std::vector<std::uint8_t> built = test_image(6000, 162);
+    const std::vector<std::uint8_t> next = test_image(6000, 163);
+    const QString path = files_.filePath("fw.hex");
+    write_file(path, intel_hex(first), base_.addSecs(-100));
+    h_.dialogs.choose_file(path);
+    press("comLoadFile");
+    c("cekReloadFile").set_value(k.reload_box ? 1 : 0);
+    c(k.command_page ? "cekReloadFileWhileFileChange1" : "cekReloadFileWhileFileChange")
+        .set_value(1);
+    tick();  // the baseline
+
+    write_file(path, intel_hex(built), base_);
+    testsupport::FileReads reads(path);
+    const QByteArray last = intel_hex(next);
+    testsupport::WriterAfterARead writer(path, last.left(last.size() / 3),
+                                         last.mid(last.size() / 3));
+    ASSERT_TRUE(writer.armed());
+    const auto next_chip = [&] {
+        if (program) program->restart();
+        chip().power_on();
+    };
+    std::size_t chips = 0;
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            tick();
+            if (loader().finished_chips().size() > chips) {
+                chips = loader().finished_chips().size();
+                next_chip();
+            }
+        }
+    };
+    ticks(2);
+    ASSERT_TRUE(writer.wrote_first(testsupport::kPeerWaitMs)) << "the build was never read";
+    ticks(4);  // the second writer pauses
+    ASSERT_TRUE(writer.finish());
+    set_file_time(path, base_.addSecs(5));
+    ticks(3);
+
+    const auto& flashes = loader().finished_chips();
+    ASSERT_FALSE(flashes.empty());
+    for (std::size_t n = 0; n < flashes.size(); ++n) {
+        EXPECT_TRUE(holds(flashes[n], built) || holds(flashes[n], next))
+            << "chip " << n << " holds no build";
+    }
+    EXPECT_TRUE(holds(flashes.back(), next)) << "the last build";
+    // Once for each build: a job never reads the file again.
+    EXPECT_EQ(reads.count(), 2);
+    EXPECT_EQ(lines_starting("The checksum is incorrect"), 0);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileWatcher, SecondWriter,
+    ::testing::Values(SecondWriterCase{"DownloadPage", false, false},
+                      SecondWriterCase{"DownloadPageReloadBox", false, true},
+                      SecondWriterCase{"SelfDefinedPage", true, false},
+                      SecondWriterCase{"SelfDefinedPageReloadBox", true, true}),
+    [](const ::testing::TestParamInfo<SecondWriterCase>& info) { return info.param.label; });
+
+// A second copy of the program, under the same user, opens another file and
+// stores its path in the shared settings file. This window's watcher and
+// its reload box go on loading the file this window opened.
+TEST_F(FileWatcher, AnotherWindowsFileIsNeverWhatThisWindowPrograms) {
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("w"));
+    ASSERT_TRUE(root.mkdir("other"));
+    const QString own = open_watched("w/fw.hex", test_image(2000, 171));
+    const QString others = root.filePath("other/B.hex");
+    write_file(others, intel_hex(test_image(2000, 172)), base_);
+    // What the other window's load of B leaves in the shared settings.
+    const auto other_window_opens_B = [&] { f().settings.put("Settings", "FilePath", others); };
+
+    // The reload box at a press by hand.
+    other_window_opens_B();
+    c("cekReloadFile").set_value(1);
+    const std::vector<std::uint8_t> by_hand = test_image(2000, 173);
+    write_file(own, intel_hex(by_hand), base_.addSecs(1));
+    tick();
+    other_window_opens_B();
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(by_hand)) << "the reload box's file";
+
+    // The watcher, with the reload box ticked too.
+    chip().power_on();
+    other_window_opens_B();
+    const std::vector<std::uint8_t> build = test_image(2000, 174);
+    write_file(own, intel_hex(build), base_.addSecs(2));
+    tick();
+    other_window_opens_B();
+    tick();
+    ASSERT_EQ(loader().exits(), 2);
+    EXPECT_TRUE(flash_holds(build)) << "the watcher's build";
+    EXPECT_EQ(f().buffers.code_file_path, own);
+
+    // And it still watches this window's file.
+    chip().power_on();
+    other_window_opens_B();
+    const std::vector<std::uint8_t> later = test_image(2000, 175);
+    write_file(own, intel_hex(later), base_.addSecs(3));
+    tick();
+    tick();
+    ASSERT_EQ(loader().exits(), 3);
+    EXPECT_TRUE(flash_holds(later));
+}
+
+// Another program holds the code file with a new build in it and does not
+// let go: an editor that keeps it open for writing, or a file server's
+// write lease that is not given back when asked (opening the file would
+// wait for the kernel's 45 s). Each tick returns at once, nothing is
+// programmed, the log says once after a few seconds that the build waits
+// for another program, and once it lets go the build is programmed.
+struct Holder {
+    const char* label;
+    bool lease;
+};
+
+void PrintTo(const Holder& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class HeldByAnotherProgram : public FileWatcher, public ::testing::WithParamInterface<Holder> {};
+
+constexpr const char* kWaitsLine =
+    "A new build of the code file waits for another program to close it: ";
+
+TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgrammed) {
+    const Holder& k = GetParam();
+    use_chip(kSeries7);
+    const QString path = open_watched("fw.hex", test_image(2000, 181));
+    const std::vector<std::uint8_t> build = test_image(2000, 182);
+    std::unique_ptr<testsupport::WriteLeaseHolder> lease;
+    QFile editor(path);
+    if (k.lease) {
+        write_file(path, intel_hex(build), base_);
+        lease = std::make_unique<testsupport::WriteLeaseHolder>(path);
+        ASSERT_TRUE(lease->ok());
+    } else {
+        ASSERT_TRUE(editor.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        put(editor, intel_hex(build));
+    }
+    c("textMsg").set_text(QString());
+    for (int n = 1; n <= 8; ++n) {
+        QElapsedTimer took;
+        took.start();
+        tick();
+        // A blocking open would take the kernel's lease-break-time, 45 s.
+        EXPECT_LT(took.elapsed(), 20000) << "tick " << n;
+        // The build settles on the first tick, and is held from then on:
+        // five held ticks are a few seconds.
+        EXPECT_EQ(lines_starting(kWaitsLine), n >= 6 ? 1 : 0) << "tick " << n;
+    }
+    EXPECT_EQ(chip().sync_bytes(), 0);
+    EXPECT_EQ(log_lines().last(), kWaitsLine + QDir::toNativeSeparators(path));
+
+    // A job by hand meanwhile, stopped by the user while the watcher ticks
+    // by itself: the Stop ends it at once.
+    chip().power_off();
+    f().timers.Timer12.set_enabled(true);
+    after(2500, [this] { press("comStop_Download"); });
+    QElapsedTimer job;
+    job.start();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_LT(job.elapsed(), 20000);
+    EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+    f().timers.Timer12.set_enabled(false);
+    expect_idle();
+    chip().power_on();
+    if (k.lease) {
+        // The reload box's read at a press by hand does not wait either.
+        c("cekReloadFile").set_value(1);
+        h_.dialogs.clear();
+        QElapsedTimer reload;
+        reload.start();
+        within_deadline([this] { press("comDownload", 0); });
+        EXPECT_LT(reload.elapsed(), 20000);
+        EXPECT_EQ(h_.dialogs.messages(),
+                  QStringList{"Can not read the file:\r\n" + path +
+                              "\r\nAnother program holds the file and has not let go of it "
+                              "yet."});
+        EXPECT_EQ(chip().sync_bytes(), 0);
+        c("cekReloadFile").set_value(0);
+    }
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(loader().exits(), 1) << "the buffer as it is, by hand";
+
+    chip().power_on();
+    lease.reset();
+    editor.close();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 2);
+    EXPECT_TRUE(flash_holds(build));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, HeldByAnotherProgram,
+                         ::testing::Values(Holder{"AnEditorHoldsItOpen", false},
+                                           Holder{"AWriteLeaseIsNotGivenBack", true}),
+                         [](const ::testing::TestParamInfo<Holder>& info) {
+                             return info.param.label;
+                         });
+
+// A file server holds a lease on the watched file, which nobody changes:
+// the watcher looks at its time and size every second without opening it,
+// and so never makes the server let go of it.
+TEST_F(FileWatcher, AnUnchangedFileIsNotOpenedAtTheTicks) {
+    use_chip(kSeries7);
+    const QString path = open_watched("fw.hex", test_image(2000, 185));
+    testsupport::WriteLeaseHolder lease(path);
+    ASSERT_TRUE(lease.ok());
+    for (int n = 0; n < 5; ++n) tick();
+    // The holder looks every 5 ms.
+    EXPECT_FALSE(lease.asked_to_let_go(300));
+    EXPECT_EQ(chip().sync_bytes(), 0);
+}
+
+// An in-place save stopped half-way (its writer hangs, the file still
+// open), then the build put in place as a hard link: rm fw.hex; ln
+// build/fw.hex fw.hex. The linked build is programmed.
+TEST_F(FileWatcher, AHardLinkPutInPlaceAfterAWriteStoppedHalfWayIsProgrammed) {
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("build"));
+    const QString path = open_watched("fw.hex", test_image(2000, 191));
+    const std::vector<std::uint8_t> build = test_image(2000, 192);
+    QFile hung(path);
+    ASSERT_TRUE(hung.open(QIODevice::ReadWrite));
+    put(hung, intel_hex(build).left(1000));
+    pause("half-way");
+    write_file(root.filePath("build/fw.hex"), intel_hex(build), base_);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::link(QFile::encodeName(root.filePath("build/fw.hex")).constData(),
+                     QFile::encodeName(path).constData()),
+              0);
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(build));
+}
+
+// The code file on a FUSE mount (a network file system's case: another
+// machine's writers and writes cannot be seen here). The log says so once,
+// with what to do, and a build renamed into place is programmed.
+TEST_F(FileWatcher, AFileOnAFileSystemSharedWithOtherMachinesIsToldOnce) {
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("backing"));
+    ASSERT_TRUE(root.mkdir("mount"));
+    const testsupport::BindMount mount(root.filePath("backing"), root.filePath("mount"));
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    use_chip(kSeries7);
+    c("textMsg").set_text(QString());
+    open_watched("mount/fw.hex", test_image(2000, 201));
+    for (int n = 0; n < 3; ++n) tick();
+    const QString line =
+        "The code file lies on a file system shared with other machines (FUSE): a program "
+        "writing it on another machine cannot be seen, so a build written there in place may be "
+        "taken half-written. Write each build under another name and rename it into place.";
+    EXPECT_EQ(lines_starting(line), 1) << log().toStdString();
+
+    // Written on the other side, under another name, then renamed into place.
+    const std::vector<std::uint8_t> build = test_image(2000, 202);
+    write_file(root.filePath("backing/fw.hex.tmp"), intel_hex(build), base_);
+    move(root, "backing/fw.hex.tmp", "backing/fw.hex");
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(build));
+    EXPECT_EQ(lines_starting(line), 0) << "a job's log";
 }
 
 INSTANTIATE_TEST_SUITE_P(

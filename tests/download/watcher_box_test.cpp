@@ -1,11 +1,13 @@
-// A message box or a file dialog of the program stays open, in an event
-// loop of its own as a real one does, while a new build of the watched code
-// file is written. The watcher, ticking by itself inside that loop, does
-// nothing until the box is answered; then it programs the build once, into
-// the simulated series-15 chip, with the RC target as the box left it.
+// A message box, a Yes/No question or a file dialog (open or save) of the
+// program stays open, in an event loop of its own as a real one does, while
+// a new build of the watched code file is written. The watcher, ticking by itself inside that loop,
+// does nothing until the box is answered; then it programs the build once, into the simulated
+// series-15 chip, with the RC target as the box left it.
 #include <QApplication>
+#include <QRegularExpression>
 #include <QWidget>
 
+#include "buffers/buffers_form.h"
 #include "download_fixture.h"
 #include "sim/user_program_sim.h"
 #include "support/qt_printers.h"
@@ -17,7 +19,7 @@ const QString kAboveTheCeiling = "RC 振荡器频率必须小于等于 45MHz";
 // Longer than the two watcher ticks that take a build, and a deferred save.
 constexpr int kBoxOpenMs = 3000;
 
-enum class Box { RCMessage, OpenFileDialog };
+enum class Box { RCMessage, Question, OpenFileDialog, SaveFileDialog };
 
 struct BoxWhileABuild {
     const char* label;
@@ -82,6 +84,19 @@ TEST_P(WatcherWithABoxOpen, ItTakesTheBuildOnceTheBoxIsAnswered) {
         rc_box().set_focus();
         rc_box().set_text("50");
         c("txtAP_FileStart").set_focus();  // Tab: the box's check and its message
+    } else if (row.box == Box::Question) {
+        // A hex digit typed in the code view: "Update the buffer ?", answered No.
+        platform::Control& view = c("txtBuffer2");
+        const QRegularExpressionMatch line =
+            QRegularExpression("\r\n [0-9A-F]{6}   [0-9A-F]").match(view.text());
+        ASSERT_TRUE(line.hasMatch()) << view.text().toStdString();
+        view.set_selection(static_cast<int>(line.capturedEnd()) - 1, 1);
+        int key = 'A';
+        hex_edit_key_press(f(), key, f().buffers.code_file);
+    } else if (row.box == Box::SaveFileDialog) {
+        c("txt_Start_Address").set_text("0");
+        c("txt_length").set_text("100");
+        press("comStoreFile");  // cancelled once it has been open a while
     } else {
         press("comLoadFile");  // the dialog is cancelled once it has been open a while
     }
@@ -103,6 +118,9 @@ TEST_P(WatcherWithABoxOpen, ItTakesTheBuildOnceTheBoxIsAnswered) {
         EXPECT_EQ(h_.dialogs.messages(), QStringList{kAboveTheCeiling});
         EXPECT_EQ(rc_box().text(), "45.0000");
     }
+    if (row.box == Box::Question) {
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{"Update the buffer ?"});
+    }
     if (program) {
         EXPECT_EQ(program->entries(), 1);
     }
@@ -114,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
     Boxes, WatcherWithABoxOpen,
     ::testing::Values(BoxWhileABuild{"RCMessage", Box::RCMessage, false, 45.0},
                       BoxWhileABuild{"RCMessageCommandBox", Box::RCMessage, true, 45.0},
-                      BoxWhileABuild{"OpenFileDialog", Box::OpenFileDialog, false, 11.0592}),
+                      BoxWhileABuild{"Question", Box::Question, false, 11.0592},
+                      BoxWhileABuild{"OpenFileDialog", Box::OpenFileDialog, false, 11.0592},
+                      BoxWhileABuild{"SaveFileDialog", Box::SaveFileDialog, false, 11.0592}),
     [](const ::testing::TestParamInfo<BoxWhileABuild>& info) { return info.param.label; });
 
 }  // namespace

@@ -18,11 +18,13 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
 
 #include "platform/file_write_watch.h"
+#include "support/other_writers.h"
 #include "support/watched_folder.h"
 
 namespace {
@@ -98,6 +100,8 @@ class Scene {
     }
 
     FileWriteWatch watch;
+    // Another process's write lease on a file, held while the scene lives.
+    std::unique_ptr<testsupport::WriteLeaseHolder> lease;
 
   private:
     const char* path(const QString& relative) {
@@ -132,6 +136,8 @@ struct WatchCase {
     // where it cannot be asked (the folder's events alone).
     bool written;
     bool written_by_events;
+    // Only where the kernel is asked: the case needs a lease of its own.
+    bool kernel_only = false;
 };
 
 void PrintTo(const WatchCase& k, std::ostream* out) {
@@ -175,7 +181,8 @@ const WatchCase kCases[] = {
      false,
      false},
     // The writer goes on writing the file it holds, which no name leads to
-    // any more; the next build arrives as a hard link.
+    // any more; the next build arrives as a hard link (rm fw.bin; ln
+    // next.bin fw.bin), a whole file of its own.
     {"DeletedMidWriteThenAHardLinkArrives",
      "d/fw.bin",
      [](Scene& s) {
@@ -186,7 +193,39 @@ const WatchCase kCases[] = {
          s.put("d/next.bin");
          s.hard_link("d/next.bin", "d/fw.bin");
      },
+     {2, 1, 0},
+     false,
+     false},
+    // truncate(1) by path: a write with no close after it. Where the kernel
+    // tells that no process holds the file, that is what counts.
+    {"TruncatedByPath",
+     "d/fw.bin",
+     [](Scene& s) { EXPECT_EQ(::truncate(QFile::encodeName(s.at("d/fw.bin")).constData(), 2), 0); },
      {1, 0, 0},
+     false,
+     true},
+    // A file server's lease that is not given back at once: opening the file
+    // would wait for it, so the file counts as being written.
+    {"AnotherProcessHoldsAWriteLease",
+     "d/fw.bin",
+     [](Scene& s) {
+         s.lease = std::make_unique<testsupport::WriteLeaseHolder>(s.at("d/fw.bin"));
+         EXPECT_TRUE(s.lease->ok()) << "the lease was not taken";
+     },
+     {0, 0, 0},
+     true,
+     true,
+     true},
+    // The file the link named is still held open, half written, when the
+    // link is pointed at a whole build: that write is no write of the file
+    // named now.
+    {"ARetargetLeavesTheOldFilesOpenWriteBehind",
+     "fw.bin",
+     [](Scene& s) {
+         Scene::write(s.open_for_writing("tX/fw.bin"), "half");
+         s.retarget("fw.bin", "tY/fw.bin");
+     },
+     {2, 1, 0},
      false,
      false},
     {"AnotherFileWritten",
@@ -235,7 +274,8 @@ const WatchCase kCases[] = {
      false,
      false},
     // The folder's removal is told (a gap); the folder made anew is another
-    // one, whose file counts as renamed into place.
+    // one, whose file counts as renamed into place, and so does the file
+    // made anew in it.
     {"FolderRemovedAndMadeAgain",
      "d/fw.bin",
      then_write_both(
@@ -244,7 +284,7 @@ const WatchCase kCases[] = {
              s.make_folder("d");
          },
          nullptr, "d/fw.bin"),
-     {2, 2, 1},
+     {3, 3, 1},
      false,
      false},
     // Held, the removal is not told until the holder lets go.
@@ -257,7 +297,7 @@ const WatchCase kCases[] = {
              s.make_folder("d");
          },
          nullptr, "d/fw.bin"),
-     {2, 2, 0},
+     {3, 3, 0},
      false,
      false},
     {"FolderMovedAwayAndAnotherMovedIn",
@@ -325,6 +365,7 @@ TEST_P(FileWriteWatchCases, CountAndTellWhetherTheFileIsStillBeingWritten) {
     const auto& [k, asked] = GetParam();
     std::optional<testsupport::ForeignFiles> foreign;
     if (asked == Asked::EventsOnly) {
+        if (k.kernel_only) GTEST_SKIP() << "the case is one the kernel tells";
         foreign.emplace();
         if (!foreign->ok()) GTEST_SKIP() << "needs root to give the file to another user";
     }
@@ -356,6 +397,58 @@ INSTANTIATE_TEST_SUITE_P(FileWriteWatch, FileWriteWatchCases,
                                     (std::get<1>(info.param) == Asked::Kernel ? "_KernelAsked"
                                                                               : "_EventsOnly");
                          });
+
+// The file systems whose writers on other machines this kernel cannot see,
+// by the type statfs reports, and local ones beside them.
+TEST(FileWriteWatchSharedFileSystems, AreKnownByTheirType) {
+    const struct {
+        std::int64_t type;
+        const char* name;
+    } kinds[] = {
+        {0x65735546, "FUSE"},
+        {0x6969, "NFS"},
+        {0xFF534D42, "SMB/CIFS"},
+        {0xFE534D42, "SMB/CIFS"},
+        {0x517B, "SMB/CIFS"},
+        {0x01021997, "9P"},
+        {0x00C36400, "Ceph"},
+        {0x6B414653, "AFS"},
+        {0x786F4256, "vboxsf"},
+        // Sign-extended, as a 32-bit f_type holds it.
+        {static_cast<std::int32_t>(0xFF534D42), "SMB/CIFS"},
+        {0xEF53, ""},
+        {0x01021994, ""},
+        {0x9123683E, ""},
+        {0x794C7630, ""},
+        {0x58465342, ""},
+    };
+    for (const auto& k : kinds) {
+        EXPECT_EQ(platform::shared_file_system_name(k.type).toStdString(), k.name)
+            << std::hex << k.type;
+    }
+}
+
+// A FUSE mount (bindfs) of a folder, as a network file system or a
+// virtual machine's shared folder is: what writes its files on the other
+// side is neither seen nor asked about.
+TEST(FileWriteWatchSharedFileSystems, WritersOnAFuseMountAreUnknown) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("backing"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("mount"));
+    const testsupport::BindMount mount(dir.filePath("backing"), dir.filePath("mount"));
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    QFile file(dir.filePath("backing/fw.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half a build");
+    ASSERT_TRUE(file.flush());  // and held open on the other side
+
+    FileWriteWatch watch;
+    ASSERT_TRUE(watch.watch(dir.filePath("mount/fw.bin")));
+    EXPECT_EQ(watch.shared_file_system().toStdString(), "FUSE");
+    EXPECT_EQ(watch.writers(), FileWriteWatch::Writers::Unknown);
+}
 
 // Asking the kernel takes a read lease for an instant; a writer opening the
 // file in that instant breaks it, and the kernel tells the holder with a

@@ -1,0 +1,250 @@
+#include "support/other_writers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace testsupport {
+
+namespace {
+
+// Waits up to `ms` for one byte from `fd`; whether it came.
+bool byte_within(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1) return false;
+    char byte = 0;
+    return ::read(fd, &byte, 1) == 1;
+}
+
+void tell(int fd) {
+    const char byte = 1;
+    if (::write(fd, &byte, 1) != 1) ::_exit(4);
+}
+
+bool write_all(int fd, const char* bytes, qsizetype size) {
+    for (qsizetype at = 0; at < size;) {
+        const ssize_t put = ::write(fd, bytes + at, static_cast<std::size_t>(size - at));
+        if (put <= 0) return false;
+        at += put;
+    }
+    return true;
+}
+
+void end_process(pid_t& pid) {
+    if (pid <= 0) return;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+// The ends of two pipes, one each way, between a helper process and this
+// one: each side reads what the other writes.
+struct Ends {
+    int read = -1;
+    int write = -1;
+};
+
+// Forks a helper process that talks with this one; its pid (0 in the
+// helper, -1 when it could not be made). `ends` are the caller's own.
+pid_t fork_talking(Ends& ends) {
+    int up[2];
+    int down[2];
+    if (::pipe2(up, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(down, O_CLOEXEC) != 0) {
+        ::close(up[0]);
+        ::close(up[1]);
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    const bool helper = pid == 0;
+    ends.read = helper ? down[0] : up[0];
+    ends.write = helper ? up[1] : down[1];
+    ::close(helper ? up[0] : up[1]);
+    ::close(helper ? down[1] : down[0]);
+    if (pid < 0) {
+        ::close(ends.read);
+        ::close(ends.write);
+        ends = Ends{};
+    }
+    return pid;
+}
+
+}  // namespace
+
+WriteLeaseHolder::WriteLeaseHolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    Ends ends;
+    pid_ = fork_talking(ends);
+    if (pid_ == 0) {
+        // Asked to let go, it does not: the kernel takes the lease away
+        // only after its lease-break-time.
+        ::signal(SIGIO, SIG_IGN);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) ::_exit(1);
+        tell(ends.write);
+        // Until told to go: a second byte once the kernel asks it to let go
+        // (the lease then shows the type it is to be broken to).
+        for (bool asked = false;;) {
+            pollfd p{ends.read, POLLIN, 0};
+            if (::poll(&p, 1, 5) != 0) break;
+            if (!asked && ::fcntl(fd, F_GETLEASE) != F_WRLCK) {
+                asked = true;
+                tell(ends.write);
+            }
+        }
+        ::_exit(0);
+    }
+    report_ = ends.read;
+    release_ = ends.write;
+    ok_ = pid_ > 0 && byte_within(report_, 10000);
+}
+
+WriteLeaseHolder::~WriteLeaseHolder() {
+    if (release_ >= 0) ::close(release_);
+    if (report_ >= 0) ::close(report_);
+    end_process(pid_);
+}
+
+bool WriteLeaseHolder::asked_to_let_go(int ms) {
+    if (!asked_ && ok_) asked_ = byte_within(report_, ms);
+    return asked_;
+}
+
+WriterAfterARead::WriterAfterARead(const QString& path, const QByteArray& first,
+                                   const QByteArray& rest) {
+    const QByteArray name = QFile::encodeName(path);
+    Ends ends;
+    pid_ = fork_talking(ends);
+    if (pid_ == 0) {
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 ||
+            ::inotify_add_watch(watch, name.constData(), IN_ACCESS | IN_CLOSE_NOWRITE) < 0)
+            ::_exit(1);
+        tell(ends.write);  // armed
+        // A read through: bytes taken, then the close of that descriptor
+        // (a look that opens and closes without reading is none).
+        alignas(inotify_event) char buffer[4096];
+        bool read_seen = false;
+        for (bool done = false; !done;) {
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            if (got <= 0) ::_exit(2);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->mask & IN_ACCESS) read_seen = true;
+                if ((event->mask & IN_CLOSE_NOWRITE) && read_seen) done = true;
+            }
+        }
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || !write_all(fd, first.constData(), first.size())) ::_exit(3);
+        tell(ends.write);  // the first piece is in
+        char byte = 0;
+        if (::read(ends.read, &byte, 1) != 1) ::_exit(5);
+        if (!write_all(fd, rest.constData(), rest.size())) ::_exit(3);
+        ::close(fd);
+        ::_exit(0);
+    }
+    report_ = ends.read;
+    go_ = ends.write;
+    armed_ = pid_ > 0 && byte_within(report_, 10000);
+}
+
+WriterAfterARead::~WriterAfterARead() {
+    if (go_ >= 0) ::close(go_);
+    if (report_ >= 0) ::close(report_);
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    end_process(pid_);
+}
+
+bool WriterAfterARead::wrote_first(int ms) {
+    if (!first_ && armed_) first_ = byte_within(report_, ms);
+    return first_;
+}
+
+bool WriterAfterARead::finish() {
+    if (!wrote_first(10000)) return false;
+    tell(go_);
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) return false;
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+FileReads::FileReads(const QString& path) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) {
+        ::inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_ACCESS | IN_CLOSE_NOWRITE);
+    }
+}
+
+FileReads::~FileReads() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int FileReads::count() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; fd_ >= 0 && (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_ACCESS) bytes_taken_ = true;
+            if ((event->mask & IN_CLOSE_NOWRITE) && bytes_taken_) {
+                ++count_;
+                bytes_taken_ = false;
+            }
+        }
+    }
+    return count_;
+}
+
+BindMount::BindMount(const QString& backing, const QString& mount_point)
+    : mount_point_(mount_point) {
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty()) {
+        error_ = QStringLiteral("bindfs is not installed");
+    } else if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        error_ = QStringLiteral("there is no /dev/fuse");
+    } else {
+        QProcess mount;
+        // Nothing cached: the tests look again at once, not a second later.
+        mount.start(bindfs, {QStringLiteral("-o"),
+                             QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0"),
+                             backing, mount_point});
+        if (!mount.waitForFinished(20000) || mount.exitCode() != 0) {
+            error_ = QStringLiteral("bindfs could not mount: ") +
+                     QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+            return;
+        }
+        struct statfs about {};
+        if (::statfs(QFile::encodeName(mount_point).constData(), &about) != 0 ||
+            static_cast<std::uint32_t>(about.f_type) != 0x65735546) {
+            error_ = QStringLiteral("the mount is no FUSE file system");
+            unmount();
+        }
+    }
+}
+
+BindMount::~BindMount() {
+    if (ok()) unmount();
+}
+
+void BindMount::unmount() {
+    for (const char* tool : {"fusermount3", "fusermount"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+        if (path.isEmpty()) continue;
+        QProcess::execute(path, {QStringLiteral("-u"), QStringLiteral("-z"), mount_point_});
+        return;
+    }
+    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mount_point_});
+}
+
+}  // namespace testsupport

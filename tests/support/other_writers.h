@@ -1,0 +1,105 @@
+#pragma once
+// Other programs at the watched code file, each a process of its own: one
+// that holds a write lease on it and does not let go (as a file server
+// does), one that starts writing the file in place right after this
+// program has read it, and a FUSE mount that shows a folder as a network
+// file system shows another machine's files.
+
+#include <sys/types.h>
+#include <QByteArray>
+#include <QString>
+
+namespace testsupport {
+
+// While it lives, another process holds a write lease on the file and
+// ignores the kernel's request to let go: an open of the file for reading
+// that waits would wait for the kernel's lease-break-time (45 s). ok()
+// tells whether the lease was taken (the file must be open nowhere else).
+class WriteLeaseHolder {
+  public:
+    explicit WriteLeaseHolder(const QString& path);
+    ~WriteLeaseHolder();
+    WriteLeaseHolder(const WriteLeaseHolder&) = delete;
+    WriteLeaseHolder& operator=(const WriteLeaseHolder&) = delete;
+
+    bool ok() const { return ok_; }
+    // Whether the kernel has asked it to let go (waits up to `ms` to hear of
+    // it): some process opened the file (a look at the file's time and
+    // size opens nothing).
+    bool asked_to_let_go(int ms);
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    int report_ = -1;
+    bool ok_ = false;
+    bool asked_ = false;
+};
+
+// A second writer: as soon as this program has read the file through once
+// (inotify shows the read and the close after it), another process opens
+// the file in place (not emptied) and writes `first` over its start, then
+// holds it open until finish() writes `rest` after it and closes it.
+class WriterAfterARead {
+  public:
+    WriterAfterARead(const QString& path, const QByteArray& first, const QByteArray& rest);
+    ~WriterAfterARead();
+    WriterAfterARead(const WriterAfterARead&) = delete;
+    WriterAfterARead& operator=(const WriterAfterARead&) = delete;
+
+    // Whether the process watches the file and waits for the read.
+    bool armed() const { return armed_; }
+    // Whether the first piece is written by now (waits up to `ms` for it).
+    bool wrote_first(int ms);
+    // Writes the rest, closes the file and waits for the process to end;
+    // false when it did not get that far.
+    bool finish();
+
+  private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    int report_ = -1;
+    bool armed_ = false;
+    bool first_ = false;
+};
+
+// Counts the reads of a file through, by any process, from now on: a read
+// is bytes taken and then the close of that descriptor (an open that reads
+// nothing, such as a question about the file's writers, is none).
+class FileReads {
+  public:
+    explicit FileReads(const QString& path);
+    ~FileReads();
+    FileReads(const FileReads&) = delete;
+    FileReads& operator=(const FileReads&) = delete;
+
+    int count();
+
+  private:
+    int fd_ = -1;
+    bool bytes_taken_ = false;
+    int count_ = 0;
+};
+
+// A FUSE mount (bindfs) of `backing` at `mount_point` for as long as it
+// lives: the kernel sees a FUSE file system there, and neither the writers
+// nor the writes of the backing folder's files. error() says why it could
+// not be made (bindfs missing, no /dev/fuse, not allowed to mount).
+class BindMount {
+  public:
+    BindMount(const QString& backing, const QString& mount_point);
+    ~BindMount();
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool ok() const { return error_.isEmpty(); }
+    const QString& error() const { return error_; }
+
+  private:
+    void unmount();
+
+    QString mount_point_;
+    QString error_;
+};
+
+}  // namespace testsupport
