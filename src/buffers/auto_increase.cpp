@@ -13,22 +13,6 @@ namespace vrq {
 
 namespace {
 
-// The number a count or step box starts with, after any white space,
-// rounded to a whole number; 0 for an empty or non-numeric text.
-double whole_number(const QString& text) {
-    return round_half_even(box_number(text).value_or(0));
-}
-
-bool to_int16(const QString& text, std::int16_t& out) {
-    const double v = whole_number(text);
-    if (v < std::numeric_limits<std::int16_t>::min() ||
-        v > std::numeric_limits<std::int16_t>::max()) {
-        return false;
-    }
-    out = static_cast<std::int16_t>(v);
-    return true;
-}
-
 bool digits_only(const QString& text) {
     return std::all_of(text.begin(), text.end(),
                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
@@ -62,10 +46,15 @@ void read_auto_increase_texts(AutoIncrease& record, const AutoIncreaseTexts& tex
     // A count beyond 16 bits is held at the nearer bound, which the checks
     // refuse, rather than leaving the field at its old size while the box
     // shows another.
-    record.byte_count = static_cast<std::int16_t>(
-        std::clamp<double>(whole_number(texts.byte_count), std::numeric_limits<std::int16_t>::min(),
-                           std::numeric_limits<std::int16_t>::max()));
-    to_int16(texts.increment, record.increment);
+    const BoxInteger bytes =
+        read_box_integer(texts.byte_count, std::numeric_limits<std::int16_t>::min(),
+                         std::numeric_limits<std::int16_t>::max());
+    record.byte_count = static_cast<std::int16_t>(bytes.value);
+    record.byte_count_reading = bytes.reading;
+    const BoxInteger step =
+        read_box_integer(texts.increment, -kLargestAutoIncreaseStep, kLargestAutoIncreaseStep);
+    record.increment = static_cast<std::int32_t>(step.value);
+    record.increment_reading = step.reading;
     record.next_value = read_next_value(texts.next_value);
     if (texts.format >= 0 && texts.format <= 2)
         record.format = static_cast<std::int16_t>(texts.format);
@@ -110,13 +99,18 @@ EncodedValue encode_auto_increase_value(const AutoIncrease& record, const QStrin
                                    auto_increase_title(record)};
         return out;
     }
-    // The digits without leading zeros decide the size; an empty text is 0.
-    QString significant = next_value;
-    while (significant.startsWith(QLatin1Char('0'))) significant.remove(0, 1);
-    std::uint64_t value = 0;
-    if (significant.size() > 10 || (value = significant.toULongLong()) > 2147483647ULL) {
+    const std::optional<std::int64_t> number = next_value_number(next_value);
+    if (!number) {
         out.refusal =
             ValueRefusal{QStringLiteral("The Next Value must be less than 2147483648."), {}};
+        return out;
+    }
+    const auto value = static_cast<std::uint64_t>(*number);
+    // A Bytes text that is no number would read as 0 bytes: say what it is.
+    if (record.byte_count_reading == BoxReading::NotANumber) {
+        out.refusal = ValueRefusal{
+            QStringLiteral("The number of bytes is not a number: write it with the digits 0 to 9."),
+            {}};
         return out;
     }
     const int count = record.byte_count;
@@ -239,33 +233,43 @@ QString read_next_value(const QString& next_value_text) {
     return next_value_text.trimmed();
 }
 
-double auto_increase_step(const QString& increment_text) {
-    return whole_number(increment_text);
+std::optional<std::int64_t> next_value_number(const QString& next_value) {
+    if (!digits_only(next_value)) return std::nullopt;
+    const BoxInteger number = read_box_integer(next_value, 0, kLargestNextValue);
+    if (number.reading == BoxReading::BeyondRange) return std::nullopt;
+    return number.value;  // "" is 0
 }
 
-std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record,
-                                                     const QString& increment_text) {
-    const double step = auto_increase_step(increment_text);
-    if (step != 0 && std::fabs(step) <= kLargestAutoIncreaseStep) return std::nullopt;
+std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record) {
+    QString why;
+    switch (record.increment_reading) {
+        case BoxReading::Number:
+        case BoxReading::Empty:
+            if (record.increment != 0) return std::nullopt;
+            why = QStringLiteral(
+                "must be a number other than 0: every chip would get the same serial number.");
+            break;
+        case BoxReading::NotANumber:
+            why = QStringLiteral("is not a number: write it with the digits 0 to 9.");
+            break;
+        case BoxReading::BeyondRange:
+            why = QStringLiteral(
+                "must lie between -2147483647 and 2147483647: Next Value can not step by more "
+                "than it can hold.");
+            break;
+    }
     const QString field =
         record.is_code() ? QStringLiteral("user code file") : QStringLiteral("EEPROM data file");
-    const QString why = step == 0
-                            ? QStringLiteral(
-                                  "must be a number other than 0: every chip would get the same "
-                                  "serial number.")
-                            : QStringLiteral(
-                                  "must lie between -2147483647 and 2147483647: Next Value can "
-                                  "not step by more than it can hold.");
     return ValueRefusal{
         QStringLiteral("Inc. of the automatic increment in the %1 %2").arg(field, why),
         auto_increase_title(record)};
 }
 
-EncodedValue encode_auto_increase_field(const AutoIncrease& record, const QString& increment_text) {
+EncodedValue encode_auto_increase_field(const AutoIncrease& record) {
     EncodedValue out = encode_auto_increase_value(record, record.next_value);
     if (out.refusal) return out;
     // A field that would not move on after a chip takes no number at all.
-    if (auto refusal = check_auto_increase_step(record, increment_text)) {
+    if (auto refusal = check_auto_increase_step(record)) {
         out.bytes.clear();
         out.refusal = std::move(refusal);
     }
@@ -273,92 +277,21 @@ EncodedValue encode_auto_increase_field(const AutoIncrease& record, const QStrin
 }
 
 std::optional<ValueRefusal> auto_increase_refusal(const AutoIncrease& record,
-                                                  const ModelRecord& model,
-                                                  const QString& increment_text) {
+                                                  const ModelRecord& model) {
     if (auto position = check_auto_increase_position(record, model))
         return ValueRefusal{*position, {}};
-    return encode_auto_increase_field(record, increment_text).refusal;
+    return encode_auto_increase_field(record).refusal;
 }
 
-namespace {
-
-// Whole numbers of any length as digit texts without leading zeros ("0"
-// for zero) and a sign, so a sum is exact however large its terms are.
-struct WholeNumber {
-    bool negative = false;
-    QString digits = QStringLiteral("0");
-};
-
-// The whole part of the number a text starts with: a sign, then digits up
-// to the first other character; 0 when there are none.
-WholeNumber whole_part(const QString& text) {
-    WholeNumber n;
-    int i = 0;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        n.negative = text[i++] == QLatin1Char('-');
-    while (i < text.size() && text[i] == QLatin1Char('0')) ++i;
-    int end = i;
-    while (end < text.size() && text[end] >= QLatin1Char('0') && text[end] <= QLatin1Char('9'))
-        ++end;
-    if (end > i) {
-        n.digits = text.mid(i, end - i);
-    } else {
-        n.negative = false;  // no "-0"
-    }
-    return n;
-}
-
-int compare_digits(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return QString::compare(a, b);
-}
-
-// a + b, or a - b with a >= b, digit by digit.
-QString add_or_subtract_digits(const QString& a, const QString& b, bool subtract) {
-    QString out;
-    int carry = 0;
-    for (int i = 0; i < a.size(); ++i) {
-        const int da = a[a.size() - 1 - i].unicode() - '0';
-        const int db = i < b.size() ? b[b.size() - 1 - i].unicode() - '0' : 0;
-        int d = subtract ? da - db - carry : da + db + carry;
-        carry = subtract ? (d < 0 ? 1 : 0) : d / 10;
-        d = subtract ? (d + 10) % 10 : d % 10;
-        out.prepend(QChar(u'0' + d));
-    }
-    if (carry > 0 && !subtract) out.prepend(QChar(u'0' + carry));
-    return whole_part(out).digits;  // without the zeros a difference leaves in front
-}
-
-WholeNumber sum_of(const WholeNumber& a, const WholeNumber& b) {
-    WholeNumber sum;
-    if (a.negative == b.negative) {
-        const bool a_longer = a.digits.size() >= b.digits.size();
-        sum.digits = add_or_subtract_digits(a_longer ? a.digits : b.digits,
-                                            a_longer ? b.digits : a.digits, false);
-        sum.negative = a.negative;
-    } else {
-        const bool a_larger = compare_digits(a.digits, b.digits) >= 0;
-        sum.digits = add_or_subtract_digits(a_larger ? a.digits : b.digits,
-                                            a_larger ? b.digits : a.digits, true);
-        sum.negative = (a_larger ? a.negative : b.negative) && sum.digits != QLatin1String("0");
-    }
-    return sum;
-}
-
-}  // namespace
-
-QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
-                            int byte_count, int format) {
-    const int width = advance_width(byte_count, format);
-    if (width < 0) return next_value_text;
-    // Counted exactly, whatever the size of either number: a step that is
-    // not 0 always moves the count on.
-    const WholeNumber next =
-        sum_of(whole_part(read_next_value(next_value_text)),
-               whole_part(QString::number(auto_increase_step(increment_text), 'f', 0)));
+std::optional<QString> advanced_next_value(const AutoIncrease& record) {
+    const int width = advance_width(record.byte_count, record.format);
+    const std::optional<std::int64_t> next = next_value_number(record.next_value);
+    if (!next || record.increment_reading != BoxReading::Number || width < 0) return std::nullopt;
+    // Both bounded by 31 bits: the sum is exact in 64.
+    const std::int64_t sum = *next + record.increment;
     // Below 0 the sign stays in front of the digits: the write refuses it.
-    if (next.negative) return QLatin1Char('-') + next.digits;
-    return zero_padded(next.digits, width);
+    if (sum < 0) return QString::number(sum);
+    return zero_padded(QString::number(sum), width);
 }
 
 QString padded_next_value(const QString& next_value_text, int byte_count, int format) {

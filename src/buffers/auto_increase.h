@@ -24,9 +24,11 @@ struct AutoIncreaseTexts {
     int format = -1;
 };
 
-// Fills the record from the texts. `valid`, `sel_start` and `sel_length`
-// are left alone; a byte count or increment outside 16 bits, or no ticked
-// format, leaves that field as it was.
+// Fills the record from the texts, each read the one way a box is read
+// (read_box_integer): Bytes within 16 bits and Inc. within
+// +-kLargestAutoIncreaseStep, held at the nearer bound beyond, with how each
+// read. `valid`, `sel_start` and `sel_length` are left alone, and so is the
+// format when none is ticked.
 void read_auto_increase_texts(AutoIncrease& record, const AutoIncreaseTexts& texts);
 
 // The highest address the field's last byte may take for the model.
@@ -77,41 +79,40 @@ void cover_auto_increase_field_as_erased(AutoIncrease& record, const FileBuffer&
 // (a tab, a no-break blank ...) is 1006 everywhere.
 QString read_next_value(const QString& next_value_text);
 
-// The step the advance adds, as the increment box reads everywhere: the
-// number its text starts with (after white space), rounded to a whole
-// number; 0 for an empty or non-numeric text.
-double auto_increase_step(const QString& increment_text);
+// The largest number Next Value holds.
+constexpr std::int64_t kLargestNextValue = 2147483647;
+
+// The number a Next Value of digits alone holds ("" is 0), or nothing for
+// one that is not such a number or lies beyond kLargestNextValue.
+std::optional<std::int64_t> next_value_number(const QString& next_value);
 
 // The largest step Inc. may take either way: the largest number Next Value
 // holds. No Next Value can step by more.
-constexpr double kLargestAutoIncreaseStep = 2147483647;
+constexpr std::int64_t kLargestAutoIncreaseStep = kLargestNextValue;
 
-// A step of 0 would give every chip the same number, and one beyond
-// kLargestAutoIncreaseStep either way leaves no number to step to: both
-// refused, with the field's title and why, as the page refuses its other bad
-// values.
-std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record,
-                                                     const QString& increment_text);
+// An Inc. that is no number, 0 (empty too) or beyond
+// kLargestAutoIncreaseStep either way would give every chip the same
+// number, or leave none to step to: refused, with the field's title and
+// what is wrong, as the page refuses its other bad values.
+std::optional<ValueRefusal> check_auto_increase_step(const AutoIncrease& record);
 
 // The field's bytes for its `next_value`, or why the tick and every press
-// refuse the value or the step in `increment_text` (the value first).
-EncodedValue encode_auto_increase_field(const AutoIncrease& record, const QString& increment_text);
+// refuse the value or the step (the value first).
+EncodedValue encode_auto_increase_field(const AutoIncrease& record);
 
 // Why ISP Programming refuses a ticked field: its position for the model,
 // then its value, then its step, with the messages the tick shows; nothing
 // when the field may be programmed.
 std::optional<ValueRefusal> auto_increase_refusal(const AutoIncrease& record,
-                                                  const ModelRecord& model,
-                                                  const QString& increment_text);
+                                                  const ModelRecord& model);
 
-// The digits the next-value box shows after a chip: its number plus the
-// step, zero-padded to the format's width. The sum is exact however many
-// digits either has, so a step other than 0 always moves the number on. A
-// sum with more digits than the width keeps them all, and one below 0 keeps
-// its sign, so the write refuses it instead of the counter wrapping. A
-// negative width leaves the text as it was.
-QString advanced_next_value(const QString& next_value_text, const QString& increment_text,
-                            int byte_count, int format);
+// The digits the next-value box shows after a chip: the record's Next
+// Value plus its step, zero-padded to the format's width. A sum with more
+// digits than the width keeps them all, and one below 0 keeps its sign, so
+// the write refuses it instead of the counter wrapping. Nothing when Next
+// Value or the step is not a number within its bounds: there is no next
+// number then.
+std::optional<QString> advanced_next_value(const AutoIncrease& record);
 
 // The next value padded as the advance pads it, so the first number of a
 // field has the layout of every later one ("1006" in six ASCII bytes is

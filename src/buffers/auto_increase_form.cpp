@@ -32,6 +32,10 @@ const FieldControls& field_of(const AutoIncrease& record) {
     return record.is_code() ? kCodeField : kDataField;
 }
 
+AutoIncrease& record_of(Form& f, const FieldControls& c) {
+    return &c == &kCodeField ? f.buffers.code_auto_increase : f.buffers.data_auto_increase;
+}
+
 int ticked_format(Form& f, const FieldControls& c) {
     for (int i = 0; i < 3; ++i) {
         if (f.c(c.options, i).value() != 0) return i;
@@ -53,9 +57,20 @@ void read_field(Form& f, const FieldControls& c, AutoIncrease& record) {
     read_auto_increase_texts(record, texts);
 }
 
+const QString kStoredNextValue = QStringLiteral("next_value");
+const QString kDefaultNextValue = QStringLiteral("0000");
+
+QString stored_next_value(Form& f, const FieldControls& c) {
+    return f.settings.get(QString::fromLatin1(c.section), kStoredNextValue, kDefaultNextValue);
+}
+
 void enable_field_controls(Form& f, const FieldControls& c, bool enabled) {
     for (int i = 0; i < 4; ++i) f.c(c.texts, i).set_enabled(enabled);
     for (int i = 0; i < 3; ++i) f.c(c.options, i).set_enabled(enabled);
+}
+
+void show_refusal(Form& f, const ValueRefusal& refusal) {
+    f.dialogs.message(refusal.text, platform::Buttons::Ok, refusal.title);
 }
 
 void box_click(Form& f, AutoIncrease& record) {
@@ -68,19 +83,35 @@ void box_click(Form& f, AutoIncrease& record) {
         // never the number written last (which the next tick writes again).
         if (put_back_covered_bytes(record, buffer)) vscFile_Change(f, controls_of(buffer).view);
         record.covered.reset();
+        // With both fields off another copy may number chips.
+        if (f.c(kCodeField.box).value() != 1 && f.c(kDataField.box).value() != 1)
+            f.serial_numbers_lock.release();
         return;
     }
     enable_field_controls(f, c, false);
+    record.valid = false;
+    if (const auto refusal = take_serial_numbers(f, record)) {
+        show_refusal(f, *refusal);
+        return;
+    }
     read_auto_increase_controls(f);
-    // The first number takes the layout the advance gives every later one.
+    // Every check comes before a box or the settings change: a refused tick
+    // leaves Next Value as it stands.
+    if (check_auto_increase(f, record) != 0) return;
+    if (const auto refusal = encode_auto_increase_field(record).refusal) {
+        record.valid = false;
+        show_refusal(f, *refusal);
+        return;
+    }
+    // The first number takes the layout the advance gives every later one;
+    // a checked field is at most 20 digits wide, so no digit is lost.
     platform::Control& next = f.c(c.texts, 2);
     const QString padded = padded_next_value(next.text(), record.byte_count, record.format);
     if (padded != next.text()) {
-        next.set_text(padded);
+        next.set_text(padded);  // its Change clears `valid`
         read_auto_increase_controls(f);
+        record.valid = true;
     }
-    record.valid = false;
-    if (check_auto_increase(f, record) != 0) return;
     save_auto_increase_settings(f);
     if (!write_auto_increase_value(f, record)) {
         // A value that is not in the buffer is no valid field: the next
@@ -96,6 +127,47 @@ void box_click(Form& f, AutoIncrease& record) {
 }
 
 }  // namespace
+
+std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& record) {
+    platform::ProcessLock& lock = f.serial_numbers_lock;
+    if (lock.held()) return std::nullopt;
+    switch (lock.take()) {
+        case platform::ProcessLock::Take::Held:
+            break;
+        case platform::ProcessLock::Take::Busy:
+            return ValueRefusal{
+                QStringLiteral("Another copy of the program numbers chips from these settings: "
+                               "its serial-number fields are ticked. Untick them there, or close "
+                               "that copy, to number chips here."),
+                auto_increase_title(record)};
+        case platform::ProcessLock::Take::Failed:
+            return ValueRefusal{
+                QStringLiteral("The serial numbers can not be kept to this copy of the program "
+                               "(%1: %2), so another copy could give chips the same numbers.")
+                    .arg(lock.path(), lock.error()),
+                auto_increase_title(record)};
+    }
+    // Another copy may have numbered chips from these settings since this
+    // one read them: its next number is the one to go on from.
+    f.settings.sync();
+    QStringList moved;
+    for (AutoIncrease* field : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        const FieldControls& c = field_of(*field);
+        const QString stored = stored_next_value(f, c);
+        if (stored == field->stored_next_value) continue;
+        f.c(c.texts, 2).set_text(stored);
+        field->stored_next_value = stored;
+        moved << QStringLiteral("%1 %2").arg(QLatin1String(c.name), stored);
+    }
+    if (!moved.isEmpty()) {
+        f.dialogs.message(QStringLiteral("Another copy of the program has changed Next Value in "
+                                         "these settings since this copy read them. Next Value "
+                                         "goes on from the value it left: ") +
+                              moved.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                          platform::Buttons::Ok, auto_increase_title(record));
+    }
+    return std::nullopt;
+}
 
 void read_auto_increase_controls(Form& f) {
     read_field(f, kCodeField, f.buffers.code_auto_increase);
@@ -115,8 +187,7 @@ namespace {
 
 // Writes `next_value` into the field's buffer, or says why it may not.
 std::optional<ValueRefusal> put_auto_increase_value(Form& f, AutoIncrease& record) {
-    const EncodedValue encoded =
-        encode_auto_increase_field(record, f.c(field_of(record).texts, 3).text());
+    const EncodedValue encoded = encode_auto_increase_field(record);
     if (encoded.refusal) return encoded.refusal;
     FileBuffer& buffer = buffer_of(f, record);
     cover_auto_increase_field(record, buffer);
@@ -142,18 +213,17 @@ void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
 
 bool write_auto_increase_value(Form& f, AutoIncrease& record) {
     const std::optional<ValueRefusal> refusal = put_auto_increase_value(f, record);
-    if (refusal) f.dialogs.message(refusal->text, platform::Buttons::Ok, refusal->title);
+    if (refusal) show_refusal(f, *refusal);
     return !refusal;
 }
 
-void advance_auto_increase(Form& f, AutoIncrease& record) {
-    if (!record.valid) return;
-    const FieldControls& c = field_of(record);
-    platform::Control& next = f.c(c.texts, 2);
-    const int format = ticked_format(f, c);
-    next.set_text(advanced_next_value(next.text(), f.c(c.texts, 3).text(), record.byte_count,
-                                      format >= 0 ? format : record.format));
+bool advance_auto_increase(Form& f, AutoIncrease& record) {
+    if (!record.valid) return true;
+    const std::optional<QString> next = advanced_next_value(record);
+    if (!next) return false;
+    f.c(field_of(record).texts, 2).set_text(*next);
     read_auto_increase_controls(f);
+    return true;
 }
 
 void show_auto_increase_field(Form& f, AutoIncrease& record) {
@@ -173,11 +243,12 @@ void load_auto_increase_settings(Form& f) {
         const QString section = QString::fromLatin1(c->section);
         f.c(c->texts, 0).set_text(f.settings.get(section, QStringLiteral("address"), "FFFF"));
         f.c(c->texts, 1).set_text(f.settings.get(section, QStringLiteral("Length"), "8"));
-        f.c(c->texts, 2).set_text(f.settings.get(section, QStringLiteral("next_value"), "0000"));
+        f.c(c->texts, 2).set_text(stored_next_value(f, *c));
         f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
         const double system = round_half_even(
             leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
         f.c(c->options, system >= 0 && system <= 2 ? static_cast<int>(system) : 0).set_value(-1);
+        record_of(f, *c).stored_next_value = stored_next_value(f, *c);
     }
 }
 
@@ -186,11 +257,15 @@ void save_auto_increase_settings(Form& f) {
         const QString section = QString::fromLatin1(c->section);
         f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
         f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
-        f.settings.put(section, QStringLiteral("next_value"), f.c(c->texts, 2).text());
+        f.settings.put(section, kStoredNextValue, f.c(c->texts, 2).text());
+        record_of(f, *c).stored_next_value = f.c(c->texts, 2).text();
         f.settings.put(section, QStringLiteral("Increase"), f.c(c->texts, 3).text());
         const int format = ticked_format(f, *c);
         if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
     }
+    // On the disk at once: the other copy goes on from it, and so does this
+    // one after a crash.
+    f.settings.sync();
 }
 
 void cheAuto_Increase_Click(Form& f) {
@@ -239,8 +314,12 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         const FieldControls& c = field_of(*record);
         if (code_only && f.c(c.box).value() != 1) continue;
         if (!record->valid) continue;
-        if (const auto refusal = check_auto_increase_step(*record, f.c(c.texts, 3).text())) {
-            log_stop(f, *record, refusal->text);
+        const std::optional<ValueRefusal> step = check_auto_increase_step(*record);
+        if (step || !advance_auto_increase(f, *record)) {
+            log_stop(f, *record,
+                     step ? step->text
+                          : QStringLiteral("Next Value %1 gives no next serial number.")
+                                .arg(record->next_value));
             take_back_spent_number(f, *record);
             all_written = false;
             continue;
@@ -249,7 +328,6 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         // not hold: that number then stands in Next Value, and the write,
         // the tick and the next press refuse it until the field is widened
         // or the value changed, after a restart too.
-        advance_auto_increase(f, *record);
         const std::optional<ValueRefusal> refusal = put_auto_increase_value(f, *record);
         save_auto_increase_settings(f);
         // The advance changed the next-value box, whose Change cleared the flag.

@@ -6,6 +6,9 @@
 #include <QString>
 #include <cstdint>
 
+#include <optional>
+
+#include "buffers/auto_increase.h"
 #include "buffers/buffers_state.h"
 #include "buffers/image_file.h"
 #include "buffers/range_rules.h"
@@ -124,15 +127,25 @@ int check_auto_increase(Form& f, AutoIncrease& record);
 // Writes `next_value` into the field's buffer; false after a message (a
 // value the field can not hold, or an Inc. of 0).
 bool write_auto_increase_value(Form& f, AutoIncrease& record);
-// Raises the next-value box by the increment box (when `valid`).
-void advance_auto_increase(Form& f, AutoIncrease& record);
+// Raises the next-value box by the increment box (when `valid`); false,
+// with the box left as it is, when they give no next number.
+bool advance_auto_increase(Form& f, AutoIncrease& record);
 // Scrolls the field's view so the field comes into sight, and redraws it.
 void show_auto_increase_field(Form& f, AutoIncrease& record);
 void load_auto_increase_settings(Form& f);
 void save_auto_increase_settings(Form& f);
-// Ticked, they pad the next-value box to the format's width and write the
-// number; unticked, they put back the bytes the field covered in the
-// buffer's current image.
+// The serial numbers of the settings file belong to one copy of the program
+// at a time: this one takes them unless another copy holds them (then the
+// refusal, with `record`'s title), and keeps them while either field is
+// ticked. Taking them goes on from the Next Value another copy stored
+// meanwhile, with a message that says so. The tick of either field and the
+// off-line board take them; every other press does through the tick.
+std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& record);
+// Ticked, they take the serial numbers and check the field (its position,
+// value and step) before anything changes, then pad the next-value box to
+// the format's width, store the settings and write the number; unticked,
+// they put back the bytes the field covered in the buffer's current image,
+// and let the numbers go once both fields are off.
 void cheAuto_Increase_Click(Form& f);
 void cheData_Auto_Increase_Click(Form& f);
 

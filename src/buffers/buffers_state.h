@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "options/option_numbers.h"
+
 namespace vrq {
 
 // Where an image that a project file brought came from: the project file,
@@ -64,10 +66,16 @@ struct AutoIncrease {
     // Buffer address of the field's last (least significant) byte; negative
     // when the address box holds something that is not a hex number.
     std::int32_t address = 0;
+    // The byte-count box's whole number, held at the nearer 16-bit bound
+    // beyond them (which the checks refuse), and how the box read.
     std::int16_t byte_count = 0;
+    BoxReading byte_count_reading = BoxReading::Empty;
     // The value the next write puts into the buffer, as decimal digits.
     QString next_value;
-    std::int16_t increment = 0;
+    // The increment box's whole number, held at the nearer bound beyond
+    // +-2147483647 (which the checks refuse), and how the box read.
+    std::int32_t increment = 0;
+    BoxReading increment_reading = BoxReading::Empty;
     // The position passed the check while the box was ticked, and the value
     // it holds was written into the buffer.
     bool valid = false;
@@ -85,6 +93,11 @@ struct AutoIncrease {
         std::vector<std::uint8_t> bytes;
     };
     std::optional<CoveredBytes> covered;
+
+    // The "next_value" key as this copy of the program last read or wrote
+    // it: another copy that has numbered chips from the same settings since
+    // shows as a different stored value.
+    QString stored_next_value;
 
     explicit AutoIncrease(const char* field_kind) : kind(field_kind) {}
     bool is_code() const { return kind.toUpper() == QStringLiteral("AP_AUTO_INCREASE"); }

@@ -57,14 +57,6 @@ void write_thermometer(BoardImage& image, std::int32_t at, int bits) {
         set_byte(image, at + bits / 8, static_cast<std::uint8_t>((1 << bits % 8) - 1));
 }
 
-// A number the user typed, as a 16-bit integer the way the boxes are read:
-// its leading number rounded half to even, 0 when there is none or it does
-// not fit.
-std::int64_t box_integer(const QString& text) {
-    const double value = round_half_even(box_number(text).value_or(0));
-    return value >= -32768 && value <= 32767 ? static_cast<std::int64_t>(value) : 0;
-}
-
 // The first two and the last two characters of a model code, each read as a
 // hex byte (0 when not hex).
 int code_byte(const QString& digits) {
@@ -264,22 +256,22 @@ struct BoardFieldPlace {
 
 BoardFieldPlace board_field_place(const BoardFieldSettings& field, std::int32_t EEPROM_start) {
     BoardFieldPlace place;
-    place.bytes = box_integer(field.count_text);
-    place.address = leading_hex_value((QStringLiteral("0000") + field.address_text).right(4));
+    place.bytes = field.record.byte_count;
+    place.address = field.record.address;
     place.first = place.address - place.bytes + 1;
-    place.from = place.first + (field.data_field ? EEPROM_start : 0);
+    place.from = place.first + (field.record.is_code() ? 0 : EEPROM_start);
     return place;
 }
 
-// The number the board gives its first chip.
-double board_next_value(const BoardFieldSettings& field) {
-    return leading_number(field.next_value).value_or(0);
+// The number the board gives its first chip; nothing for a Next Value the
+// window would not write either.
+std::optional<std::int64_t> board_next_value(const BoardFieldSettings& field) {
+    return next_value_number(field.record.next_value);
 }
 
 bool board_serials_too_big(const BoardFieldSettings& field, int count) {
-    const double next = board_next_value(field);
-    return next < 0 || next > 0xFFFFFFFFLL ||
-           next + static_cast<double>(field.increment) * count > kLastSerial;
+    const std::optional<std::int64_t> next = board_next_value(field);
+    return !next || *next + static_cast<std::int64_t>(field.record.increment) * count > kLastSerial;
 }
 
 bool board_field_outside(const BoardFieldPlace& place) {
@@ -291,25 +283,26 @@ bool board_field_outside(const BoardFieldPlace& place) {
 std::optional<QString> board_field_refusal(const BoardFieldSettings& field,
                                            std::int32_t EEPROM_start, int count) {
     if (!field.enabled) return std::nullopt;
+    const AutoIncrease& record = field.record;
+    const bool data_field = !record.is_code();
     const QString name =
-        field.data_field ? QStringLiteral("EEPROM data file") : QStringLiteral("user code file");
-    const double step = auto_increase_step(field.increment_text);
-    if (step < 1 || step > kLargestBoardStep) {
+        data_field ? QStringLiteral("EEPROM data file") : QStringLiteral("user code file");
+    if (record.increment_reading != BoxReading::Number || record.increment < 1 ||
+        record.increment > kLargestBoardStep) {
         return QStringLiteral(
                    "The off-line board keeps Inc. of the automatic increment in the %1 in one "
                    "byte: it must be a number from 1 to %2.")
             .arg(name)
             .arg(kLargestBoardStep);
     }
-    if (board_serials_too_big(field, count)) return board_field_too_big_text(field.data_field);
+    if (board_serials_too_big(field, count)) return board_field_too_big_text(data_field);
     // The board numbers its chips from the next value on, so the last of
     // them must fit the field as every number the window writes does.
-    const double last = board_next_value(field) + step * (count - 1);
-    AutoIncrease record(field.data_field ? "Data_Auto_Increase" : "AP_AUTO_INCREASE");
-    record.byte_count = static_cast<std::int16_t>(box_integer(field.count_text));
-    record.format = static_cast<std::int16_t>(field.format >= 0 ? field.format : record.format);
-    const QString last_text = QString::number(last, 'f', 0);
-    if (encode_auto_increase_value(record, last_text).refusal) {
+    const QString last_text =
+        QString::number(*board_next_value(field) + std::int64_t{record.increment} * (count - 1));
+    AutoIncrease last = record;
+    if (field.format >= 0) last.format = static_cast<std::int16_t>(field.format);
+    if (encode_auto_increase_value(last, last_text).refusal) {
         return QStringLiteral(
                    "The last of the %1 chips of the off-line board would get the serial number "
                    "%2, which the automatic increment in the %3 can not hold.\r\nPlease "
@@ -319,15 +312,16 @@ std::optional<QString> board_field_refusal(const BoardFieldSettings& field,
             .arg(last_text, name);
     }
     if (board_field_outside(board_field_place(field, EEPROM_start)))
-        return board_field_outside_text(field.data_field);
+        return board_field_outside_text(data_field);
     return std::nullopt;
 }
 
 BoardFieldOutcome write_board_field(BoardImage& image, FileBuffer& source,
                                     const BoardFieldSettings& field, std::int32_t EEPROM_start,
                                     int count) {
-    const std::int32_t base = field.data_field ? kBoardHeader + 0xDC : kBoardHeader + 0x80;
-    const std::int64_t E = field.data_field ? EEPROM_start : 0;
+    const bool data_field = !field.record.is_code();
+    const std::int32_t base = data_field ? kBoardHeader + 0xDC : kBoardHeader + 0x80;
+    const std::int64_t E = data_field ? EEPROM_start : 0;
 
     const BoardFieldPlace place = board_field_place(field, EEPROM_start);
     const std::int64_t bytes = place.bytes;
@@ -348,7 +342,7 @@ BoardFieldOutcome write_board_field(BoardImage& image, FileBuffer& source,
     put_board_value(image, base + 4, 1, first_part);
     put_board_value(image, base + 5, 3, second_start + E);
     put_board_value(image, base + 8, 1, second_count);
-    put_board_value(image, base + 9, 1, box_integer(field.increment_text));
+    put_board_value(image, base + 9, 1, field.record.increment);
     put_board_value(image, base + 10, 1, 0xFF);
     if (!field.enabled) return BoardFieldOutcome::Written;
     if (field.format >= 0 && field.format <= 2) put_board_value(image, base + 10, 1, field.format);
@@ -356,7 +350,7 @@ BoardFieldOutcome write_board_field(BoardImage& image, FileBuffer& source,
     if (board_serials_too_big(field, count)) return BoardFieldOutcome::TooBig;
     if (board_field_outside(place)) return BoardFieldOutcome::OutsideImage;
 
-    put_board_value(image, base + 16, 4, static_cast<std::int64_t>(board_next_value(field)));
+    put_board_value(image, base + 16, 4, *board_next_value(field));
     // The board writes the serial numbers itself.
     fill(source.data, place.from, place.from + bytes - 1, 0xFF);
     return BoardFieldOutcome::Written;

@@ -81,16 +81,13 @@ void write_count_bitmap(BoardImage& image, int count);
 
 // ---- Auto-increment descriptors ---------------------------------------------
 
-// One serial-number field as the auto-increment page and its record give it.
+// One serial-number field as the window read it from the auto-increment
+// page (read_auto_increase_controls): the board takes its address, bytes,
+// Next Value and Inc. from that one reading, as the tick and every press do.
 struct BoardFieldSettings {
-    bool data_field = false;     // the EEPROM field (else the code field)
-    bool enabled = false;        // its enable box
-    QString address_text;        // box 0: address of the field's last byte (hex)
-    QString count_text;          // box 1: bytes
-    QString increment_text;      // box 3
-    int format = -1;             // ticked option: 0 HEX, 1 decimal, 2 ASCII, -1 none
-    QString next_value;          // the record's next value (decimal digits)
-    std::int64_t increment = 0;  // the record's increment
+    AutoIncrease record{"AP_AUTO_INCREASE"};  // "Data_Auto_Increase" for the EEPROM field
+    bool enabled = false;                     // its enable box
+    int format = -1;                          // ticked option: 0 HEX, 1 decimal, 2 ASCII, -1 none
 };
 
 enum class BoardFieldOutcome { Written, TooBig, OutsideImage };

@@ -3,7 +3,6 @@
 #include "buffers/auto_increase.h"
 #include "buffers/buffers_form.h"
 #include "download/stop.h"
-#include "offline/board_image.h"
 #include "options/option_exchange.h"
 #include "shell/form.h"
 #include "shell/log.h"
@@ -14,54 +13,44 @@ namespace {
 
 constexpr int kLastPage = 511;
 
-int board_count(Form& f) {
-    return read_board_count(f.c(QStringLiteral("txt_download_max")).text()).count;
-}
-
 BoardFieldSettings field_settings(Form& f, const AutoIncrease& record) {
     const bool data = !record.is_code();
-    const QString texts =
-        data ? QStringLiteral("texData_Auto_Increase") : QStringLiteral("texAuto_Increase");
     const QString options =
         data ? QStringLiteral("optData_Auto_Increase") : QStringLiteral("optAuto_Increase");
     BoardFieldSettings field;
-    field.data_field = data;
+    field.record = record;
     field.enabled =
         f.c(data ? QStringLiteral("cheData_Auto_Increase") : QStringLiteral("cheAuto_Increase"))
             .value() != 0;
-    field.address_text = f.c(texts, 0).text();
-    field.count_text = f.c(texts, 1).text();
-    field.increment_text = f.c(texts, 3).text();
     for (int i = 0; i < 3; ++i)
         if (f.c(options, i).value() != 0) field.format = i;
-    field.next_value = record.next_value;
-    field.increment = record.increment;
     return field;
 }
 
 }  // namespace
 
-bool check_board_fields(Form& f) {
-    read_auto_increase_controls(f);
-    const int count = board_count(f);
+std::optional<BoardFields> check_board_fields(Form& f, int count) {
+    std::optional<ValueRefusal> refusal;
     for (const AutoIncrease* record :
          {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
-        const BoardFieldSettings field = field_settings(f, *record);
-        if (!field.enabled) continue;
-        std::optional<ValueRefusal> refusal =
-            auto_increase_refusal(*record, f.chipdb.selected_model, field.increment_text);
-        if (!refusal) {
-            if (auto board =
-                    board_field_refusal(field, f.chipdb.selected_model.EEPROM_start, count))
-                refusal = ValueRefusal{*board, {}};
-        }
-        if (!refusal) continue;
-        f.dialogs.message(refusal->text, platform::Buttons::Ok, refusal->title);
-        comStop_Download_click(f);
-        check_stopped(f);
-        return false;
+        if (!refusal && field_settings(f, *record).enabled)
+            refusal = take_serial_numbers(f, *record);
     }
-    return true;
+    read_auto_increase_controls(f);
+    BoardFields fields{field_settings(f, f.buffers.code_auto_increase),
+                       field_settings(f, f.buffers.data_auto_increase)};
+    for (const BoardFieldSettings& field : fields) {
+        if (refusal || !field.enabled) continue;
+        refusal = auto_increase_refusal(field.record, f.chipdb.selected_model);
+        if (refusal) continue;
+        if (auto board = board_field_refusal(field, f.chipdb.selected_model.EEPROM_start, count))
+            refusal = ValueRefusal{*board, {}};
+    }
+    if (!refusal) return fields;
+    f.dialogs.message(refusal->text, platform::Buttons::Ok, refusal->title);
+    comStop_Download_click(f);
+    check_stopped(f);
+    return std::nullopt;
 }
 
 void fill_board_source(Form& f, FileBuffer& board_source) {
@@ -69,29 +58,28 @@ void fill_board_source(Form& f, FileBuffer& board_source) {
                             f.chipdb.selected_model);
 }
 
-bool write_count_limit(Form& f) {
+std::optional<int> write_count_limit(Form& f) {
     const BoardCount count = read_board_count(f.c(QStringLiteral("txt_download_max")).text());
     if (!count.refusal.isEmpty()) {
         f.dialogs.message(count.refusal);
-        return false;
+        return std::nullopt;
     }
     write_count_bitmap(f.offline.board_image, count.count);
-    return true;
+    return count.count;
 }
 
-void write_board_auto_increment(Form& f, FileBuffer& board_source) {
-    read_auto_increase_controls(f);
+void write_board_auto_increment(Form& f, FileBuffer& board_source, const BoardFields& fields,
+                                int count) {
     bool any_enabled = false;
-    for (const AutoIncrease* record :
-         {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
-        const BoardFieldSettings field = field_settings(f, *record);
+    for (const BoardFieldSettings& field : fields) {
         const BoardFieldOutcome outcome =
             write_board_field(f.offline.board_image, board_source, field,
-                              f.chipdb.selected_model.EEPROM_start, board_count(f));
+                              f.chipdb.selected_model.EEPROM_start, count);
         if (outcome != BoardFieldOutcome::Written) {
+            const bool data_field = !field.record.is_code();
             f.dialogs.message(outcome == BoardFieldOutcome::TooBig
-                                  ? board_field_too_big_text(field.data_field)
-                                  : board_field_outside_text(field.data_field));
+                                  ? board_field_too_big_text(data_field)
+                                  : board_field_outside_text(data_field));
             comStop_Download_click(f);
             return;
         }

@@ -5,7 +5,11 @@
 // The code and EEPROM buffers are only read: the board's serial-number
 // fields are blanked in the source image, never in the user's buffer.
 
+#include <array>
+#include <optional>
+
 #include "buffers/buffers_state.h"
+#include "offline/board_image.h"
 
 namespace vrq {
 
@@ -16,22 +20,30 @@ class Form;
 void fill_board_source(Form& f, FileBuffer& board_source);
 
 // The count box checked and written into the image as the count-limit
-// bitmap. False after the refusal's message box (nothing written).
-bool write_count_limit(Form& f);
+// bitmap: the count, or nothing after the refusal's message box (nothing
+// written).
+std::optional<int> write_count_limit(Form& f);
+
+// The two serial-number fields as the board job reads them, code field
+// first: one reading, checked and then written.
+using BoardFields = std::array<BoardFieldSettings, 2>;
 
 // Before anything goes to the board: every ticked serial-number field
-// checked as ISP Programming checks it (its position, its value, its Inc.,
-// with the same messages), then against what the board can count (an Inc.
-// of 1 to 255, a last chip's number that fits the field). False after the
-// refusal's message box, with the job stopped ("Operation stopped. " and a
-// beep, then the Stop ending).
-bool check_board_fields(Form& f);
+// taken for this copy of the program and checked as ISP Programming checks
+// it (its position, its value, its Inc., with the same messages), then
+// against what the board can count for `count` chips (an Inc. of 1 to 255,
+// a last chip's number that fits the field). Nothing after the refusal's
+// message box, with the job stopped ("Operation stopped. " and a beep, then
+// the Stop ending).
+std::optional<BoardFields> check_board_fields(Form& f, int count);
 
-// Both auto-increment descriptors. A field the board cannot take (its last
-// number too big, or its bytes outside the image) shows why and ends the job
-// through the Stop ending; the job sees that in its own Stop check.
-// check_board_fields has refused such a field before the board was called.
-void write_board_auto_increment(Form& f, FileBuffer& board_source);
+// Both auto-increment descriptors of the checked fields. A field the board
+// cannot take (its last number too big, or its bytes outside the image)
+// shows why and ends the job through the Stop ending; the job sees that in
+// its own Stop check. check_board_fields has refused such a field before
+// the board was called.
+void write_board_auto_increment(Form& f, FileBuffer& board_source, const BoardFields& fields,
+                                int count);
 
 // The header: model, flags, option bytes, segments, areas and its CRC.
 // Lowers f.offline.board_capacity to the family's limit and warns when the

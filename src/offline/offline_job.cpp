@@ -94,8 +94,10 @@ bool board_takes_source(Form& f, const FileBuffer& board_source) {
 // From the count limit to the programming; every way out goes on to the
 // job's end.
 void board_exchanges(Form& f, FileBuffer& board_source) {
-    if (!write_count_limit(f)) return;
-    if (!check_board_fields(f)) return;
+    const std::optional<int> count = write_count_limit(f);
+    if (!count) return;
+    const std::optional<BoardFields> fields = check_board_fields(f, *count);
+    if (!fields) return;
     // The options the header carries must be ones the chip can take.
     if (!encode_options(f)) {
         report_options_refused(f);
@@ -114,7 +116,7 @@ void board_exchanges(Form& f, FileBuffer& board_source) {
     // The image is built without a Stop in between.
     platform::Control& stop = f.c(QStringLiteral("comStop_Download"));
     stop.set_enabled(false);
-    write_board_auto_increment(f, board_source);
+    write_board_auto_increment(f, board_source, *fields, *count);
     if (check_stopped(f)) return;
     build_board_header(f, board_source);
     build_page_CRC_table(f, board_source);

@@ -4,7 +4,12 @@
 
 namespace vrq {
 
-std::optional<double> leading_number(const QString& text) {
+namespace {
+
+// The characters of the number at the start of `text` (leading blanks
+// skipped): an optional sign, digits with an optional "." and fraction;
+// empty when it starts with no digit.
+QString leading_number_text(const QString& text) {
     int i = 0;
     const int n = text.size();
     while (i < n && text.at(i) == QLatin1Char(' ')) ++i;
@@ -27,15 +32,42 @@ std::optional<double> leading_number(const QString& text) {
             break;
         }
     }
-    if (!any_digit) return std::nullopt;
+    return any_digit ? digits : QString();
+}
+
+}  // namespace
+
+std::optional<double> leading_number(const QString& text) {
+    const QString digits = leading_number_text(text);
+    if (digits.isEmpty()) return std::nullopt;
     bool ok = false;
     const double value = digits.toDouble(&ok);  // QString::toDouble is locale-free
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
-std::optional<double> box_number(const QString& text) {
-    return leading_number(text.trimmed());
+BoxNumber read_box_number(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return {BoxReading::Empty, 0};
+    const QString digits = leading_number_text(trimmed);
+    if (digits.isEmpty()) return {BoxReading::NotANumber, 0};
+    // QString::toDouble is locale-free; past the largest double it fails
+    // with an infinite value, which is the side the number lies on.
+    const double value = digits.toDouble();
+    if (std::isinf(value)) return {BoxReading::BeyondRange, value};
+    return {BoxReading::Number, value};
+}
+
+BoxInteger read_box_integer(const QString& text, std::int64_t lowest, std::int64_t highest) {
+    const BoxNumber number = read_box_number(text);
+    if (number.reading != BoxReading::Number && number.reading != BoxReading::BeyondRange)
+        return {number.reading, 0};
+    // Exact for every whole number a double holds exactly, so for any bounds
+    // of 53 bits and less.
+    const double whole = round_half_even(number.value);
+    if (whole < static_cast<double>(lowest)) return {BoxReading::BeyondRange, lowest};
+    if (whole > static_cast<double>(highest)) return {BoxReading::BeyondRange, highest};
+    return {BoxReading::Number, static_cast<std::int64_t>(whole)};
 }
 
 double round_half_even(double x) {

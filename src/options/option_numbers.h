@@ -3,6 +3,7 @@
 // its reports.
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace vrq {
@@ -12,10 +13,35 @@ namespace vrq {
 // 128). Nothing when the text does not start with a number.
 std::optional<double> leading_number(const QString& text);
 
-// The number a box holds, as Next Value, Inc. and the RC target are read:
-// leading_number of its text without the white space around it, so a
-// pasted or stored "\t12" (a tab, a no-break or ideographic blank ...) is 12.
-std::optional<double> box_number(const QString& text);
+// How the text of a box reads as a number.
+enum class BoxReading {
+    Number,
+    Empty,        // nothing but white space
+    NotANumber,   // it starts with no number: a letter, a full-width digit ...
+    BeyondRange,  // a number, beyond the bounds it is read with
+};
+
+// The number a box holds, as Inc., Bytes, Next Value, the off-line board's
+// fields and the RC target are read: the number its text starts with
+// (leading_number) once the white space around it is gone, so a pasted or
+// stored "\t12" (a tab, a no-break or ideographic blank ...) is 12. A number
+// with more digits than a double holds is BeyondRange, with the value
+// +-infinity; no number reads 0.
+struct BoxNumber {
+    BoxReading reading = BoxReading::Empty;
+    double value = 0;
+};
+BoxNumber read_box_number(const QString& text);
+
+// The whole number a box holds: read_box_number rounded half to even, within
+// [lowest, highest]. Beyond them it is BeyondRange and held at the nearer
+// bound, so a count past 16 bits reads as the largest one, not as the
+// number it happens to wrap to; no number reads 0.
+struct BoxInteger {
+    BoxReading reading = BoxReading::Empty;
+    std::int64_t value = 0;
+};
+BoxInteger read_box_integer(const QString& text, std::int64_t lowest, std::int64_t highest);
 
 // Rounds half to even: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
 double round_half_even(double x);

@@ -82,13 +82,14 @@ bool check_RC_target_frequency(Form& f) {
     // Nor while the program quits, even for a check held back by a close.
     if (f.shell.window_closing) return false;
     platform::Control& target = f.c("com_RC_frequency", 5);
-    if (box_number(target.text()).value_or(0) < kLowestRCTarget) {
+    // A number past what a double holds lies above the range, not at 0.
+    if (read_box_number(target.text()).value < kLowestRCTarget) {
         platform::beep();
         f.dialogs.message(QStringLiteral("RC 振荡器频率必须大于等于 4.5MHz"), platform::Buttons::Ok,
                           kRCTitle);
         target.set_text(QStringLiteral("4.5000"));
     }
-    if (box_number(target.text()).value_or(0) > kHighestRCTarget) {
+    if (read_box_number(target.text()).value > kHighestRCTarget) {
         platform::beep();
         f.dialogs.message(QStringLiteral("RC 振荡器频率必须小于等于 45MHz"), platform::Buttons::Ok,
                           kRCTitle);

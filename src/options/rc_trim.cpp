@@ -36,9 +36,9 @@ long long distance(int frequency, int target) {
 }  // namespace
 
 int get_target_RC_frequency(const QString& text_mhz) {
-    const std::optional<double> mhz = box_number(text_mhz);
-    if (!mhz) return 0;
-    const double hz = round_half_even(*mhz * 1000000.0);
+    const BoxNumber mhz = read_box_number(text_mhz);
+    if (mhz.reading != BoxReading::Number) return 0;
+    const double hz = round_half_even(mhz.value * 1000000.0);
     return fits_int32(hz) ? static_cast<int>(hz) : 0;
 }
 

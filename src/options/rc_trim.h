@@ -18,7 +18,7 @@
 namespace vrq {
 
 // The target of the trimming from the text of com_RC_frequency(5) (MHz):
-// the number at its start (white space around it ignored, as box_number
+// the number at its start (white space around it ignored, as read_box_number
 // reads) times 1,000,000, rounded half to even; 0 when the text holds no
 // number or the result does not fit 32 bits.
 int get_target_RC_frequency(const QString& text_mhz);

@@ -15,6 +15,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/file_write_watch.h"
+#include "platform/process_lock.h"
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
@@ -49,6 +50,9 @@ class Form {
     platform::SerialPort port;  // MSComm1
     FormTimers timers;
     platform::FileWriteWatch code_file_watch;  // for the file watcher (Timer12)
+    // Held while a serial-number field is ticked: the numbers of the
+    // settings file belong to one copy of the program at a time.
+    platform::ProcessLock serial_numbers_lock;
 
     // The state, by subsystem.
     ShellState shell;

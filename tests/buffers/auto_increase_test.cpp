@@ -135,6 +135,18 @@ TEST(EncodeTitle, EEPROMFieldHasItsOwnTitle) {
     EXPECT_EQ(e.refusal->title, "Set EEPROM Automatic Increment");
 }
 
+// The field as the page's texts give it.
+AutoIncrease read_field(int format, int bytes, const QString& next, const QString& inc,
+                        const char* kind = "AP_AUTO_INCREASE") {
+    AutoIncrease r(kind);
+    read_auto_increase_texts(r, {"0FFF", QString::number(bytes), next, inc, format});
+    return r;
+}
+
+QString advanced(const QString& next, const QString& inc, int bytes, int format) {
+    return advanced_next_value(read_field(format, bytes, next, inc)).value_or("(none)");
+}
+
 TEST(Advance, PadsToTheFormatsWidthAndNeverCutsANumber) {
     EXPECT_EQ(advance_width(1, AutoIncrease::Hex), 3);
     EXPECT_EQ(advance_width(2, AutoIncrease::Hex), 6);
@@ -143,21 +155,19 @@ TEST(Advance, PadsToTheFormatsWidthAndNeverCutsANumber) {
     EXPECT_EQ(advance_width(8, AutoIncrease::Decimal), 16);
     EXPECT_EQ(advance_width(2, AutoIncrease::Ascii), 2);
 
-    EXPECT_EQ(advanced_next_value("0000", "1", 8, AutoIncrease::Decimal), "0000000000000001");
+    EXPECT_EQ(advanced("0000", "1", 8, AutoIncrease::Decimal), "0000000000000001");
     // Past the field's capacity the number keeps its digits: the write refuses it.
-    EXPECT_EQ(advanced_next_value("99", "1", 1, AutoIncrease::Decimal), "100");
-    EXPECT_EQ(advanced_next_value("99", "1", 2, AutoIncrease::Ascii), "100");
-    EXPECT_EQ(advanced_next_value("0012", "1", 4, AutoIncrease::Ascii), "0013");
-    EXPECT_EQ(advanced_next_value("255", "1", 1, AutoIncrease::Hex),
-              "256");  // the write refuses it
-    EXPECT_EQ(advanced_next_value(" 100 ", "5", 2, AutoIncrease::Hex), "000105");
-    EXPECT_EQ(advanced_next_value("9", "", 1, AutoIncrease::Decimal), "09");
+    EXPECT_EQ(advanced("99", "1", 1, AutoIncrease::Decimal), "100");
+    EXPECT_EQ(advanced("99", "1", 2, AutoIncrease::Ascii), "100");
+    EXPECT_EQ(advanced("0012", "1", 4, AutoIncrease::Ascii), "0013");
+    EXPECT_EQ(advanced("255", "1", 1, AutoIncrease::Hex), "256");  // the write refuses it
+    EXPECT_EQ(advanced(" 100 ", "5", 2, AutoIncrease::Hex), "000105");
     // Two digits a byte up to the largest Decimal fields.
-    EXPECT_EQ(advanced_next_value("0", "1", 9, AutoIncrease::Decimal), "000000000000000001");
-    EXPECT_EQ(advanced_next_value("0", "1", 10, AutoIncrease::Decimal), "00000000000000000001");
+    EXPECT_EQ(advanced("0", "1", 9, AutoIncrease::Decimal), "000000000000000001");
+    EXPECT_EQ(advanced("0", "1", 10, AutoIncrease::Decimal), "00000000000000000001");
     // Below 0 the number keeps its sign, unpadded: the write refuses it.
-    EXPECT_EQ(advanced_next_value("0003", "-4", 2, AutoIncrease::Decimal), "-1");
-    EXPECT_EQ(advanced_next_value("0003", "-2", 2, AutoIncrease::Decimal), "0001");
+    EXPECT_EQ(advanced("0003", "-4", 2, AutoIncrease::Decimal), "-1");
+    EXPECT_EQ(advanced("0003", "-2", 2, AutoIncrease::Decimal), "0001");
 }
 
 // Next Value and Inc. read alike wherever they are used: white space around
@@ -167,82 +177,129 @@ TEST(Advance, ReadsTheBoxesAsTheTickAndTheWriteDo) {
         SCOPED_TRACE(lead.toStdString());
         EXPECT_EQ(read_next_value(lead + "1006 "), "1006");
         EXPECT_EQ(padded_next_value(lead + "1006", 4, AutoIncrease::Ascii), "1006");
-        EXPECT_EQ(advanced_next_value(lead + "1006", "1", 4, AutoIncrease::Ascii), "1007");
-        EXPECT_EQ(advanced_next_value("1006", lead + "2", 4, AutoIncrease::Ascii), "1008");
-        AutoIncrease r("AP_AUTO_INCREASE");
-        read_auto_increase_texts(r, {"0FFF", "4", lead + "1006", lead + "2", 2});
+        EXPECT_EQ(advanced(lead + "1006", "1", 4, AutoIncrease::Ascii), "1007");
+        EXPECT_EQ(advanced("1006", lead + "2", 4, AutoIncrease::Ascii), "1008");
+        const AutoIncrease r = read_field(AutoIncrease::Ascii, 4, lead + "1006", lead + "2");
         EXPECT_EQ(r.next_value, "1006");
         EXPECT_EQ(r.increment, 2);
     }
-    EXPECT_EQ(advanced_next_value("1006", "1.5", 4, AutoIncrease::Ascii), "1008");
-    EXPECT_EQ(advanced_next_value("1006", "0.4", 4, AutoIncrease::Ascii), "1006");
+    EXPECT_EQ(advanced("1006", "1.5", 4, AutoIncrease::Ascii), "1008");
+    EXPECT_EQ(advanced("1006", "0.4", 4, AutoIncrease::Ascii), "1006");
 }
 
-// A step that reads as 0 would give every chip one number.
-TEST(Step, AStepOfZeroIsRefusedWithTheFieldsTitle) {
-    const AutoIncrease code = field(AutoIncrease::Decimal, 2);
-    const AutoIncrease data = field(AutoIncrease::Decimal, 2, "Data_Auto_Increase");
-    for (const char* zero : {"", "0", " 0 ", "abc", "0.4", "-0"}) {
-        SCOPED_TRACE(zero);
-        const auto refusal = check_auto_increase_step(code, zero);
+const char* const kZeroStep =
+    "Inc. of the automatic increment in the user code file must be a number other than 0: every "
+    "chip would get the same serial number.";
+const char* const kNoNumberStep =
+    "Inc. of the automatic increment in the user code file is not a number: write it with the "
+    "digits 0 to 9.";
+const char* const kHugeStep =
+    "Inc. of the automatic increment in the user code file must lie between -2147483647 and "
+    "2147483647: Next Value can not step by more than it can hold.";
+
+// An Inc. that would give every chip one number, or none to step to, is
+// refused with what is wrong with it: 0, no number at all (a full-width
+// digit is none), or beyond what Next Value holds (however many digits).
+TEST(Step, AStepThatGoesNowhereIsRefusedWithWhatIsWrong) {
+    const QString many_digits(400, QLatin1Char('9'));
+    const struct {
+        QString inc;
+        const char* refusal;  // nullptr: taken
+    } cases[] = {
+        {"", kZeroStep},
+        {"0", kZeroStep},
+        {" 0 ", kZeroStep},
+        {"0.4", kZeroStep},
+        {"-0", kZeroStep},
+        {"abc", kNoNumberStep},
+        {QStringLiteral("\uFF12"), kNoNumberStep},  // a full-width 2
+        {"2147483648", kHugeStep},
+        {"-2147483648", kHugeStep},
+        {"9000000000000000000", kHugeStep},
+        {"-99999999999999999999", kHugeStep},
+        {QStringLiteral("\u00A02147483648"), kHugeStep},
+        {many_digits, kHugeStep},
+        {"-" + many_digits, kHugeStep},
+        {"1", nullptr},
+        {"-1", nullptr},
+        {"\t5", nullptr},
+        {"0.6", nullptr},
+        {"12abc", nullptr},
+        {"2147483647", nullptr},
+        {"-2147483647", nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.inc.left(30).toStdString());
+        const auto refusal =
+            check_auto_increase_step(read_field(AutoIncrease::Ascii, 4, "1", k.inc));
+        if (!k.refusal) {
+            EXPECT_FALSE(refusal);
+            continue;
+        }
         ASSERT_TRUE(refusal);
-        EXPECT_EQ(refusal->text,
-                  "Inc. of the automatic increment in the user code file must be a number other "
-                  "than 0: every chip would get the same serial number.");
+        EXPECT_EQ(refusal->text, QString::fromLatin1(k.refusal));
         EXPECT_EQ(refusal->title, "Set Program Automatic Increment");
     }
-    const auto refusal = check_auto_increase_step(data, "");
-    ASSERT_TRUE(refusal);
-    EXPECT_TRUE(refusal->text.contains("EEPROM data file"));
-    EXPECT_EQ(refusal->title, "Set EEPROM Automatic Increment");
-    for (const char* step : {"1", "-1", "\t5", "0.6", "2147483647", "-2147483647"}) {
-        EXPECT_FALSE(check_auto_increase_step(code, step)) << step;
+    for (const char* inc : {"", "x", "2147483648"}) {
+        const auto data = check_auto_increase_step(
+            read_field(AutoIncrease::Hex, 4, "1", inc, "Data_Auto_Increase"));
+        ASSERT_TRUE(data) << inc;
+        EXPECT_TRUE(
+            data->text.startsWith("Inc. of the automatic increment in the EEPROM data file"));
+        EXPECT_EQ(data->title, "Set EEPROM Automatic Increment");
     }
 }
 
-// No Next Value (at most 2147483647) can step by more than it holds: such a
-// step is refused like 0, and says why.
-TEST(Step, AStepBeyondWhatNextValueHoldsIsRefused) {
-    const AutoIncrease code = field(AutoIncrease::Ascii, 4);
-    for (const char* huge :
-         {"2147483648", "-2147483648", "9000000000000000000", "-9000000000000000000",
-          "99999999999999999999", "-99999999999999999999", "\u00A02147483648"}) {
-        SCOPED_TRACE(huge);
-        const auto refusal = check_auto_increase_step(code, QString::fromUtf8(huge));
-        ASSERT_TRUE(refusal);
-        EXPECT_EQ(refusal->text,
-                  "Inc. of the automatic increment in the user code file must lie between "
-                  "-2147483647 and 2147483647: Next Value can not step by more than it can hold.");
-        EXPECT_EQ(refusal->title, "Set Program Automatic Increment");
+// Bytes that are no number say so; a count of any size beyond 16 bits
+// reads as the largest one, which the checks refuse as too big.
+TEST(ReadTexts, BytesBeyondSixteenBitsOrNoNumberAtAll) {
+    const QString many_digits(400, QLatin1Char('9'));
+    AutoIncrease r = read_field(AutoIncrease::Decimal, 0, "5", "1");
+    for (const QString& bytes : {QStringLiteral("99999"), many_digits}) {
+        read_auto_increase_texts(r, {"0FFF", bytes, "5", "1", 1});
+        EXPECT_EQ(r.byte_count, 32767);
+        EXPECT_EQ(r.byte_count_reading, BoxReading::BeyondRange);
     }
-    const auto data =
-        check_auto_increase_step(field(AutoIncrease::Hex, 4, "Data_Auto_Increase"), "2147483648");
-    ASSERT_TRUE(data);
-    EXPECT_TRUE(data->text.contains("EEPROM data file"));
-    EXPECT_EQ(data->title, "Set EEPROM Automatic Increment");
+    read_auto_increase_texts(r, {"0FFF", "-" + many_digits, "5", "1", 1});
+    EXPECT_EQ(r.byte_count, -32768);
+    const QString no_number =
+        "The number of bytes is not a number: write it with the digits 0 to 9.";
+    for (const QString& bytes : {QStringLiteral("\uFF12"), QStringLiteral("x")}) {
+        read_auto_increase_texts(r, {"0FFF", bytes, "5", "1", 1});
+        EXPECT_EQ(r.byte_count_reading, BoxReading::NotANumber);
+        const EncodedValue e = encode_auto_increase_value(r, "5");
+        ASSERT_TRUE(e.refusal);
+        EXPECT_EQ(e.refusal->text, no_number);
+    }
+    read_auto_increase_texts(r, {"0FFF", "", "5", "1", 1});
+    ASSERT_TRUE(encode_auto_increase_value(r, "5").refusal);
+    EXPECT_EQ(encode_auto_increase_value(r, "5").refusal->text, kTooSmall) << "empty reads 0";
 }
 
-// Whatever the size of Next Value or the step, a step other than 0 moves
-// the count on, exactly.
-TEST(Advance, ANumberOfAnySizeMovesOnByTheStepExactly) {
+// Next Value and Inc. are bounded before any chip (Next Value 0 to
+// 2147483647, Inc. within +-2147483647): the advance adds them exactly at
+// those bounds, and gives no next number outside them.
+TEST(Advance, MovesOnByTheStepExactlyWithinTheBounds) {
     const struct {
         const char* next;
         const char* inc;
         const char* expected;
     } cases[] = {
-        {"1006", "99999999999999999999", "100000000000000001006"},
-        {"1006", "9000000000000000000", "9000000000000001006"},
-        {"1006", "-9000000000000000000", "-8999999999999998994"},
-        {"99999999999999999999", "1", "100000000000000000000"},
-        {"9223372036854775807", "1", "9223372036854775808"},
-        {"100000000000000000000", "-1", "99999999999999999999"},
         {"2147483647", "2147483647", "4294967294"},
+        {"2147483647", "1", "2147483648"},  // the write refuses it
+        {"0", "-2147483647", "-2147483647"},
+        {"1006", "-1006", "0000"},
         {"5", "-5", "0000"},
-        {"-3", "1", "-2"},
-        {"-3", "5", "0002"},
+        {"", "3", "0003"},
+        {"2147483648", "1", "(none)"},
+        {"99999999999999999999", "1", "(none)"},
+        {"-3", "1", "(none)"},
+        {"12a", "1", "(none)"},
+        {"5", "2147483648", "(none)"},
+        {"5", "x", "(none)"},
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(advanced_next_value(k.next, k.inc, 4, AutoIncrease::Ascii), k.expected)
+        EXPECT_EQ(advanced(k.next, k.inc, 2, AutoIncrease::Decimal), k.expected)
             << k.next << " + " << k.inc;
     }
 }
@@ -278,8 +335,15 @@ TEST(ReadTexts, AddressCountsByItsLastFiveHexDigits) {
     read_auto_increase_texts(r, {"12G45", "", "", "99999", 0});
     EXPECT_LT(r.address, 0);
     EXPECT_EQ(r.byte_count, 0);
-    EXPECT_EQ(r.increment, 3);  // outside 16 bits: unchanged
+    EXPECT_EQ(r.increment, 99999);
     EXPECT_EQ(r.format, AutoIncrease::Hex);
+    // The address counts without the white space around it.
+    for (const char* address : {"0FFF  ", "0FFF\t", " 0FFF", "1FFF\t"}) {
+        read_auto_increase_texts(r, {QString::fromUtf8(address), "1", "", "1", 0});
+        EXPECT_EQ(r.address, address[0] == '1' ? 0x1FFF : 0x0FFF) << address;
+    }
+    read_auto_increase_texts(r, {QStringLiteral("0FFF\u00A0"), "1", "", "1", 0});
+    EXPECT_EQ(r.address, 0x0FFF);
 }
 
 ModelRecord model(int series, int ap_end, int eeprom_start, int eeprom_end) {

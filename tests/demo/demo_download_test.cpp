@@ -10,6 +10,7 @@
 #include "download/download_command.h"
 #include "download/download_fixture.h"
 #include "link/port_control.h"
+#include "platform/process_lock.h"
 #include "shell/lifecycle.h"
 #include "sim/hex_text.h"
 #include "sim/user_program_sim.h"
@@ -760,6 +761,39 @@ TEST_F(DemoTest, AnIncThatGoesNowhereIsRefusedBeforeTheCommandOrAnyFrame) {
         EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
         expect_page_idle();
     }
+}
+
+// While another copy of the program numbers chips from the same settings,
+// the tick and Program are refused before any frame; once it has let go,
+// Program numbers the chip.
+TEST_F(DemoTest, AnotherCopyNumberingChipsRefusesProgramUntilItLetsGo) {
+    const QString another_copy =
+        "Another copy of the program numbers chips from these settings: its serial-number fields "
+        "are ticked. Untick them there, or close that copy, to number chips here.";
+    use_program(115200);
+    open_code_file(test_image(1000, 52));
+    auto other_copy = std::make_unique<platform::ProcessLock>(f().serial_numbers_lock.path());
+    ASSERT_EQ(other_copy->take(), platform::ProcessLock::Take::Held);
+    h_.dialogs.clear();
+    use_serial_numbers();
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{another_copy});
+
+    h_.dialogs.clear();
+    within_deadline([this] { press("com_Demo_DownLoad"); });
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{another_copy});
+    EXPECT_TRUE(
+        logged("Auto increment (code file): the serial number is not written. Operation stopped."))
+        << log().toStdString();
+    EXPECT_TRUE(program().arrivals().empty()) << "bytes went out";
+    expect_page_idle();
+
+    other_copy.reset();
+    h_.dialogs.clear();
+    press("com_Demo_DownLoad");
+    settle(kFinish, 2);
+    ASSERT_EQ(program().finished_chips().size(), 1u);
+    EXPECT_EQ(serial_of(program().finished_chips()[0]), "100");
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 
 TEST_F(DemoTest, ReProgramGivesEachChipTheNextSerialNumber) {

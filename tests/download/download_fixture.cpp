@@ -84,7 +84,8 @@ void DownloadTest::TearDown() {
     f().timers.Timer1.set_enabled(false);
 }
 
-void DownloadTest::use_chip(const ChipCase& k) {
+ChipOnPort put_chip_on_port(Form& f, platform::SettingsStore& settings, const ChipCase& k,
+                            int comm) {
     sim::ChipProfile p;
     p.model_code = k.code;
     p.version = k.version;
@@ -94,17 +95,26 @@ void DownloadTest::use_chip(const ChipCase& k) {
     p.four_counts = k.ack80_first;
     p.reload16 = k.reload16;
     p.clock_hz = k.clock_hz;
+    ChipOnPort on_port;
+    on_port.chip = std::make_unique<sim::BootLoaderSim>(p);
+    EXPECT_TRUE(on_port.chip->ok());
+    on_port.chip->option_commands().series = k.series;
+    on_port.chip->install(settings, comm);
+    on_port.loader = std::make_unique<sim::DownloadCommands>(*on_port.chip, k.newer_loader);
+    f.c("txtDevice").set_text(k.model);
+    EXPECT_EQ(set_MCU_type(f), QString::fromLatin1(k.model));
+    DownloadTest::set_combo(f.c("cobBaudMin"), k.lowest);
+    DownloadTest::set_combo(f.c("cobBaudMax"), k.highest);
+    f.c("combCommPort").set_list_index(comm - 1);
+    return on_port;
+}
+
+void DownloadTest::use_chip(const ChipCase& k) {
     loader_.reset();
-    chip_ = std::make_unique<sim::BootLoaderSim>(p);
-    ASSERT_TRUE(chip_->ok());
-    chip_->option_commands().series = k.series;
-    chip_->install(h_.settings, kComm);
-    loader_ = std::make_unique<sim::DownloadCommands>(*chip_, k.newer_loader);
-    c("txtDevice").set_text(k.model);
-    ASSERT_EQ(set_MCU_type(f()), QString::fromLatin1(k.model));
-    set_combo(c("cobBaudMin"), k.lowest);
-    set_combo(c("cobBaudMax"), k.highest);
-    c("combCommPort").set_list_index(kComm - 1);
+    chip_.reset();
+    ChipOnPort on_port = put_chip_on_port(f(), h_.settings, k, kComm);
+    chip_ = std::move(on_port.chip);
+    loader_ = std::move(on_port.loader);
 }
 
 QString DownloadTest::write_hex_file(const std::vector<std::uint8_t>& bytes, const QString& name) {
@@ -175,11 +185,16 @@ void DownloadTest::after(int ms, std::function<void()> action) {
 }
 
 void DownloadTest::within_deadline(const std::function<void()>& action, int deadline_ms) {
+    within_deadline(f(), action, deadline_ms);
+}
+
+void DownloadTest::within_deadline(Form& form, const std::function<void()>& action,
+                                   int deadline_ms) {
     // Again after every further deadline: a broken path may start one more.
     QTimer deadline;
-    QObject::connect(&deadline, &QTimer::timeout, [this, deadline_ms] {
+    QObject::connect(&deadline, &QTimer::timeout, [&form, deadline_ms] {
         ADD_FAILURE() << "a job still ran after " << deadline_ms << " ms; stopped";
-        comStop_Download_click(f());
+        comStop_Download_click(form);
     });
     deadline.start(deadline_ms);
     action();

@@ -77,7 +77,21 @@ using testsupport::test_image;
 // watch as a write of the file that nobody closed).
 void set_file_time(const QString& path, const QDateTime& time);
 
+// A simulated chip behind port COM`comm` of a window's settings, with its
+// download commands.
+struct ChipOnPort {
+    std::unique_ptr<sim::BootLoaderSim> chip;
+    std::unique_ptr<sim::DownloadCommands> loader;
+};
+// Puts a fresh chip for the case on COM`comm` and selects its model, rates
+// and port in the window.
+ChipOnPort put_chip_on_port(Form& f, platform::SettingsStore& settings, const ChipCase& chip_case,
+                            int comm);
+
 class DownloadTest : public ::testing::Test {
+  public:
+    static void set_combo(platform::Control& combo, const QString& item);
+
   protected:
     static constexpr int kComm = 6;
 
@@ -109,6 +123,8 @@ class DownloadTest : public ::testing::Test {
     // the test and is stopped, so a broken path fails instead of hanging
     // until the test's time-out.
     void within_deadline(const std::function<void()>& action, int deadline_ms = 20000);
+    // The same for a job of another window.
+    void within_deadline(Form& form, const std::function<void()>& action, int deadline_ms = 20000);
     // Serial numbers in the code: three ASCII digits from "100" on, the
     // last at 0102h; serial_of() reads the one a chip's flash took.
     void use_serial_numbers();
@@ -129,7 +145,6 @@ class DownloadTest : public ::testing::Test {
     // Idle, port closed, Stop disabled, no run on the stack.
     void expect_idle();
 
-    static void set_combo(platform::Control& combo, const QString& item);
     QString write_hex_file(const std::vector<std::uint8_t>& bytes, const QString& name);
 
     std::map<int, int> waits_asked_;

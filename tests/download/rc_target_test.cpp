@@ -230,19 +230,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A target led by white space, stored or pasted, reads as Next Value does:
 // the blanks, tab or no-break blank in front count for nothing, so "\t12"
-// passes the box's check untouched and the chip is trimmed at 12 MHz.
+// passes the box's check untouched and the chip is trimmed at 12 MHz, and
+// "\t50" is above the range: its message, and the chip trimmed at 45 MHz.
+// So is a number of more digits than any double holds.
 TEST_F(RCTargetTest, ATargetLedByWhiteSpaceIsTrimmedAtItsNumber) {
+    const QString many_digits(400, QLatin1Char('9'));
     const struct {
         const char* label;
         QString text;
         bool stored;  // restored from the settings at start-up, else pasted
+        double mhz;   // what the chip is trimmed to
     } cases[] = {
-        {"stored tab", QStringLiteral("\t12"), true},
-        {"pasted no-break blank", QStringLiteral("\u00A012"), false},
-        {"pasted ideographic blank", QStringLiteral("\u300012 "), false},
+        {"stored tab", QStringLiteral("\t12"), true, 12},
+        {"pasted no-break blank", QStringLiteral("\u00A012"), false, 12},
+        {"pasted ideographic blank", QStringLiteral("\u300012 "), false, 12},
+        {"stored tab above the range", QStringLiteral("\t50"), true, 45},
+        {"pasted no-break blank above the range", QStringLiteral("\u00A050"), false, 45},
+        {"stored, beyond any double", many_digits, true, 45},
+        {"pasted, beyond any double", "\t" + many_digits, false, 45},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
+        const bool above = k.mhz > 45 - 1;
         if (k.stored) {
             h_.settings.put("Settings", "com_RC_frequency_5", k.text);
             restart_window();
@@ -253,19 +262,19 @@ TEST_F(RCTargetTest, ATargetLedByWhiteSpaceIsTrimmedAtItsNumber) {
         ASSERT_EQ(rc_box().text(), k.text);
         open_code_file(test_image(1000, 43));
         h_.dialogs.clear();
-        com_RC_frequency_lost_focus(f(), 5);
-        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
-            << h_.dialogs.messages().join("|").toStdString();
+        // A pasted text is checked as the focus leaves the box; a stored
+        // one only as the chip's turn begins.
+        if (!k.stored) com_RC_frequency_lost_focus(f(), 5);
 
         chip().power_on();
         within_deadline([this] { press("comDownload", 0); }, 60000);
         const std::vector<sim::OptionWrite>& writes = chip().option_commands().writes;
         ASSERT_EQ(writes.size(), 1u) << log().toStdString();
-        EXPECT_NEAR(trimmed_hz(writes[0]), 12e6, 12e6 * 0.0026);
-        EXPECT_EQ(get_target_RC_frequency(f()), 12000000);
-        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+        EXPECT_NEAR(trimmed_hz(writes[0]), k.mhz * 1e6, k.mhz * 1e6 * 0.0026);
+        EXPECT_EQ(get_target_RC_frequency(f()), static_cast<int>(k.mhz * 1e6));
+        EXPECT_EQ(h_.dialogs.messages(), above ? QStringList{kAboveTheCeiling} : QStringList{})
             << h_.dialogs.messages().join("|").toStdString();
-        EXPECT_EQ(rc_box().text(), k.text) << "the text was corrected";
+        EXPECT_EQ(rc_box().text(), above ? QStringLiteral("45.0000") : k.text);
         expect_idle();
     }
 }

@@ -5,6 +5,8 @@
 // outgrows its field stops the job instead of wrapping, and the number it
 // stops at is refused, after a restart too, until the field is widened; an
 // Inc. of 0 is refused wherever a job would start.
+#include <QCoreApplication>
+#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
@@ -61,6 +63,9 @@ Bytes bytes_at(const Bytes& bytes, std::uint32_t last, std::uint32_t count = 4) 
 Bytes ascii(const char* digits) {
     return Bytes(digits, digits + std::char_traits<char>::length(digits));
 }
+
+// Where a job starts.
+enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
 
 class SerialJobs : public DownloadTest {
   protected:
@@ -122,6 +127,35 @@ class SerialJobs : public DownloadTest {
             logged("Auto increment (code file): the serial number is not written. "
                    "Operation stopped."))
             << log().toStdString();
+    }
+
+    // A start of each kind refused, with a chip on the line. The file
+    // watcher watches `path`; the self-defined Send's `program` hears no
+    // command.
+    void expect_start_refused(Start start, const QString& path, const QStringList& refusal,
+                              const sim::BootEntryProgram* program) {
+        chip().power_on();
+        switch (start) {
+            case Start::IspProgramming:
+                expect_refused([this] { press("comDownload", 0); }, refusal);
+                break;
+            case Start::ReProgramming:
+                expect_refused([this] { press("comDownload", 1); }, refusal);
+                break;
+            case Start::FileWatcher:
+                c("cekReloadFileWhileFileChange").set_value(1);
+                f().timers.Timer12.fire();  // the baseline
+                rewrite_code_file(path, kCodeImage, 5);
+                f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
+                expect_refused([this] { f().timers.Timer12.fire(); }, refusal);
+                c("cekReloadFileWhileFileChange").set_value(0);
+                break;
+            case Start::SelfDefinedSend:
+                expect_refused([this] { press("comSendUserCode"); }, refusal);
+                EXPECT_EQ(program->entries(), 0) << "the command went out";
+                break;
+        }
+        EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
     }
 
     const Bytes& chip_flash(std::size_t n) { return loader().finished_chips().at(n); }
@@ -346,6 +380,131 @@ TEST_F(SerialJobs, ANextValueLedByATabOrANoBreakBlankCountsOnFromItsNumber) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 
+// A Bytes slip (or a Length kept in the settings file) that makes the field
+// wider than its box can show.
+struct WideCase {
+    const char* label;
+    bool data;  // the EEPROM field, else the code field
+    int format;
+    const char* bytes;    // what the refused tick finds in Bytes
+    const char* address;  // and in the address box, when the slip moved it too
+    bool stored;          // Bytes read from "Length" of the settings file at a start
+    const char* message;
+};
+
+void PrintTo(const WideCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class RefusedTicks : public SerialJobs, public ::testing::WithParamInterface<WideCase> {
+  protected:
+    const char* texts(const WideCase& k) {
+        return k.data ? "texData_Auto_Increase" : "texAuto_Increase";
+    }
+    const char* box(const WideCase& k) {
+        return k.data ? "cheData_Auto_Increase" : "cheAuto_Increase";
+    }
+    // The field's two bytes in the last chip programmed.
+    Bytes last_chips_number(const WideCase& k) {
+        const Bytes& flash = loader().finished_chips().back();
+        return k.data ? bytes_at(flash, kDataFlashStart + kDataFieldLast, 2)
+                      : bytes_at(flash, kCodeFieldLast, 2);
+    }
+};
+
+// Three chips from 0, a tick refused for Bytes the field can not have, the
+// field put right, a fourth chip: the refused tick changes no box and
+// stores nothing, and the four chips hold four numbers, 0 to 3.
+TEST_P(RefusedTicks, LeaveNextValueAsItWasAndNoNumberIsGivenTwice) {
+    const WideCase& k = GetParam();
+    const QString section = k.data ? "Data_Auto_Increase" : "Auto_Increase";
+    const QString address = k.data ? "01FF" : "0FFF";
+    open_code_file(kCodeImage);
+    if (k.data) open_data_file(kDataImage);
+    c(texts(k), 0).set_text(address);
+    c(texts(k), 1).set_text("2");
+    c(texts(k), 2).set_text("0");
+    c(texts(k), 3).set_text("1");
+    c(k.data ? "optData_Auto_Increase" : "optAuto_Increase", k.format).set_value(-1);
+    c(box(k)).set_value(1);
+    std::vector<Bytes> numbers;
+    for (int n = 0; n < 3; ++n) {
+        program_chip();
+        ASSERT_EQ(loader().finished_chips().size(), static_cast<std::size_t>(n + 1))
+            << log().toStdString();
+        numbers.push_back(last_chips_number(k));
+    }
+    const QString next = c(texts(k), 2).text();
+    ASSERT_EQ(next.toInt(), 3);
+    ASSERT_EQ(f().settings.get(section, "next_value", "?"), next);
+
+    c(box(k)).set_value(0);
+    if (k.stored) {
+        // Edited into the file while the program was closed.
+        h_.settings.put(section, "Length", QString::fromUtf8(k.bytes));
+        restart_program();
+        open_code_file(kCodeImage);
+        if (k.data) open_data_file(kDataImage);
+        ASSERT_EQ(c(texts(k), 1).text(), QString::fromUtf8(k.bytes));
+    } else {
+        c(texts(k), 1).set_text(k.bytes);
+        if (k.address) c(texts(k), 0).set_text(k.address);
+    }
+    h_.dialogs.clear();
+    c(box(k)).set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{QString::fromLatin1(k.message)});
+    EXPECT_EQ(c(texts(k), 2).text(), next) << "the refused tick changed Next Value";
+    EXPECT_EQ(f().settings.get(section, "next_value", "?"), next) << "stored";
+
+    c(box(k)).set_value(0);
+    c(texts(k), 0).set_text(address);
+    c(texts(k), 1).set_text("2");
+    h_.dialogs.clear();
+    c(box(k)).set_value(1);
+    program_chip();
+    ASSERT_FALSE(loader().finished_chips().empty()) << log().toStdString();
+    numbers.push_back(last_chips_number(k));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+
+    const bool ascii = k.format == AutoIncrease::Ascii;
+    for (std::uint8_t n = 0; n < 4; ++n) {
+        const Bytes expected =
+            ascii ? Bytes{'0', static_cast<std::uint8_t>('0' + n)} : Bytes{0x00, n};
+        EXPECT_EQ(numbers[n], expected) << "chip " << n + 1;
+    }
+}
+
+// More digits than any double holds: beyond every bound, never 0.
+const std::string kManyNines(400, '9');
+
+const char* const kCodeTooSmall =
+    "The address of auto increament in the code buffer is too small or the number of bytes is too "
+    "big.";
+
+const WideCase kWideCases[] = {
+    {"Decimal", false, AutoIncrease::Decimal, "99999", nullptr, false, kCodeTooSmall},
+    {"Hex", false, AutoIncrease::Hex, "13597", nullptr, false, kCodeTooSmall},
+    {"EepromField", true, AutoIncrease::Decimal, "16384", nullptr, false,
+     "The address of auto increament in the EEPROM file buffer is too small or the number of "
+     "bytes is too big."},
+    // Placed where it fits, the field is refused by its value's check.
+    {"EepromFieldThatFitsItsBuffer", true, AutoIncrease::Decimal, "16384", "D3FF", false,
+     "The number of Bytes must be less than or equal to 10."},
+    {"StoredLength", false, AutoIncrease::Decimal, "99999", nullptr, true, kCodeTooSmall},
+    {"BytesOfManyDigits", false, AutoIncrease::Decimal, kManyNines.c_str(), nullptr, false,
+     kCodeTooSmall},
+    // The number survives the padding here, but the box changes no more.
+    {"AsciiElevenBytes", false, AutoIncrease::Ascii, "11", nullptr, false,
+     "The number of Bytes must be less than or equal to 10."},
+    {"BytesNoNumber", false, AutoIncrease::Decimal, "\uFF12", nullptr, false,
+     "The number of bytes is not a number: write it with the digits 0 to 9."},
+};
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, RefusedTicks, ::testing::ValuesIn(kWideCases),
+                         [](const ::testing::TestParamInfo<WideCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
 // A counter whose next number needs more than its field holds.
 struct FullCase {
     const char* label;
@@ -460,8 +619,9 @@ const QStringList kHugeStepRefusal{
     "Inc. of the automatic increment in the user code file must lie between -2147483647 and "
     "2147483647: Next Value can not step by more than it can hold."};
 
-// Where a job starts.
-enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
+const QStringList kNoNumberStepRefusal{
+    "Inc. of the automatic increment in the user code file is not a number: write it with the "
+    "digits 0 to 9."};
 
 struct StepCase {
     const char* label;
@@ -484,9 +644,9 @@ class StepsThatGoNowhere : public SerialJobs, public ::testing::WithParamInterfa
 TEST_P(StepsThatGoNowhere, AreRefusedAtTheTickAndWhereverAJobStarts) {
     const StepCase& k = GetParam();
     if (k.stored) {
-        f().settings.put("Auto_Increase", "Increase", QString::fromLatin1(k.inc));
+        f().settings.put("Auto_Increase", "Increase", QString::fromUtf8(k.inc));
         load_auto_increase_settings(f());
-        ASSERT_EQ(c("texAuto_Increase", 3).text(), QLatin1String(k.inc));
+        ASSERT_EQ(c("texAuto_Increase", 3).text(), QString::fromUtf8(k.inc));
     }
     // A running user program that sends the chip into its boot loader on its command.
     std::unique_ptr<sim::BootEntryProgram> program;
@@ -496,37 +656,21 @@ TEST_P(StepsThatGoNowhere, AreRefusedAtTheTickAndWhereverAJobStarts) {
     }
     const QString path = open_code_file(kCodeImage);
     tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal,
-                    k.stored ? c("texAuto_Increase", 3).text() : QString::fromLatin1(k.inc));
+                    k.stored ? c("texAuto_Increase", 3).text() : QString::fromUtf8(k.inc));
     EXPECT_EQ(h_.dialogs.messages(), k.refusal);
     EXPECT_FALSE(f().buffers.code_auto_increase.valid);
     EXPECT_EQ(bytes_at(f().buffers.code_file.data, kCodeFieldLast),
               bytes_at(kCodeImage, kCodeFieldLast))
         << "a number was written";
 
-    // A chip on the line would be programmed by a start that is not refused.
-    chip().power_on();
-    switch (k.start) {
-        case Start::IspProgramming:
-            expect_refused([this] { press("comDownload", 0); }, k.refusal);
-            expect_refused([this] { press("comDownload", 0); }, k.refusal);
-            break;
-        case Start::ReProgramming:
-            expect_refused([this] { press("comDownload", 1); }, k.refusal);
-            break;
-        case Start::FileWatcher:
-            c("cekReloadFileWhileFileChange").set_value(1);
-            f().timers.Timer12.fire();  // the baseline
-            rewrite_code_file(path, kCodeImage, 5);
-            f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
-            expect_refused([this] { f().timers.Timer12.fire(); }, k.refusal);
-            break;
-        case Start::SelfDefinedSend:
-            expect_refused([this] { press("comSendUserCode"); }, k.refusal);
-            EXPECT_EQ(program->entries(), 0) << "the command went out";
-            break;
+    // A chip on the line would be programmed by a start that is not refused;
+    // ISP Programming is pressed twice.
+    if (k.start == Start::IspProgramming) {
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, k.refusal);
     }
-    EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00001006");
+    expect_start_refused(k.start, path, k.refusal, program.get());
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "1006") << "a refused tick changes no box";
     expect_idle();
 }
 
@@ -543,6 +687,10 @@ const StepCase kStepCases[] = {
     {"NegativeHugeAtReProgramming", "-9000000000000000000", Start::ReProgramming, kHugeStepRefusal},
     {"JustTooBigAtTheFileWatcher", "2147483648", Start::FileWatcher, kHugeStepRefusal},
     {"JustTooSmallAtTheSelfDefinedSend", "-2147483648", Start::SelfDefinedSend, kHugeStepRefusal},
+    {"ManyDigitsAtReProgramming", kManyNines.c_str(), Start::ReProgramming, kHugeStepRefusal},
+    {"FullWidthDigitAtIspProgramming", "\uFF12", Start::IspProgramming, kNoNumberStepRefusal},
+    {"StoredFullWidthDigitAtTheFileWatcher", "\uFF12", Start::FileWatcher, kNoNumberStepRefusal,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(SerialNumbers, StepsThatGoNowhere, ::testing::ValuesIn(kStepCases),
@@ -621,6 +769,225 @@ TEST_F(SerialJobs, ReProgrammingChecksTheFieldsBeforeEveryChip) {
               "Auto increment (code file): the serial number is not written. Operation stopped.")
         << log().toStdString();
     expect_idle();
+}
+
+// ---- Two copies of the program on one settings file ----
+
+const QString kAnotherCopy =
+    "Another copy of the program numbers chips from these settings: its serial-number fields are "
+    "ticked. Untick them there, or close that copy, to number chips here.";
+
+QString taken_over(const char* code_next) {
+    return QStringLiteral(
+               "Another copy of the program has changed Next Value in these settings since this "
+               "copy read them. Next Value goes on from the value it left: code file %1.")
+        .arg(QLatin1String(code_next));
+}
+
+// Another copy of the program on this window's settings file, started now,
+// with a chip of its own on COM7.
+class OtherCopy {
+  public:
+    static constexpr int kComm = 7;
+
+    explicit OtherCopy(const QString& settings_folder) : h_(settings_folder) {
+        h_.create(true);
+        f().timers.Timer12.set_enabled(false);
+        on_port_ = put_chip_on_port(f(), h_.settings, kSeries7, kComm);
+    }
+
+    Form& f() { return *h_.form; }
+    platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }
+    testsupport::FormHarness& harness() { return h_; }
+    sim::BootLoaderSim& chip() { return *on_port_.chip; }
+    sim::DownloadCommands& loader() { return *on_port_.loader; }
+
+    void open_code_file(const QString& path) {
+        h_.dialogs.choose_file(path);
+        testsupport::press(f(), "comLoadFile");
+        EXPECT_TRUE(f().buffers.file_loaded);
+    }
+    // One press of ISP Programming with a chip on the line.
+    void program_chip() {
+        chip().power_on();
+        testsupport::press(f(), "comDownload", 0);
+    }
+    bool logged(const QString& line) { return c("textMsg").text().split("\r\n").contains(line); }
+
+  private:
+    testsupport::FormHarness h_;
+    ChipOnPort on_port_;
+};
+
+// The two-socket station: copy A numbers chips from 10; copy B, started
+// after A's first chip, may number none while A's field is ticked; once A
+// lets go, B goes on from the number A stored, and A from B's once B quits.
+TEST_F(SerialJobs, TwoCopiesOnOneSettingsFileNeverGiveTwoChipsOneNumber) {
+    std::vector<Bytes> numbers;
+    const auto take_number = [&numbers](const Bytes& flash) {
+        numbers.push_back(bytes_at(flash, kCodeFieldLast, 2));
+    };
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
+    take_number(chip_flash(0));
+
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    b->open_code_file(path);
+    EXPECT_EQ(b->c("texAuto_Increase", 2).text(), "0011");
+    b->c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(b_boxes.messages(), QStringList{kAnotherCopy});
+    for (const int index : {0, 1}) {
+        b_boxes.clear();
+        within_deadline(b->f(), [&b, index] { testsupport::press(b->f(), "comDownload", index); });
+        EXPECT_EQ(b_boxes.messages(), QStringList{kAnotherCopy});
+        EXPECT_TRUE(b->logged(
+            "Auto increment (code file): the serial number is not written. Operation stopped."));
+    }
+    EXPECT_TRUE(b->loader().erases().empty()) << "B programmed a chip";
+
+    program_chip();
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 3u) << log().toStdString();
+    take_number(chip_flash(1));
+    take_number(chip_flash(2));
+
+    // A lets go; B's press takes the numbers over from A's 0013.
+    c("cheAuto_Increase").set_value(0);
+    b_boxes.clear();
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    ASSERT_EQ(b->loader().finished_chips().size(), 2u) << b->c("textMsg").text().toStdString();
+    EXPECT_EQ(b_boxes.messages(), QStringList{taken_over("0013")});
+    for (const Bytes& flash : b->loader().finished_chips()) take_number(flash);
+    EXPECT_EQ(b->c("texAuto_Increase", 2).text(), "0015");
+
+    // A's tick and press while B numbers: refused.
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kAnotherCopy});
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{kAnotherCopy});
+    EXPECT_EQ(loader().erases().size(), 3u) << "A programmed a chip";
+
+    // B quits: A goes on from B's 0015.
+    b.reset();
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 4u) << log().toStdString();
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0015")});
+    take_number(chip_flash(3));
+
+    const std::vector<Bytes> expected = {{0x00, 0x10}, {0x00, 0x11}, {0x00, 0x12},
+                                         {0x00, 0x13}, {0x00, 0x14}, {0x00, 0x15}};
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0016");
+    EXPECT_EQ(f().settings.get("Auto_Increase", "next_value", "?"), "0016");
+}
+
+// Where a job starts in the copy that must wait.
+struct WaitingPress {
+    const char* label;
+    Start start;
+};
+
+void PrintTo(const WaitingPress& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class WhileAnotherCopyNumbers : public SerialJobs,
+                                public ::testing::WithParamInterface<WaitingPress> {};
+
+// Every way a job starts with a ticked field refuses it while another copy
+// numbers chips from the settings, before anything goes out on the line;
+// once that copy has quit, the job goes on from the number it stored.
+TEST_P(WhileAnotherCopyNumbers, EveryStartIsRefusedUntilItQuits) {
+    const WaitingPress& k = GetParam();
+    std::unique_ptr<sim::BootEntryProgram> program;
+    if (k.start == Start::SelfDefinedSend) {
+        program = std::make_unique<sim::BootEntryProgram>(chip(), sim::Bytes{0x12, 0x34}, 38400);
+        c("txtUserCode").set_text("12 34");
+    }
+    const QString path = open_code_file(kCodeImage);
+    auto other = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    other->c("texAuto_Increase", 0).set_text("0FFF");
+    other->c("texAuto_Increase", 1).set_text("4");
+    other->c("texAuto_Increase", 2).set_text("2006");
+    other->c("texAuto_Increase", 3).set_text("1");
+    other->c("optAuto_Increase", AutoIncrease::Decimal).set_value(-1);
+    other->c("cheAuto_Increase").set_value(1);
+    ASSERT_TRUE(other->f().buffers.code_auto_increase.valid);
+
+    tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kAnotherCopy});
+    EXPECT_EQ(bytes_at(f().buffers.code_file.data, kCodeFieldLast),
+              bytes_at(kCodeImage, kCodeFieldLast))
+        << "a number was written";
+    expect_start_refused(k.start, path, QStringList{kAnotherCopy}, program.get());
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "1006") << "a refused tick changes no box";
+    expect_idle();
+
+    other.reset();
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("00002006")});
+    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast), packed_bcd_4(2006));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00002007");
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, WhileAnotherCopyNumbers,
+                         ::testing::Values(WaitingPress{"IspProgramming", Start::IspProgramming},
+                                           WaitingPress{"ReProgramming", Start::ReProgramming},
+                                           WaitingPress{"FileWatcher", Start::FileWatcher},
+                                           WaitingPress{"SelfDefinedSend", Start::SelfDefinedSend}),
+                         [](const ::testing::TestParamInfo<WaitingPress>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A copy in a process of its own, killed while its field is ticked, keeps
+// nothing: the numbers pass to this copy, which goes on from the one the
+// killed copy stored.
+TEST_F(SerialJobs, AKilledCopyLeavesTheNumbersToTheNext) {
+    const QString section = "Auto_Increase";
+    h_.settings.put(section, "address", "0FFF");
+    h_.settings.put(section, "Length", "2");
+    h_.settings.put(section, "next_value", "40");
+    h_.settings.put(section, "Increase", "1");
+    h_.settings.put(section, "numeral_system", "1");
+    h_.settings.sync();
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--other-copy", h_.settings_dir.path(), QString::fromLatin1(kSeries7.model)});
+    ASSERT_TRUE(other.waitForStarted(testsupport::kPeerWaitMs));
+    QByteArray said;
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] {
+            other.waitForReadyRead(10);
+            said += other.readAllStandardOutput();
+            return said.contains('\n');
+        },
+        20000))
+        << "the other copy did not start";
+    EXPECT_EQ(said, "ticked \n") << "its tick was refused";
+
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    tick_code_field("0FFF", 2, "40", AutoIncrease::Decimal);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{kAnotherCopy});
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{kAnotherCopy});
+    EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
+
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished(testsupport::kPeerWaitMs));
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0040")});
+    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast, 2), (Bytes{0x00, 0x40}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "buffers/auto_increase.h"
 #include "chipdb/loaded_table.h"
 #include "offline/board_image.h"
 #include "offline/board_programming.h"
@@ -96,17 +97,14 @@ TEST(BoardCountLimit, CountTexts) {
 
 // ---- Auto-increment descriptors ---------------------------------------------------
 
+// A ticked field as the window reads the page's texts.
 BoardFieldSettings field(bool data, const char* address, const char* count,
-                         const char* next = "1000") {
+                         const char* next = "1000", const char* inc = "3", int format = 1) {
     BoardFieldSettings f;
-    f.data_field = data;
+    f.record = AutoIncrease(data ? "Data_Auto_Increase" : "AP_AUTO_INCREASE");
+    read_auto_increase_texts(f.record, {address, count, next, inc, format});
     f.enabled = true;
-    f.address_text = address;
-    f.count_text = count;
-    f.increment_text = "3";
-    f.format = 1;
-    f.next_value = next;
-    f.increment = 3;
+    f.format = format;
     return f;
 }
 
@@ -163,8 +161,7 @@ TEST(BoardAutoIncrement, DescriptorsSplitAtPageEnds) {
 }
 
 TEST(BoardAutoIncrement, TheLastNumberMustStayWithin2147483648) {
-    BoardFieldSettings f = field(false, "0081", "4", "2147483638");
-    f.increment = 1;
+    BoardFieldSettings f = field(false, "0081", "4", "2147483638", "1");
     BoardImage image = blank_board_image();
     FileBuffer source = blank_board_source();
     EXPECT_EQ(write_board_field(image, source, f, 0, 10), BoardFieldOutcome::Written);
@@ -242,10 +239,8 @@ TEST(BoardAutoIncrement, TheBoardRefusesAStepOrARangeItCannotNumber) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
-        BoardFieldSettings f = field(k.data, k.data ? "01FF" : "0FFF", k.bytes, k.next);
-        f.format = k.format;
-        f.increment_text = k.inc;
-        f.increment = QString(k.inc).toInt();
+        BoardFieldSettings f =
+            field(k.data, k.data ? "01FF" : "0FFF", k.bytes, k.next, k.inc, k.format);
         EXPECT_EQ(board_field_refusal(f, 0x400, k.count), k.refusal);
         f.enabled = false;
         EXPECT_EQ(board_field_refusal(f, 0x400, k.count), std::nullopt) << "unticked";

@@ -7,6 +7,7 @@
 #include "board_fixture.h"
 #include "link/checksums.h"
 #include "offline/board_programming.h"
+#include "platform/process_lock.h"
 #include "platform/system.h"
 
 namespace vrq {
@@ -458,51 +459,96 @@ TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
     expect_idle();
 }
 
+// One serial-number field on the auto-increment page, ticked.
+struct PageField {
+    bool data;  // the EEPROM field, else the code field
+    const char* address;
+    const char* bytes;
+    const char* next;
+    const char* inc;
+};
+
+void tick_field(Form& f, const PageField& k) {
+    const char* texts = k.data ? "texData_Auto_Increase" : "texAuto_Increase";
+    const char* box = k.data ? "cheData_Auto_Increase" : "cheAuto_Increase";
+    f.c(box).set_value(0);
+    f.c(texts, 0).set_text(k.address);
+    f.c(texts, 1).set_text(k.bytes);
+    f.c(texts, 2).set_text(k.next);
+    f.c(texts, 3).set_text(k.inc);
+    f.c(k.data ? "optData_Auto_Increase" : "optAuto_Increase", 1).set_value(-1);  // Decimal
+    f.c(box).set_value(1);
+}
+
+const QString kAnotherCopy =
+    "Another copy of the program numbers chips from these settings: its serial-number fields are "
+    "ticked. Untick them there, or close that copy, to number chips here.";
+
 // A ticked serial-number field that ISP Programming refuses, or that the
 // board cannot count through, stops the job with the refusal's message
-// before anything goes to the board; a field that fits its last chip's
-// number is loaded with its descriptor.
+// before anything goes to the board, in either buffer; a field that fits its
+// last chip's number is loaded with its descriptor.
 TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCalled) {
     load_code(test_image(0x1400, 9));
     const QString too_small = "The number of bytes is too small.";
+    const QString inc_byte =
+        "The off-line board keeps Inc. of the automatic increment in the %1 in one byte: it must "
+        "be a number from 1 to 255.";
+    const QString last_of_10 =
+        "The last of the 10 chips of the off-line board would get the serial number 104, which "
+        "the automatic increment in the %1 can not hold.\r\nPlease decrease Next Value or the "
+        "increment value, or decrease the limitation of the number of MCU.";
+    const QString code = "user code file";
+    const QString data = "EEPROM data file";
     const struct {
         const char* label;
-        const char* address;
-        const char* bytes;
-        const char* next;
-        const char* inc;
+        PageField field;
         QString message;
+        bool another_copy = false;  // another copy of the program numbers chips meanwhile
     } cases[] = {
-        {"a full field, as after a run that stopped at 99", "0FFF", "1", "100", "1", too_small},
-        {"Inc. 0", "0FFF", "1", "5", "0",
+        {"a full field, as after a run that stopped at 99",
+         {false, "0FFF", "1", "100", "1"},
+         too_small},
+        {"Inc. 0",
+         {false, "0FFF", "1", "5", "0"},
          "Inc. of the automatic increment in the user code file must be a number other than 0: "
          "every chip would get the same serial number."},
-        {"Inc. 256", "0FFF", "1", "5", "256",
-         "The off-line board keeps Inc. of the automatic increment in the user code file in one "
-         "byte: it must be a number from 1 to 255."},
-        {"a negative Inc.", "0FFF", "1", "50", "-1",
-         "The off-line board keeps Inc. of the automatic increment in the user code file in one "
-         "byte: it must be a number from 1 to 255."},
-        {"95 to 104 in a field that holds 99", "0FFF", "1", "95", "1",
-         "The last of the 10 chips of the off-line board would get the serial number 104, which "
-         "the automatic increment in the user code file can not hold.\r\nPlease decrease Next "
-         "Value or the increment value, or decrease the limitation of the number of MCU."},
-        {"an Inc. no Next Value can step by", "0FFF", "1", "5", "99999999999999999999",
+        {"Inc. 256", {false, "0FFF", "1", "5", "256"}, inc_byte.arg(code)},
+        {"a negative Inc.", {false, "0FFF", "1", "50", "-1"}, inc_byte.arg(code)},
+        {"95 to 104 in a field that holds 99",
+         {false, "0FFF", "1", "95", "1"},
+         last_of_10.arg(code)},
+        {"an Inc. no Next Value can step by",
+         {false, "0FFF", "1", "5", "99999999999999999999"},
          "Inc. of the automatic increment in the user code file must lie between -2147483647 and "
          "2147483647: Next Value can not step by more than it can hold."},
-        {"no bytes", "0FFF", "0", "0", "1", too_small},
-        {"a position beyond the code", "F400", "1", "5", "1",
+        {"no bytes", {false, "0FFF", "0", "0", "1"}, too_small},
+        {"a position beyond the code",
+         {false, "F400", "1", "5", "1"},
          "The address of auto increament in the buffer is too big."},
+        {"EEPROM: Inc. 256", {true, "01FF", "1", "5", "256"}, inc_byte.arg(data)},
+        {"EEPROM: 95 to 104 in a field that holds 99",
+         {true, "01FF", "1", "95", "1"},
+         last_of_10.arg(data)},
+        {"EEPROM: Inc. 0",
+         {true, "01FF", "1", "5", "0"},
+         "Inc. of the automatic increment in the EEPROM data file must be a number other than 0: "
+         "every chip would get the same serial number."},
+        {"EEPROM: a position beyond the data flash",
+         {true, "0400", "1", "5", "1"},
+         "The address of auto increament in the data buffer is too big."},
+        {"another copy numbers chips", {false, "0FFF", "1", "90", "1"}, kAnotherCopy, true},
+        {"another copy, EEPROM", {true, "01FF", "1", "90", "1"}, kAnotherCopy, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
         c("cheAuto_Increase").set_value(0);
-        c("texAuto_Increase", 0).set_text(k.address);
-        c("texAuto_Increase", 1).set_text(k.bytes);
-        c("texAuto_Increase", 2).set_text(k.next);
-        c("texAuto_Increase", 3).set_text(k.inc);
-        c("optAuto_Increase", 1).set_value(-1);  // Decimal
-        c("cheAuto_Increase").set_value(1);
+        c("cheData_Auto_Increase").set_value(0);
+        platform::ProcessLock other_copy(f().serial_numbers_lock.path());
+        if (k.another_copy) {
+            ASSERT_EQ(other_copy.take(), platform::ProcessLock::Take::Held);
+        }
+        tick_field(f(), k.field);
         c("txt_download_max").set_text("10");
         h_.dialogs.clear();
         platform::reset_beep_count();
@@ -514,27 +560,71 @@ TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCall
         expect_idle();
     }
 
-    // 90 to 99: the last chip's number fits.
+    // 90 to 99 in both fields: the last chip's numbers fit. The data field
+    // takes the image up to the data flash: a board that takes a second part.
+    use_board(0x17, 1);
     c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 1).set_text("1");
-    c("texAuto_Increase", 2).set_text("90");
-    c("texAuto_Increase", 3).set_text("1");
-    c("texAuto_Increase", 0).set_text("0FFF");
-    c("cheAuto_Increase").set_value(1);
+    tick_field(f(), {false, "0FFF", "1", "90", "1"});
+    tick_field(f(), {true, "01FF", "1", "90", "1"});
     ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+    ASSERT_TRUE(f().buffers.data_auto_increase.valid) << messages().join("|").toStdString();
     h_.dialogs.clear();
     press("comTJXZ");
-    ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。") << c("textMsg").text().toStdString();
+    ASSERT_EQ(log_lines().last(), "Program OK.") << c("textMsg").text().toStdString();
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     const sim::Bytes& m = board().memory(1);
     EXPECT_EQ(sim::Bytes(m.begin() + 0xEC80, m.begin() + 0xEC8B),
               (sim::Bytes{0x01, 0x00, 0x0F, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01}));
     EXPECT_EQ(sim::Bytes(m.begin() + 0xEC90, m.begin() + 0xEC94),
               (sim::Bytes{0x00, 0x00, 0x00, 0x5A}));
+    // The data field at F1FFh of the chip: F000h is where its buffer lies.
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xECDC, m.begin() + 0xECE7),
+              (sim::Bytes{0x01, 0x00, 0xF1, 0xFF, 0x01, 0x00, 0xF0, 0x00, 0x00, 0x01, 0x01}));
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xECEC, m.begin() + 0xECF0),
+              (sim::Bytes{0x00, 0x00, 0x00, 0x5A}));
     EXPECT_EQ(m[0x4000 + 0x0FFF], 0xFF);
     EXPECT_EQ(m[0xED40], 0xFF);
     expect_board_checks_pass(board());
     expect_idle();
+}
+
+// The board reads a field's address and Bytes as the window and its checks
+// read them, white space around them and all: its chips get their number
+// where a chip programmed from the window gets it.
+TEST_F(BoardTest, TheBoardNumbersTheFieldTheWindowShows) {
+    load_code(test_image(0x2400, 9));
+    const struct {
+        const char* address;
+        const char* bytes;
+        std::uint8_t high;  // of the address
+    } cases[] = {
+        {"0FFF  ", "1", 0x0F},     {"0FFF\t", "1", 0x0F}, {"0FFF\u00A0", "1", 0x0F},
+        {"1FFF ", "1", 0x1F},      {"1FFF\t", "1", 0x1F}, {"0FFF", "\t1", 0x0F},
+        {"0FFF", "1\u00A0", 0x0F},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.address << "|" << k.bytes);
+        use_board(0x17);
+        tick_field(f(), {false, k.address, k.bytes, "90", "1"});
+        ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+        EXPECT_EQ(f().buffers.code_auto_increase.address, k.high << 8 | 0xFF);
+        h_.dialogs.clear();
+        press("comTJXZ");
+        ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。")
+            << c("textMsg").text().toStdString();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+        const sim::Bytes& m = board().memory(1);
+        EXPECT_EQ(sim::Bytes(m.begin() + 0xEC80, m.begin() + 0xEC8B),
+                  (sim::Bytes{0x01, 0x00, k.high, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01}));
+        EXPECT_EQ(m[0x4000 + (k.high << 8 | 0xFF)], 0xFF);
+        // Every other byte of the image is the code's own.
+        for (const int a : {0x00FF, 0x0FFF, 0x1FFF}) {
+            if (a != (k.high << 8 | 0xFF)) {
+                EXPECT_EQ(m[0x4000 + a], code_[a]) << a;
+            }
+        }
+        expect_idle();
+    }
 }
 
 TEST_F(BoardTest, ARefusedBlockWhileTheWindowClosesUnloadsItSoon) {

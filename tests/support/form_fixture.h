@@ -12,6 +12,11 @@
 namespace testsupport {
 
 struct FormHarness {
+    FormHarness() = default;
+    // A second copy of the program: its own window on the settings folder
+    // of another.
+    explicit FormHarness(const QString& settings_folder) : settings(settings_folder) {}
+
     QTemporaryDir settings_dir;
     platform::SettingsStore settings{settings_dir.path()};
     platform::ScriptedDialogs dialogs;
@@ -27,5 +32,12 @@ struct FormHarness {
 
 // Presses a button of the window as the user does (a disabled one ignores it).
 void press(vrq::Form& form, const QString& name, int index = -1);
+
+// The test programs' other role: another copy of the program in a process
+// of its own, on the settings in `argv[2]`, with model `argv[3]` selected
+// and the code serial-number field ticked as the settings give it. It
+// prints "ticked" and the message the tick showed, if any, on one line,
+// then runs until it is killed. Called by main() for "--other-copy".
+int run_other_copy(int argc, char** argv);
 
 }  // namespace testsupport
