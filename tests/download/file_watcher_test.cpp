@@ -182,14 +182,24 @@ TEST_F(FileWatcher, AChangeMadeWhileBothBoxesWereOffIsTakenOnTheFirstTickAfter) 
 // A build seen at a tick just before the window is closed: the tick that
 // comes before the window unloads takes nothing. Its reload would ask about
 // the build's damaged checksum, after the window has gone.
-TEST_F(FileWatcher, ABuildSeenAsTheWindowClosesIsNotTaken) {
+// A build seen at one tick and due at the next, when the window closes in
+// between: a binary build would be loaded and programmed, a HEX build with a
+// damaged check sum would ask about it. Neither may happen once the window
+// has gone.
+class BuildSeenAsTheWindowCloses : public FileWatcher,
+                                   public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BuildSeenAsTheWindowCloses, IsNotTaken) {
+    const QString name = QString::fromLatin1(GetParam());
     use_chip(kSeries7);
     const std::vector<std::uint8_t> running = test_image(2000, 73);
-    const QString path = open_watched(running);
+    const QString path = open_watched(name, running);
     f().window.show();
-    QByteArray build = intel_hex(test_image(2000, 74));
-    const qsizetype end = build.indexOf("\r\n");
-    build[end - 1] = build[end - 1] == '0' ? '1' : '0';  // the first record's check sum
+    QByteArray build = build_text(name, test_image(2000, 74));
+    if (!name.endsWith(".bin")) {
+        const qsizetype end = build.indexOf("\r\n");
+        build[end - 1] = build[end - 1] == '0' ? '1' : '0';  // the first record's check sum
+    }
     write_file(path, build, base_);
     tick();  // seen: taken at the next tick if the file stays the same
     h_.dialogs.clear();
@@ -203,6 +213,12 @@ TEST_F(FileWatcher, ABuildSeenAsTheWindowClosesIsNotTaken) {
     EXPECT_EQ(chip().sync_bytes(), 0);
     EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, BuildSeenAsTheWindowCloses,
+                         ::testing::Values("damaged.hex", "code.bin"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "DamagedHex" : "Binary");
+                         });
 
 // Two builds whose file times lie within one second, or share the time and
 // differ in size: both are seen and programmed.
