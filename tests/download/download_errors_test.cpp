@@ -20,10 +20,6 @@ using Fault = sim::BootLoaderSim::Fault;
 const ChipCase kSeries7Yxo{"Series7Yxo", "YXO49M8K71D9", 7,     {0xD1, 0x63}, 0x61,   'I',    true,
                            true,         false,          false, 22118400,     "9600", "57600"};
 
-bool matches(const QString& pattern, const QString& line) {
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(line).hasMatch();
-}
-
 const QString kEraseFailed = QStringLiteral(R"(Erasing MCU failed\. \(End: \d\d:\d\d:\d\d\))");
 
 // The frames the chip received with `command` after its last frame with

@@ -257,4 +257,8 @@ void DownloadTest::set_combo(platform::Control& combo, const QString& item) {
     ADD_FAILURE() << "no item " << item.toStdString();
 }
 
+bool matches(const QString& pattern, const QString& line) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(line).hasMatch();
+}
+
 }  // namespace vrq

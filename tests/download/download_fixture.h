@@ -157,4 +157,7 @@ class DownloadTest : public ::testing::Test {
 // The success lines of a download, from "Program OK" on.
 QStringList success_tail(bool series_15_to_17, bool erase_timed);
 
+// Whether the whole of `line` matches the regular expression `pattern`.
+bool matches(const QString& pattern, const QString& line);
+
 }  // namespace vrq

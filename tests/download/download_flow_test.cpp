@@ -50,10 +50,6 @@ const ChipCase kSeries17{"Series17InternalRC",
                          "9600",
                          "38400"};
 
-bool matches(const QString& pattern, const QString& line) {
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(line).hasMatch();
-}
-
 // The set-options exchange's line after a read-back that matched, as a pattern.
 constexpr const char* kOptionsSet = "Setting options OK\\. ";
 

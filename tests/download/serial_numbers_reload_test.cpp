@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "download_fixture.h"
+#include "serial_fields.h"
 #include "sim/user_program_sim.h"
 
 namespace vrq {
@@ -34,43 +35,15 @@ void PrintTo(const ReloadCase& k, std::ostream* out) {
     *out << k.label;
 }
 
-// VRQ49M8K71D9: code to 1FFFh, the EEPROM buffer programmed from 2000h.
-constexpr std::uint32_t kDataFlashStart = 0x2000;
-// The code field: its last byte at 0FFFh, 4 bytes, Decimal (packed BCD).
-constexpr std::uint32_t kCodeFieldLast = 0x0FFF;
-constexpr int kCodeFirst = 1006;
 constexpr int kCodeStep = 3;
-// The EEPROM field: its last byte at 01FFh of the EEPROM buffer, 4 bytes, HEX.
-constexpr std::uint32_t kDataFieldLast = 0x01FF;
-constexpr int kDataFirst = 5018;
 constexpr int kDataStep = 7;
-
-std::vector<std::uint8_t> packed_bcd_4(int value) {
-    std::vector<std::uint8_t> out(4);
-    for (int i = 3; i >= 0; --i) {
-        const int two = value % 100;
-        value /= 100;
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((two / 10) << 4 | two % 10);
-    }
-    return out;
-}
-
-std::vector<std::uint8_t> big_endian_4(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
-// The four bytes that end at `last`.
-std::vector<std::uint8_t> field_of(const std::vector<std::uint8_t>& bytes, std::uint32_t last) {
-    return {bytes.begin() + (last - 3), bytes.begin() + last + 1};
-}
 
 // The code file for chip k: a new build every time, so a chip that received
 // the reloaded image shows it outside the field.
 std::vector<std::uint8_t> code_image(int k) {
     return test_image(0x1400, 60 + static_cast<unsigned>(k));
 }
-const std::vector<std::uint8_t> kDataImage = test_image(0x300, 59);
+const std::vector<std::uint8_t> kEepromImage = test_image(0x300, 59);
 
 class ReloadedSerials : public DownloadTest, public ::testing::WithParamInterface<ReloadCase> {
   protected:
@@ -102,7 +75,7 @@ TEST_P(ReloadedSerials, EveryChipGetsTheNextNumberOfEachTickedField) {
         set_combo(c("cobUserCodeBaud"), "19200");
     }
     const QString path = open_code_file(code_image(0));
-    open_data_file(kDataImage);
+    open_data_file(kEepromImage);
     c("txtWrite_OK_Count").set_text("0");
     tick_fields(k.fields);
     ASSERT_EQ(f().buffers.code_auto_increase.valid, (k.fields & kCode) != 0);
@@ -164,22 +137,22 @@ TEST_P(ReloadedSerials, EveryChipGetsTheNextNumberOfEachTickedField) {
         const std::vector<std::uint8_t> file =
             code_image(k.route == Route::ReloadBeforeReDownload ? 1 : n + 1);
         // The reloaded file is the one programmed.
-        EXPECT_EQ(field_of(flash, kCodeFieldLast - 4), field_of(file, kCodeFieldLast - 4))
+        EXPECT_EQ(bytes_at(flash, kCodeFieldLast - 4), bytes_at(file, kCodeFieldLast - 4))
             << "chip " << n;
-        EXPECT_EQ(field_of(flash, kCodeFieldLast + 4), field_of(file, kCodeFieldLast + 4))
+        EXPECT_EQ(bytes_at(flash, kCodeFieldLast + 4), bytes_at(file, kCodeFieldLast + 4))
             << "chip " << n;
 
         const std::vector<std::uint8_t> code_serial = packed_bcd_4(kCodeFirst + n * kCodeStep);
-        ASSERT_NE(field_of(file, kCodeFieldLast), code_serial);
-        EXPECT_EQ(field_of(flash, kCodeFieldLast),
-                  (k.fields & kCode) ? code_serial : field_of(file, kCodeFieldLast))
+        ASSERT_NE(bytes_at(file, kCodeFieldLast), code_serial);
+        EXPECT_EQ(bytes_at(flash, kCodeFieldLast),
+                  (k.fields & kCode) ? code_serial : bytes_at(file, kCodeFieldLast))
             << "code field, chip " << n;
 
         const std::vector<std::uint8_t> data_serial =
             big_endian_4(static_cast<std::uint32_t>(kDataFirst + n * kDataStep));
-        ASSERT_NE(field_of(kDataImage, kDataFieldLast), data_serial);
-        EXPECT_EQ(field_of(flash, kDataFlashStart + kDataFieldLast),
-                  (k.fields & kEeprom) ? data_serial : field_of(kDataImage, kDataFieldLast))
+        ASSERT_NE(bytes_at(kEepromImage, kDataFieldLast), data_serial);
+        EXPECT_EQ(bytes_at(flash, kDataFlashStart + kDataFieldLast),
+                  (k.fields & kEeprom) ? data_serial : bytes_at(kEepromImage, kDataFieldLast))
             << "EEPROM field, chip " << n;
     }
 

@@ -18,6 +18,7 @@
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_state.h"
 #include "download_fixture.h"
+#include "serial_fields.h"
 #include "sim/user_program_sim.h"
 #include "support/qt_printers.h"
 
@@ -26,39 +27,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// VRQ49M8K71D9: code to 1FFFh, the EEPROM buffer programmed from 2000h.
-constexpr std::uint32_t kDataFlashStart = 0x2000;
-// The code field: 4 bytes of packed BCD ending at 0FFFh.
-constexpr std::uint32_t kCodeFieldLast = 0x0FFF;
-constexpr int kCodeFirst = 1006;
-// The EEPROM field: 4 bytes of HEX ending at 01FFh of the EEPROM buffer.
-constexpr std::uint32_t kDataFieldLast = 0x01FF;
-constexpr int kDataFirst = 5018;
-
 const Bytes kCodeImage = test_image(0x1400, 71);
 const Bytes kDataImage = test_image(0x300, 72);
 const Bytes kErased(4, 0xFF);
-
-Bytes packed_bcd_4(int value) {
-    Bytes out(4);
-    for (int i = 3; i >= 0; --i) {
-        const int two = value % 100;
-        value /= 100;
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((two / 10) << 4 | two % 10);
-    }
-    return out;
-}
-
-Bytes big_endian_4(int value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
-// `count` bytes that end at `last`.
-Bytes bytes_at(const Bytes& bytes, std::uint32_t last, std::uint32_t count = 4) {
-    return {bytes.begin() + (last + 1 - count), bytes.begin() + last + 1};
-}
 
 Bytes ascii(const char* digits) {
     return Bytes(digits, digits + std::char_traits<char>::length(digits));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "all_option_tables.h"
 #include "options/option_bytes.h"
 #include "options/option_codec.h"
 #include "options/option_states.h"
@@ -16,12 +17,6 @@ namespace vrq {
 namespace {
 
 constexpr int kClassOf[21] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 2, 0, 0, 0, 0, 4, 4, 4, 3, 0, 0};
-
-OptionsState built() {
-    OptionsState s;
-    build_all_option_tables(s);
-    return s;
-}
 
 // Puts the panel into its layout state (each option button as its initial
 // value) and then selects the named rows, clearing their partners on the same
@@ -246,7 +241,7 @@ TEST(OptionCodec, EncodesEachSeriesChoicesToTheExpectedBytesAndDecodesThemBack) 
     const QStringList levels = low_voltage_levels(15, "VRQ15N104");
     for (const RoundTrip& t : round_trips()) {
         SCOPED_TRACE(t.name);
-        OptionsState s = built();
+        OptionsState s = all_option_tables();
         set_panel(s, t.series, t.chosen);
         const int table = option_table_for_series(t.series);
         const auto chosen = selections(s, table);
@@ -286,7 +281,7 @@ TEST(OptionCodec, SummaryPrefixesHaveTheirFixedWidths) {
 }
 
 TEST(OptionCodec, ABitNoSelectedRowAddressesKeepsItsDefault) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_panel(s, 4, {});
     // Neither oscillator button selected: byte 2 bit 1 keeps set 4's default.
     for (const char* key : {"Interior_Oscillate", "Exterior_Oscillate"}) {
@@ -300,14 +295,14 @@ TEST(OptionCodec, ABitNoSelectedRowAddressesKeepsItsDefault) {
 }
 
 TEST(OptionCodec, EncodingTwiceGivesTheSameBytesAndNothingLeaksFromAnotherSeries) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_panel(s, 9, {"P4_7_As_RESET_NO", "Idle_Run_WDT_NO"});
     encode_options(s, 9, 2, panel_of("8", "8192"));
     const auto first = values(s);
     encode_options(s, 9, 2, panel_of("8", "8192"));
     EXPECT_EQ(values(s), first);
 
-    OptionsState fresh = built();
+    OptionsState fresh = all_option_tables();
     set_panel(fresh, 2, {});
     set_panel(s, 2, {});
     encode_options(fresh, 2, 0, panel_of("", ""));
@@ -319,7 +314,7 @@ TEST(OptionCodec, EncodingTwiceGivesTheSameBytesAndNothingLeaksFromAnotherSeries
 }
 
 TEST(OptionCodec, TheMoveOfByteEightFollowsTheOptionClassGiven) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_panel(s, 8, {"P10_P11_00_Download"});
     encode_options(s, 8, 2, panel_of("256", ""));
     EXPECT_EQ(s.option_byte_table[8].value, 0xFE);
@@ -360,7 +355,7 @@ TEST(OptionCodec, ComboCodes) {
 }
 
 TEST(OptionCodec, ChosenRcEntryGoesIntoBytesThreeAndFour) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_panel(s, 16, {});
     s.rc.rc_table[4] = {0xA0, 0x6B, 5000, 11059000};
     s.rc.rc_entry_count = 11;
@@ -395,7 +390,7 @@ TEST(OptionCodec, SeriesSeventeenRefusesAnRcSettingTheChipCannotTake) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("trim \"") + c.trim + "\" centre " + std::to_string(c.centre) +
                      " step " + std::to_string(c.step));
-        OptionsState s = built();
+        OptionsState s = all_option_tables();
         set_panel(s, 17, {});
         const OptionEncoding outcome =
             encode_options(s, 17, 4, panel_of("256", "", 0, c.centre, c.step, c.trim));
@@ -409,7 +404,7 @@ TEST(OptionCodec, SeriesSeventeenRefusesAnRcSettingTheChipCannotTake) {
                         outcome.refusal.contains("centre frequency"));
         }
     }
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     const OptionEncoding bad = encode_options(s, 17, 4, panel_of("256", "", 0, 1, 3, "300"));
     EXPECT_EQ(bad.refusal,
               "The RC trim value \"300\" is not a number from 0 to 255; the option bytes cannot "
@@ -418,7 +413,7 @@ TEST(OptionCodec, SeriesSeventeenRefusesAnRcSettingTheChipCannotTake) {
 
 TEST(OptionCodec, SeriesWithoutOptionBytesLeaveTheTableAlone) {
     for (int series : {14, 18, 19, 20, -1, 21}) {
-        OptionsState s = built();
+        OptionsState s = all_option_tables();
         for (OptionByteRow& row : s.option_byte_table) row = {0x11, 1, 2, 0};
         const OptionEncoding outcome = encode_options(s, series, 0, panel_of("256", "32768"));
         EXPECT_FALSE(outcome.encoded) << series;
@@ -429,7 +424,7 @@ TEST(OptionCodec, SeriesWithoutOptionBytesLeaveTheTableAlone) {
 }
 
 TEST(OptionCodec, RowControlsOfTheComboOptions) {
-    const OptionsState s = built();
+    const OptionsState s = all_option_tables();
     const auto prescaler = option_row_control(s, 9, "WDT_Prescalar");
     ASSERT_TRUE(prescaler);
     EXPECT_EQ(prescaler->control, "comWDT_Prescalar");
@@ -471,7 +466,7 @@ const OptionRow& row_of(const OptionsState& s, int table, const char* key) {
 }
 
 TEST(OptionDecoder, PolarityOfAPair) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     decode_option_bytes(s, 6, chip_bytes({{2, 0xDF}}), {});
     EXPECT_EQ(row_of(s, 6, "Power_On_Run_WDT_YES").current_value, "1");
     EXPECT_EQ(row_of(s, 6, "Power_On_Run_WDT_NO").current_value, "0");
@@ -498,7 +493,7 @@ TEST(OptionDecoder, PrescalerWakeUpCountAndTheirSummaries) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        OptionsState s = built();
+        OptionsState s = all_option_tables();
         decode_option_bytes(s, c.table,
                             chip_bytes({{c.prescaler_byte, c.prescaler_value}, {0, c.byte0}}),
                             low_voltage_levels(15, "VRQ15N104"));
@@ -531,7 +526,7 @@ TEST(OptionDecoder, LowVoltageLevelsIncludingTheOnesWithoutAnEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.byte1);
-        OptionsState s = built();
+        OptionsState s = all_option_tables();
         ASSERT_TRUE(decode_option_bytes(s, 10, chip_bytes({{1, c.byte1}, {2, 0xD8}}), c.levels));
         EXPECT_EQ(row_of(s, 10, "Low_Voltage_detector").summary, c.summary);
         EXPECT_EQ(row_of(s, 10, "Low_Voltage_detector").current_value, "1");
@@ -541,7 +536,7 @@ TEST(OptionDecoder, LowVoltageLevelsIncludingTheOnesWithoutAnEntry) {
 }
 
 TEST(OptionDecoder, ClearsTheDecodedTableNotTheSelectedSeriesTable) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     for (int r = 0; r < kOptionRowsPerTable; ++r) {
         s.option_table[4][r].current_value = "mark";
         s.option_table[10][r].current_value = "mark";
@@ -561,7 +556,7 @@ TEST(OptionDecoder, ClearsTheDecodedTableNotTheSelectedSeriesTable) {
 }
 
 TEST(OptionDecoder, TableTwoChangesNoSummaryAndTablesWithoutADecoderChangeNothing) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     const OptionsState before = s;
     ASSERT_TRUE(decode_option_bytes(s, 2, chip_bytes({{1, 0x00}}), {}));
     for (int r = 0; r < kOptionRowsPerTable; ++r) {
@@ -570,7 +565,7 @@ TEST(OptionDecoder, TableTwoChangesNoSummaryAndTablesWithoutADecoderChangeNothin
     EXPECT_EQ(row_of(s, 2, "P4_5_As_ALE_YES").current_value, "0");
     EXPECT_EQ(row_of(s, 2, "P4_5_As_ALE_NO").current_value, "1");
     for (int table : {-1, 0, 1, 3, 11, 20, 21}) {
-        OptionsState t = built();
+        OptionsState t = all_option_tables();
         EXPECT_FALSE(decode_option_bytes(t, table, chip_bytes({}), {})) << table;
         for (int k = 0; k < kOptionTableCount; ++k)
             for (int r = 0; r < kOptionRowsPerTable; ++r)

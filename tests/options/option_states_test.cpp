@@ -4,18 +4,13 @@
 
 #include <set>
 
+#include "all_option_tables.h"
 #include "options/option_codec.h"
 #include "options/option_states.h"
 #include "options/option_tables.h"
 
 namespace vrq {
 namespace {
-
-OptionsState built() {
-    OptionsState s;
-    build_all_option_tables(s);
-    return s;
-}
 
 void set_value(OptionsState& s, int table, const char* key, const char* value) {
     const int r = find_option_row(s, table, key);
@@ -42,7 +37,7 @@ TEST(OptionStateKeys, ThirtyFiveFixedKeysInProjectOrderWithoutTheLowVoltageDetec
 TEST(OptionStates, EveryKeyOfEveryTableIsFoundWhereItsSeriesHasIt) {
     // Each state key with a bit code in a series' table gives "1" or "0";
     // a key the table lacks gives empty, in both tables.
-    const OptionsState s = built();
+    const OptionsState s = all_option_tables();
     for (int series = 0; series <= 20; ++series) {
         const int table = option_table_for_series(series);
         for (const QString& key : option_state_keys()) {
@@ -59,7 +54,7 @@ TEST(OptionStates, EveryKeyOfEveryTableIsFoundWhereItsSeriesHasIt) {
 }
 
 TEST(OptionStates, PolarityZeroHoldsWhenTheBitIsClear) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     s.chip_option_bytes.fill(255);
     s.chip_option_bytes[1] = 0xF7;                                    // bit 3 clear
     EXPECT_EQ(get_chip_option_state(s, 0, "Double_speed_NO"), "1");   // "0130"
@@ -73,7 +68,7 @@ TEST(OptionStates, PolarityZeroHoldsWhenTheBitIsClear) {
 }
 
 TEST(OptionStates, DoubleSpeedExistsOnlyForTheSeriesOfTablesZeroAndTwo) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     for (int series = 0; series <= 20; ++series) {
         decode_option_states(s, series);
         evaluate_new_option_states(s, series);
@@ -84,7 +79,7 @@ TEST(OptionStates, DoubleSpeedExistsOnlyForTheSeriesOfTablesZeroAndTwo) {
 }
 
 TEST(OptionStates, ComboKeysHaveNoBitStateButTheirValue) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_value(s, 8, "WDT_Prescalar", " 7 ");
     set_value(s, 8, "RC30K_Divder", "3");
     EXPECT_EQ(get_chip_option_state(s, 9, "WDT_Prescalar"), "");
@@ -98,7 +93,7 @@ TEST(OptionStates, ComboKeysHaveNoBitStateButTheirValue) {
 }
 
 TEST(OptionStates, EntriesFromTwentyEightOnAreThePanelsTextsNotTheChipsBits) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_value(s, 6, "EN810_200mS_YES", "True");
     set_value(s, 6, "EN810_200mS_NO", "False");
     set_value(s, 6, "P4_7_As_RESET_YES", "True");
@@ -116,7 +111,7 @@ TEST(OptionStates, EntriesFromTwentyEightOnAreThePanelsTextsNotTheChipsBits) {
 }
 
 TEST(OptionStates, SeriesOneHasNoStatesAndNoValues) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_value(s, 0, "Double_speed_YES", "True");
     s.option_byte_table[1].value = 0xFF;
     decode_option_states(s, 1);
@@ -129,7 +124,7 @@ TEST(OptionStates, SeriesOneHasNoStatesAndNoValues) {
 }
 
 TEST(OptionStates, SeriesFifteenAndSixteenShareTableTenAllTheWay) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_value(s, 10, "Idle_Run_WDT_YES", "True");
     set_value(s, 10, "WDT_Prescalar", "7");
     for (int series : {15, 16}) {
@@ -141,7 +136,7 @@ TEST(OptionStates, SeriesFifteenAndSixteenShareTableTenAllTheWay) {
 TEST(OptionStates, TheAleRowAtTheEndOfTableTwoIsFound) {
     // Table 2's last row (49) is a real option row; a lookup that stopped at
     // row 48 would lose the choice in project files and states.
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     set_value(s, 2, "P4_5_As_ALE_YES", "True");
     EXPECT_EQ(get_option_value(s, 12, "P4_5_As_ALE_YES"), "True");
     s.chip_option_bytes[1] = 0x20;
@@ -149,7 +144,7 @@ TEST(OptionStates, TheAleRowAtTheEndOfTableTwoIsFound) {
 }
 
 TEST(OptionStates, ClearUnusedAreaReadsTheSameInBothTablesAfterTheHandshakeCopy) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     for (const char* yes : {"Clear_Unused_AP_YES", "Clear_Unused_AP_NO"}) {
         for (int r = 0; r < option_table_span(4); ++r) {
             OptionRow* row = option_row(s, 4, r);

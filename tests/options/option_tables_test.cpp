@@ -5,16 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "all_option_tables.h"
 #include "options/option_tables.h"
 
 namespace vrq {
 namespace {
-
-OptionsState built() {
-    OptionsState s;
-    build_all_option_tables(s);
-    return s;
-}
 
 bool row_empty(const OptionRow& row) {
     return row == OptionRow{};
@@ -148,7 +143,7 @@ const TableShape kShapes[] = {
 };
 
 TEST(BuildAllOptionTables, RowCountsAndSpansPerTable) {
-    const OptionsState s = built();
+    const OptionsState s = all_option_tables();
     for (const TableShape& shape : kShapes) {
         SCOPED_TRACE(shape.table);
         EXPECT_EQ(option_table_span(shape.table), shape.span);
@@ -183,7 +178,7 @@ TEST(BuildAllOptionTables, WritesTheWholeSpanAndNothingBeyond) {
 }
 
 TEST(BuildOptionTable, WritesExactlyOneColumnOfTheSpan) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     OptionsState before = s;
     // A text rewritten at run time in another column must survive.
     s.option_table[4][26].summary = "Low Voltage Reset, when MCU-VCC < 2.4V";
@@ -212,7 +207,7 @@ TEST(BuildOptionTable, RefusesColumnsAndTablesOutOfRange) {
 }
 
 TEST(BuildOptionTable, BuildingTwiceGivesTheSameTable) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     const OptionsState once = s;
     build_all_option_tables(s);
     EXPECT_EQ(first_difference(s, once), "");
@@ -242,7 +237,7 @@ TEST(ClearCurrentOptionValues, EmptiesOnlyTheCurrentValuesOfTheSeriesTable) {
 }
 
 TEST(ClearCurrentOptionValues, LeavesRunTimeTextsOfTheBuiltTable) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     for (int r = 0; r < 56; ++r) s.option_table[5][r].current_value = "True";
     s.option_table[5][26].initial_value = "<1.31V Voltage Reset";
     s.option_table[5][50].summary = "Pre-scale time of WDT:               256";
@@ -254,14 +249,14 @@ TEST(ClearCurrentOptionValues, LeavesRunTimeTextsOfTheBuiltTable) {
 }
 
 TEST(ClearCurrentOptionValues, GeneralControlsAreNeverCleared) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     for (int r = 0; r < 21; ++r) s.option_table[20][r].current_value = "kept";
     for (int series = -1; series <= 21; ++series) clear_current_option_values(s, series);
     for (int r = 0; r < 21; ++r) EXPECT_EQ(s.option_table[20][r].current_value, "kept");
 }
 
 TEST(FindOptionRow, FirstMatchWithinTheRange) {
-    const OptionsState s = built();
+    const OptionsState s = all_option_tables();
     struct Case {
         int table;
         QString key;

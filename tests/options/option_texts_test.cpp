@@ -2,6 +2,7 @@
 // lines and the threshold rows of the option tables.
 #include <gtest/gtest.h>
 
+#include "all_option_tables.h"
 #include "options/fixed_options.h"
 #include "options/option_tables.h"
 #include "options/option_thresholds.h"
@@ -57,12 +58,6 @@ TEST(FixedOptionLines, TopsPerSeries) {
     EXPECT_EQ(fixed_option_line_top(10, 7), 1700);
 }
 
-OptionsState built() {
-    OptionsState s;
-    build_all_option_tables(s);
-    return s;
-}
-
 // The four threshold rows are rewritten as a whole, so no text of the model
 // before survives.
 TEST(ThresholdTexts, RewriteCaptionsAndSummariesOfTheFourRows) {
@@ -82,7 +77,7 @@ TEST(ThresholdTexts, RewriteCaptionsAndSummariesOfTheFourRows) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.model);
-        OptionsState s = built();
+        OptionsState s = all_option_tables();
         write_threshold_texts(s, k.series, k.model);
         const int r = find_option_row(s, k.table, "LowU_Reset_YES_Clew");
         ASSERT_GE(r, 0);
@@ -99,7 +94,7 @@ TEST(ThresholdTexts, RewriteCaptionsAndSummariesOfTheFourRows) {
 }
 
 TEST(ThresholdTexts, SecondResetPinOfSeriesSixAndSeven) {
-    OptionsState s = built();
+    OptionsState s = all_option_tables();
     write_threshold_texts(s, 6, "VRQ49RJ8974KT");
     const int r = find_option_row(s, 5, "Low_Voltage_Reset_Clew");
     EXPECT_EQ(option_row(s, 5, r)->initial_value, "P1.2/RESET2:");
@@ -116,21 +111,21 @@ TEST(ThresholdTexts, SecondResetPinOfSeriesSixAndSeven) {
 // Series without threshold rows, a table without the key, and a key at the
 // very end of a table change nothing they should not.
 TEST(ThresholdTexts, NothingOutsideTheThresholdRows) {
-    const OptionsState original = built();
+    const OptionsState original = all_option_tables();
     for (int series : {0, 1, 2, 11, 12, 13, 14, 15, 16, 18, 19, 20}) {
-        OptionsState s = built();
+        OptionsState s = all_option_tables();
         write_threshold_texts(s, series, "VRQ48N474");
         EXPECT_EQ(s.option_table, original.option_table) << series;
     }
 
-    OptionsState missing = built();
+    OptionsState missing = all_option_tables();
     const int r = find_option_row(missing, 8, "LowU_Reset_YES_Clew");
     option_row(missing, 8, r)->key = "renamed";
     const OptionsState before = missing;
     write_threshold_texts(missing, 9, "VRQ44R74");
     EXPECT_EQ(missing.option_table, before.option_table);
 
-    OptionsState end = built();
+    OptionsState end = all_option_tables();
     option_row(end, 9, 66)->key = "LowU_Reset_YES_Clew";
     option_row(end, 9, find_option_row(end, 9, "LowU_Reset_YES_Clew"))->key = "moved";
     write_threshold_texts(end, 10, "VRQ44R71LJ");

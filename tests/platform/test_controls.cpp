@@ -156,8 +156,6 @@ QString prop(const Control& control, const char* name) {
     return value;
 }
 
-}  // namespace
-
 TEST_F(ControlsTest, FindsByNameAndIndex) {
     EXPECT_EQ(controls.all().size(), 16u);
     EXPECT_EQ(controls.find("Opt", 1)->caption(), "No");
@@ -347,3 +345,5 @@ TEST_F(ControlsTest, KeyPressCanSwallowOrReplaceAKey) {
     }
     EXPECT_EQ(c("txt").text(), "Ab");
 }
+
+}  // namespace

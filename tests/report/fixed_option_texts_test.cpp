@@ -17,7 +17,6 @@ const QString T7 = "P1.2/RESET2 is used as P1.2/LVD";
 const QString T8 = "P4.6/RESET2 is used as P4.6/LVD";
 const QString T9 = "Wait n clocks after MCU is waked up:32768";
 const QString T10 = "Next Cold Start WatchDog did not start.";
-const QString kLowVoltage = "Low Voltage Reset, when MCU-VCC < ";
 
 TEST(FixedOptionTextsRules, EachLetterHasItsList) {
     ASSERT_EQ(T6.size(), 42);  // 17 blanks between the colon and "High"

@@ -9,7 +9,6 @@
 namespace vrq {
 namespace {
 
-const QString kLowVoltage = QStringLiteral("Low Voltage Reset, when MCU-VCC < ");
 QString pad(int blanks) {
     return QString(blanks, QLatin1Char(' '));
 }

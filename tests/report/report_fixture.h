@@ -19,6 +19,9 @@
 
 namespace vrq {
 
+// How each line of a low-voltage reset starts.
+inline const QString kLowVoltage = QStringLiteral("Low Voltage Reset, when MCU-VCC < ");
+
 class ReportFixture : public ::testing::Test {
   protected:
     void SetUp() override { harness.create(); }

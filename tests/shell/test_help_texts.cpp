@@ -46,8 +46,6 @@ struct HelpWindow : ::testing::Test {
     FormHarness h;
 };
 
-}  // namespace
-
 // Every box is an OK-only box with the application's title; the boxes of a
 // guide come in their order, one per dialog call.
 TEST_F(HelpWindow, MultiBoxGuidesShowEveryBoxInOrderAsPlainOkBoxes) {
@@ -258,3 +256,5 @@ TEST_F(HelpWindow, ButtonsAreWiredToTheirGuides) {
     EXPECT_TRUE(click("comDebugHelp", 0).isEmpty());
     EXPECT_EQ(receive.text(), vrq::com_tool_help());
 }
+
+}  // namespace

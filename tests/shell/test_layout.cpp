@@ -30,8 +30,6 @@ class LayoutTest : public ::testing::Test {
 
 using Rect = std::array<int, 4>;
 
-}  // namespace
-
 TEST_F(LayoutTest, DefaultWindowSize) {
     resize_to(12000, 9045);
     ASSERT_EQ(f().window.outer_width(), 12000);
@@ -141,3 +139,5 @@ TEST_F(LayoutTest, ProgressBarModes) {
     EXPECT_FALSE(c("ProgressBar1").visible());
     EXPECT_EQ(c("labKbyte").caption(), "");
 }
+
+}  // namespace

@@ -56,8 +56,6 @@ struct ModelCase {
     int block_size;
 };
 
-}  // namespace
-
 // Every path that applies a model gives the whole set of flags, classes and
 // the file limit at once.
 TEST_F(ShellTest, AppliedModelSetsRecordClassesTabsAndFileLimit) {
@@ -204,8 +202,6 @@ TEST_F(ShellTest, ClickingTheModelBoxOpensTheTree) {
     EXPECT_TRUE(c("txtDevice").visible());
 }
 
-namespace {
-
 // The commands' enabled state in UI states 0 to 3.
 struct StateCase {
     const char* name;
@@ -235,8 +231,6 @@ const StateCase kStateMatrix[] = {
     {"texAuto_Increase", 0, {true, false, false, false}},
     {"optAuto_Increase", 2, {true, false, false, false}},
 };
-
-}  // namespace
 
 TEST_F(ShellTest, UiStateMatrix) {
     for (const char* model : {"VRQ49M8K71D9", "VRQ49M8307KT"}) {
@@ -382,3 +376,5 @@ TEST_F(ShellTest, EachLowerTabShowsItsPage) {
     lower->setCurrentIndex(0);
     EXPECT_EQ(c("Frame16").top(), 2970);
 }
+
+}  // namespace
