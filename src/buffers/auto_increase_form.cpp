@@ -243,12 +243,13 @@ void load_auto_increase_settings(Form& f) {
         const QString section = QString::fromLatin1(c->section);
         f.c(c->texts, 0).set_text(f.settings.get(section, QStringLiteral("address"), "FFFF"));
         f.c(c->texts, 1).set_text(f.settings.get(section, QStringLiteral("Length"), "8"));
-        f.c(c->texts, 2).set_text(stored_next_value(f, *c));
+        const QString next_value = stored_next_value(f, *c);
+        f.c(c->texts, 2).set_text(next_value);
+        record_of(f, *c).stored_next_value = next_value;
         f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
         const double system = round_half_even(
             leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
         f.c(c->options, system >= 0 && system <= 2 ? static_cast<int>(system) : 0).set_value(-1);
-        record_of(f, *c).stored_next_value = stored_next_value(f, *c);
     }
 }
 
@@ -257,8 +258,9 @@ void save_auto_increase_settings(Form& f) {
         const QString section = QString::fromLatin1(c->section);
         f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
         f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
-        f.settings.put(section, kStoredNextValue, f.c(c->texts, 2).text());
-        record_of(f, *c).stored_next_value = f.c(c->texts, 2).text();
+        const QString next_value = f.c(c->texts, 2).text();
+        f.settings.put(section, kStoredNextValue, next_value);
+        record_of(f, *c).stored_next_value = next_value;
         f.settings.put(section, QStringLiteral("Increase"), f.c(c->texts, 3).text());
         const int format = ticked_format(f, *c);
         if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <cstdint>
-
 #include <optional>
 
 #include "buffers/auto_increase.h"

@@ -13,39 +13,56 @@ namespace {
 
 constexpr int kLastPage = 511;
 
+bool field_ticked(Form& f, const AutoIncrease& record) {
+    return f.c(record.is_code() ? QStringLiteral("cheAuto_Increase")
+                                : QStringLiteral("cheData_Auto_Increase"))
+               .value() != 0;
+}
+
 BoardFieldSettings field_settings(Form& f, const AutoIncrease& record) {
-    const bool data = !record.is_code();
-    const QString options =
-        data ? QStringLiteral("optData_Auto_Increase") : QStringLiteral("optAuto_Increase");
+    const QString options = record.is_code() ? QStringLiteral("optAuto_Increase")
+                                             : QStringLiteral("optData_Auto_Increase");
     BoardFieldSettings field;
     field.record = record;
-    field.enabled =
-        f.c(data ? QStringLiteral("cheData_Auto_Increase") : QStringLiteral("cheAuto_Increase"))
-            .value() != 0;
+    field.enabled = field_ticked(f, record);
     for (int i = 0; i < 3; ++i)
         if (f.c(options, i).value() != 0) field.format = i;
     return field;
 }
 
+// The serial numbers, for a ticked field: unless another copy of the program
+// holds them.
+std::optional<ValueRefusal> take_board_serial_numbers(Form& f) {
+    for (const AutoIncrease* record :
+         {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        if (!field_ticked(f, *record)) continue;
+        if (auto refusal = take_serial_numbers(f, *record)) return refusal;
+    }
+    return std::nullopt;
+}
+
+// The first ticked field that ISP Programming refuses, or the board cannot
+// number for `count` chips.
+std::optional<ValueRefusal> board_fields_refusal(Form& f, const BoardFields& fields, int count) {
+    for (const BoardFieldSettings& field : fields) {
+        if (!field.enabled) continue;
+        if (auto refusal = auto_increase_refusal(field.record, f.chipdb.selected_model))
+            return refusal;
+        if (auto board = board_field_refusal(field, f.chipdb.selected_model.EEPROM_start, count))
+            return ValueRefusal{*board, {}};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<BoardFields> check_board_fields(Form& f, int count) {
-    std::optional<ValueRefusal> refusal;
-    for (const AutoIncrease* record :
-         {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
-        if (!refusal && field_settings(f, *record).enabled)
-            refusal = take_serial_numbers(f, *record);
-    }
+    std::optional<ValueRefusal> refusal = take_board_serial_numbers(f);
+    // After the take, which may bring in the Next Value another copy left.
     read_auto_increase_controls(f);
-    BoardFields fields{field_settings(f, f.buffers.code_auto_increase),
-                       field_settings(f, f.buffers.data_auto_increase)};
-    for (const BoardFieldSettings& field : fields) {
-        if (refusal || !field.enabled) continue;
-        refusal = auto_increase_refusal(field.record, f.chipdb.selected_model);
-        if (refusal) continue;
-        if (auto board = board_field_refusal(field, f.chipdb.selected_model.EEPROM_start, count))
-            refusal = ValueRefusal{*board, {}};
-    }
+    const BoardFields fields{field_settings(f, f.buffers.code_auto_increase),
+                             field_settings(f, f.buffers.data_auto_increase)};
+    if (!refusal) refusal = board_fields_refusal(f, fields, count);
     if (!refusal) return fields;
     f.dialogs.message(refusal->text, platform::Buttons::Ok, refusal->title);
     comStop_Download_click(f);

@@ -22,6 +22,11 @@ void enable_stop_buttons(Form& f, bool enabled) {
     f.c(QStringLiteral("com_Demo_Stop")).set_enabled(enabled);
 }
 
+// Both Stop buttons as the UI state has them once no press runs.
+void restore_stop_buttons(Form& f) {
+    enable_stop_buttons(f, in_busy_state(f));
+}
+
 QString loading_line(const platform::Control& button, const char* what) {
     return QStringLiteral("A file is still loading: ") + button.caption() + QLatin1String(what);
 }
@@ -74,7 +79,7 @@ Press::~Press() {
     if (!runs_) return;
     f_.shell.operation_running = false;
     // A press that ended before its job left the window idle.
-    enable_stop_buttons(f_, in_busy_state(f_));
+    restore_stop_buttons(f_);
     if (f_.shell.window_closing) return;
     // The busy state disabled the button that started the job, and Qt moved
     // the focus on along the window's chain; the idle state disables Stop,
@@ -109,7 +114,7 @@ bool press_waits_for_load(Form& f, platform::Control& button) {
 bool end_waiting_press(Form& f) {
     if (!f.shell.press_after_load) return false;
     f.shell.press_after_load = nullptr;
-    enable_stop_buttons(f, in_busy_state(f));
+    restore_stop_buttons(f);
     if (!f.shell.window_closing) check_stopped(f);
     return true;
 }
@@ -122,7 +127,7 @@ RunningLoad::~RunningLoad() {
     f_.buffers.load_running = false;
     platform::Control* waiting = std::exchange(f_.shell.press_after_load, nullptr);
     if (!waiting || f_.shell.window_closing) return;
-    enable_stop_buttons(f_, in_busy_state(f_));
+    restore_stop_buttons(f_);
     if (!loaded_) {
         append_log(f_, QStringLiteral("The file did not load: ") + waiting->caption() +
                            QStringLiteral(" is not started."));
