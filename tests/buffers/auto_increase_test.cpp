@@ -9,10 +9,12 @@
 #include "buffers/auto_increase.h"
 
 #include "support/qt_printers.h"
+#include "support/serial_number_texts.h"
 
 namespace vrq {
 namespace {
 
+using testsupport::kManyNines;
 using Bytes = std::vector<std::uint8_t>;
 
 AutoIncrease field(int format, int bytes, const char* kind = "AP_AUTO_INCREASE") {
@@ -201,7 +203,6 @@ const char* const kHugeStep =
 // refused with what is wrong with it: 0, no number at all (a full-width
 // digit is none), or beyond what Next Value holds (however many digits).
 TEST(Step, AStepThatGoesNowhereIsRefusedWithWhatIsWrong) {
-    const QString many_digits(400, QLatin1Char('9'));
     const struct {
         QString inc;
         const char* refusal;  // nullptr: taken
@@ -218,8 +219,8 @@ TEST(Step, AStepThatGoesNowhereIsRefusedWithWhatIsWrong) {
         {"9000000000000000000", kHugeStep},
         {"-99999999999999999999", kHugeStep},
         {QStringLiteral("\u00A02147483648"), kHugeStep},
-        {many_digits, kHugeStep},
-        {"-" + many_digits, kHugeStep},
+        {kManyNines, kHugeStep},
+        {"-" + kManyNines, kHugeStep},
         {"1", nullptr},
         {"-1", nullptr},
         {"\t5", nullptr},
@@ -253,14 +254,13 @@ TEST(Step, AStepThatGoesNowhereIsRefusedWithWhatIsWrong) {
 // Bytes that are no number say so; a count of any size beyond 16 bits
 // reads as the largest one, which the checks refuse as too big.
 TEST(ReadTexts, BytesBeyondSixteenBitsOrNoNumberAtAll) {
-    const QString many_digits(400, QLatin1Char('9'));
     AutoIncrease r = read_field(AutoIncrease::Decimal, 0, "5", "1");
-    for (const QString& bytes : {QStringLiteral("99999"), many_digits}) {
+    for (const QString& bytes : {QStringLiteral("99999"), kManyNines}) {
         read_auto_increase_texts(r, {"0FFF", bytes, "5", "1", 1});
         EXPECT_EQ(r.byte_count, 32767);
         EXPECT_EQ(r.byte_count_reading, BoxReading::BeyondRange);
     }
-    read_auto_increase_texts(r, {"0FFF", "-" + many_digits, "5", "1", 1});
+    read_auto_increase_texts(r, {"0FFF", "-" + kManyNines, "5", "1", 1});
     EXPECT_EQ(r.byte_count, -32768);
     const QString no_number =
         "The number of bytes is not a number: write it with the digits 0 to 9.";
@@ -272,8 +272,9 @@ TEST(ReadTexts, BytesBeyondSixteenBitsOrNoNumberAtAll) {
         EXPECT_EQ(e.refusal->text, no_number);
     }
     read_auto_increase_texts(r, {"0FFF", "", "5", "1", 1});
-    ASSERT_TRUE(encode_auto_increase_value(r, "5").refusal);
-    EXPECT_EQ(encode_auto_increase_value(r, "5").refusal->text, kTooSmall) << "empty reads 0";
+    const EncodedValue empty = encode_auto_increase_value(r, "5");
+    ASSERT_TRUE(empty.refusal);
+    EXPECT_EQ(empty.refusal->text, kTooSmall) << "empty reads 0";
 }
 
 // Next Value and Inc. are bounded before any chip (Next Value 0 to

@@ -12,6 +12,7 @@
 #include "buffers_fixture.h"
 #include "platform/dialogs.h"
 #include "shell/lifecycle.h"
+#include "support/serial_number_texts.h"
 
 namespace vrq {
 namespace {
@@ -312,24 +313,13 @@ TEST_F(SaveFile, TheButtonNeedsBothBoxes) {
 class SerialNumbers : public BuffersForm {
   protected:
     // Sets a field's boxes and ticks its box.
-    void tick_field(const char* texts, const char* options, const char* box, const char* address,
-                    const char* bytes, const char* next, const char* inc, int format) {
-        c(texts, 0).set_text(address);
-        c(texts, 1).set_text(bytes);
-        c(texts, 2).set_text(next);
-        c(texts, 3).set_text(inc);
-        c(options, format).set_value(-1);
-        c(box).set_value(1);
-    }
     void tick_code(const char* address, const char* bytes, const char* next, const char* inc,
                    int format) {
-        tick_field("texAuto_Increase", "optAuto_Increase", "cheAuto_Increase", address, bytes, next,
-                   inc, format);
+        testsupport::tick_serial_field(f(), false, address, bytes, next, inc, format);
     }
     void tick_data(const char* address, const char* bytes, const char* next, const char* inc,
                    int format) {
-        tick_field("texData_Auto_Increase", "optData_Auto_Increase", "cheData_Auto_Increase",
-                   address, bytes, next, inc, format);
+        testsupport::tick_serial_field(f(), true, address, bytes, next, inc, format);
     }
     std::vector<std::uint8_t> code_bytes(int first, int count) {
         const auto& d = f().buffers.code_file.data;
@@ -379,8 +369,7 @@ TEST_F(SerialNumbers, APositionThatDoesNotFitIsRefusedAndStopsTheJob) {
 
     c("textMsg").set_text("");
     EXPECT_FALSE(auto_increase_before_job(f()));
-    EXPECT_TRUE(c("textMsg").text().contains(
-        "Auto increment (code file): the serial number is not written. Operation stopped."));
+    EXPECT_TRUE(c("textMsg").text().contains(testsupport::kCodeSerialNotWritten));
 }
 
 TEST_F(SerialNumbers, EveryChipGetsTheNextNumberAndItSurvivesARestart) {
@@ -423,8 +412,7 @@ TEST_F(SerialNumbers, ACounterAtCapacityShowsTheNumberThatNoLongerFitsAndStops) 
     c("textMsg").set_text("");
     EXPECT_FALSE(auto_increase_before_job(f()));
     EXPECT_EQ(messages(), QStringList{"The number of bytes is too small."});
-    EXPECT_TRUE(c("textMsg").text().contains(
-        "Auto increment (code file): the serial number is not written. Operation stopped."));
+    EXPECT_TRUE(c("textMsg").text().contains(testsupport::kCodeSerialNotWritten));
 
     // Widened, the field takes it.
     c("cheAuto_Increase").set_value(0);

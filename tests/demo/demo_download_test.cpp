@@ -16,6 +16,7 @@
 #include "sim/user_program_sim.h"
 #include "support/device_link.h"
 #include "support/event_pump.h"
+#include "support/serial_number_texts.h"
 
 namespace vrq {
 namespace {
@@ -119,6 +120,15 @@ class DemoTest : public DownloadTest {
         EXPECT_TRUE(c("com_Demo_Re_DownLoad").enabled());
         EXPECT_FALSE(c("com_Demo_Stop").enabled());
         EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
+    }
+    // A press of `button` that the serial numbers refuse before the command
+    // or any frame goes out.
+    void expect_press_refused(const QString& button, const QStringList& refusal) {
+        testsupport::expect_serial_refusal(
+            f(), h_.dialogs,
+            [this, &button] { within_deadline([this, &button] { press(button); }); }, refusal);
+        EXPECT_TRUE(program().arrivals().empty()) << "bytes went out";
+        expect_page_idle();
     }
 
     std::unique_ptr<sim::DemoLoaderSim> program_;
@@ -750,16 +760,8 @@ TEST_F(DemoTest, AnIncThatGoesNowhereIsRefusedBeforeTheCommandOrAnyFrame) {
         c("cheAuto_Increase").set_value(1);
         EXPECT_EQ(h_.dialogs.messages(), refusal);
 
-        h_.dialogs.clear();
-        c("textMsg").set_text("");
-        within_deadline([this] { press("com_Demo_Re_DownLoad"); });
-        EXPECT_EQ(h_.dialogs.messages(), refusal);
-        EXPECT_TRUE(logged(
-            "Auto increment (code file): the serial number is not written. Operation stopped."))
-            << log().toStdString();
-        EXPECT_TRUE(program().arrivals().empty()) << "bytes went out";
+        expect_press_refused("com_Demo_Re_DownLoad", refusal);
         EXPECT_EQ(c("texAuto_Increase", 2).text(), "100");
-        expect_page_idle();
     }
 }
 
@@ -767,25 +769,15 @@ TEST_F(DemoTest, AnIncThatGoesNowhereIsRefusedBeforeTheCommandOrAnyFrame) {
 // the tick and Program are refused before any frame; once it has let go,
 // Program numbers the chip.
 TEST_F(DemoTest, AnotherCopyNumberingChipsRefusesProgramUntilItLetsGo) {
-    const QString another_copy =
-        "Another copy of the program numbers chips from these settings: its serial-number fields "
-        "are ticked. Untick them there, or close that copy, to number chips here.";
     use_program(115200);
     open_code_file(test_image(1000, 52));
     auto other_copy = std::make_unique<platform::ProcessLock>(f().serial_numbers_lock.path());
     ASSERT_EQ(other_copy->take(), platform::ProcessLock::Take::Held);
     h_.dialogs.clear();
     use_serial_numbers();
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{another_copy});
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{testsupport::kAnotherCopy});
 
-    h_.dialogs.clear();
-    within_deadline([this] { press("com_Demo_DownLoad"); });
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{another_copy});
-    EXPECT_TRUE(
-        logged("Auto increment (code file): the serial number is not written. Operation stopped."))
-        << log().toStdString();
-    EXPECT_TRUE(program().arrivals().empty()) << "bytes went out";
-    expect_page_idle();
+    expect_press_refused("com_Demo_DownLoad", QStringList{testsupport::kAnotherCopy});
 
     other_copy.reset();
     h_.dialogs.clear();

@@ -16,6 +16,7 @@
 #include "options/rc_exchange.h"
 #include "options/rc_pin_controls.h"
 #include "sim/user_program_sim.h"
+#include "support/serial_number_texts.h"
 
 namespace vrq {
 namespace {
@@ -234,7 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
 // "\t50" is above the range: its message, and the chip trimmed at 45 MHz.
 // So is a number of more digits than any double holds.
 TEST_F(RCTargetTest, ATargetLedByWhiteSpaceIsTrimmedAtItsNumber) {
-    const QString many_digits(400, QLatin1Char('9'));
     const struct {
         const char* label;
         QString text;
@@ -246,8 +246,8 @@ TEST_F(RCTargetTest, ATargetLedByWhiteSpaceIsTrimmedAtItsNumber) {
         {"pasted ideographic blank", QStringLiteral("\u300012 "), false, 12},
         {"stored tab above the range", QStringLiteral("\t50"), true, 45},
         {"pasted no-break blank above the range", QStringLiteral("\u00A050"), false, 45},
-        {"stored, beyond any double", many_digits, true, 45},
-        {"pasted, beyond any double", "\t" + many_digits, false, 45},
+        {"stored, beyond any double", testsupport::kManyNines, true, 45},
+        {"pasted, beyond any double", "\t" + testsupport::kManyNines, false, 45},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);

@@ -21,10 +21,13 @@
 #include "serial_fields.h"
 #include "sim/user_program_sim.h"
 #include "support/qt_printers.h"
+#include "support/serial_number_texts.h"
 
 namespace vrq {
 namespace {
 
+using testsupport::kAnotherCopy;
+using testsupport::tick_serial_field;
 using Bytes = std::vector<std::uint8_t>;
 
 const Bytes kCodeImage = test_image(0x1400, 71);
@@ -48,29 +51,16 @@ class SerialJobs : public DownloadTest {
     // The repro's two fields, both ticked: code Decimal 4 bytes at 0FFFh
     // from 1006, EEPROM HEX 4 bytes at 01FFh from 5018, step 1.
     void tick_both_fields() {
-        c("texAuto_Increase", 0).set_text("0FFF");
-        c("texAuto_Increase", 1).set_text("4");
-        c("texAuto_Increase", 2).set_text(QString::number(kCodeFirst));
-        c("texAuto_Increase", 3).set_text("1");
-        c("optAuto_Increase", 1).set_value(-1);
-        c("texData_Auto_Increase", 0).set_text("01FF");
-        c("texData_Auto_Increase", 1).set_text("4");
-        c("texData_Auto_Increase", 2).set_text(QString::number(kDataFirst));
-        c("texData_Auto_Increase", 3).set_text("1");
-        c("optData_Auto_Increase", 0).set_value(-1);
-        c("cheAuto_Increase").set_value(1);
-        c("cheData_Auto_Increase").set_value(1);
+        tick_serial_field(f(), false, "0FFF", "4", QString::number(kCodeFirst), "1",
+                          AutoIncrease::Decimal);
+        tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
+                          AutoIncrease::Hex);
     }
 
     // Only the code field, ticked.
     void tick_code_field(const QString& address, int bytes, const QString& next, int format,
                          const QString& inc = "1") {
-        c("texAuto_Increase", 0).set_text(address);
-        c("texAuto_Increase", 1).set_text(QString::number(bytes));
-        c("texAuto_Increase", 2).set_text(next);
-        c("texAuto_Increase", 3).set_text(inc);
-        c("optAuto_Increase", format).set_value(-1);
-        c("cheAuto_Increase").set_value(1);
+        tick_serial_field(f(), false, address, QString::number(bytes), next, inc, format);
     }
 
     // One press of ISP Programming; the next chip goes in afterwards.
@@ -90,14 +80,8 @@ class SerialJobs : public DownloadTest {
 
     // A start that must start no job: its refusal and the log line.
     void expect_refused(const std::function<void()>& start, const QStringList& refusal) {
-        h_.dialogs.clear();
-        c("textMsg").set_text("");
-        within_deadline(start);
-        EXPECT_EQ(h_.dialogs.messages(), refusal);
-        EXPECT_TRUE(
-            logged("Auto increment (code file): the serial number is not written. "
-                   "Operation stopped."))
-            << log().toStdString();
+        testsupport::expect_serial_refusal(
+            f(), h_.dialogs, [this, &start] { within_deadline(start); }, refusal);
     }
 
     // A start of each kind refused, with a chip on the line. The file
@@ -369,12 +353,8 @@ void PrintTo(const WideCase& k, std::ostream* out) {
 
 class RefusedTicks : public SerialJobs, public ::testing::WithParamInterface<WideCase> {
   protected:
-    const char* texts(const WideCase& k) {
-        return k.data ? "texData_Auto_Increase" : "texAuto_Increase";
-    }
-    const char* box(const WideCase& k) {
-        return k.data ? "cheData_Auto_Increase" : "cheAuto_Increase";
-    }
+    const char* texts(const WideCase& k) { return testsupport::serial_field_texts(k.data); }
+    const char* box(const WideCase& k) { return testsupport::serial_field_box(k.data); }
     // The field's two bytes in the last chip programmed.
     Bytes last_chips_number(const WideCase& k) {
         const Bytes& flash = loader().finished_chips().back();
@@ -392,12 +372,7 @@ TEST_P(RefusedTicks, LeaveNextValueAsItWasAndNoNumberIsGivenTwice) {
     const QString address = k.data ? "01FF" : "0FFF";
     open_code_file(kCodeImage);
     if (k.data) open_data_file(kDataImage);
-    c(texts(k), 0).set_text(address);
-    c(texts(k), 1).set_text("2");
-    c(texts(k), 2).set_text("0");
-    c(texts(k), 3).set_text("1");
-    c(k.data ? "optData_Auto_Increase" : "optAuto_Increase", k.format).set_value(-1);
-    c(box(k)).set_value(1);
+    tick_serial_field(f(), k.data, address, "2", "0", "1", k.format);
     std::vector<Bytes> numbers;
     for (int n = 0; n < 3; ++n) {
         program_chip();
@@ -445,8 +420,8 @@ TEST_P(RefusedTicks, LeaveNextValueAsItWasAndNoNumberIsGivenTwice) {
     }
 }
 
-// More digits than any double holds: beyond every bound, never 0.
-const std::string kManyNines(400, '9');
+// The many nines for the tables below, which hold C strings.
+const QByteArray kManyNinesUtf8 = testsupport::kManyNines.toUtf8();
 
 const char* const kCodeTooSmall =
     "The address of auto increament in the code buffer is too small or the number of bytes is too "
@@ -462,7 +437,7 @@ const WideCase kWideCases[] = {
     {"EepromFieldThatFitsItsBuffer", true, AutoIncrease::Decimal, "16384", "D3FF", false,
      "The number of Bytes must be less than or equal to 10."},
     {"StoredLength", false, AutoIncrease::Decimal, "99999", nullptr, true, kCodeTooSmall},
-    {"BytesOfManyDigits", false, AutoIncrease::Decimal, kManyNines.c_str(), nullptr, false,
+    {"BytesOfManyDigits", false, AutoIncrease::Decimal, kManyNinesUtf8.constData(), nullptr, false,
      kCodeTooSmall},
     // The number survives the padding here, but the box changes no more.
     {"AsciiElevenBytes", false, AutoIncrease::Ascii, "11", nullptr, false,
@@ -658,7 +633,8 @@ const StepCase kStepCases[] = {
     {"NegativeHugeAtReProgramming", "-9000000000000000000", Start::ReProgramming, kHugeStepRefusal},
     {"JustTooBigAtTheFileWatcher", "2147483648", Start::FileWatcher, kHugeStepRefusal},
     {"JustTooSmallAtTheSelfDefinedSend", "-2147483648", Start::SelfDefinedSend, kHugeStepRefusal},
-    {"ManyDigitsAtReProgramming", kManyNines.c_str(), Start::ReProgramming, kHugeStepRefusal},
+    {"ManyDigitsAtReProgramming", kManyNinesUtf8.constData(), Start::ReProgramming,
+     kHugeStepRefusal},
     {"FullWidthDigitAtIspProgramming", "\uFF12", Start::IspProgramming, kNoNumberStepRefusal},
     {"StoredFullWidthDigitAtTheFileWatcher", "\uFF12", Start::FileWatcher, kNoNumberStepRefusal,
      true},
@@ -736,17 +712,11 @@ TEST_F(SerialJobs, ReProgrammingChecksTheFieldsBeforeEveryChip) {
     EXPECT_EQ(loader().erases().size(), 1u) << "a second chip was programmed";
     EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast), packed_bcd_4(1006));
     EXPECT_EQ(h_.dialogs.messages(), kZeroStepRefusal);
-    EXPECT_EQ(log_lines().last(),
-              "Auto increment (code file): the serial number is not written. Operation stopped.")
-        << log().toStdString();
+    EXPECT_EQ(log_lines().last(), testsupport::kCodeSerialNotWritten) << log().toStdString();
     expect_idle();
 }
 
 // ---- Two copies of the program on one settings file ----
-
-const QString kAnotherCopy =
-    "Another copy of the program numbers chips from these settings: its serial-number fields are "
-    "ticked. Untick them there, or close that copy, to number chips here.";
 
 QString taken_over(const char* code_next) {
     return QStringLiteral(
@@ -783,7 +753,6 @@ class OtherCopy {
         chip().power_on();
         testsupport::press(f(), "comDownload", 0);
     }
-    bool logged(const QString& line) { return c("textMsg").text().split("\r\n").contains(line); }
 
   private:
     testsupport::FormHarness h_;
@@ -811,11 +780,13 @@ TEST_F(SerialJobs, TwoCopiesOnOneSettingsFileNeverGiveTwoChipsOneNumber) {
     b->c("cheAuto_Increase").set_value(1);
     EXPECT_EQ(b_boxes.messages(), QStringList{kAnotherCopy});
     for (const int index : {0, 1}) {
-        b_boxes.clear();
-        within_deadline(b->f(), [&b, index] { testsupport::press(b->f(), "comDownload", index); });
-        EXPECT_EQ(b_boxes.messages(), QStringList{kAnotherCopy});
-        EXPECT_TRUE(b->logged(
-            "Auto increment (code file): the serial number is not written. Operation stopped."));
+        testsupport::expect_serial_refusal(
+            b->f(), b_boxes,
+            [this, &b, index] {
+                within_deadline(b->f(),
+                                [&b, index] { testsupport::press(b->f(), "comDownload", index); });
+            },
+            QStringList{kAnotherCopy});
     }
     EXPECT_TRUE(b->loader().erases().empty()) << "B programmed a chip";
 
@@ -883,12 +854,7 @@ TEST_P(WhileAnotherCopyNumbers, EveryStartIsRefusedUntilItQuits) {
     }
     const QString path = open_code_file(kCodeImage);
     auto other = std::make_unique<OtherCopy>(h_.settings_dir.path());
-    other->c("texAuto_Increase", 0).set_text("0FFF");
-    other->c("texAuto_Increase", 1).set_text("4");
-    other->c("texAuto_Increase", 2).set_text("2006");
-    other->c("texAuto_Increase", 3).set_text("1");
-    other->c("optAuto_Increase", AutoIncrease::Decimal).set_value(-1);
-    other->c("cheAuto_Increase").set_value(1);
+    tick_serial_field(other->f(), false, "0FFF", "4", "2006", "1", AutoIncrease::Decimal);
     ASSERT_TRUE(other->f().buffers.code_auto_increase.valid);
 
     tick_code_field("0FFF", 4, "1006", AutoIncrease::Decimal);

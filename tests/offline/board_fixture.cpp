@@ -66,12 +66,7 @@ void BoardTest::time_out_at_once() {
 }
 
 void BoardTest::tick_code_serial_field(const QString& next_value) {
-    c("texAuto_Increase", 0).set_text("0081");
-    c("texAuto_Increase", 1).set_text("4");
-    c("texAuto_Increase", 2).set_text(next_value);
-    c("texAuto_Increase", 3).set_text("1");
-    c("optAuto_Increase", 0).set_value(-1);
-    c("cheAuto_Increase").set_value(1);
+    testsupport::tick_serial_field(f(), false, "0081", "4", next_value, "1", AutoIncrease::Hex);
     ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
 }
 

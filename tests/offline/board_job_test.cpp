@@ -9,9 +9,12 @@
 #include "offline/board_programming.h"
 #include "platform/process_lock.h"
 #include "platform/system.h"
+#include "support/serial_number_texts.h"
 
 namespace vrq {
 namespace {
+
+using testsupport::kAnotherCopy;
 
 constexpr std::uint8_t kPowerOn = 0x80;
 
@@ -469,20 +472,9 @@ struct PageField {
 };
 
 void tick_field(Form& f, const PageField& k) {
-    const char* texts = k.data ? "texData_Auto_Increase" : "texAuto_Increase";
-    const char* box = k.data ? "cheData_Auto_Increase" : "cheAuto_Increase";
-    f.c(box).set_value(0);
-    f.c(texts, 0).set_text(k.address);
-    f.c(texts, 1).set_text(k.bytes);
-    f.c(texts, 2).set_text(k.next);
-    f.c(texts, 3).set_text(k.inc);
-    f.c(k.data ? "optData_Auto_Increase" : "optAuto_Increase", 1).set_value(-1);  // Decimal
-    f.c(box).set_value(1);
+    testsupport::tick_serial_field(f, k.data, k.address, k.bytes, k.next, k.inc,
+                                   AutoIncrease::Decimal);
 }
-
-const QString kAnotherCopy =
-    "Another copy of the program numbers chips from these settings: its serial-number fields are "
-    "ticked. Untick them there, or close that copy, to number chips here.";
 
 // A ticked serial-number field that ISP Programming refuses, or that the
 // board cannot count through, stops the job with the refusal's message

@@ -8,6 +8,8 @@
 
 #include "shell/lifecycle.h"
 #include "shell/model_selection.h"
+#include "support/qt_printers.h"
+#include "support/serial_number_texts.h"
 
 namespace testsupport {
 
@@ -37,6 +39,36 @@ void press(vrq::Form& form, const QString& name, int index) {
     auto* button = qobject_cast<QAbstractButton*>(form.c(name, index).widget());
     ASSERT_NE(button, nullptr) << name.toStdString();
     button->click();
+}
+
+const char* serial_field_box(bool eeprom) {
+    return eeprom ? "cheData_Auto_Increase" : "cheAuto_Increase";
+}
+
+const char* serial_field_texts(bool eeprom) {
+    return eeprom ? "texData_Auto_Increase" : "texAuto_Increase";
+}
+
+void tick_serial_field(vrq::Form& form, bool eeprom, const QString& address, const QString& bytes,
+                       const QString& next, const QString& inc, int format) {
+    const char* texts = serial_field_texts(eeprom);
+    form.c(serial_field_box(eeprom)).set_value(0);
+    form.c(texts, 0).set_text(address);
+    form.c(texts, 1).set_text(bytes);
+    form.c(texts, 2).set_text(next);
+    form.c(texts, 3).set_text(inc);
+    form.c(eeprom ? "optData_Auto_Increase" : "optAuto_Increase", format).set_value(-1);
+    form.c(serial_field_box(eeprom)).set_value(1);
+}
+
+void expect_serial_refusal(vrq::Form& form, platform::ScriptedDialogs& dialogs,
+                           const std::function<void()>& start, const QStringList& refusal) {
+    dialogs.clear();
+    form.c("textMsg").set_text("");
+    start();
+    EXPECT_EQ(dialogs.messages(), refusal);
+    const QString log = form.c("textMsg").text();
+    EXPECT_TRUE(log.split("\r\n").contains(kCodeSerialNotWritten)) << log.toStdString();
 }
 
 }  // namespace testsupport

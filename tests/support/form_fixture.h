@@ -2,7 +2,9 @@
 // A headless main window on a settings store of its own, with scripted
 // dialogs: the starting point of every test that drives the window.
 
+#include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "platform/dialogs.h"
@@ -32,6 +34,22 @@ struct FormHarness {
 
 // Presses a button of the window as the user does (a disabled one ignores it).
 void press(vrq::Form& form, const QString& name, int index = -1);
+
+// Fills a serial-number field of the auto-increment page (the EEPROM one
+// with `eeprom`) and ticks it: its box is unticked first, so the tick takes
+// these values even where it was ticked. `format` is the index of its
+// format option (AutoIncrease::Hex, Decimal or Ascii).
+void tick_serial_field(vrq::Form& form, bool eeprom, const QString& address, const QString& bytes,
+                       const QString& next, const QString& inc, int format);
+// The names of that field's box and of its four text boxes.
+const char* serial_field_box(bool eeprom);
+const char* serial_field_texts(bool eeprom);
+
+// Runs `start` (a press or a tick that would start a job) of `form`, which
+// must refuse the job before the code field's number is written: the
+// boxes it shows are `refusal`, and the log says the number is not written.
+void expect_serial_refusal(vrq::Form& form, platform::ScriptedDialogs& dialogs,
+                           const std::function<void()>& start, const QStringList& refusal);
 
 // The test programs' other role: another copy of the program in a process
 // of its own, on the settings in `argv[2]`, with model `argv[3]` selected
