@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
 
 #include "download/stop.h"
@@ -56,6 +57,22 @@ QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t addre
     }
     record(1, 0, {});
     return text;
+}
+
+QByteArray repeated_intel_hex(const std::vector<std::uint8_t>& bytes, int repeats,
+                              const QByteArray& last_records) {
+    const QByteArray end_record = ":00000001FF\r\n";
+    QByteArray records = intel_hex(bytes);
+    EXPECT_TRUE(records.endsWith(end_record));
+    records.chop(end_record.size());
+    return records.repeated(repeats) + last_records + end_record;
+}
+
+QByteArray with_first_checksum_spoiled(QByteArray hex) {
+    const qsizetype end = hex.indexOf("\r\n");
+    EXPECT_GT(end, 2);
+    if (end > 2) hex[end - 1] = hex[end - 1] == '0' ? '1' : '0';
+    return hex;
 }
 
 QStringList success_tail(bool series_15_to_17, bool erase_timed) {
@@ -234,6 +251,12 @@ int DownloadTest::lines_starting(const QString& start) {
                    << int(bytes[i]);
     }
     return ::testing::AssertionSuccess();
+}
+
+void DownloadTest::show_active_window() {
+    f().window.show();
+    f().window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f().window));
 }
 
 void DownloadTest::expect_idle() {

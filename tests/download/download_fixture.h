@@ -70,6 +70,14 @@ inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
 // Intel HEX text of `bytes` placed from `address` on, 16 bytes a record.
 QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address = 0);
 
+// The records of intel_hex(bytes) `repeats` times over, then `last_records`,
+// then the end record: the same image in a file that takes its time to load.
+QByteArray repeated_intel_hex(const std::vector<std::uint8_t>& bytes, int repeats,
+                              const QByteArray& last_records = {});
+
+// `hex` with the check sum of its first record wrong.
+QByteArray with_first_checksum_spoiled(QByteArray hex);
+
 using testsupport::test_image;
 
 // Gives the file both its access and modification time `time` at once, as
@@ -102,6 +110,8 @@ class DownloadTest : public ::testing::Test {
     platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }
     sim::BootLoaderSim& chip() { return *chip_; }
     sim::DownloadCommands& loader() { return *loader_; }
+    // The chips that left their boot loader programmed.
+    int chips_programmed() { return static_cast<int>(loader().finished_chips().size()); }
 
     // A fresh simulated chip for the case, the model selected, the rates set.
     void use_chip(const ChipCase& chip_case);
@@ -114,6 +124,9 @@ class DownloadTest : public ::testing::Test {
     void rewrite_code_file(const QString& path, const std::vector<std::uint8_t>& bytes,
                            int seconds_later);
 
+    // The window shown and active, as the user's window is: it takes real
+    // clicks and keys, and the focus moves as it does for the user.
+    void show_active_window();
     // Presses a button as the user does (a disabled button ignores it).
     void press(const QString& name, int index = -1);
     // Runs `action` `ms` from now, inside whatever wait is running then.

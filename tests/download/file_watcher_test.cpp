@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <functional>
@@ -179,9 +178,6 @@ TEST_F(FileWatcher, AChangeMadeWhileBothBoxesWereOffIsTakenOnTheFirstTickAfter) 
     EXPECT_TRUE(flash_holds(changed));
 }
 
-// A build seen at a tick just before the window is closed: the tick that
-// comes before the window unloads takes nothing. Its reload would ask about
-// the build's damaged checksum, after the window has gone.
 // A build seen at one tick and due at the next, when the window closes in
 // between: a binary build would be loaded and programmed, a HEX build with a
 // damaged check sum would ask about it. Neither may happen once the window
@@ -196,10 +192,7 @@ TEST_P(BuildSeenAsTheWindowCloses, IsNotTaken) {
     const QString path = open_watched(name, running);
     f().window.show();
     QByteArray build = build_text(name, test_image(2000, 74));
-    if (!name.endsWith(".bin")) {
-        const qsizetype end = build.indexOf("\r\n");
-        build[end - 1] = build[end - 1] == '0' ? '1' : '0';  // the first record's check sum
-    }
+    if (!name.endsWith(".bin")) build = with_first_checksum_spoiled(build);
     write_file(path, build, base_);
     tick();  // seen: taken at the next tick if the file stays the same
     h_.dialogs.clear();
@@ -1193,12 +1186,10 @@ TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgra
         put(editor, intel_hex(build));
     }
     c("textMsg").set_text(QString());
+    const auto press_by_hand = [this] { within_deadline([this] { press("comDownload", 0); }); };
     for (int n = 1; n <= 8; ++n) {
-        QElapsedTimer took;
-        took.start();
-        tick();
         // A blocking open would take the kernel's lease-break-time, 45 s.
-        EXPECT_LT(took.elapsed(), 20000) << "tick " << n;
+        EXPECT_LT(testsupport::elapsed_ms([this] { tick(); }), 20000) << "tick " << n;
         // The build settles on the first tick, and is held from then on:
         // five held ticks are a few seconds.
         EXPECT_EQ(lines_starting(kWaitsLine), n >= 6 ? 1 : 0) << "tick " << n;
@@ -1211,10 +1202,7 @@ TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgra
     chip().power_off();
     f().timers.Timer12.set_enabled(true);
     after(2500, [this] { press("comStop_Download"); });
-    QElapsedTimer job;
-    job.start();
-    within_deadline([this] { press("comDownload", 0); });
-    EXPECT_LT(job.elapsed(), 20000);
+    EXPECT_LT(testsupport::elapsed_ms(press_by_hand), 20000);
     EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
     f().timers.Timer12.set_enabled(false);
     expect_idle();
@@ -1223,10 +1211,7 @@ TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgra
         // The reload box's read at a press by hand does not wait either.
         c("cekReloadFile").set_value(1);
         h_.dialogs.clear();
-        QElapsedTimer reload;
-        reload.start();
-        within_deadline([this] { press("comDownload", 0); });
-        EXPECT_LT(reload.elapsed(), 20000);
+        EXPECT_LT(testsupport::elapsed_ms(press_by_hand), 20000);
         EXPECT_EQ(h_.dialogs.messages(),
                   QStringList{"Can not read the file:\r\n" + path +
                               "\r\nAnother program holds the file and has not let go of it "
@@ -1234,7 +1219,7 @@ TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgra
         EXPECT_EQ(chip().sync_bytes(), 0);
         c("cekReloadFile").set_value(0);
     }
-    within_deadline([this] { press("comDownload", 0); });
+    press_by_hand();
     ASSERT_EQ(loader().exits(), 1) << "the buffer as it is, by hand";
 
     chip().power_on();

@@ -5,7 +5,6 @@
 // the window run many times.
 #include <QApplication>
 #include <QFile>
-#include <QTest>
 #include <QTimer>
 
 #include "download_fixture.h"
@@ -51,9 +50,7 @@ class PressDuringALoad : public DownloadTest {
         DownloadTest::SetUp();
         use_chip(kSeries7);
         old_path_ = open_code_file(old_image_, "old.hex");
-        f().window.show();
-        f().window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f().window));
+        show_active_window();
         c("textMsg").set_text("");
         h_.dialogs.clear();
     }
@@ -63,24 +60,29 @@ class PressDuringALoad : public DownloadTest {
     // takes its time.
     QString write_long_hex(const std::vector<std::uint8_t>& image, const QString& name,
                            const QByteArray& last_line = {}) {
-        QByteArray records = intel_hex(image);
-        const QByteArray end = ":00000001FF\r\n";
-        EXPECT_TRUE(records.endsWith(end));
-        records.chop(end.size());
         const QString path = files_.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(records.repeated(3600) + last_line + end);
+        file.write(repeated_intel_hex(image, 3600, last_line));
         return path;
     }
 
-    // Clicks `button` as the user does at the next chance the window gets
+    // Does what the user does in `action` at the next chance the window gets
     // to run: the next load's first yield, since nothing before it lets the
     // window run. Afterwards clicked_in_load_ tells whether it came inside
-    // the load, and early_ whether the press did `effect` at once.
-    void click_in_the_next_load(const QString& button, int index, std::function<bool()> effect) {
-        QTimer::singleShot(0, &f().window, [this, button, index, effect] {
+    // the load.
+    void in_the_next_load(std::function<void()> action) {
+        clicked_in_load_ = false;
+        QTimer::singleShot(0, &f().window, [this, action] {
             clicked_in_load_ = f().buffers.load_running;
+            action();
+        });
+    }
+
+    // Clicks `button` as the user does in the next load; afterwards early_
+    // tells whether the press did `effect` at once.
+    void click_in_the_next_load(const QString& button, int index, std::function<bool()> effect) {
+        in_the_next_load([this, button, index, effect] {
             testsupport::click_as_user(c(button, index).widget());
             early_ = effect();
         });
@@ -91,8 +93,6 @@ class PressDuringALoad : public DownloadTest {
         for (const auto& shown : h_.dialogs.shown()) n += shown.kind == kind;
         return n;
     }
-
-    int chips_programmed() { return static_cast<int>(loader().finished_chips().size()); }
 
     const std::vector<std::uint8_t> old_image_ = test_image(1500, 31);
     const std::vector<std::uint8_t> new_image_ = test_image(1500, 32);
@@ -231,12 +231,12 @@ TEST_F(PressDuringALoad, AFailedLoadOrAStopDropsTheWaitingPress) {
     // Stop while ISP Programming waits; Test Option meanwhile is refused.
     c("textMsg").set_text("");
     platform::reset_beep_count();
-    clicked_in_load_ = false;
     h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
-    QTimer::singleShot(0, &f().window, [this] {
-        clicked_in_load_ = f().buffers.load_running;
-        for (const char* button : {"comDownload", "comReadChipLock", "comStop_Download"})
-            testsupport::click_as_user(c(button, button[3] == 'D' ? 0 : -1).widget());
+    in_the_next_load([this] {
+        const std::pair<const char*, int> buttons[] = {
+            {"comDownload", 0}, {"comReadChipLock", -1}, {"comStop_Download", -1}};
+        for (const auto& [button, index] : buttons)
+            testsupport::click_as_user(c(button, index).widget());
     });
     within_deadline([this] { press("comLoadFile"); });
     testsupport::let_frames_arrive();
@@ -258,8 +258,7 @@ TEST_F(PressDuringALoad, APressDuringAnotherPresssReloadIsRefused) {
     within_deadline([this] { press("comLoadFile"); });
     c("cekReloadFile").set_value(1);
     QString log_at_click;  // the chip's log replaces it
-    QTimer::singleShot(0, &f().window, [&] {
-        clicked_in_load_ = f().buffers.load_running;
+    in_the_next_load([&] {
         testsupport::click_as_user(c("comDownload", 1).widget());
         log_at_click = log();
     });
@@ -283,8 +282,7 @@ TEST_F(PressDuringALoad, AClosedWindowDropsTheWaitingPressSilently) {
     f().on_unloaded = [&unloaded] { unloaded = true; };
     platform::reset_beep_count();
     h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
-    QTimer::singleShot(0, &f().window, [this] {
-        clicked_in_load_ = f().buffers.load_running;
+    in_the_next_load([this] {
         testsupport::click_as_user(c("comDownload", 0).widget());
         f().window.close();
     });

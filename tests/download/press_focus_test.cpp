@@ -22,9 +22,7 @@ class FocusAfterAJob : public DownloadTest {
         open_code_file(test_image(1500, 51));
         set_combo(c("comDalay_ReDownLoad"), "1");
         c("txtWrite_OK_Count").set_text("0");
-        f().window.show();
-        f().window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f().window));
+        show_active_window();
     }
 
     QWidget* widget(const QString& name, int index = -1) { return c(name, index).widget(); }
@@ -40,8 +38,6 @@ class FocusAfterAJob : public DownloadTest {
         ASSERT_NE(focus, nullptr) << "no widget has the focus";
         within_deadline([focus] { QTest::keyClick(focus, Qt::Key_Space); });
     }
-
-    int chips() { return static_cast<int>(loader().finished_chips().size()); }
 };
 
 struct FocusRow {
@@ -91,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, FocusBack, ::testing::ValuesIn(kFocusRows),
 TEST_F(FocusAfterAJob, ASpaceAfterIspProgrammingProgramsOneChip) {
     QWidget* program = widget("comDownload", 0);
     click(program);
-    ASSERT_EQ(chips(), 1) << log().toStdString();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     ASSERT_EQ(QApplication::focusWidget(), program);
     const QImage focused = program->grab().toImage();
     widget("textMsg")->setFocus();
@@ -101,7 +97,7 @@ TEST_F(FocusAfterAJob, ASpaceAfterIspProgrammingProgramsOneChip) {
     chip().power_on();
     press_space();
     testsupport::let_frames_arrive();
-    EXPECT_EQ(chips(), 2);
+    EXPECT_EQ(chips_programmed(), 2);
     EXPECT_FALSE(job_running(f())) << "a run goes on";
     EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
     EXPECT_EQ(c("txtWrite_OK_Count").text(), " 2");

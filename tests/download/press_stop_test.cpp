@@ -70,13 +70,10 @@ class PressEndedInAWait : public DownloadTest,
     void spoil_a_checksum(const QString& path) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QByteArray text = file.readAll();
+        const QByteArray text = file.readAll();
         file.close();
-        const int end = text.indexOf("\r\n");
-        ASSERT_GT(end, 2);
-        text[end - 1] = text[end - 1] == '0' ? '1' : '0';
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
+        file.write(with_first_checksum_spoiled(text));
     }
 };
 
@@ -201,13 +198,10 @@ class CloseInALongReload : public DownloadTest,
 TEST_P(CloseInALongReload, OpensNoBox) {
     use_chip(kSeries7);
     const QString path = open_code_file(test_image(1000, 63));
-    const QByteArray end_record = ":00000001FF\r\n";
     // Many times the chip's image: long enough to be read in several goes.
-    QByteArray records = intel_hex(test_image(0xF000, 64));
-    records.chop(end_record.size());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(records.repeated(40) + GetParam().records + end_record);
+    file.write(repeated_intel_hex(test_image(0xF000, 64), 40, GetParam().records));
     file.close();
     c("cekReloadFile").set_value(1);
     f().window.show();

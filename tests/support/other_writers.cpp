@@ -78,6 +78,24 @@ pid_t fork_talking(Ends& ends) {
     return pid;
 }
 
+// The reads through among the inotify events in `buffer` (`got` bytes):
+// bytes taken, then the close of that descriptor (a look that opens and
+// closes without reading is none). `bytes_taken` carries over to the next
+// buffer.
+int reads_through(const char* buffer, ssize_t got, bool& bytes_taken) {
+    int reads = 0;
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->mask & IN_ACCESS) bytes_taken = true;
+        if ((event->mask & IN_CLOSE_NOWRITE) && bytes_taken) {
+            ++reads;
+            bytes_taken = false;
+        }
+    }
+    return reads;
+}
+
 }  // namespace
 
 WriteLeaseHolder::WriteLeaseHolder(const QString& path) {
@@ -130,19 +148,12 @@ WriterAfterARead::WriterAfterARead(const QString& path, const QByteArray& first,
             ::inotify_add_watch(watch, name.constData(), IN_ACCESS | IN_CLOSE_NOWRITE) < 0)
             ::_exit(1);
         tell(ends.write);  // armed
-        // A read through: bytes taken, then the close of that descriptor
-        // (a look that opens and closes without reading is none).
         alignas(inotify_event) char buffer[4096];
-        bool read_seen = false;
-        for (bool done = false; !done;) {
+        bool bytes_taken = false;
+        for (int reads = 0; reads == 0;) {
             const ssize_t got = ::read(watch, buffer, sizeof buffer);
             if (got <= 0) ::_exit(2);
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (event->mask & IN_ACCESS) read_seen = true;
-                if ((event->mask & IN_CLOSE_NOWRITE) && read_seen) done = true;
-            }
+            reads = reads_through(buffer, got, bytes_taken);
         }
         const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
         if (fd < 0 || !write_all(fd, first.constData(), first.size())) ::_exit(3);
@@ -192,17 +203,8 @@ FileReads::~FileReads() {
 
 int FileReads::count() {
     alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; fd_ >= 0 && (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_ACCESS) bytes_taken_ = true;
-            if ((event->mask & IN_CLOSE_NOWRITE) && bytes_taken_) {
-                ++count_;
-                bytes_taken_ = false;
-            }
-        }
-    }
+    for (ssize_t got; fd_ >= 0 && (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+        count_ += reads_through(buffer, got, bytes_taken_);
     return count_;
 }
 
