@@ -2,10 +2,8 @@
 // Download page (or the Self-Defined page's Send) waits before its first
 // frame ends the press there: nothing reaches the simulated chip afterwards,
 // no box opens, a Stop says so in the log, and a closed window goes at once,
-// silently. Each case holds what would open a box after its wait (the
-// reload's checksum box, the RC target's message), so a press that went on
-// past its wait shows one. A close later, in the exchange with the chip,
-// lets no frame through either.
+// silently. A close later, in the exchange with the chip, lets no frame
+// through either.
 #include <QFile>
 
 #include "download_fixture.h"
@@ -18,18 +16,34 @@ using testsupport::Ending;
 
 enum class Button { IspProgramming, ReProgramming, TestOption, Send };
 
-enum class Wait {
-    TerminalsClose,  // the port taken from the COM Tool lets its 2000 queued bytes go
-    ReloadsBox,      // the reload before the job asks about a bad checksum
-    RCBox,           // the RC target box's own message (50 MHz typed)
-    Countdown,       // Re-Programming, between the first chip and the next
-    NextChipsRCBox,  // Re-Programming: 50 MHz typed in the countdown, checked at the next chip
+// The wait the press is ended in.
+enum class EndIn {
+    PortsClose,  // the port taken from the COM Tool lets its queued bytes go
+    Box,         // a message box (the reload's, the RC target's) is open
+    Countdown,   // Re-Programming, between the first chip and the next
 };
 
+// A press, what stands before its first frame, and where it is ended. What
+// comes after the wait would open a box (the reload's checksum box, the RC
+// target's message for 50 MHz), so a press that went on past its wait shows
+// one.
 struct PressWait {
     const char* label;
     Button button;
-    Wait wait;
+    // The COM Tool holds a port of its own with 2000 bytes queued: the press
+    // waits in its close.
+    bool terminal_queues;
+    // The reload box ticked over a file whose first checksum is wrong: the
+    // reload shows that, then asks whether to go on.
+    bool reload_asks;
+    // In the RC target box at the press: "50" opens its message once the
+    // waits before it are over.
+    const char* rc_target;
+    // Re-Programming: "50" typed between the chips, checked at the next chip.
+    bool rc_50_in_countdown;
+    EndIn end_in;
+    int boxes_open;  // EndIn::Box: the press is ended while this many have opened
+    int chips_done;  // chips that left their boot loader programmed before the end
 };
 
 void PrintTo(const PressWait& row, std::ostream* out) {
@@ -37,15 +51,22 @@ void PrintTo(const PressWait& row, std::ostream* out) {
 }
 
 const PressWait kPressWaits[] = {
-    {"IspProgrammingInTheTerminalsClose", Button::IspProgramming, Wait::TerminalsClose},
-    {"IspProgrammingInTheReloadsBox", Button::IspProgramming, Wait::ReloadsBox},
-    {"IspProgrammingInTheRCBox", Button::IspProgramming, Wait::RCBox},
-    {"ReProgrammingInTheTerminalsClose", Button::ReProgramming, Wait::TerminalsClose},
-    {"ReProgrammingInTheCountdown", Button::ReProgramming, Wait::Countdown},
-    {"ReProgrammingInTheNextChipsRCBox", Button::ReProgramming, Wait::NextChipsRCBox},
-    {"TestOptionInTheTerminalsClose", Button::TestOption, Wait::TerminalsClose},
-    {"SendInTheTerminalsClose", Button::Send, Wait::TerminalsClose},
-    {"SendInTheRCBox", Button::Send, Wait::RCBox},
+    {"IspProgrammingInTheTerminalsClose", Button::IspProgramming, true, true, "50", false,
+     EndIn::PortsClose, 0, 0},
+    {"IspProgrammingInTheReloadsBox", Button::IspProgramming, false, true, "50", false, EndIn::Box,
+     2, 0},
+    {"IspProgrammingInTheRCBox", Button::IspProgramming, false, false, "50", false, EndIn::Box, 1,
+     0},
+    {"ReProgrammingInTheTerminalsClose", Button::ReProgramming, true, true, "50", false,
+     EndIn::PortsClose, 0, 0},
+    {"ReProgrammingInTheCountdown", Button::ReProgramming, false, false, "11.0592", true,
+     EndIn::Countdown, 0, 1},
+    {"ReProgrammingInTheNextChipsRCBox", Button::ReProgramming, false, false, "11.0592", true,
+     EndIn::Box, 1, 1},
+    {"TestOptionInTheTerminalsClose", Button::TestOption, true, true, "50", false,
+     EndIn::PortsClose, 0, 0},
+    {"SendInTheTerminalsClose", Button::Send, true, true, "50", false, EndIn::PortsClose, 0, 0},
+    {"SendInTheRCBox", Button::Send, false, false, "50", false, EndIn::Box, 1, 0},
 };
 
 class PressEndedInAWait : public DownloadTest,
@@ -75,18 +96,15 @@ class PressEndedInAWait : public DownloadTest,
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(with_first_checksum_spoiled(text));
     }
+
+    bool in_the_countdown() { return log().contains("re-connection will continue"); }
 };
 
 TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     const auto& [row, ending] = GetParam();
     use_chip(kSeries15);
     c("combCommPort").set_list_index(kComm - 1);
-    // 50 MHz, whose message the RC target's check opens, follows every wait
-    // before it, as the reload's checksum box follows the COM Tool's close.
-    // A run whose first chip is programmed gets it typed in the countdown.
-    const bool first_chip_done = row.wait == Wait::Countdown || row.wait == Wait::NextChipsRCBox;
-    const bool reload_follows = row.wait == Wait::TerminalsClose || row.wait == Wait::ReloadsBox;
-    c("com_RC_frequency", 5).set_text(first_chip_done ? "11.0592" : "50");
+    c("com_RC_frequency", 5).set_text(row.rc_target);
     set_combo(c("comDalay_ReDownLoad"), "3");
     const QString path = open_code_file(test_image(1000, 61));
     f().window.show();
@@ -95,11 +113,11 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     platform::reset_beep_count();
 
     std::unique_ptr<testsupport::QueuedTerminal> terminal;
-    if (row.wait == Wait::TerminalsClose) {
+    if (row.terminal_queues) {
         terminal = std::make_unique<testsupport::QueuedTerminal>(f(), h_.settings, kTerminalComm);
         ASSERT_TRUE(terminal->ready());
     }
-    if (reload_follows) {
+    if (row.reload_asks) {
         c("cekReloadFile").set_value(1);
         spoil_a_checksum(path);
         h_.dialogs.answer(platform::Answer::Ok);
@@ -107,54 +125,38 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     }
 
     testsupport::PressEnd end(f(), ending, "comStop_Download");
+    const auto type_50 = [this] { c("com_RC_frequency", 5).set_text("50"); };
+    std::function<bool()> in_the_end_wait;
+    switch (row.end_in) {
+        case EndIn::PortsClose:
+            in_the_end_wait = [this] { return f().port.closing(); };
+            break;
+        case EndIn::Box:
+            in_the_end_wait = [this, &row] {
+                return h_.dialogs.messages().size() == row.boxes_open;
+            };
+            break;
+        case EndIn::Countdown:
+            in_the_end_wait = [this] { return in_the_countdown(); };
+            break;
+    }
     bool in_the_wait = false;
     int bytes_at_end = -1;
     int boxes_at_end = -1;
-    const auto end_now = [&] {
-        bytes_at_end = static_cast<int>(chip().received_bytes().size());
-        boxes_at_end = static_cast<int>(h_.dialogs.messages().size());
-        end();
-    };
-    switch (row.wait) {
-        case Wait::TerminalsClose:
-            testsupport::when(
-                &f().window, [this] { return f().port.closing(); },
-                [&] {
-                    in_the_wait = f().port.closing();
-                    end_now();
-                });
-            break;
-        case Wait::ReloadsBox:
-        case Wait::RCBox:
-        case Wait::NextChipsRCBox: {
-            // The reload's checksum box is followed by its question whether
-            // to go on loading: the press is ended in the last of them.
-            const int box = row.wait == Wait::ReloadsBox ? 2 : 1;
-            const auto box_open = [this, box] { return h_.dialogs.messages().size() == box; };
-            testsupport::when(
-                &f().window, box_open,
-                [&, box_open] {
-                    in_the_wait = box_open();
-                    end_now();
-                },
-                30000);
-            break;
-        }
-        case Wait::Countdown:
-            testsupport::when(
-                &f().window, [this] { return log().contains("re-connection will continue"); },
-                [&] {
-                    in_the_wait = log().contains("re-connection will continue");
-                    c("com_RC_frequency", 5).set_text("50");  // checked at the next chip
-                    end_now();
-                },
-                30000);
-            break;
-    }
-    if (row.wait == Wait::NextChipsRCBox) {
+    testsupport::when(
+        &f().window, in_the_end_wait,
+        [&] {
+            in_the_wait = in_the_end_wait();
+            // Typed in the very countdown the press is ended in.
+            if (row.rc_50_in_countdown && row.end_in == EndIn::Countdown) type_50();
+            bytes_at_end = static_cast<int>(chip().received_bytes().size());
+            boxes_at_end = static_cast<int>(h_.dialogs.messages().size());
+            end();
+        },
+        30000);
+    if (row.rc_50_in_countdown && row.end_in != EndIn::Countdown) {
         testsupport::when(
-            &f().window, [this] { return log().contains("re-connection will continue"); },
-            [this] { c("com_RC_frequency", 5).set_text("50"); }, 30000);
+            &f().window, [this] { return in_the_countdown(); }, type_50, 30000);
     }
 
     within_deadline([&] { press_button(row.button); });
@@ -167,8 +169,8 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     EXPECT_EQ(static_cast<int>(h_.dialogs.messages().size()), boxes_at_end)
         << "a box opened after the " << testsupport::ending_name(ending) << ": "
         << h_.dialogs.messages().join("|").toStdString();
-    EXPECT_EQ(loader().exits(), first_chip_done ? 1 : 0);
-    if (!first_chip_done) {
+    EXPECT_EQ(loader().exits(), row.chips_done);
+    if (row.chips_done == 0) {
         EXPECT_EQ(bytes_at_end, 0);
     }
     expect_idle();
