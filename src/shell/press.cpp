@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
@@ -143,6 +144,13 @@ RunningLoad::~RunningLoad() {
         waiting->set_focus();
         waiting->fire(platform::Event::Click);
     });
+}
+
+bool window_closed_during_read(Form& f, const QElapsedTimer& read) {
+    // As often as a load lets the window run while it parses a long file.
+    constexpr qint64 kLongReadMs = 20;
+    if (read.elapsed() >= kLongReadMs) QCoreApplication::processEvents();
+    return f.shell.window_closing;
 }
 
 }  // namespace vrq

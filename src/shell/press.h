@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <memory>
 
+class QElapsedTimer;
 class QWidget;
 
 namespace platform {
@@ -89,5 +90,12 @@ class RunningLoad {
     Form& f_;
     bool loaded_ = false;
 };
+
+// After a load's read of its file (`read` started as it began): a read that
+// kept the window from running a while (a named pipe, a slow mount) lets the
+// events that came meanwhile run now, as a long load does as it goes; true
+// when the window is closing. The load ends there then, so nothing it would
+// tell opens a box after the window has gone.
+bool window_closed_during_read(Form& f, const QElapsedTimer& read);
 
 }  // namespace vrq

@@ -3,9 +3,18 @@
 // frame ends the press there: nothing reaches the simulated chip afterwards,
 // no box opens, a Stop says so in the log, and a closed window goes at once,
 // silently. A close later, in the exchange with the chip, lets no frame
-// through either.
-#include <QFile>
+// through either, and a close while a file is read or loaded opens no box.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "buffers/image_file.h"
 #include "download_fixture.h"
 #include "support/press_endings.h"
 
@@ -230,6 +239,78 @@ INSTANTIATE_TEST_SUITE_P(Ends, CloseInALongReload,
                          ::testing::Values(LongFileEnd{"ADamagedCheckSum", ":0100000011EF\r\n"},
                                            LongFileEnd{"BytesBeyondTheChip",
                                                        ":020000040002F8\r\n:0100000011EE\r\n"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The window closed while Open-Code-File's read of the file blocks (a named
+// pipe whose writer is slow, a slow mount): the close comes in before the
+// read returns, and the load ends there, whichever way it would have ended:
+// no box opens, the buffer keeps its file, and the program goes.
+struct BlockedReadEnd {
+    const char* label;
+    const char* text;     // what the writer writes at last, then it closes the pipe
+    qint64 filler_bytes;  // after the text, that many more
+};
+
+void PrintTo(const BlockedReadEnd& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class CloseInABlockedRead : public DownloadTest,
+                            public ::testing::WithParamInterface<BlockedReadEnd> {};
+
+TEST_P(CloseInABlockedRead, OpensNoBox) {
+    const BlockedReadEnd& row = GetParam();
+    use_chip(kSeries7);
+    const QString old_path = open_code_file(test_image(1000, 65));
+    f().window.show();
+    h_.dialogs.clear();
+    const QString pipe = files_.filePath("pipe.hex");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    bool unloaded = false;
+    f().on_unloaded = [&] { unloaded = true; };
+    QWidget* window = &f().window;
+    std::atomic<bool> writer_came{false};
+    std::thread writer([&] {
+        // Once the program has opened the pipe to read it (or gave up).
+        int fd = -1;
+        QElapsedTimer waited;
+        waited.start();
+        while (fd < 0 && waited.elapsed() < testsupport::kPeerWaitMs) {
+            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0) return;
+        writer_came = true;
+        ::fcntl(fd, F_SETFL, 0);
+        // The read blocks meanwhile, a while: the close waits in the
+        // window's queue.
+        QMetaObject::invokeMethod(
+            window, [window] { window->close(); }, Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QByteArray bytes(row.text);
+        bytes.append(row.filler_bytes, 'x');
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += n;
+        }
+        ::close(fd);
+    });
+    h_.dialogs.choose_file(pipe);
+    within_deadline([this] { press("comLoadFile"); });
+    writer.join();
+
+    ASSERT_TRUE(writer_came) << "the pipe was never opened to be read";
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(f().buffers.code_file_path, old_path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CloseInABlockedRead,
+                         ::testing::Values(BlockedReadEnd{"Empty", "", 0},
+                                           BlockedReadEnd{"ABrokenRecord", ":0400000001\r\n", 0},
+                                           BlockedReadEnd{"TooBig", "", kLargestImageFile + 1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The window closed while the chip is being connected, in the pause before
