@@ -49,7 +49,9 @@ class FocusReturn {
 // One press of a button that leads to a job on a chip, a board or a port
 // (ISP Programming, Re-Programming, Test Option, Send, the ISP DEMO page's
 // Program and Re-Program, the off-line board's button), made first thing in
-// its handler and living as long as the handler runs.
+// its handler and living as long as the handler runs. The file watcher makes
+// one of ISP Programming (or Send) for a build it programs, from the build's
+// load on.
 // - While a file loads, the press does not run: it waits for the load
 //   (press_waits_for_load).
 // - While another press runs, a port closes or the window closes, it does
@@ -93,8 +95,9 @@ struct WaitingPress {
 // enables both Stop buttons, and runs its Click once the load has ended with
 // a file loaded; after a load that failed it is dropped ("The file did not
 // load: ISP Programming is not started."). Another press meanwhile, and any
-// press while a running press loads the file itself, is refused ("A file is
-// still loading: Test Option is not started."); the same button again is
+// press while a running press loads the file itself (the reload before its
+// job, the file watcher's load of a build it programs), is refused ("A file
+// is still loading: Test Option is not started."); the same button again is
 // the same press. False, and nothing else, while no file loads.
 bool press_waits_for_load(Form& f, platform::Control& button);
 

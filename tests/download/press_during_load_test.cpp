@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "download_fixture.h"
 #include "shell/ui_state.h"
@@ -104,6 +105,13 @@ class PressDuringALoad : public DownloadTest {
         for (int n = 0; n < 4 && !acted_; ++n) tick();
     }
 
+    // The code buffer holds the new build.
+    bool buffer_holds_new_build() {
+        const std::vector<std::uint8_t>& data = f().buffers.code_file.data;
+        return data.size() >= new_image_.size() &&
+               std::equal(new_image_.begin(), new_image_.end(), data.begin());
+    }
+
     // Clicks `button` as the user does in the next load; afterwards early_
     // tells whether the press did `effect` at once.
     void click_in_the_next_load(const QString& button, int index, std::function<bool()> effect) {
@@ -187,10 +195,12 @@ TEST_P(IspProgrammingDuringALoad, ProgramsOneChipWithTheNewImage) {
     const Load load = GetParam();
     if (load == Load::DialogWithReloadBox) c("cekReloadFile").set_value(1);
     const auto sent = [this] { return !chip().received_bytes().isEmpty(); };
+    QString log_at_click;  // the chip's log replaces it
     in_the_next_load([&] {
         // As the window system gives it: the button takes the focus.
         QTest::mouseClick(c("comDownload", 0).widget(), Qt::LeftButton);
         early_ = sent();
+        log_at_click = log();
     });
     if (load == Load::Watcher) {
         put_a_new_build_in_place();
@@ -199,7 +209,8 @@ TEST_P(IspProgrammingDuringALoad, ProgramsOneChipWithTheNewImage) {
         h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
         within_deadline([this] { press("comLoadFile"); });
     }
-    // The click that waited runs now, or finds the watcher's job running.
+    // The click that waited runs now; the watcher's load is its own ISP
+    // Programming already, which programs the chip.
     within_deadline([this] {
         testsupport::pump_until([this] { return chips_programmed() > 0 && !job_running(f()); },
                                 testsupport::kPeerWaitMs);
@@ -208,6 +219,11 @@ TEST_P(IspProgrammingDuringALoad, ProgramsOneChipWithTheNewImage) {
 
     ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
     EXPECT_FALSE(early_) << "a frame went out while the file was still loading";
+    EXPECT_TRUE(log_at_click.endsWith(
+        load == Load::Watcher ? "\r\nA file is still loading: ISP Programming is not started."
+                              : "\r\nA file is still loading: ISP Programming starts once it has "
+                                "loaded."))
+        << log_at_click.toStdString();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(flash_holds(new_image_));
     EXPECT_EQ(c("txtWrite_OK_Count").text(), " 1");
@@ -232,6 +248,110 @@ INSTANTIATE_TEST_SUITE_P(Loads, IspProgrammingDuringALoad,
                              }
                              return "";
                          });
+
+// The file watcher's load of a build it programs is the start of its own
+// ISP Programming: a button pressed meanwhile is not started, and the log
+// says so at once; the watcher's job programs the build, and nothing of the
+// press follows it.
+class PressDuringTheWatchersLoad : public PressDuringALoad,
+                                   public ::testing::WithParamInterface<LoadPress> {};
+
+TEST_P(PressDuringTheWatchersLoad, IsNotStarted) {
+    const LoadPress& row = GetParam();
+    c("txt_Start_Address").set_text("0000");
+    c("txt_length").set_text("0100");
+    QString log_at_click;  // the chip's log replaces it
+    in_the_next_load([&] {
+        testsupport::click_as_user(c(row.button, row.index).widget());
+        log_at_click = log();
+    });
+    put_a_new_build_in_place();
+    tick_until_the_watcher_loads();
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    EXPECT_TRUE(log_at_click.endsWith(QStringLiteral("\r\nA file is still loading: ") +
+                                      row.caption + " is not started."))
+        << log_at_click.toStdString();
+    EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(new_image_));
+    EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
+    EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Save), 0);
+    EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Open), 0);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PressDuringTheWatchersLoad, ::testing::ValuesIn(kLoadPresses),
+                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(OpenButtons, PressDuringTheWatchersLoad,
+                         ::testing::Values(LoadPress{"OpenCodeFile", "comLoadFile", -1,
+                                                     "Open-Code-File", Effect::OpenDialog}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A Stop in the file watcher's load of a build it would program, on either
+// page, with or without a press refused before it: the build is loaded and
+// stays in the buffer, no chip hears anything, the log says so once, and
+// the build waits for the user's press.
+struct WatcherLoadStop {
+    const char* label;
+    const char* pressed_first;  // a button clicked in the load before the Stop, or none
+    int index;
+    const char* caption;
+    const char* stop;
+};
+
+void PrintTo(const WatcherLoadStop& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class StopInTheWatchersLoad : public PressDuringALoad,
+                              public ::testing::WithParamInterface<WatcherLoadStop> {};
+
+TEST_P(StopInTheWatchersLoad, LeavesTheBuildForAPress) {
+    const WatcherLoadStop& row = GetParam();
+    const QString reloaded =
+        "The code file changed and is reloaded; press ISP Programming to program it.";
+    platform::reset_beep_count();
+    in_the_next_load([this, &row] {
+        if (row.pressed_first) testsupport::click_as_user(c(row.pressed_first, row.index).widget());
+        testsupport::click_as_user(c(row.stop).widget());
+    });
+    put_a_new_build_in_place();
+    tick_until_the_watcher_loads();
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    EXPECT_TRUE(chip().received_bytes().isEmpty()) << "the build went to a chip after the Stop";
+    EXPECT_TRUE(buffer_holds_new_build());
+    QStringList lines = {""};
+    if (row.pressed_first)
+        lines << QStringLiteral("A file is still loading: %1 is not started.").arg(row.caption);
+    lines << "Operation stopped. " << reloaded;
+    EXPECT_EQ(log_lines(), lines);
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+    EXPECT_FALSE(c("com_Demo_Stop").enabled());
+
+    // Nothing on later ticks; the user's press programs the build.
+    tick();
+    tick();
+    EXPECT_TRUE(chip().received_bytes().isEmpty());
+    EXPECT_EQ(lines_starting(reloaded), 1);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 1);
+    EXPECT_TRUE(flash_holds(new_image_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopInTheWatchersLoad,
+    ::testing::Values(WatcherLoadStop{"DownloadPagesStop", nullptr, -1, "", "comStop_Download"},
+                      WatcherLoadStop{"DownloadPagesStopAfterIspProgramming", "comDownload", 0,
+                                      "ISP Programming", "comStop_Download"},
+                      WatcherLoadStop{"IspDemoPagesStop", nullptr, -1, "", "com_Demo_Stop"},
+                      WatcherLoadStop{"IspDemoPagesStopAfterTestOption", "comReadChipLock", -1,
+                                      "Test Option", "com_Demo_Stop"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // The press waits for one load: one that fails drops it.
 TEST_F(PressDuringALoad, AFailedLoadDropsTheWaitingPress) {
