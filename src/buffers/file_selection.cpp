@@ -237,7 +237,10 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
 
     // The whole file is read before anything changes: a file that cannot be
     // read leaves the buffer, its check sum and `file_loaded` as they were.
+    QElapsedTimer reading;
+    reading.start();
     const ImageFile file = read ? *read : read_image_file(path.trimmed());
+    if (window_closed_during_read(f, reading)) return LoadResult::Stopped;
     if (file.status != ImageFile::Read) {
         const QString why =
             file.status == ImageFile::TooBig ? QStringLiteral("The file is too big.") : file.error;

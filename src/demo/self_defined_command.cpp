@@ -68,7 +68,10 @@ void send_user_command(Form& f, const Bytes& bytes) {
 
 void comSendUserCode_click(Form& f) {
     const Press press(f, f.c(QStringLiteral("comSendUserCode")));
-    if (!press.runs()) return;
+    if (press.runs()) run_send_user_code(f);
+}
+
+void run_send_user_code(Form& f) {
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;
     if (!f.buffers.file_loaded) {

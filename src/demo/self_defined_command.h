@@ -45,11 +45,14 @@ bool format_supported(Form& f, const SerialFormatControls& format);
 // the user program has it before anything else comes. No answer is awaited.
 void send_user_command(Form& f, const Bytes& bytes);
 
-// comSendUserCode Click, also run by the file watcher after it reloaded a
-// changed code file: the command of txtUserCode at its format, then the
+// comSendUserCode Click: the command of txtUserCode at its format, then the
 // Download command. Nothing happens while another operation runs; an empty
 // or non-hex command, or a format the port cannot carry, is refused before
 // anything is sent. A Stop while the command goes out ends it there.
 void comSendUserCode_click(Form& f);
+
+// What a press of comSendUserCode runs, under a Press that runs already
+// (the file watcher's too, after it loaded a changed code file).
+void run_send_user_code(Form& f);
 
 }  // namespace vrq

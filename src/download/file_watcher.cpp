@@ -14,9 +14,12 @@
 #include "buffers/buffers_form.h"
 #include "buffers/image_file.h"
 #include "buffers/image_loader.h"
+#include "demo/self_defined_command.h"
 #include "download/download_command.h"
+#include "download/stop.h"
 #include "shell/form.h"
 #include "shell/log.h"
+#include "shell/press.h"
 
 namespace vrq {
 
@@ -177,6 +180,37 @@ class HandedImage {
     FileWatcherState& w_;
 };
 
+// The buffer shows the new file; programming it is the operator's to start.
+void tell_reloaded_only(Form& f) {
+    append_log(f, QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
+                                 "program it."));
+}
+
+// Loads the change read as `copy` and programs it, as a press of the button
+// the ticked box names (ISP Programming, or the self-defined Send) from the
+// load on: a press of the user's meanwhile is not started, both Stop buttons
+// take a click, and a Stop leaves the build in the buffer for the user to
+// program, as a Stop in the job does.
+void program_change(Form& f, const QString& path, const ImageFile& copy) {
+    const bool command = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
+    const Press press(f, command ? f.c(QStringLiteral("comSendUserCode"))
+                                 : f.c(QStringLiteral("comDownload"), 0));
+    if (!press.runs()) return;
+    const LoadResult load =
+        load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload);
+    if (end_if_press_stopped(f)) {
+        if (load == LoadResult::Loaded && !f.shell.window_closing) tell_reloaded_only(f);
+        return;
+    }
+    if (load != LoadResult::Loaded) return;
+    const HandedImage handed(f.download.watcher, f.buffers.code_file.image_number);
+    if (command) {
+        run_send_user_code(f);
+    } else {
+        run_download_command(f, 0);
+    }
+}
+
 // Takes the change the file shows now (`now`, settled and let go by its
 // writers): the file is read once, that copy is checked, and it is what
 // the buffer gets and the job programs. A write that began meanwhile sends
@@ -207,23 +241,13 @@ void take_change(Form& f, const QString& path, const WatchedFile& now) {
     const bool held = w.held && w.held->stamp == w.taken.stamp &&
                       w.held->writes_finished == w.taken.writes_finished;
     w.held.reset();
-    if (load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload) !=
-        LoadResult::Loaded)
-        return;
     if (held) {
-        // The buffer shows the new file; programming it is the operator's
-        // to start.
-        append_log(f,
-                   QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
-                                  "program it."));
+        if (load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload) ==
+            LoadResult::Loaded)
+            tell_reloaded_only(f);
         return;
     }
-    const HandedImage handed(w, f.buffers.code_file.image_number);
-    if (f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1) {
-        f.c(QStringLiteral("comSendUserCode")).fire(platform::Event::Click);
-    } else {
-        comDownload_click(f, 0);
-    }
+    program_change(f, path, copy);
 }
 
 // Takes the file as the baseline and starts watching its folder.

@@ -1,6 +1,7 @@
 #include "project/project_commands.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -89,8 +90,11 @@ ProjectContent project_content(Form& f) {
     return content;
 }
 
-// The whole file, or false after a message.
+// The whole file, or false after a message (none once the window closed
+// during the read).
 bool read_whole_file(Form& f, const QString& path, QByteArray& bytes) {
+    QElapsedTimer reading;
+    reading.start();
     QFile file(path);
     QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -101,6 +105,7 @@ bool read_whole_file(Form& f, const QString& path, QByteArray& bytes) {
         bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) problem = file.errorString();
     }
+    if (window_closed_during_read(f, reading)) return false;
     if (problem.isEmpty()) return true;
     f.dialogs.message(QStringLiteral("Can not read the project file:") + kCrLf + path + kCrLf +
                       problem);

@@ -3,6 +3,7 @@
 #include "buffers/buffers_form.h"
 #include "shell/lifecycle.h"
 #include "shell/main_window_controls.h"
+#include "shell/press.h"  // the waiting press the state holds
 
 namespace vrq {
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
@@ -40,9 +41,8 @@ bool takes_a_key_press(const QWidget* widget) {
 }  // namespace
 
 // The last widget the user gave the focus to, by a click or a shortcut,
-// while the press ran. The program moves the focus too (a disabled button
-// hands it on, a redrawn hex view takes it), and those moves are undone.
-class Press::UserFocus : public QObject {
+// since the press came.
+class FocusReturn::UserFocus : public QObject {
   public:
     UserFocus() { qApp->installEventFilter(this); }
     ~UserFocus() override { qApp->removeEventFilter(this); }
@@ -63,27 +63,12 @@ class Press::UserFocus : public QObject {
     QPointer<QWidget> widget_;
 };
 
-Press::Press(Form& f, platform::Control& button) : f_(f) {
-    if (press_waits_for_load(f, button) || operation_blocked(f)) return;
-    runs_ = true;
-    f.shell.operation_running = true;
-    f.download.stop_requested = false;
-    // A Stop pressed in an earlier job says nothing about this one.
-    f.download.watcher.held.reset();
-    enable_stop_buttons(f, true);
-    focus_ = QApplication::focusWidget();
-    user_focus_ = std::make_unique<UserFocus>();
-}
+FocusReturn::FocusReturn()
+    : focus_(QApplication::focusWidget()), user_focus_(std::make_unique<UserFocus>()) {}
 
-Press::~Press() {
-    if (!runs_) return;
-    f_.shell.operation_running = false;
-    // A press that ended before its job left the window idle.
-    restore_stop_buttons(f_);
-    if (f_.shell.window_closing) return;
-    // The busy state disabled the button that started the job, and Qt moved
-    // the focus on along the window's chain; the idle state disables Stop,
-    // and it moves on again, onto whatever button comes next.
+FocusReturn::~FocusReturn() = default;
+
+void FocusReturn::give_back() const {
     QWidget* now = QApplication::focusWidget();
     if (now == focus_) return;
     if (now && now == user_focus_->widget() && !takes_a_key_press(now)) return;
@@ -94,28 +79,49 @@ Press::~Press() {
     }
 }
 
+Press::Press(Form& f, platform::Control& button) : f_(f) {
+    if (press_waits_for_load(f, button) || operation_blocked(f)) return;
+    f.shell.operation_running = true;
+    f.download.stop_requested = false;
+    // A Stop pressed in an earlier job says nothing about this one.
+    f.download.watcher.held.reset();
+    enable_stop_buttons(f, true);
+    focus_ = std::make_unique<FocusReturn>();
+}
+
+Press::~Press() {
+    if (!runs()) return;
+    f_.shell.operation_running = false;
+    // A press that ended before its job left the window idle.
+    restore_stop_buttons(f_);
+    if (!f_.shell.window_closing) focus_->give_back();
+}
+
 bool press_waits_for_load(Form& f, platform::Control& button) {
     if (!f.buffers.load_running) return false;
     if (f.shell.window_closing) return true;
-    platform::Control*& waiting = f.shell.press_after_load;
-    if (waiting == &button) return true;
+    std::unique_ptr<WaitingPress>& waiting = f.shell.press_after_load;
+    if (waiting && &waiting->button == &button) return true;
     // A press that loads the file itself goes on with it; so does the press
     // already waiting.
     if (waiting || job_running(f)) {
         append_log(f, loading_line(button, " is not started."));
         return true;
     }
-    waiting = &button;
+    waiting = std::make_unique<WaitingPress>(button);
     enable_stop_buttons(f, true);
     append_log(f, loading_line(button, " starts once it has loaded."));
     return true;
 }
 
 bool end_waiting_press(Form& f) {
-    if (!f.shell.press_after_load) return false;
-    f.shell.press_after_load = nullptr;
+    const std::unique_ptr<WaitingPress> waiting = std::move(f.shell.press_after_load);
+    if (!waiting) return false;
     restore_stop_buttons(f);
-    if (!f.shell.window_closing) check_stopped(f);
+    if (f.shell.window_closing) return true;
+    check_stopped(f);
+    // The Stop clicked took the focus, and handed it on as it went grey.
+    waiting->focus.give_back();
     return true;
 }
 
@@ -125,24 +131,31 @@ RunningLoad::RunningLoad(Form& f) : f_(f) {
 
 RunningLoad::~RunningLoad() {
     f_.buffers.load_running = false;
-    platform::Control* waiting = std::exchange(f_.shell.press_after_load, nullptr);
+    const std::unique_ptr<WaitingPress> waiting = std::move(f_.shell.press_after_load);
     if (!waiting || f_.shell.window_closing) return;
     restore_stop_buttons(f_);
+    // The press gave its button the focus, and the loaded file's view took
+    // it.
+    waiting->focus.give_back();
+    platform::Control& button = waiting->button;
     if (!loaded_) {
-        append_log(f_, QStringLiteral("The file did not load: ") + waiting->caption() +
+        append_log(f_, QStringLiteral("The file did not load: ") + button.caption() +
                            QStringLiteral(" is not started."));
         return;
     }
-    // Once the load's own caller has returned: a job it starts itself (the
-    // file watcher's) is then running, and the press finds it so.
+    // Once the load's own caller has returned, as the user's click comes.
     Form& f = f_;
-    QTimer::singleShot(0, &f.window, [&f, waiting] {
-        if (f.shell.window_closing || !waiting->enabled()) return;
-        // The press gave its button the focus, and the loaded file's view
-        // took it.
-        waiting->set_focus();
-        waiting->fire(platform::Event::Click);
+    QTimer::singleShot(0, &f.window, [&f, &button] {
+        if (f.shell.window_closing || !button.enabled()) return;
+        button.fire(platform::Event::Click);
     });
+}
+
+bool window_closed_during_read(Form& f, const QElapsedTimer& read) {
+    // As often as a load lets the window run while it parses a long file.
+    constexpr qint64 kLongReadMs = 20;
+    if (read.elapsed() >= kLongReadMs) QCoreApplication::processEvents();
+    return f.shell.window_closing;
 }
 
 }  // namespace vrq

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <memory>
 
+class QElapsedTimer;
 class QWidget;
 
 namespace platform {
@@ -17,10 +18,40 @@ namespace vrq {
 
 class Form;
 
+// Where the keyboard focus goes once a press ends, however it ends (its
+// job done, stopped or failed, or the press dropped while it waited for a
+// load): back to where the press found it (the button that started it), so
+// a key after a press starts what the focused button shows, never another
+// kind of job. The program moves the focus meanwhile (the busy state
+// disables the button and Qt hands the focus on, a disabled Stop hands it on
+// again, a loaded file's view takes it), and those moves are undone. Only a
+// box the user clicked into meanwhile, and is typing in, keeps it; where the
+// button is disabled or hidden by then, no button the focus was moved onto
+// keeps it.
+class FocusReturn {
+  public:
+    // The focus as the press finds it.
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+    // Once the press has ended and the Stop buttons are as they stay.
+    void give_back() const;
+
+  private:
+    class UserFocus;
+
+    QPointer<QWidget> focus_;
+    std::unique_ptr<UserFocus> user_focus_;
+};
+
 // One press of a button that leads to a job on a chip, a board or a port
 // (ISP Programming, Re-Programming, Test Option, Send, the ISP DEMO page's
 // Program and Re-Program, the off-line board's button), made first thing in
-// its handler and living as long as the handler runs.
+// its handler and living as long as the handler runs. The file watcher makes
+// one of ISP Programming (or Send) for a build it programs, from the build's
+// load on.
 // - While a file loads, the press does not run: it waits for the load
 //   (press_waits_for_load).
 // - While another press runs, a port closes or the window closes, it does
@@ -31,10 +62,7 @@ class Form;
 //   meanwhile; each wait before the first frame is followed by
 //   end_if_press_stopped.
 // When it ends, the Stop buttons are as the UI state has them, and the
-// keyboard focus goes back to where the press found it (the button that
-// started it): a key after a job starts what the focused button shows, never
-// another kind of job. Only a box the user clicked into meanwhile, and is
-// typing in, keeps it.
+// keyboard focus goes back as FocusReturn gives it.
 class Press {
   public:
     // `button`: the button whose Click this is; the Click runs again once a
@@ -44,15 +72,21 @@ class Press {
     Press(const Press&) = delete;
     Press& operator=(const Press&) = delete;
 
-    bool runs() const { return runs_; }
+    bool runs() const { return focus_ != nullptr; }
 
   private:
-    class UserFocus;
-
     Form& f_;
-    bool runs_ = false;
-    QPointer<QWidget> focus_;
-    std::unique_ptr<UserFocus> user_focus_;
+    std::unique_ptr<FocusReturn> focus_;  // while it runs
+};
+
+// A press that came while a file loaded and waits for the load to end.
+struct WaitingPress {
+    explicit WaitingPress(platform::Control& pressed) : button(pressed) {}
+
+    // Its Click runs again once the load has ended with a file loaded.
+    platform::Control& button;
+    // Given back when the press is dropped, or before its Click runs again.
+    FocusReturn focus;
 };
 
 // While a code or EEPROM file (or a project) loads: true, and the press of
@@ -61,20 +95,21 @@ class Press {
 // enables both Stop buttons, and runs its Click once the load has ended with
 // a file loaded; after a load that failed it is dropped ("The file did not
 // load: ISP Programming is not started."). Another press meanwhile, and any
-// press while a running press loads the file itself, is refused ("A file is
-// still loading: Test Option is not started."); the same button again is
+// press while a running press loads the file itself (the reload before its
+// job, the file watcher's load of a build it programs), is refused ("A file
+// is still loading: Test Option is not started."); the same button again is
 // the same press. False, and nothing else, while no file loads.
 bool press_waits_for_load(Form& f, platform::Control& button);
 
 // Both Stop buttons, after their own ending (which sets stop_requested):
 // a press that waits for a load is dropped, with check_stopped's beep and
-// "Operation stopped. " (nothing while the window closes), and true is
-// returned. Otherwise false and nothing else.
+// "Operation stopped. " (nothing while the window closes), the focus given
+// back, and true is returned. Otherwise false and nothing else.
 bool end_waiting_press(Form& f);
 
 // Marks a load of a code or EEPROM file, or of a project, as running for as
-// long as it lives. At its end the press that waited for it runs if loaded()
-// was called, else it is dropped.
+// long as it lives. At its end the focus is given back to the press that
+// waited for it, which then runs if loaded() was called, else is dropped.
 class RunningLoad {
   public:
     explicit RunningLoad(Form& f);
@@ -89,5 +124,12 @@ class RunningLoad {
     Form& f_;
     bool loaded_ = false;
 };
+
+// After a load's read of its file (`read` started as it began): a read that
+// kept the window from running a while (a named pipe, a slow mount) lets the
+// events that came meanwhile run now, as a long load does as it goes; true
+// when the window is closing. The load ends there then, so nothing it would
+// tell opens a box after the window has gone.
+bool window_closed_during_read(Form& f, const QElapsedTimer& read);
 
 }  // namespace vrq

@@ -1,11 +1,11 @@
 #pragma once
 // What the form knows about the application shell and the applied model.
 
-namespace platform {
-class Control;
-}
+#include <memory>
 
 namespace vrq {
+
+struct WaitingPress;
 
 struct ShellState {
     // 0 idle, 1 busy, 2 idle with options locked, 3 busy with options locked.
@@ -19,9 +19,9 @@ struct ShellState {
     // the stack. The Stop ending returns the window to idle while the job
     // still unwinds through its waits; no second job may start inside it.
     bool operation_running = false;
-    // The button whose press came while a file loaded and waits for the
-    // load to end (shell/press.h).
-    platform::Control* press_after_load = nullptr;
+    // The press that came while a file loaded and waits for the load to end
+    // (shell/press.h).
+    std::unique_ptr<WaitingPress> press_after_load;
     // The COM Tool's Shrink narrowed the window to the buffer area.
     bool window_shrunk = false;
     // The tab whose page each strip shows (TabStrip1 lower, TabStrip2 upper).

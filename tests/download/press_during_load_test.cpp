@@ -5,7 +5,10 @@
 // the window run many times.
 #include <QApplication>
 #include <QFile>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "download_fixture.h"
 #include "shell/ui_state.h"
@@ -73,10 +76,40 @@ class PressDuringALoad : public DownloadTest {
     // the load.
     void in_the_next_load(std::function<void()> action) {
         clicked_in_load_ = false;
+        acted_ = false;
         QTimer::singleShot(0, &f().window, [this, action] {
             clicked_in_load_ = f().buffers.load_running;
+            acted_ = true;
             action();
         });
+    }
+
+    void tick() {
+        within_deadline([this] { f().timers.Timer12.fire(); });
+    }
+
+    // The file watcher's box ticked and the watched file taken as it is,
+    // then a new build put in its place, its time ahead: a tick then loads
+    // it (the first that lets the window run) and programs it.
+    void put_a_new_build_in_place() {
+        c("cekReloadFileWhileFileChange").set_value(1);
+        tick();  // the baseline
+        QFile::remove(old_path_);
+        QFile::rename(write_long_hex(new_image_, "build.hex"), old_path_);
+        set_file_time(old_path_, QDateTime::currentDateTime().addSecs(5));
+    }
+
+    // Ticks until the action of in_the_next_load has come, in the load of
+    // the new build.
+    void tick_until_the_watcher_loads() {
+        for (int n = 0; n < 4 && !acted_; ++n) tick();
+    }
+
+    // The code buffer holds the new build.
+    bool buffer_holds_new_build() {
+        const std::vector<std::uint8_t>& data = f().buffers.code_file.data;
+        return data.size() >= new_image_.size() &&
+               std::equal(new_image_.begin(), new_image_.end(), data.begin());
     }
 
     // Clicks `button` as the user does in the next load; afterwards early_
@@ -98,6 +131,7 @@ class PressDuringALoad : public DownloadTest {
     const std::vector<std::uint8_t> new_image_ = test_image(1500, 32);
     QString old_path_;
     bool clicked_in_load_ = false;
+    bool acted_ = false;
     bool early_ = false;
 };
 
@@ -161,24 +195,22 @@ TEST_P(IspProgrammingDuringALoad, ProgramsOneChipWithTheNewImage) {
     const Load load = GetParam();
     if (load == Load::DialogWithReloadBox) c("cekReloadFile").set_value(1);
     const auto sent = [this] { return !chip().received_bytes().isEmpty(); };
+    QString log_at_click;  // the chip's log replaces it
+    in_the_next_load([&] {
+        // As the window system gives it: the button takes the focus.
+        QTest::mouseClick(c("comDownload", 0).widget(), Qt::LeftButton);
+        early_ = sent();
+        log_at_click = log();
+    });
     if (load == Load::Watcher) {
-        c("cekReloadFileWhileFileChange").set_value(1);
-        within_deadline([this] { f().timers.Timer12.fire(); });  // the baseline
-        // A new build put in place of the watched file, its time ahead.
-        QFile::remove(old_path_);
-        QFile::rename(write_long_hex(new_image_, "build.hex"), old_path_);
-        set_file_time(old_path_, QDateTime::currentDateTime().addSecs(5));
-        // The tick that sees it lets the window run only once it reloads.
-        click_in_the_next_load("comDownload", 0, sent);
-        for (int tick = 0; tick < 4 && chips_programmed() == 0; ++tick) {
-            within_deadline([this] { f().timers.Timer12.fire(); });
-        }
+        put_a_new_build_in_place();
+        tick_until_the_watcher_loads();
     } else {
         h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
-        click_in_the_next_load("comDownload", 0, sent);
         within_deadline([this] { press("comLoadFile"); });
     }
-    // The click that waited runs now, or finds the watcher's job running.
+    // The click that waited runs now; the watcher's load is its own ISP
+    // Programming already, which programs the chip.
     within_deadline([this] {
         testsupport::pump_until([this] { return chips_programmed() > 0 && !job_running(f()); },
                                 testsupport::kPeerWaitMs);
@@ -187,6 +219,11 @@ TEST_P(IspProgrammingDuringALoad, ProgramsOneChipWithTheNewImage) {
 
     ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
     EXPECT_FALSE(early_) << "a frame went out while the file was still loading";
+    EXPECT_TRUE(log_at_click.endsWith(
+        load == Load::Watcher ? "\r\nA file is still loading: ISP Programming is not started."
+                              : "\r\nA file is still loading: ISP Programming starts once it has "
+                                "loaded."))
+        << log_at_click.toStdString();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(flash_holds(new_image_));
     EXPECT_EQ(c("txtWrite_OK_Count").text(), " 1");
@@ -212,9 +249,112 @@ INSTANTIATE_TEST_SUITE_P(Loads, IspProgrammingDuringALoad,
                              return "";
                          });
 
-// The press waits for one load: one that fails, or a Stop meanwhile, drops
-// it; a second button meanwhile is refused.
-TEST_F(PressDuringALoad, AFailedLoadOrAStopDropsTheWaitingPress) {
+// The file watcher's load of a build it programs is the start of its own
+// ISP Programming: a button pressed meanwhile is not started, and the log
+// says so at once; the watcher's job programs the build, and nothing of the
+// press follows it.
+class PressDuringTheWatchersLoad : public PressDuringALoad,
+                                   public ::testing::WithParamInterface<LoadPress> {};
+
+TEST_P(PressDuringTheWatchersLoad, IsNotStarted) {
+    const LoadPress& row = GetParam();
+    c("txt_Start_Address").set_text("0000");
+    c("txt_length").set_text("0100");
+    QString log_at_click;  // the chip's log replaces it
+    in_the_next_load([&] {
+        testsupport::click_as_user(c(row.button, row.index).widget());
+        log_at_click = log();
+    });
+    put_a_new_build_in_place();
+    tick_until_the_watcher_loads();
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    EXPECT_TRUE(log_at_click.endsWith(QStringLiteral("\r\nA file is still loading: ") +
+                                      row.caption + " is not started."))
+        << log_at_click.toStdString();
+    EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(new_image_));
+    EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
+    EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Save), 0);
+    EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Open), 0);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PressDuringTheWatchersLoad, ::testing::ValuesIn(kLoadPresses),
+                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(OpenButtons, PressDuringTheWatchersLoad,
+                         ::testing::Values(LoadPress{"OpenCodeFile", "comLoadFile", -1,
+                                                     "Open-Code-File", Effect::OpenDialog}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A Stop in the file watcher's load of a build it would program, on either
+// page, with or without a press refused before it: the build is loaded and
+// stays in the buffer, no chip hears anything, the log says so once, and
+// the build waits for the user's press.
+struct WatcherLoadStop {
+    const char* label;
+    const char* pressed_first;  // a button clicked in the load before the Stop, or none
+    int index;
+    const char* caption;
+    const char* stop;
+};
+
+void PrintTo(const WatcherLoadStop& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class StopInTheWatchersLoad : public PressDuringALoad,
+                              public ::testing::WithParamInterface<WatcherLoadStop> {};
+
+TEST_P(StopInTheWatchersLoad, LeavesTheBuildForAPress) {
+    const WatcherLoadStop& row = GetParam();
+    const QString reloaded =
+        "The code file changed and is reloaded; press ISP Programming to program it.";
+    platform::reset_beep_count();
+    in_the_next_load([this, &row] {
+        if (row.pressed_first) testsupport::click_as_user(c(row.pressed_first, row.index).widget());
+        testsupport::click_as_user(c(row.stop).widget());
+    });
+    put_a_new_build_in_place();
+    tick_until_the_watcher_loads();
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    EXPECT_TRUE(chip().received_bytes().isEmpty()) << "the build went to a chip after the Stop";
+    EXPECT_TRUE(buffer_holds_new_build());
+    QStringList lines = {""};
+    if (row.pressed_first)
+        lines << QStringLiteral("A file is still loading: %1 is not started.").arg(row.caption);
+    lines << "Operation stopped. " << reloaded;
+    EXPECT_EQ(log_lines(), lines);
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+    EXPECT_FALSE(c("com_Demo_Stop").enabled());
+
+    // Nothing on later ticks; the user's press programs the build.
+    tick();
+    tick();
+    EXPECT_TRUE(chip().received_bytes().isEmpty());
+    EXPECT_EQ(lines_starting(reloaded), 1);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 1);
+    EXPECT_TRUE(flash_holds(new_image_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopInTheWatchersLoad,
+    ::testing::Values(WatcherLoadStop{"DownloadPagesStop", nullptr, -1, "", "comStop_Download"},
+                      WatcherLoadStop{"DownloadPagesStopAfterIspProgramming", "comDownload", 0,
+                                      "ISP Programming", "comStop_Download"},
+                      WatcherLoadStop{"IspDemoPagesStop", nullptr, -1, "", "com_Demo_Stop"},
+                      WatcherLoadStop{"IspDemoPagesStopAfterTestOption", "comReadChipLock", -1,
+                                      "Test Option", "com_Demo_Stop"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The press waits for one load: one that fails drops it.
+TEST_F(PressDuringALoad, AFailedLoadDropsTheWaitingPress) {
     const auto sent = [this] { return !chip().received_bytes().isEmpty(); };
     // A record short of its bytes at the end: the file is refused once read.
     h_.dialogs.choose_file(write_long_hex(new_image_, "bad.hex", ":0400000001\r\n"));
@@ -227,29 +367,83 @@ TEST_F(PressDuringALoad, AFailedLoadOrAStopDropsTheWaitingPress) {
                            "The file did not load: ISP Programming is not started."}));
     EXPECT_EQ(f().buffers.code_file_path, old_path_);
     EXPECT_TRUE(chip().received_bytes().isEmpty()) << "the old image went to the chip";
+}
 
-    // Stop while ISP Programming waits; Test Option meanwhile is refused.
-    c("textMsg").set_text("");
+// Either page's Stop, clicked while ISP Programming waits for a load,
+// drops it; a button of the page pressed meanwhile is refused. The Stop took
+// the focus and handed it on as it went grey: it is back on ISP Programming,
+// so a Space typed while the file still loads presses ISP Programming again,
+// which programs one chip once the file has loaded, and starts no
+// Re-Programming run.
+struct WaitingPressStop {
+    const char* label;
+    const char* page;   // the lower strip's tab shown
+    const char* other;  // a button of that page, pressed after ISP Programming
+    const char* other_caption;
+    const char* stop;  // the Stop button pressed then
+};
+
+void PrintTo(const WaitingPressStop& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class StopWhileAPressWaits : public PressDuringALoad,
+                             public ::testing::WithParamInterface<WaitingPressStop> {};
+
+TEST_P(StopWhileAPressWaits, DropsItAndGivesTheFocusBack) {
+    const WaitingPressStop& row = GetParam();
+    platform::Control& strip = c("TabStrip1");
+    strip.tab_bar()->setCurrentIndex(strip.tab_index(row.page));
+    set_combo(c("comDalay_ReDownLoad"), "1");
     platform::reset_beep_count();
+    QStringList log_at_stop;  // the chip's log replaces it
+    int beeps_at_stop = 0;
+    QWidget* focus_after_stop = nullptr;
     h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
-    in_the_next_load([this] {
-        const std::pair<const char*, int> buttons[] = {
-            {"comDownload", 0}, {"comReadChipLock", -1}, {"comStop_Download", -1}};
-        for (const auto& [button, index] : buttons)
-            testsupport::click_as_user(c(button, index).widget());
+    in_the_next_load([&] {
+        // Clicks as the window system gives them: each takes the focus.
+        for (QWidget* button :
+             {c("comDownload", 0).widget(), c(row.other).widget(), c(row.stop).widget()})
+            QTest::mouseClick(button, Qt::LeftButton);
+        log_at_stop = log_lines();
+        beeps_at_stop = platform::beep_count();
+        focus_after_stop = QApplication::focusWidget();
+        if (focus_after_stop) QTest::keyClick(focus_after_stop, Qt::Key_Space);
     });
     within_deadline([this] { press("comLoadFile"); });
+    within_deadline([this] {
+        testsupport::pump_until([this] { return chips_programmed() > 0 && !job_running(f()); },
+                                testsupport::kPeerWaitMs);
+    });
     testsupport::let_frames_arrive();
+
     ASSERT_TRUE(clicked_in_load_);
-    EXPECT_EQ(log_lines(),
-              QStringList(
-                  {"", "A file is still loading: ISP Programming starts once it has loaded.",
-                   "A file is still loading: Test Option is not started.", "Operation stopped. "}));
-    EXPECT_EQ(platform::beep_count(), 1);
+    EXPECT_EQ(
+        log_at_stop,
+        QStringList(
+            {"", "A file is still loading: ISP Programming starts once it has loaded.",
+             QStringLiteral("A file is still loading: %1 is not started.").arg(row.other_caption),
+             "Operation stopped. "}));
+    EXPECT_EQ(beeps_at_stop, 1);
+    EXPECT_EQ(focus_after_stop, c("comDownload", 0).widget())
+        << "the focus is on "
+        << (focus_after_stop ? focus_after_stop->objectName().toStdString()
+                             : std::string("nothing"));
     EXPECT_EQ(f().buffers.code_file_path, files_.filePath("new.hex"));
-    EXPECT_TRUE(chip().received_bytes().isEmpty());
+    EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(new_image_));
+    EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
     expect_idle();
+    EXPECT_FALSE(c("com_Demo_Stop").enabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopWhileAPressWaits,
+    ::testing::Values(WaitingPressStop{"DownloadPage", "CheckMCUoption", "comReadChipLock",
+                                       "Test Option", "comStop_Download"},
+                      WaitingPressStop{"IspDemoPage", "ISP_DEMO", "com_Demo_DownLoad", "Program",
+                                       "com_Demo_Stop"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A press that reloads the file itself (the reload box) goes on with the
 // file it loads: another press meanwhile is refused and says why.

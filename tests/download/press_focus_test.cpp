@@ -1,7 +1,9 @@
 // After a job the keyboard focus is back on the button that started it, and
 // a focused button shows it: a key then starts what that button shows, never
 // another kind of job (one Space after ISP Programming once started the
-// endless Re-Programming run).
+// endless Re-Programming run). A box the user clicked into meanwhile keeps
+// it; where the button is hidden by then, no button has it.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QTabBar>
@@ -40,12 +42,28 @@ class FocusAfterAJob : public DownloadTest {
     }
 };
 
+// What the user does while the job runs.
+enum class Meanwhile {
+    Nothing,
+    StopInTheCountdown,  // Re-Programming: Stop clicked between the chips
+    ClickIntoTheLog,     // a box the user may type in
+    ShowOptionsPage,     // the lower strip's tab clicked: the pressed button's page goes
+};
+
+// Where the keyboard focus is once the job has ended.
+enum class FocusEnd {
+    OnThePressedButton,
+    InTheLog,    // where the user clicked
+    OnNoButton,  // the pressed button is hidden: a Space starts or changes nothing
+};
+
 struct FocusRow {
     const char* label;
     const char* page;  // the lower strip's tab that shows the button
     const char* button;
     int index;
-    bool stopped_in_the_countdown;  // else the job ends by itself
+    Meanwhile meanwhile;
+    FocusEnd focus_end;
 };
 
 void PrintTo(const FocusRow& row, std::ostream* out) {
@@ -53,30 +71,75 @@ void PrintTo(const FocusRow& row, std::ostream* out) {
 }
 
 const FocusRow kFocusRows[] = {
-    {"IspProgramming", "options", "comDownload", 0, false},
-    {"ReProgrammingStoppedByAClick", "options", "comDownload", 1, true},
-    {"TestOption", "CheckMCUoption", "comReadChipLock", -1, false},
-    {"Send", "user_code", "comSendUserCode", -1, false},
+    {"IspProgramming", "options", "comDownload", 0, Meanwhile::Nothing,
+     FocusEnd::OnThePressedButton},
+    {"ReProgrammingStoppedByAClick", "options", "comDownload", 1, Meanwhile::StopInTheCountdown,
+     FocusEnd::OnThePressedButton},
+    {"TestOption", "CheckMCUoption", "comReadChipLock", -1, Meanwhile::Nothing,
+     FocusEnd::OnThePressedButton},
+    {"Send", "user_code", "comSendUserCode", -1, Meanwhile::Nothing, FocusEnd::OnThePressedButton},
+    {"IspProgrammingWithTheLogClickedInto", "options", "comDownload", 0, Meanwhile::ClickIntoTheLog,
+     FocusEnd::InTheLog},
+    {"SendWithItsPageLeft", "user_code", "comSendUserCode", -1, Meanwhile::ShowOptionsPage,
+     FocusEnd::OnNoButton},
 };
 
 class FocusBack : public FocusAfterAJob, public ::testing::WithParamInterface<FocusRow> {};
 
-TEST_P(FocusBack, OnTheButtonThatStartedTheJob) {
+TEST_P(FocusBack, AfterTheJob) {
     const FocusRow& row = GetParam();
     platform::Control& strip = c("TabStrip1");
     strip.tab_bar()->setCurrentIndex(strip.tab_index(row.page));
     ASSERT_TRUE(widget(row.button, row.index)->isVisible());
-    if (row.stopped_in_the_countdown) {
+    const auto ran = [this, &row] {
+        if (row.meanwhile == Meanwhile::StopInTheCountdown)
+            return log().contains("re-connection will continue");
+        return !chip().received_bytes().isEmpty();
+    };
+    bool acted_in_the_job = row.meanwhile == Meanwhile::Nothing;
+    if (!acted_in_the_job) {
         testsupport::when(
-            &f().window, [this] { return log().contains("re-connection will continue"); },
-            [this] { QTest::mouseClick(widget("comStop_Download"), Qt::LeftButton); }, 30000);
+            &f().window, ran,
+            [&] {
+                acted_in_the_job = job_running(f());
+                switch (row.meanwhile) {
+                    case Meanwhile::Nothing:
+                        break;
+                    case Meanwhile::StopInTheCountdown:
+                        QTest::mouseClick(widget("comStop_Download"), Qt::LeftButton);
+                        break;
+                    case Meanwhile::ClickIntoTheLog:
+                        QTest::mouseClick(widget("textMsg"), Qt::LeftButton);
+                        break;
+                    case Meanwhile::ShowOptionsPage: {
+                        QTabBar* tabs = strip.tab_bar();
+                        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                                          tabs->tabRect(strip.tab_index("options")).center());
+                        break;
+                    }
+                }
+            },
+            30000);
     }
     click(widget(row.button, row.index));
     ASSERT_FALSE(job_running(f()));
-    EXPECT_EQ(QApplication::focusWidget(), widget(row.button, row.index))
-        << "the focus is on "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                        : std::string("nothing"));
+    ASSERT_TRUE(acted_in_the_job);
+
+    QWidget* focus = QApplication::focusWidget();
+    const std::string on =
+        "the focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing"));
+    switch (row.focus_end) {
+        case FocusEnd::OnThePressedButton:
+            EXPECT_EQ(focus, widget(row.button, row.index)) << on;
+            break;
+        case FocusEnd::InTheLog:
+            EXPECT_EQ(focus, widget("textMsg")) << on;
+            break;
+        case FocusEnd::OnNoButton:
+            EXPECT_FALSE(widget(row.button, row.index)->isVisible());
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(focus), nullptr) << on;
+            break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FocusBack, ::testing::ValuesIn(kFocusRows),

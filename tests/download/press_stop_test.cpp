@@ -2,12 +2,19 @@
 // Download page (or the Self-Defined page's Send) waits before its first
 // frame ends the press there: nothing reaches the simulated chip afterwards,
 // no box opens, a Stop says so in the log, and a closed window goes at once,
-// silently. Each case holds what would open a box after its wait (the
-// reload's checksum box, the RC target's message), so a press that went on
-// past its wait shows one. A close later, in the exchange with the chip,
-// lets no frame through either.
-#include <QFile>
+// silently. A close later, in the exchange with the chip, lets no frame
+// through either, and a close while a file is read or loaded opens no box.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "buffers/image_file.h"
 #include "download_fixture.h"
 #include "support/press_endings.h"
 
@@ -18,18 +25,34 @@ using testsupport::Ending;
 
 enum class Button { IspProgramming, ReProgramming, TestOption, Send };
 
-enum class Wait {
-    TerminalsClose,  // the port taken from the COM Tool lets its 2000 queued bytes go
-    ReloadsBox,      // the reload before the job asks about a bad checksum
-    RCBox,           // the RC target box's own message (50 MHz typed)
-    Countdown,       // Re-Programming, between the first chip and the next
-    NextChipsRCBox,  // Re-Programming: 50 MHz typed in the countdown, checked at the next chip
+// The wait the press is ended in.
+enum class EndIn {
+    PortsClose,  // the port taken from the COM Tool lets its queued bytes go
+    Box,         // a message box (the reload's, the RC target's) is open
+    Countdown,   // Re-Programming, between the first chip and the next
 };
 
+// A press, what stands before its first frame, and where it is ended. What
+// comes after the wait would open a box (the reload's checksum box, the RC
+// target's message for 50 MHz), so a press that went on past its wait shows
+// one.
 struct PressWait {
     const char* label;
     Button button;
-    Wait wait;
+    // The COM Tool holds a port of its own with 2000 bytes queued: the press
+    // waits in its close.
+    bool terminal_queues;
+    // The reload box ticked over a file whose first checksum is wrong: the
+    // reload shows that, then asks whether to go on.
+    bool reload_asks;
+    // In the RC target box at the press: "50" opens its message once the
+    // waits before it are over.
+    const char* rc_target;
+    // Re-Programming: "50" typed between the chips, checked at the next chip.
+    bool rc_50_in_countdown;
+    EndIn end_in;
+    int boxes_open;  // EndIn::Box: the press is ended while this many have opened
+    int chips_done;  // chips that left their boot loader programmed before the end
 };
 
 void PrintTo(const PressWait& row, std::ostream* out) {
@@ -37,15 +60,22 @@ void PrintTo(const PressWait& row, std::ostream* out) {
 }
 
 const PressWait kPressWaits[] = {
-    {"IspProgrammingInTheTerminalsClose", Button::IspProgramming, Wait::TerminalsClose},
-    {"IspProgrammingInTheReloadsBox", Button::IspProgramming, Wait::ReloadsBox},
-    {"IspProgrammingInTheRCBox", Button::IspProgramming, Wait::RCBox},
-    {"ReProgrammingInTheTerminalsClose", Button::ReProgramming, Wait::TerminalsClose},
-    {"ReProgrammingInTheCountdown", Button::ReProgramming, Wait::Countdown},
-    {"ReProgrammingInTheNextChipsRCBox", Button::ReProgramming, Wait::NextChipsRCBox},
-    {"TestOptionInTheTerminalsClose", Button::TestOption, Wait::TerminalsClose},
-    {"SendInTheTerminalsClose", Button::Send, Wait::TerminalsClose},
-    {"SendInTheRCBox", Button::Send, Wait::RCBox},
+    {"IspProgrammingInTheTerminalsClose", Button::IspProgramming, true, true, "50", false,
+     EndIn::PortsClose, 0, 0},
+    {"IspProgrammingInTheReloadsBox", Button::IspProgramming, false, true, "50", false, EndIn::Box,
+     2, 0},
+    {"IspProgrammingInTheRCBox", Button::IspProgramming, false, false, "50", false, EndIn::Box, 1,
+     0},
+    {"ReProgrammingInTheTerminalsClose", Button::ReProgramming, true, true, "50", false,
+     EndIn::PortsClose, 0, 0},
+    {"ReProgrammingInTheCountdown", Button::ReProgramming, false, false, "11.0592", true,
+     EndIn::Countdown, 0, 1},
+    {"ReProgrammingInTheNextChipsRCBox", Button::ReProgramming, false, false, "11.0592", true,
+     EndIn::Box, 1, 1},
+    {"TestOptionInTheTerminalsClose", Button::TestOption, true, true, "50", false,
+     EndIn::PortsClose, 0, 0},
+    {"SendInTheTerminalsClose", Button::Send, true, true, "50", false, EndIn::PortsClose, 0, 0},
+    {"SendInTheRCBox", Button::Send, false, false, "50", false, EndIn::Box, 1, 0},
 };
 
 class PressEndedInAWait : public DownloadTest,
@@ -75,18 +105,15 @@ class PressEndedInAWait : public DownloadTest,
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(with_first_checksum_spoiled(text));
     }
+
+    bool in_the_countdown() { return log().contains("re-connection will continue"); }
 };
 
 TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     const auto& [row, ending] = GetParam();
     use_chip(kSeries15);
     c("combCommPort").set_list_index(kComm - 1);
-    // 50 MHz, whose message the RC target's check opens, follows every wait
-    // before it, as the reload's checksum box follows the COM Tool's close.
-    // A run whose first chip is programmed gets it typed in the countdown.
-    const bool first_chip_done = row.wait == Wait::Countdown || row.wait == Wait::NextChipsRCBox;
-    const bool reload_follows = row.wait == Wait::TerminalsClose || row.wait == Wait::ReloadsBox;
-    c("com_RC_frequency", 5).set_text(first_chip_done ? "11.0592" : "50");
+    c("com_RC_frequency", 5).set_text(row.rc_target);
     set_combo(c("comDalay_ReDownLoad"), "3");
     const QString path = open_code_file(test_image(1000, 61));
     f().window.show();
@@ -95,11 +122,11 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     platform::reset_beep_count();
 
     std::unique_ptr<testsupport::QueuedTerminal> terminal;
-    if (row.wait == Wait::TerminalsClose) {
+    if (row.terminal_queues) {
         terminal = std::make_unique<testsupport::QueuedTerminal>(f(), h_.settings, kTerminalComm);
         ASSERT_TRUE(terminal->ready());
     }
-    if (reload_follows) {
+    if (row.reload_asks) {
         c("cekReloadFile").set_value(1);
         spoil_a_checksum(path);
         h_.dialogs.answer(platform::Answer::Ok);
@@ -107,54 +134,38 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     }
 
     testsupport::PressEnd end(f(), ending, "comStop_Download");
+    const auto type_50 = [this] { c("com_RC_frequency", 5).set_text("50"); };
+    std::function<bool()> in_the_end_wait;
+    switch (row.end_in) {
+        case EndIn::PortsClose:
+            in_the_end_wait = [this] { return f().port.closing(); };
+            break;
+        case EndIn::Box:
+            in_the_end_wait = [this, &row] {
+                return h_.dialogs.messages().size() == row.boxes_open;
+            };
+            break;
+        case EndIn::Countdown:
+            in_the_end_wait = [this] { return in_the_countdown(); };
+            break;
+    }
     bool in_the_wait = false;
     int bytes_at_end = -1;
     int boxes_at_end = -1;
-    const auto end_now = [&] {
-        bytes_at_end = static_cast<int>(chip().received_bytes().size());
-        boxes_at_end = static_cast<int>(h_.dialogs.messages().size());
-        end();
-    };
-    switch (row.wait) {
-        case Wait::TerminalsClose:
-            testsupport::when(
-                &f().window, [this] { return f().port.closing(); },
-                [&] {
-                    in_the_wait = f().port.closing();
-                    end_now();
-                });
-            break;
-        case Wait::ReloadsBox:
-        case Wait::RCBox:
-        case Wait::NextChipsRCBox: {
-            // The reload's checksum box is followed by its question whether
-            // to go on loading: the press is ended in the last of them.
-            const int box = row.wait == Wait::ReloadsBox ? 2 : 1;
-            const auto box_open = [this, box] { return h_.dialogs.messages().size() == box; };
-            testsupport::when(
-                &f().window, box_open,
-                [&, box_open] {
-                    in_the_wait = box_open();
-                    end_now();
-                },
-                30000);
-            break;
-        }
-        case Wait::Countdown:
-            testsupport::when(
-                &f().window, [this] { return log().contains("re-connection will continue"); },
-                [&] {
-                    in_the_wait = log().contains("re-connection will continue");
-                    c("com_RC_frequency", 5).set_text("50");  // checked at the next chip
-                    end_now();
-                },
-                30000);
-            break;
-    }
-    if (row.wait == Wait::NextChipsRCBox) {
+    testsupport::when(
+        &f().window, in_the_end_wait,
+        [&] {
+            in_the_wait = in_the_end_wait();
+            // Typed in the very countdown the press is ended in.
+            if (row.rc_50_in_countdown && row.end_in == EndIn::Countdown) type_50();
+            bytes_at_end = static_cast<int>(chip().received_bytes().size());
+            boxes_at_end = static_cast<int>(h_.dialogs.messages().size());
+            end();
+        },
+        30000);
+    if (row.rc_50_in_countdown && row.end_in != EndIn::Countdown) {
         testsupport::when(
-            &f().window, [this] { return log().contains("re-connection will continue"); },
-            [this] { c("com_RC_frequency", 5).set_text("50"); }, 30000);
+            &f().window, [this] { return in_the_countdown(); }, type_50, 30000);
     }
 
     within_deadline([&] { press_button(row.button); });
@@ -167,8 +178,8 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     EXPECT_EQ(static_cast<int>(h_.dialogs.messages().size()), boxes_at_end)
         << "a box opened after the " << testsupport::ending_name(ending) << ": "
         << h_.dialogs.messages().join("|").toStdString();
-    EXPECT_EQ(loader().exits(), first_chip_done ? 1 : 0);
-    if (!first_chip_done) {
+    EXPECT_EQ(loader().exits(), row.chips_done);
+    if (row.chips_done == 0) {
         EXPECT_EQ(bytes_at_end, 0);
     }
     expect_idle();
@@ -228,6 +239,78 @@ INSTANTIATE_TEST_SUITE_P(Ends, CloseInALongReload,
                          ::testing::Values(LongFileEnd{"ADamagedCheckSum", ":0100000011EF\r\n"},
                                            LongFileEnd{"BytesBeyondTheChip",
                                                        ":020000040002F8\r\n:0100000011EE\r\n"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The window closed while Open-Code-File's read of the file blocks (a named
+// pipe whose writer is slow, a slow mount): the close comes in before the
+// read returns, and the load ends there, whichever way it would have ended:
+// no box opens, the buffer keeps its file, and the program goes.
+struct BlockedReadEnd {
+    const char* label;
+    const char* text;     // what the writer writes at last, then it closes the pipe
+    qint64 filler_bytes;  // after the text, that many more
+};
+
+void PrintTo(const BlockedReadEnd& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class CloseInABlockedRead : public DownloadTest,
+                            public ::testing::WithParamInterface<BlockedReadEnd> {};
+
+TEST_P(CloseInABlockedRead, OpensNoBox) {
+    const BlockedReadEnd& row = GetParam();
+    use_chip(kSeries7);
+    const QString old_path = open_code_file(test_image(1000, 65));
+    f().window.show();
+    h_.dialogs.clear();
+    const QString pipe = files_.filePath("pipe.hex");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    bool unloaded = false;
+    f().on_unloaded = [&] { unloaded = true; };
+    QWidget* window = &f().window;
+    std::atomic<bool> writer_came{false};
+    std::thread writer([&] {
+        // Once the program has opened the pipe to read it (or gave up).
+        int fd = -1;
+        QElapsedTimer waited;
+        waited.start();
+        while (fd < 0 && waited.elapsed() < testsupport::kPeerWaitMs) {
+            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0) return;
+        writer_came = true;
+        ::fcntl(fd, F_SETFL, 0);
+        // The read blocks meanwhile, a while: the close waits in the
+        // window's queue.
+        QMetaObject::invokeMethod(
+            window, [window] { window->close(); }, Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QByteArray bytes(row.text);
+        bytes.append(row.filler_bytes, 'x');
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += n;
+        }
+        ::close(fd);
+    });
+    h_.dialogs.choose_file(pipe);
+    within_deadline([this] { press("comLoadFile"); });
+    writer.join();
+
+    ASSERT_TRUE(writer_came) << "the pipe was never opened to be read";
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(f().buffers.code_file_path, old_path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CloseInABlockedRead,
+                         ::testing::Values(BlockedReadEnd{"Empty", "", 0},
+                                           BlockedReadEnd{"ABrokenRecord", ":0400000001\r\n", 0},
+                                           BlockedReadEnd{"TooBig", "", kLargestImageFile + 1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The window closed while the chip is being connected, in the pause before
