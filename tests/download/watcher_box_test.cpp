@@ -69,9 +69,9 @@ TEST_P(WatcherWithABoxOpen, ItTakesTheBuildOnceTheBoxIsAnswered) {
 
     // Inside the box: the build is written, and what it found just before
     // the box goes is noted. The look is set before the box opens and falls
-    // due before it is answered (5 % either way, as Qt may move timers this
-    // long), and timers run in the order they fall due: however late a busy
-    // machine runs them, the look comes while the box is open.
+    // due 300 ms before the box is answered, more than Qt may move the two
+    // timers (5 % of each); timers run in the order they fall due, so however
+    // late a busy machine runs them, the look comes while the box is open.
     int bytes_in_the_box = -1;
     int boxes_in_the_box = -1;
     testsupport::when(
