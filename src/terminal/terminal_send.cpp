@@ -1,7 +1,5 @@
 #include "terminal/terminal_send.h"
 
-#include <algorithm>
-
 #include "buffers/number_text.h"
 #include "link/bytes.h"
 #include "options/option_numbers.h"
@@ -120,14 +118,6 @@ int write_to_terminal(Form& f, const QByteArray& bytes) {
     return f.port.write(bytes) ? static_cast<int>(bytes.size()) : 0;
 }
 
-// 0 to 15, or -1 for a character that is no hex digit as typed.
-int hex_digit_value(QChar ch) {
-    if (ch >= '0' && ch <= '9') return ch.unicode() - u'0';
-    if (ch >= 'A' && ch <= 'F') return ch.unicode() - u'A' + 10;
-    if (ch >= 'a' && ch <= 'f') return ch.unicode() - u'a' + 10;
-    return -1;
-}
-
 bool preset_blank(Form& f, int index) {
     return trim_blanks(f.c("texSpreadSend", index).text()).isEmpty();
 }
@@ -135,34 +125,7 @@ bool preset_blank(Form& f, int index) {
 }  // namespace
 
 HexSendText parse_hex_send_text(const QString& text) {
-    HexSendText result;
-    const QString rest = trim_blanks(text);
-    if (rest.isEmpty()) return result;
-    // Checked as typed: upper case first would make "FF" of the ligature "ﬀ".
-    for (const QChar ch : rest) {
-        if (ch != ' ' && hex_digit_value(ch) < 0) {
-            result.status = HexSendText::Bad;
-            return result;
-        }
-    }
-    const int n = static_cast<int>(rest.size());
-    for (int i = 0; i < n;) {
-        if (static_cast<int>(result.bytes.size()) == kHexSendBufferSize) {
-            result.status = HexSendText::TooLong;
-            result.bytes.clear();
-            return result;
-        }
-        // An item is the next two characters, a blank among them ignored;
-        // the blanks after it are skipped.
-        int value = 0;
-        for (const int end = std::min(i + 2, n); i < end; ++i) {
-            if (rest.at(i) != ' ') value = value * 16 + hex_digit_value(rest.at(i));
-        }
-        result.bytes.push_back(static_cast<std::uint8_t>(value));
-        while (i < n && rest.at(i) == ' ') ++i;
-    }
-    result.status = HexSendText::Ok;
-    return result;
+    return read_hex_send_text(QStringView(text));
 }
 
 void send_terminal_string(Form& f, const QString& text, bool hex) {

@@ -8,8 +8,8 @@
 // comes while a job holds the port ends there, without a byte on the wire.
 
 #include <QString>
-#include <cstdint>
-#include <vector>
+
+#include "terminal/hex_send_text.h"
 
 namespace vrq {
 
@@ -17,20 +17,8 @@ class Form;
 
 // The preset strings of the Send Strings pane.
 constexpr int kPresetStrings = 25;
-// The most bytes one hex send takes.
-constexpr int kHexSendBufferSize = 4097;
 // The longest interval the two automatic sends take, in milliseconds.
 constexpr int kMaxSendInterval = 65535;
-
-// A hex text as the send routine reads it. Blanks at both ends are dropped;
-// only blanks, 0-9 and A-F (either case) may remain. Items are cut two
-// characters at a time from the left, the blanks at both ends of the rest
-// dropped after each cut, so "123" gives 12h 03h and "1 2" gives 01h 02h.
-struct HexSendText {
-    enum Status { Empty, Bad, TooLong, Ok } status = Empty;
-    std::vector<std::uint8_t> bytes;
-};
-HexSendText parse_hex_send_text(const QString& text);
 
 // "Please input HEX format data: ..." : the message for a refused hex text.
 extern const char* const kHexFormatMessage;

@@ -68,18 +68,19 @@ TEST_P(WatcherWithABoxOpen, ItTakesTheBuildOnceTheBoxIsAnswered) {
     h_.dialogs.hold_file_dialogs_open(kBoxOpenMs);
 
     // Inside the box: the build is written, and what it found just before
-    // the box goes is noted.
+    // the box goes is noted. The look is set before the box opens and falls
+    // due 300 ms before the box is answered, more than Qt may move the two
+    // timers (5 % of each); timers run in the order they fall due, so however
+    // late a busy machine runs them, the look comes while the box is open.
     int bytes_in_the_box = -1;
     int boxes_in_the_box = -1;
     testsupport::when(
         &f().window, [this] { return !h_.dialogs.shown().empty(); },
-        [&] {
-            rewrite_code_file(path, test_image(1000, 72), 5);
-            after(kBoxOpenMs - 300, [&] {
-                bytes_in_the_box = static_cast<int>(chip().received_bytes().size());
-                boxes_in_the_box = static_cast<int>(h_.dialogs.shown().size());
-            });
-        });
+        [&] { rewrite_code_file(path, test_image(1000, 72), 5); });
+    after(kBoxOpenMs - 300, [&] {
+        bytes_in_the_box = static_cast<int>(chip().received_bytes().size());
+        boxes_in_the_box = static_cast<int>(h_.dialogs.shown().size());
+    });
     if (row.box == Box::RCMessage) {
         rc_box().set_focus();
         rc_box().set_text("50");

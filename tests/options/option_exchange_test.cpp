@@ -515,8 +515,7 @@ TEST_F(SetOptions, EncoderReadsThePanelItself) {
 }
 
 // Stop ends the tries at once: no further frame, and no failure line (the
-// chip did not fail; the Download command tells the Stop). A Stop that came
-// before sends no frame at all.
+// chip did not fail; the Download command tells the Stop).
 TEST_F(SetOptions, StopEndsTheExchange) {
     connect_chip(kSeries7, {{0, 0x00}});
     chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8D, -1);
@@ -527,13 +526,43 @@ TEST_F(SetOptions, StopEndsTheExchange) {
     EXPECT_EQ(chip().frames_with(0x8D).size(), 1u);
     EXPECT_EQ(log(), "");
     EXPECT_EQ(platform::beep_count(), 0);
+}
 
+// A Stop that came before the exchange, in each group's own exchange: no
+// frame at all, and the port the Stop closed stays closed.
+struct StopBeforeRow {
+    const char* label;
+    const Model* model;
+    std::pair<int, int> differ;  // so that the chip does not hold the bytes already
+};
+
+void PrintTo(const StopBeforeRow& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class SetOptionsAfterAStop : public SetOptions,
+                             public ::testing::WithParamInterface<StopBeforeRow> {};
+
+TEST_P(SetOptionsAfterAStop, SendsNoFrameAndLeavesThePortClosed) {
+    const StopBeforeRow& row = GetParam();
+    connect_chip(*row.model, {row.differ});
+    f().download.stop_requested = true;
     f().port.close();
     EXPECT_FALSE(run());
-    EXPECT_EQ(chip().frames_with(0x8D).size(), 1u);
+    EXPECT_TRUE(chip().frames_with(0x8D).empty());
     EXPECT_FALSE(f().port.is_open()) << "the port the Stop closed was opened again";
     EXPECT_EQ(log(), "");
+    EXPECT_EQ(platform::beep_count(), 0);
 }
+
+const StopBeforeRow kStopBeforeRows[] = {
+    {"Series0GroupA", &kSeries0, {0, 0x00}},
+    {"Series2GroupB", &kSeries2, {1, 0x00}},
+    {"Series7GroupD", &kSeries7, {0, 0x00}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Groups, SetOptionsAfterAStop, ::testing::ValuesIn(kStopBeforeRows),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SetOptions, SeriesWithoutFrameOnlyClearsOptionsOk) {
     select("VRQ16M843ST");

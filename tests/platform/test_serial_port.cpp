@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
@@ -344,18 +346,26 @@ TEST_F(SerialPortDrain, TheWaitHasADeadline) {
 
 // A device that takes nothing more, or a line far slower than what was
 // queued, holds a close for 3000 ms at most: 30000 bytes at 600 baud would
-// need 500 s on the line. The upper bound is a ratio against a 300 ms wait
-// on the same queue, so a busy machine slows both alike.
+// need 500 s on the line. No wait the close asks for reaches past its 3000
+// ms, which pins the limit however busy the machine; the time it took has
+// only a far upper bound.
 TEST_F(SerialPortDrain, ACloseWaitsAtMost3000Ms) {
     ASSERT_TRUE(port_.set_settings("600,n,8,1"));
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(30000, '\x55')));
-    const qint64 short_wait = elapsed_ms([&] { port_.drain_output(300); });
-    ASSERT_GE(short_wait, 300);
+    std::vector<int> asked;
+    platform::set_timeout_hook([&asked](int ms) {
+        asked.push_back(ms);
+        return ms;
+    });
     const qint64 took = elapsed_ms([&] { port_.close(); });
+    platform::set_timeout_hook(nullptr);
     EXPECT_FALSE(port_.is_open());
     EXPECT_GE(took, 3000);
-    EXPECT_LT(took, short_wait * 13) << "the close took " << took << " ms";
+    ASSERT_FALSE(asked.empty());
+    EXPECT_LE(*std::max_element(asked.begin(), asked.end()), 3000)
+        << ::testing::PrintToString(asked);
+    EXPECT_LT(took, 10 * 3000);
 }
 
 // While a close waits, no click reaches the window, so nothing can start

@@ -272,15 +272,17 @@ TEST_F(MonitorTest, RepeatRequestsComeASecondAfterTheLastBytes) {
     ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 1; }, 12000));
     const qint64 first = clock.elapsed();
     ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 2; }, 12000));
-    const qint64 second = clock.elapsed() - first;
+    const qint64 second = clock.elapsed();
     // Never before the second has passed; the time after it is the
     // machine's, so the second itself is pinned on the timer and the upper
-    // bounds are only far ones.
+    // bounds are only far ones. Both requests are timed from the OK: a busy
+    // machine can only see a request late, and seeing the first one late
+    // would make the gap between the two look short.
     EXPECT_EQ(f().timers.TimerDebug.interval(), 1000);
     EXPECT_GE(first, 1000 - 10);
     EXPECT_LE(first, 10 * 1000);
-    EXPECT_GE(second, 1000 - 10);
-    EXPECT_LE(second, 10 * 1000);
+    EXPECT_GE(second, 2 * 1000 - 10);
+    EXPECT_LE(second - first, 10 * 1000);
     EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x52}));
 }
 

@@ -18,6 +18,10 @@ const QString kHexFormat =
     "Please input HEX format data: 0-9, A-F, a-f, a space between each two charaters.";
 const QString kFull = "The display text is too long, please click the Clear Receive button.";
 constexpr int kBoxOpenMs = 600;
+// A look inside the box, set before the box opens and due before it is
+// answered: the timers run in the order they are due, so however late a busy
+// machine runs them, the look comes while the box is open.
+constexpr int kLookBeforeTheBoxEnds = kBoxOpenMs - 50;
 
 enum class Send {
     TextOnTheOpenPort,  // goes on in the box
@@ -59,10 +63,10 @@ TEST_P(TerminalSendsInABox, NothingOpensABoxInsideIt) {
     after(50, [&] {
         press("comAutoSend");
         press("comSpreadAutoSend");
-        after(kBoxOpenMs - 150, [&] {
-            bytes_in_the_box = device().received().size();
-            open_in_the_box = terminal_port_open(f());
-        });
+    });
+    after(kLookBeforeTheBoxEnds, [&] {
+        bytes_in_the_box = device().received().size();
+        open_in_the_box = terminal_port_open(f());
     });
     testsupport::when(
         &f().window, [this] { return h_.dialogs.messages().size() >= 2; },
@@ -113,12 +117,10 @@ TEST_F(TerminalTest, AFullReceiveBoxTellsItAfterAnOpenBox) {
     h_.dialogs.hold_messages_open(kBoxOpenMs);
     bool open_in_the_box = true;
     int boxes_in_the_box = -1;
-    after(50, [&] {
-        device().send("0123456789\r\n");
-        after(kBoxOpenMs - 150, [&] {
-            open_in_the_box = terminal_port_open(f());
-            boxes_in_the_box = h_.dialogs.messages().size();
-        });
+    after(50, [&] { device().send("0123456789\r\n"); });
+    after(kLookBeforeTheBoxEnds, [&] {
+        open_in_the_box = terminal_port_open(f());
+        boxes_in_the_box = h_.dialogs.messages().size();
     });
     std::optional<int> boxes_under_it;
     testsupport::when(

@@ -2,11 +2,8 @@
 // exact bytes on the wire, the send counter, the automatic sends and their
 // intervals, typed keys.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <limits>
 
 #include "link/bytes.h"
 #include "platform/settings_store.h"
@@ -65,30 +62,30 @@ TEST(HexSendText, NoMoreItemsThanTheBufferHolds) {
     }
 }
 
+// A text that counts how often the reader looks at its characters.
+struct CountedText {
+    QStringView text;
+    mutable qint64 looks = 0;
+    qsizetype size() const { return text.size(); }
+    QChar at(qsizetype i) const {
+        ++looks;
+        return text.at(i);
+    }
+};
+
 TEST(HexSendText, ALongTextIsReadInOnePass) {
-    // Items with 2000 blanks after each: 512 of them are 1 MB of text, 4096
-    // are 8 MB. Read in one pass, eight times the text takes about eight
-    // times as long; read item by item with a copy of the rest each time, it
-    // takes sixty-four times as long (seconds for the 8 MB).
-    const auto spaced = [](int items) {
-        return QString("AB" + QString(2000, ' ')).repeated(items);
-    };
-    // The quickest of a few runs: a busy machine only ever slows a run down.
-    const auto quickest_ns = [](const QString& text, int items) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 5; ++run) {
-            QElapsedTimer clock;
-            clock.start();
-            const HexSendText parsed = parse_hex_send_text(text);
-            best = std::min(best, clock.nsecsElapsed());
-            EXPECT_EQ(parsed.status, HexSendText::Ok);
-            EXPECT_EQ(parsed.bytes, Bytes(static_cast<std::size_t>(items), 0xAB));
-        }
-        return best;
-    };
-    const qint64 small = quickest_ns(spaced(512), 512);
-    const qint64 large = quickest_ns(spaced(4096), 4096);
-    EXPECT_LT(large, 24 * small) << "1 MB: " << small << " ns, 8 MB: " << large << " ns";
+    // 512 items with 2000 blanks after each, a million characters. Read in
+    // one pass, each character is looked at a few times; cut item by item
+    // with the rest copied or trimmed again after each cut, the rest is
+    // looked at again for every item: hundreds of looks a character (and
+    // seconds for a few million). The time itself is bench_hex_send's.
+    const QString text = QString("AB" + QString(2000, ' ')).repeated(512);
+    CountedText counted{text};
+    const HexSendText parsed = read_hex_send_text(counted);
+    EXPECT_EQ(parsed.status, HexSendText::Ok);
+    EXPECT_EQ(parsed.bytes, Bytes(512, 0xAB));
+    EXPECT_LE(counted.looks, 4 * text.size())
+        << counted.looks << " looks at " << text.size() << " characters";
 }
 
 TEST_F(TerminalTest, SendsPutTheExactBytesOnTheWireAndCountThem) {
