@@ -58,7 +58,8 @@ class FileWriteWatch {
     bool watching();
 
     // Takes in the events that have arrived; the counts below do it first.
-    // The kernel keeps a few thousand: more, and the gap is counted.
+    // The kernel keeps only so many (fs.inotify.max_queued_events) until
+    // then: more, and the gap is counted.
     void read_events();
     // Writes seen and files renamed into place, since watch().
     std::uint64_t writes_seen();
