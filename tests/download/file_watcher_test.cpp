@@ -986,20 +986,28 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, FolderMadeAnew,
                          });
 
 // More events than the kernel keeps come while the code file is written:
-// its close is lost, and the build is taken all the same.
+// its close is lost, and the build is taken all the same, even when it
+// kept the time and size of the build before (cp -p of a build made in the
+// same second): its write was seen.
 TEST_F(FileWatcher, ABuildWhoseCloseWasLostInAFloodIsTaken) {
-    use_chip(kSeries7);
-    const QString path = open_watched("fw.bin", test_image(2000, 131));
-    const std::vector<std::uint8_t> fresh = test_image(2000, 132);
-    QFile writer(path);
-    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    put(writer, build_text("fw.bin", fresh));
-    testsupport::flood_events(files_.path());
-    writer.close();
-    tick();
-    tick();
-    EXPECT_EQ(loader().exits(), 1);
-    EXPECT_TRUE(flash_holds(fresh));
+    for (const bool old_time_kept : {false, true}) {
+        SCOPED_TRACE(old_time_kept ? "the old time and size kept" : "a new time");
+        use_chip(kSeries7);
+        const QString name = old_time_kept ? "kept.bin" : "fw.bin";
+        const QString path = open_watched(name, test_image(2000, 131));
+        const QDateTime old_time = QFileInfo(path).lastModified();
+        const std::vector<std::uint8_t> fresh = test_image(2000, old_time_kept ? 133 : 132);
+        QFile writer(path);
+        ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        put(writer, build_text(name, fresh));
+        testsupport::flood_events(files_.path());
+        if (old_time_kept) set_file_time(path, old_time);
+        writer.close();
+        tick();
+        tick();
+        EXPECT_EQ(loader().exits(), 1);
+        EXPECT_TRUE(flash_holds(fresh));
+    }
 }
 
 // A job stopped by the user; then a build with the time and size of the one
