@@ -111,6 +111,7 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, 
         problem = WatchProblem::Folder;
     } else if (!info.isFile() || !info.isReadable()) {
         problem = WatchProblem::Unreadable;
+        reason = QStringLiteral("not a readable file");
     }
 #endif
     if (problem != WatchProblem::None) return std::nullopt;
