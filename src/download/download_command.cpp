@@ -302,6 +302,8 @@ void wire_download_events(Form& f) {
         end_waiting_press(f);
     });
     f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });
+    for (const char* box : {"cekReloadFileWhileFileChange", "cekReloadFileWhileFileChange1"})
+        f.c(QString::fromLatin1(box)).on(platform::Event::Click, [&f] { watcher_box_click(f); });
     f.port.on_lost([&f] { port_lost(f); });
 }
 

@@ -5,8 +5,11 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "buffers/image_file.h"
 #include "download/download_plan.h"
 
 namespace vrq {
@@ -42,6 +45,9 @@ struct WatchedFile {
 // Why the watched file cannot be looked at.
 enum class WatchProblem { None, Missing, Folder, Unreadable };
 
+// One look of the file watcher at the code file (file_watcher.cpp).
+struct WatcherLook;
+
 struct FileWatcherState {
     // The file taken as the baseline, and as it was when last taken.
     QString path;
@@ -56,10 +62,11 @@ struct FileWatcherState {
     // The file as it was when the user stopped a job: a change that shows
     // the file as it was then is only reloaded. Nothing when no Stop holds.
     std::optional<WatchedFile> held;
-    // The last problem the log told of for this path, for the line saying
-    // the file is back.
+    // The last problem the log told of for this path (and the system's
+    // reason), for the line saying the file is back.
     QString reported_path;
     WatchProblem reported_problem = WatchProblem::None;
+    QString reported_reason;
     // The log told that the folder of the file cannot be watched, or that
     // it lies on a file system shared with other machines.
     bool unwatched_told = false;
@@ -71,6 +78,17 @@ struct FileWatcherState {
     // The image the watcher loaded for the job it is running: that job's
     // reload. Nothing while no such job runs.
     std::optional<std::uint32_t> handed_image;
+    // How long the window waits for a look at the code file before it goes
+    // on without the answer, and the look it stopped waiting for: acted on
+    // once it has ended.
+    int answer_wait_ms = 250;
+    std::shared_ptr<WatcherLook> late_look;
+    // The log told that the code file's file system does not answer.
+    bool silence_told = false;
+    // How a change is read, once, on the watcher's thread.
+    std::function<ImageFile(const QString&)> read_file = [](const QString& path) {
+        return read_image_file_without_waiting(path);
+    };
 };
 
 struct DownloadState {

@@ -4,11 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include "buffers/buffers_form.h"
@@ -23,35 +29,94 @@
 
 namespace vrq {
 
+// One look at the code file: what the window asks, made on its thread, and
+// what the look finds, filled on the watcher's own thread (nothing there is
+// the window's) and read back once the look has ended.
+struct WatcherLook {
+    // Asked.
+    QString path;          // the code file's path now
+    bool watched = false;  // it is the path watched: followed anew; else
+                           // watched from now on, once the file is there
+    bool act = false;      // a tick with a box ticked: the kernel may be
+                           // asked about writers, and a change read
+    bool idle = false;     // the window is idle: a change may be taken
+    QString seen_path;
+    WatchedFile seen;
+    WatchedFile taken;
+    bool change_pending = false;
+    std::function<ImageFile(const QString&)> read_file;
+
+    // Found.
+    std::optional<FileStamp> stamp;
+    WatchProblem problem = WatchProblem::None;
+    QString reason;        // the system's, for a file that cannot be read
+    bool started = false;  // watching began with this look: the baseline
+    WatchedFile now;
+    QString unwatched;  // why the folder cannot be watched
+    QString shared;     // the kind of file system whose writers may be unseen
+    bool settled = false;
+    bool pending = false;
+    std::optional<bool> written;    // asked while a change waits
+    std::optional<ImageFile> copy;  // the one read of a change to take
+    WatchedFile after;              // the file again after the read
+    bool written_after = false;
+};
+
 namespace {
 
 // Ticks a waiting build may be held back by another program holding the
 // file open for writing before the log says so.
 constexpr int kWriterTicksBeforeTelling = 5;
+// How long a look may go on before the log says the file system does not
+// answer.
+constexpr std::int64_t kSilenceMsBeforeTelling = 2000;
 
-// Whether this process may read the file, asked without opening it.
-bool readable(const QString& path) {
-#ifdef Q_OS_UNIX
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK, AT_EACCESS) == 0;
-#else
-    return QFileInfo(path).isReadable();
-#endif
+// The system's words for `error` (asked in a way safe on any thread).
+QString system_reason(int error) {
+    return QString::fromLocal8Bit(std::generic_category().message(error).c_str());
 }
 
-// The file's stamp, or nothing and why it cannot be looked at. The file is
-// not opened: an open could wait on another process's lease, and would
-// break a file server's lease on it every second.
-std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem) {
-    const QFileInfo info(path);
+// The file's stamp, or nothing and why it cannot be looked at (with the
+// system's reason where it gives one). The file is not opened: an open
+// could wait on another process's lease, and would break a file server's
+// lease on it every second.
+std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, QString& reason) {
     problem = WatchProblem::None;
+    reason.clear();
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat about {};
+    if (::stat(name.constData(), &about) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            problem = WatchProblem::Missing;
+        } else {
+            // A folder on the way that may not be searched, a file system
+            // whose daemon is gone: the file may well be there.
+            problem = WatchProblem::Unreadable;
+            reason = system_reason(error);
+        }
+    } else if (S_ISDIR(about.st_mode)) {
+        problem = WatchProblem::Folder;
+    } else if (!S_ISREG(about.st_mode)) {
+        // A pipe or a device is no code file to watch.
+        problem = WatchProblem::Unreadable;
+        reason = QStringLiteral("not a regular file");
+    } else if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0) {
+        problem = WatchProblem::Unreadable;
+        reason = system_reason(errno);
+    }
+#else
+    const QFileInfo info(path);
     if (!info.exists()) {
         problem = WatchProblem::Missing;
     } else if (info.isDir()) {
         problem = WatchProblem::Folder;
-    } else if (!info.isFile() || !readable(path)) {
-        // A pipe or a device is no code file to watch.
+    } else if (!info.isFile() || !info.isReadable()) {
         problem = WatchProblem::Unreadable;
+        reason = QStringLiteral("not a readable file");
     }
+#endif
     if (problem != WatchProblem::None) return std::nullopt;
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     std::error_code error;
@@ -60,32 +125,67 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem) 
     if (!error) stamp.size = std::filesystem::file_size(file, error);
     if (!error) return stamp;
     problem = WatchProblem::Unreadable;
+    reason = QString::fromLocal8Bit(error.message().c_str());
     return std::nullopt;
 }
 
-// The file at `path` as the watcher sees it now: its stamp and, for the
-// watched file, what its folder's watch has counted.
-WatchedFile look_at(Form& f, const QString& path, const std::optional<FileStamp>& stamp) {
+// The watched file as it stands: its stamp and what its folder's watch has
+// counted.
+WatchedFile counted(platform::FileWriteWatch& watch, const std::optional<FileStamp>& stamp) {
     WatchedFile file;
     if (stamp) file.stamp = *stamp;
-    platform::FileWriteWatch& watch = f.code_file_watch;
-    if (path == f.download.watcher.path) {
-        file.writes_seen = watch.writes_seen();
-        file.writes_finished = watch.writes_finished();
-        file.gaps = watch.gaps();
-    }
+    file.writes_seen = watch.writes_seen();
+    file.writes_finished = watch.writes_finished();
+    file.gaps = watch.gaps();
     return file;
 }
 
-// Whether a change from `taken` to `now` is one to take. A finished write
-// is, whatever the file's time and size. A new time or size is when no
-// write explains it: a file touched, written where the watch cannot see
-// (another machine's write to a shared folder), written while the watch
-// missed events, or in a folder that cannot be watched at all.
+// Whether the file shows a change since it was taken: a write seen (one
+// still under way waits until its writers let go; where the kernel tells
+// that none holds the file any more, it is over, as a truncate by path is),
+// a write finished or a file renamed into place (even with the time and
+// size of the build before), or a new time or size that no write explains
+// (a touch, a write where the watch cannot see: another machine's, one
+// whose events were lost, one in a folder that cannot be watched).
 bool changed(const WatchedFile& taken, const WatchedFile& now) {
-    if (now.writes_finished != taken.writes_finished) return true;
-    const bool unexplained = now.writes_seen == taken.writes_seen || now.gaps != taken.gaps;
-    return now.stamp != taken.stamp && unexplained;
+    return now.writes_finished != taken.writes_finished || now.writes_seen != taken.writes_seen ||
+           now.stamp != taken.stamp;
+}
+
+// The look itself, on the watcher's thread. A change is taken once nothing
+// about it has moved for a whole tick and its writers have let go of the
+// file: then the file is read once, and looked at again after the read.
+void look(platform::FileWriteWatch& watch, WatcherLook& l) {
+    // The path may name another file by now (a link retargeted, a folder
+    // swapped, or made anew), or its folder may be back after it went away.
+    if (l.watched) watch.follow();
+    l.stamp = file_stamp(l.path, l.problem, l.reason);
+    if (l.watched) l.now = counted(watch, l.stamp);
+    if (!l.stamp) return;
+    if (!l.watched) {
+        watch.watch(l.path);
+        l.started = true;
+        l.now = counted(watch, l.stamp);
+    }
+    l.unwatched = watch.error();
+    l.shared = watch.shared_file_system();
+    if (!l.act || l.started) return;
+    l.settled = l.path == l.seen_path && l.now == l.seen;
+    if (!l.settled) return;
+    l.pending = l.change_pending || changed(l.taken, l.now);
+    if (!l.pending) return;
+    // Only now, with a change waiting, is the kernel asked.
+    l.written = watch.being_written();
+    if (*l.written || !l.idle) return;
+    l.copy = l.read_file(l.path);
+    if (l.copy->status == ImageFile::Held) return;
+    // Asked again after the read: a writer that came in the meantime may
+    // have left the copy half old, half new.
+    watch.follow();
+    WatchProblem problem = WatchProblem::None;
+    QString reason;
+    l.after = counted(watch, file_stamp(l.path, problem, reason));
+    l.written_after = watch.being_written();
 }
 
 // Whether the writer left a file worth taking, as `file` holds it: never an
@@ -99,14 +199,16 @@ bool worth_taking(const QString& path, const ImageFile& file) {
 }
 
 // One line when the file can no longer be looked at, one when it is back.
-void report_problem(Form& f, const QString& path, WatchProblem problem) {
+void report_problem(Form& f, const QString& path, WatchProblem problem, const QString& reason) {
     FileWatcherState& w = f.download.watcher;
     if (path != w.reported_path) {
         w.reported_path = path;
         w.reported_problem = WatchProblem::None;
+        w.reported_reason.clear();
     }
-    if (problem == w.reported_problem) return;
+    if (problem == w.reported_problem && reason == w.reported_reason) return;
     w.reported_problem = problem;
+    w.reported_reason = reason;
     QString line;
     switch (problem) {
         case WatchProblem::None:
@@ -119,41 +221,66 @@ void report_problem(Form& f, const QString& path, WatchProblem problem) {
             line = QStringLiteral("The watched code file is a folder now: ");
             break;
         case WatchProblem::Unreadable:
-            line = QStringLiteral("The watched code file cannot be read: ");
+            line = QStringLiteral("The watched code file cannot be read (") + reason +
+                   QStringLiteral("): ");
             break;
     }
     append_log(f, line + QDir::toNativeSeparators(path));
 }
 
-// One line when the folder of the file the path names cannot be watched,
-// once for the path.
-void report_unwatched(Form& f) {
+// One line when the folder of the file the path names cannot be watched
+// (`error` says why), once for the path.
+void report_unwatched(Form& f, const QString& error) {
     FileWatcherState& w = f.download.watcher;
-    const platform::FileWriteWatch& watch = f.code_file_watch;
-    if (watch.error().isEmpty() || w.unwatched_told) return;
+    if (error.isEmpty() || w.unwatched_told) return;
     w.unwatched_told = true;
-    append_log(f, QStringLiteral("The folder of the code file cannot be watched (") +
-                      watch.error() +
+    append_log(f, QStringLiteral("The folder of the code file cannot be watched (") + error +
                       QStringLiteral("): a change of the file is taken once its time or "
                                      "size has changed and then stayed the same for a "
                                      "second."));
 }
 
-// One line when the file lies where this kernel cannot see every writer,
-// once for the path.
-void report_shared(Form& f) {
+// One line when the file lies where this kernel may not see every writer
+// (a file system of the kind `kind`), once for the path.
+void report_shared(Form& f, const QString& kind) {
     FileWatcherState& w = f.download.watcher;
-    if (w.shared_told) return;
-    const QString kind = f.code_file_watch.shared_file_system();
-    if (kind.isEmpty()) return;
+    if (w.shared_told || kind.isEmpty()) return;
     w.shared_told = true;
-    append_log(f,
-               QStringLiteral("The code file lies on a file system shared with other machines (") +
-                   kind +
-                   QStringLiteral("): a program writing it on another machine cannot be "
-                                  "seen, so a build written there in place may be taken "
-                                  "half-written. Write each build under another name and "
-                                  "rename it into place."));
+    // A FUSE disk may be this computer's own (ntfs-3g, bindfs), or share
+    // another machine's files (sshfs, a virtual machine's folder).
+    const QString unseen =
+        kind == QLatin1String("FUSE")
+            ? QStringLiteral(
+                  "The code file lies on a FUSE file system: a program writing it "
+                  "other than through this computer's mount (on another machine, "
+                  "where the file system shares another machine's files) cannot be "
+                  "seen, so a build written that way")
+            : QStringLiteral("The code file lies on a file system shared with other machines (") +
+                  kind +
+                  QStringLiteral(
+                      "): a program writing it on another machine cannot be seen, "
+                      "so a build written there");
+    append_log(f, unseen + QStringLiteral(" in place may be taken half-written. Write each build "
+                                          "under another name and rename it into place."));
+}
+
+// The log says once when a look has gone on for a while (the file system
+// does not answer), and once when one ends after that.
+void report_silence(Form& f, std::int64_t looking_ms) {
+    FileWatcherState& w = f.download.watcher;
+    if (w.silence_told || looking_ms < kSilenceMsBeforeTelling || !window_idle(f)) return;
+    w.silence_told = true;
+    append_log(f, QStringLiteral("The file system of the watched code file does not answer; the "
+                                 "watcher waits for it: ") +
+                      QDir::toNativeSeparators(f.buffers.code_file_path));
+}
+
+void report_answer(Form& f, const QString& path) {
+    FileWatcherState& w = f.download.watcher;
+    if (!w.silence_told || !window_idle(f)) return;
+    w.silence_told = false;
+    append_log(f, QStringLiteral("The file system of the watched code file answers again: ") +
+                      QDir::toNativeSeparators(path));
 }
 
 // A waiting change is held back by a process that holds the file open for
@@ -211,31 +338,26 @@ void program_change(Form& f, const QString& path, const ImageFile& copy) {
     }
 }
 
-// Takes the change the file shows now (`now`, settled and let go by its
-// writers): the file is read once, that copy is checked, and it is what
-// the buffer gets and the job programs. A write that began meanwhile sends
-// the build back to wait.
-void take_change(Form& f, const QString& path, const WatchedFile& now) {
+// Takes the change the look found settled and let go by its writers: the
+// file was read once, that copy is checked, and it is what the buffer gets
+// and the job programs. A write that began meanwhile sends the build back
+// to wait; a copy not worth taking is not read again until the file changes.
+void take_change(Form& f, const WatcherLook& l) {
     FileWatcherState& w = f.download.watcher;
-    platform::FileWriteWatch& watch = f.code_file_watch;
-    const ImageFile copy = read_image_file_without_waiting(path);
+    const QString& path = l.path;
+    const ImageFile& copy = *l.copy;
     if (copy.status == ImageFile::Held) {
         writer_holds(f, path);
         return;
     }
-    if (!worth_taking(path, copy)) return;
-    // Asked again after the read: a writer that came in the meantime may
-    // have left the copy half old, half new.
-    watch.follow();
-    WatchProblem problem = WatchProblem::None;
-    const WatchedFile after = look_at(f, path, file_stamp(path, problem));
-    if (after != now || watch.being_written()) {
+    if (l.after != l.now || l.written_after) {
         // Settled anew from here.
-        w.seen = after;
+        w.seen = l.after;
         return;
     }
-    w.taken = now;
+    w.taken = l.now;
     w.change_pending = false;
+    if (!worth_taking(path, copy)) return;
     w.writer_told = false;
     // Only the change pending at the user's Stop is held back.
     const bool held = w.held && w.held->stamp == w.taken.stamp &&
@@ -250,77 +372,116 @@ void take_change(Form& f, const QString& path, const WatchedFile& now) {
     program_change(f, path, copy);
 }
 
-// Takes the file as the baseline and starts watching its folder.
-void start_watching(Form& f, const QString& path, const std::optional<FileStamp>& stamp) {
+// Takes the file as the baseline: its folder is watched from now on.
+void start_watching(Form& f, const WatcherLook& l) {
     FileWatcherState& w = f.download.watcher;
-    w.path = path;
+    w.path = l.path;
     w.change_pending = false;
     w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;
     w.writer_ticks = 0;
     w.writer_told = false;
-    f.code_file_watch.watch(path);
-    report_unwatched(f);
-    w.taken = look_at(f, path, stamp);
-    w.seen_path = path;
+    report_unwatched(f, l.unwatched);
+    w.taken = l.now;
+    w.seen_path = l.path;
     w.seen = w.taken;
+}
+
+// What the look found, acted on: the window is told, and a change settled
+// and let go of is taken.
+void act_on(Form& f, const WatcherLook& l) {
+    FileWatcherState& w = f.download.watcher;
+    report_answer(f, l.path);
+    // A look at a file the window no longer has open tells nothing.
+    if (!f.buffers.file_loaded || f.buffers.code_file.project_image ||
+        l.path != f.buffers.code_file_path)
+        return;
+    w.seen_path = l.path;
+    w.seen = l.now;
+    if (window_idle(f)) report_problem(f, l.path, l.problem, l.reason);
+    if (!l.stamp) return;
+    if (l.started) {
+        start_watching(f, l);
+        return;
+    }
+    // Not into a job's log: told once the window is idle.
+    if (window_idle(f)) {
+        report_unwatched(f, l.unwatched);
+        report_shared(f, l.shared);
+    }
+    if (!l.settled) return;
+    w.change_pending = l.pending;
+    if (!w.change_pending) {
+        w.writer_ticks = 0;
+        w.writer_told = false;
+        return;
+    }
+    if (l.written.value_or(true)) {
+        writer_holds(f, l.path);
+        return;
+    }
+    w.writer_ticks = 0;
+    // A change seen while an operation runs waits until the window is idle.
+    if (l.copy && window_idle(f)) take_change(f, l);
+}
+
+// Looks at the code file from the watcher's thread, and acts on what it
+// finds (`act`: a tick; else the look only takes note of the file). The
+// window waits a moment for the look; a look that takes longer is acted
+// on at a later tick, and no other starts meanwhile.
+void look_at_code_file(Form& f, bool act) {
+    FileWatcherState& w = f.download.watcher;
+    platform::Worker& worker = f.file_watcher_thread;
+    if (worker.busy()) {
+        report_silence(f, worker.busy_ms());
+        return;
+    }
+    if (w.late_look) {
+        // Its answer is for a tick to act on, never for a box's click.
+        if (!act) return;
+        const std::shared_ptr<WatcherLook> late = std::move(w.late_look);
+        w.late_look.reset();
+        act_on(f, *late);
+        return;
+    }
+    auto l = std::make_shared<WatcherLook>();
+    l->path = f.buffers.code_file_path;
+    l->watched = l->path == w.path;
+    l->act = act;
+    l->idle = window_idle(f);
+    l->seen_path = w.seen_path;
+    l->seen = w.seen;
+    l->taken = w.taken;
+    l->change_pending = w.change_pending;
+    l->read_file = w.read_file;
+    worker.start([watch = f.code_file_watch, l] { look(*watch, *l); });
+    if (!worker.wait(w.answer_wait_ms)) {
+        w.late_look = l;
+        return;
+    }
+    act_on(f, *l);
+}
+
+bool box_ticked(const Form& f) {
+    return f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1 ||
+           f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
 }
 
 }  // namespace
 
 void Timer12_timer(Form& f) {
     if (!f.buffers.file_loaded || f.buffers.code_file.project_image) return;
-    FileWatcherState& w = f.download.watcher;
-    platform::FileWriteWatch& watch = f.code_file_watch;
-    const QString path = f.buffers.code_file_path;
-    // The path may name another file by now (a link retargeted, a folder
-    // swapped, or made anew), or its folder may be back after it went away.
-    if (path == w.path) watch.follow();
+    // With neither box ticked the file is not looked at.
+    if (!box_ticked(f)) return;
+    look_at_code_file(f, true);
+}
 
-    WatchProblem problem = WatchProblem::None;
-    const std::optional<FileStamp> stamp = file_stamp(path, problem);
-    // Looked at on every tick, boxes ticked or not, so that a file that
-    // changed while both were off is taken on the first tick after one is
-    // ticked.
-    const WatchedFile now = look_at(f, path, stamp);
-    const bool settled = path == w.seen_path && now == w.seen;
-    w.seen_path = path;
-    w.seen = now;
-
-    const bool download_box = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1;
-    const bool command_box = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
-    if (!download_box && !command_box) return;
-    if (window_idle(f)) report_problem(f, path, problem);
-    if (!stamp) return;
-    if (path != w.path) {
-        start_watching(f, path, stamp);
-        return;
-    }
-    // Not into a job's log: told once the window is idle.
-    if (window_idle(f)) {
-        report_unwatched(f);
-        report_shared(f);
-    }
-    // A change is taken once nothing about it has moved for a whole tick
-    // and its writers have let go of the file.
-    if (!settled) return;
-    // A write seen and not closed waits too: where the kernel tells that no
-    // process holds the file any more, it is over (a truncate by path).
-    if (changed(w.taken, now) || now.writes_seen != w.taken.writes_seen) w.change_pending = true;
-    if (!w.change_pending) {
-        w.writer_ticks = 0;
-        w.writer_told = false;
-        return;
-    }
-    // Only now, with a change waiting, is the kernel asked.
-    if (watch.being_written()) {
-        writer_holds(f, path);
-        return;
-    }
-    w.writer_ticks = 0;
-    // A change seen while an operation runs waits until the window is idle.
-    if (window_idle(f)) take_change(f, path, now);
+void watcher_box_click(Form& f) {
+    if (!f.buffers.file_loaded || f.buffers.code_file.project_image || !box_ticked(f)) return;
+    // The file as it is now: a change made while both boxes were off, and
+    // settled since, is taken at the next tick.
+    look_at_code_file(f, false);
 }
 
 bool reload_before_job(Form& f) {
@@ -333,8 +494,16 @@ bool reload_before_job(Form& f) {
 
 void hold_watched_change(Form& f) {
     FileWatcherState& w = f.download.watcher;
-    WatchProblem problem = WatchProblem::None;
-    w.held = look_at(f, w.path, file_stamp(w.path, problem));
+    // As the last look found it, unless the file system answers at once.
+    w.held = w.seen;
+    platform::Worker& worker = f.file_watcher_thread;
+    auto held = std::make_shared<WatchedFile>();
+    const auto hold = [watch = f.code_file_watch, path = w.path, held] {
+        WatchProblem problem = WatchProblem::None;
+        QString reason;
+        *held = counted(*watch, file_stamp(path, problem, reason));
+    };
+    if (worker.start(hold) && worker.wait(w.answer_wait_ms)) w.held = *held;
 }
 
 }  // namespace vrq

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -19,10 +18,16 @@
 
 namespace platform {
 
+namespace {
+
+// statfs's f_type of every FUSE file system.
+constexpr std::uint32_t kFuseType = 0x65735546;
+
+}  // namespace
+
 FileWriteWatch::FileWriteWatch() = default;
 
 FileWriteWatch::~FileWriteWatch() {
-    notifier_.reset();
 #ifdef Q_OS_LINUX
     if (fd_ >= 0) ::close(fd_);
 #endif
@@ -31,8 +36,7 @@ FileWriteWatch::~FileWriteWatch() {
 bool FileWriteWatch::watch(const QString& path) {
     drop_watch();
     path_ = path;
-    target_ = resolve(path);
-    shared_ = file_system_of(target_);
+    take_target(resolve(path));
     writes_seen_ = 0;
     writes_finished_ = 0;
     gaps_ = 0;
@@ -54,8 +58,7 @@ bool FileWriteWatch::follow() {
     const bool other_folder = !now.same_folder(target_);
     if (other_folder || now.name != target_.name) {
         if (other_folder) drop_watch();
-        target_ = now;
-        shared_ = file_system_of(target_);
+        take_target(now);
         // Whatever the file now named is, its writes were not seen here.
         new_file_in_place();
     }
@@ -83,8 +86,12 @@ std::uint64_t FileWriteWatch::gaps() {
     return gaps_;
 }
 
+FileWriteWatch::Writers FileWriteWatch::writers() {
+    follow();
+    return ask_kernel();
+}
+
 bool FileWriteWatch::being_written() {
-    read_events();
     switch (writers()) {
         case Writers::Open:
             return true;
@@ -94,6 +101,16 @@ bool FileWriteWatch::being_written() {
             break;
     }
     return write_open_;
+}
+
+void FileWriteWatch::take_target(const Target& target) {
+    target_ = target;
+    const std::int64_t type = file_system_type(target_);
+    shared_ = shared_file_system_name(type);
+    fuse_ = static_cast<std::uint32_t>(type) == kFuseType;
+    // Whether the kernel grants leases there is learnt while no writer is
+    // likely to hold the file: a refusal later then tells of one.
+    if (fuse_) ask_kernel();
 }
 
 void FileWriteWatch::new_file_in_place() {
@@ -183,7 +200,7 @@ QString shared_file_system_name(std::int64_t type) {
     };
     // statfs's f_type of the file systems whose files other machines write.
     static const Kind kShared[] = {
-        {0x65735546, "FUSE"},     {0x6969, "NFS"},          {0x517B, "SMB/CIFS"},
+        {kFuseType, "FUSE"},      {0x6969, "NFS"},          {0x517B, "SMB/CIFS"},
         {0xFF534D42, "SMB/CIFS"}, {0xFE534D42, "SMB/CIFS"}, {0x00C36400, "Ceph"},
         {0x01021997, "9P"},       {0x5346414F, "AFS"},      {0x6B414653, "AFS"},
         {0x73757245, "Coda"},     {0x564C, "NCP"},          {0x7461636F, "OCFS2"},
@@ -198,33 +215,37 @@ QString shared_file_system_name(std::int64_t type) {
     return QString();
 }
 
-QString FileWriteWatch::file_system_of(const Target& target) {
+std::int64_t FileWriteWatch::file_system_type(const Target& target) {
     struct statfs about {};
-    if (::statfs(QFile::encodeName(target.folder).constData(), &about) != 0) return QString();
-    return shared_file_system_name(static_cast<std::int64_t>(about.f_type));
+    if (::statfs(QFile::encodeName(target.folder).constData(), &about) != 0) return 0;
+    return static_cast<std::int64_t>(about.f_type);
 }
 
-FileWriteWatch::Writers FileWriteWatch::writers() {
-    if (path_.isEmpty()) return Writers::Unknown;
-    // A lease there knows nothing of the other machines' writers, and on
-    // NFS and SMB it is refused whenever the server holds back a delegation
-    // or an oplock, writer or none: it would hold builds back for good.
-    if (!shared_.isEmpty()) return Writers::Unknown;
+FileWriteWatch::Writers FileWriteWatch::ask_kernel() {
+    if (path_.isEmpty() || !target_.exists()) return Writers::Unknown;
+    // A lease on a network file system knows nothing of the other machines'
+    // writers, and on NFS and SMB it is refused whenever the server holds
+    // back a delegation or an oplock, writer or none: it would hold builds
+    // back for good. On FUSE the kernel sees this computer's writers.
+    if (!shared_.isEmpty() && !fuse_) return Writers::Unknown;
     // A read lease is refused while the file is open for writing anywhere;
     // it can be asked for on a descriptor opened for reading only, by the
     // file's owner (or a process allowed to take leases).
     ignore_lease_breaks();
-    const int fd =
-        ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const QByteArray file = QFile::encodeName(target_.folder) + '/' + target_.name;
+    const int fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     // Opening would have to wait for another holder's write lease.
     if (fd < 0) return errno == EWOULDBLOCK ? Writers::Open : Writers::Unknown;
     Writers answer = Writers::Unknown;
-    struct stat file {};
-    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
+    struct stat about {};
+    if (::fstat(fd, &about) == 0 && S_ISREG(about.st_mode)) {
         if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
             ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            leasing_devices_.insert(about.st_dev);
             answer = Writers::None;
-        } else if (errno == EAGAIN) {
+        } else if (errno == EAGAIN && (!fuse_ || leasing_devices_.count(about.st_dev) != 0)) {
+            // A FUSE file system may refuse every lease: only where it has
+            // granted one does a refusal say that a writer holds the file.
             answer = Writers::Open;
         }
     }
@@ -239,9 +260,6 @@ void FileWriteWatch::add_watch() {
             error_ = init_error(errno);
             return;
         }
-        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                         [this] { read_events(); });
     }
     constexpr std::uint32_t kMask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE |
                                     IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
@@ -305,10 +323,10 @@ void FileWriteWatch::read_events() {
 QString shared_file_system_name(std::int64_t) {
     return QString();
 }
-QString FileWriteWatch::file_system_of(const Target&) {
-    return QString();
+std::int64_t FileWriteWatch::file_system_type(const Target&) {
+    return 0;
 }
-FileWriteWatch::Writers FileWriteWatch::writers() {
+FileWriteWatch::Writers FileWriteWatch::ask_kernel() {
     return Writers::Unknown;
 }
 void FileWriteWatch::add_watch() {

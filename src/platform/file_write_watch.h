@@ -4,18 +4,25 @@
 // under the file's name (IN_MODIFY) opens a change, a close after writing
 // (IN_CLOSE_WRITE), a file renamed into place (IN_MOVED_TO) or made anew
 // under the name (IN_CREATE: a hard link, a new file) finishes it. Whether
-// any process still holds the file open for writing is asked of the kernel
-// itself where it can tell. On a file system shared with other machines
-// (network and FUSE file systems) it cannot tell about their writers, and
-// their writes show no events here: writers count as unknown there.
-// Elsewhere, and where the folder cannot be watched, nothing is counted: the
-// caller then has only the file's time and size to go by.
+// any process of this computer still holds the file open for writing is
+// asked of the kernel itself where it can tell: on a local file system, and
+// on a FUSE one once the kernel has granted a lease there (some never do).
+// Writers on other machines (network file systems, and FUSE ones that
+// share a server's files) cannot be seen, and their writes show no events
+// here; on a network file system the kernel is not asked at all: writers
+// count as unknown there. Elsewhere, and where the folder cannot be
+// watched, nothing is counted: the caller then has only the file's time and
+// size to go by.
+//
+// The watch is not bound to a thread, but every call of one watch must come
+// from one thread at a time: the events are read when a count is asked for,
+// never behind the caller's back. A file system that stops answering holds
+// up the calls that look at the path (watch, follow, writers and
+// being_written); the counts never wait.
 
 #include <QString>
 #include <cstdint>
-#include <memory>
-
-class QSocketNotifier;
+#include <set>
 
 namespace platform {
 
@@ -50,8 +57,9 @@ class FileWriteWatch {
     // watch until follow() finds it, or another, again.
     bool watching();
 
-    // Takes in the events that have arrived. The watch does so by itself
-    // whenever the event loop runs; the counts below do it first too.
+    // Takes in the events that have arrived; the counts below do it first.
+    // The kernel keeps only so many (fs.inotify.max_queued_events) until
+    // then: more, and the gap is counted.
     void read_events();
     // Writes seen and files renamed into place, since watch().
     std::uint64_t writes_seen();
@@ -61,23 +69,27 @@ class FileWriteWatch {
     // away or moved, or more events came than the kernel keeps.
     std::uint64_t gaps();
 
-    // Whether the kernel can tell that some process holds the file open for
-    // writing (Open), that none does (None), or cannot be asked (Unknown: a
-    // file of another user, a file system without leases or shared with
-    // other machines, no such file, not Linux). Asking never waits: a file
-    // that cannot be opened at once (another process holds a write lease
-    // on it and does not let go) is Open. The kernel is asked only when
-    // this is called: ask only when the answer is needed, since a file
-    // server's lease on the file is broken by every question.
+    // Whether the kernel can tell that some process of this computer holds
+    // the file open for writing (Open), that none does (None), or cannot be
+    // asked (Unknown: a file of another user, a network file system, a FUSE
+    // one where no lease has been granted yet, no such file, not Linux). The
+    // path is followed first (follow()), so the answer is about the very
+    // file whose folder is watched. Asking never waits on another process:
+    // a file that cannot be opened at once (another process holds a write
+    // lease on it and does not let go) is Open. The kernel is asked only
+    // when this is called (and once when a FUSE file comes to be watched,
+    // to learn whether leases are granted there): ask only when the answer
+    // is needed.
     enum class Writers { None, Open, Unknown };
     Writers writers();
-    // The kind of the file system the file lies on when it is shared with
-    // other machines, whose writers this kernel cannot see ("NFS",
-    // "SMB/CIFS", "FUSE" ...); empty for a local one.
+    // The kind of the file system the file lies on when other machines, or
+    // programs past this computer's mount, may write its files unseen
+    // ("NFS", "SMB/CIFS", "FUSE" ...); empty for a local one.
     const QString& shared_file_system() const { return shared_; }
     // The file is still being written: some process holds it open for
     // writing, where the kernel can tell; elsewhere a write was seen and no
-    // close after writing (by any writer) has followed it yet.
+    // close after writing (by any writer) has followed it yet. The path is
+    // followed first.
     bool being_written();
 
   private:
@@ -94,12 +106,17 @@ class FileWriteWatch {
         }
     };
     static Target resolve(const QString& path);
-    // The name of the target's file system when it is shared with other
-    // machines (shared_file_system_name), else empty.
-    static QString file_system_of(const Target& target);
+    // The type statfs reports for the target's file system (0 when it
+    // cannot be asked).
+    static std::int64_t file_system_type(const Target& target);
     // Counts a file that came to stand under the watched name as a whole
     // new one: a write seen and finished, none open.
     void new_file_in_place();
+    // Takes the target the path names now as the one watched, and learns
+    // what its file system tells.
+    void take_target(const Target& target);
+    // The question of writers(), about the target as it stands.
+    Writers ask_kernel();
     void add_watch();
     void drop_watch();
     void lose_watch();
@@ -107,10 +124,15 @@ class FileWriteWatch {
     QString path_;
     Target target_;
     QString shared_;
+    // The target lies on FUSE: the kernel sees this computer's writers
+    // there, where it grants leases at all.
+    bool fuse_ = false;
+    // File systems (by device) where the kernel granted a read lease: a
+    // refusal there means a writer holds the file.
+    std::set<std::uint64_t> leasing_devices_;
     QString error_;
     int fd_ = -1;
     int wd_ = -1;
-    std::unique_ptr<QSocketNotifier> notifier_;
     std::uint64_t writes_seen_ = 0;
     std::uint64_t writes_finished_ = 0;
     std::uint64_t gaps_ = 0;
@@ -119,8 +141,9 @@ class FileWriteWatch {
 };
 
 // The name of a file system of the kind `statfs` reports as `type` when
-// other machines may write its files (so this kernel sees neither their
-// writers nor their writes); empty for a local file system.
+// other machines, or programs past this computer's mount, may write its
+// files (so this kernel sees neither those writers nor their writes); empty
+// for a local file system.
 QString shared_file_system_name(std::int64_t type);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // the subsystem folders and take the form as their first argument.
 
 #include <functional>
+#include <memory>
 
 #include "buffers/buffers_state.h"
 #include "chipdb/chipdb_state.h"
@@ -19,6 +20,7 @@
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
+#include "platform/worker.h"
 #include "project/project_state.h"
 #include "report/report_state.h"
 #include "shell/form_timers.h"
@@ -49,7 +51,11 @@ class Form {
     platform::Controls controls;
     platform::SerialPort port;  // MSComm1
     FormTimers timers;
-    platform::FileWriteWatch code_file_watch;  // for the file watcher (Timer12)
+    // The file watcher (Timer12) looks at the code file from a thread of
+    // its own, and its watch of the file's writers is used there alone.
+    platform::Worker file_watcher_thread;
+    std::shared_ptr<platform::FileWriteWatch> code_file_watch =
+        std::make_shared<platform::FileWriteWatch>();
     // Held while a serial-number field is ticked: the numbers of the
     // settings file belong to one copy of the program at a time.
     platform::ProcessLock serial_numbers_lock;

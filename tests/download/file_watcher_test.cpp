@@ -3,7 +3,7 @@
 // the real watch of the file's folder and the simulated boot loader. The
 // watcher's timer is fired by hand (a writer's pause longer than a tick is
 // two ticks) and every file time is set explicitly, so nothing sleeps.
-#include <sys/fsuid.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +11,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -562,22 +565,25 @@ TEST_F(FileWatcher, AWriteFinishedAfterAStopIsProgrammed) {
     }
 }
 
-// Lets this thread look at `folder`'s files but not list it, so its watch
-// is refused by the kernel: as root (whom no mode stops) through the
-// identity "nobody" for file access, as long as the object lives.
-class UnlistableFolder {
+// Gives `folder` the mode `mode` and lets the window (this thread and the
+// watcher's) look at files as "nobody" does, so the mode stops it as long
+// as the object lives. 0311 lets it look at the folder's files but not
+// list it, so its watch is refused by the kernel; 0 lets it not even look.
+class FolderMode {
   public:
-    explicit UnlistableFolder(const QString& folder) : folder_(QFile::encodeName(folder)) {
-        ::chmod(folder_.constData(), 0311);
-        if (::geteuid() == 0) ::setfsuid(65534);
+    FolderMode(const QString& folder, mode_t mode, platform::Worker& watcher)
+        : folder_(QFile::encodeName(folder)) {
+        ::chmod(folder_.constData(), mode);
+        as_nobody_.emplace(watcher);
     }
-    ~UnlistableFolder() {
-        if (::geteuid() == 0) ::setfsuid(0);
+    ~FolderMode() {
+        as_nobody_.reset();
         ::chmod(folder_.constData(), 0700);
     }
 
   private:
     QByteArray folder_;
+    std::optional<testsupport::AsNobody> as_nobody_;
 };
 
 constexpr const char* kUnwatchedLine = "The folder of the code file cannot be watched (";
@@ -587,10 +593,9 @@ constexpr const char* kUnwatchedLine = "The folder of the code file cannot be wa
 TEST_F(FileWatcher, AFolderThatCannotBeWatchedIsToldOnceAndGoesByTheFileTime) {
     use_chip(kSeries7);
     const QString path = open_code_file(test_image(2000, 95));
-    c("cekReloadFileWhileFileChange").set_value(1);
     {
-        const UnlistableFolder unlistable(files_.path());
-        tick();  // the baseline, where the watch is refused
+        const FolderMode unlistable(files_.path(), 0311, f().file_watcher_thread);
+        c("cekReloadFileWhileFileChange").set_value(1);  // the baseline, where the watch is refused
     }
     tick();
     tick();
@@ -630,7 +635,7 @@ TEST_F(FileWatcher, AFolderThePathLeadsToLaterThatCannotBeWatchedIsTold) {
         root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                          QFileDevice::ExeGroup | QFileDevice::ExeOther));
     {
-        const UnlistableFolder unlistable(root.filePath("tY"));
+        const FolderMode unlistable(root.filePath("tY"), 0311, f().file_watcher_thread);
         tick();  // a change, so the next tick programs it
     }
     EXPECT_EQ(lines_starting(kUnwatchedLine), 1) << log().toStdString();
@@ -640,6 +645,8 @@ TEST_F(FileWatcher, AFolderThePathLeadsToLaterThatCannotBeWatchedIsTold) {
 }
 
 // One line when the watched file cannot be looked at, one when it is back.
+// A file that is there but cannot be read, or whose folder may not be
+// searched, is told with the system's reason, not as missing.
 TEST_F(FileWatcher, TheLogTellsOnceWhenTheFileIsGoneAndOnceWhenItIsBack) {
     use_chip(kSeries7);
     const QString path = open_watched(test_image(2000, 97));
@@ -660,16 +667,26 @@ TEST_F(FileWatcher, TheLogTellsOnceWhenTheFileIsGoneAndOnceWhenItIsBack) {
     tick();
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
     {
-        const UnlistableFolder as_other_user(files_.path());  // the file's mode stops it then
+        // Others may pass through the folder: the file's mode stops them.
+        const FolderMode as_other_user(files_.path(), 0311, f().file_watcher_thread);
         tick_twice();
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     tick();
-    EXPECT_EQ(log_lines(), (QStringList{"", "The watched code file cannot be found: " + native,
-                                        "The watched code file is a folder now: " + native,
-                                        "The watched code file is back: " + native,
-                                        "The watched code file cannot be read: " + native,
-                                        "The watched code file is back: " + native}));
+    {
+        const FolderMode unsearchable(files_.path(), 0, f().file_watcher_thread);
+        tick_twice();
+    }
+    tick();
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_EQ(log_lines(),
+              (QStringList{"", "The watched code file cannot be found: " + native,
+                           "The watched code file is a folder now: " + native,
+                           "The watched code file is back: " + native,
+                           "The watched code file cannot be read (" + denied + "): " + native,
+                           "The watched code file is back: " + native,
+                           "The watched code file cannot be read (" + denied + "): " + native,
+                           "The watched code file is back: " + native}));
     EXPECT_EQ(chip().sync_bytes(), 0);
 }
 
@@ -799,7 +816,7 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, Switches, ::testing::ValuesIn(kSwitches),
 // any other whose close was not seen: taken only once the file's time and
 // size have stayed the same for a tick, so a writer still at it is not.
 TEST_F(FileWatcher, ARetargetToAFileOfAnotherUserWaitsUntilItStaysTheSame) {
-    testsupport::ForeignFiles foreign;
+    testsupport::ForeignFiles foreign(&f().file_watcher_thread);
     if (!foreign.ok()) GTEST_SKIP() << "needs root to give the file to another user";
     use_chip(kSeries7);
     const QDir root(files_.path());
@@ -833,12 +850,45 @@ TEST_F(FileWatcher, ARetargetToAFileOfAnotherUserWaitsUntilItStaysTheSame) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 
+// The disk the code file lies on: the test's folder itself, or a FUSE
+// mount of a folder beside it, as a local NTFS partition through ntfs-3g is:
+// the programs of this computer write it through the mount, and the kernel
+// sees them there too.
+enum class Disk { Local, Fuse };
+
+class OnEitherDisk : public FileWatcher, public ::testing::WithParamInterface<Disk> {
+  protected:
+    void SetUp() override {
+        FileWatcher::SetUp();
+        if (GetParam() == Disk::Local) return;
+        const QDir root(files_.path());
+        ASSERT_TRUE(root.mkdir("backing"));
+        ASSERT_TRUE(root.mkdir("mount"));
+        mount_.emplace(root.filePath("backing"), root.filePath("mount"));
+        if (!mount_->ok())
+            GTEST_SKIP() << "no FUSE mount can be made here: " << mount_->error().toStdString();
+    }
+
+    // The name of a file of the test's folder on the case's disk.
+    QString on_disk(const QString& name) const {
+        return GetParam() == Disk::Local ? name : "mount/" + name;
+    }
+
+    std::optional<testsupport::BindMount> mount_;
+};
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, OnEitherDisk, ::testing::Values(Disk::Local, Disk::Fuse),
+                         [](const ::testing::TestParamInfo<Disk>& info) {
+                             return std::string(info.param == Disk::Local ? "LocalDisk"
+                                                                          : "FuseMount");
+                         });
+
 // Another process touches the file while a slow writer is half-way, and a
 // second writer writes a whole build and closes while the first still holds
 // the file: neither ends the first one's write.
-TEST_F(FileWatcher, ATouchOrASecondWriterDoesNotEndAWriteStillHeld) {
+TEST_P(OnEitherDisk, ATouchOrASecondWriterDoesNotEndAWriteStillHeld) {
     use_chip(kSeries7);
-    const QString path = open_watched("fw.bin", test_image(2000, 111));
+    const QString path = open_watched(on_disk("fw.bin"), test_image(2000, 111));
     const QByteArray last = build_text("fw.bin", test_image(2000, 112));
 
     QFile first(path);
@@ -891,7 +941,7 @@ TEST_P(FolderMadeAnew, ABinWrittenWithPausesIsProgrammedOnceWhole) {
     const Remade& k = GetParam();
     std::optional<testsupport::ForeignFiles> foreign;
     if (k.events_only) {
-        foreign.emplace();
+        foreign.emplace(&f().file_watcher_thread);
         if (!foreign->ok()) GTEST_SKIP() << "needs root to give the file to another user";
     }
     use_chip(kSeries7);
@@ -936,20 +986,28 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, FolderMadeAnew,
                          });
 
 // More events than the kernel keeps come while the code file is written:
-// its close is lost, and the build is taken all the same.
+// its close is lost, and the build is taken all the same, even when it
+// kept the time and size of the build before (cp -p of a build made in the
+// same second): its write was seen.
 TEST_F(FileWatcher, ABuildWhoseCloseWasLostInAFloodIsTaken) {
-    use_chip(kSeries7);
-    const QString path = open_watched("fw.bin", test_image(2000, 131));
-    const std::vector<std::uint8_t> fresh = test_image(2000, 132);
-    QFile writer(path);
-    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    put(writer, build_text("fw.bin", fresh));
-    testsupport::flood_events(files_.path());
-    writer.close();
-    tick();
-    tick();
-    EXPECT_EQ(loader().exits(), 1);
-    EXPECT_TRUE(flash_holds(fresh));
+    for (const bool old_time_kept : {false, true}) {
+        SCOPED_TRACE(old_time_kept ? "the old time and size kept" : "a new time");
+        use_chip(kSeries7);
+        const QString name = old_time_kept ? "kept.bin" : "fw.bin";
+        const QString path = open_watched(name, test_image(2000, 131));
+        const QDateTime old_time = QFileInfo(path).lastModified();
+        const std::vector<std::uint8_t> fresh = test_image(2000, old_time_kept ? 133 : 132);
+        QFile writer(path);
+        ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        put(writer, build_text(name, fresh));
+        testsupport::flood_events(files_.path());
+        if (old_time_kept) set_file_time(path, old_time);
+        writer.close();
+        tick();
+        tick();
+        EXPECT_EQ(loader().exits(), 1);
+        EXPECT_TRUE(flash_holds(fresh));
+    }
 }
 
 // A job stopped by the user; then a build with the time and size of the one
@@ -1276,10 +1334,11 @@ TEST_F(FileWatcher, AHardLinkPutInPlaceAfterAWriteStoppedHalfWayIsProgrammed) {
     EXPECT_TRUE(flash_holds(build));
 }
 
-// The code file on a FUSE mount (a network file system's case: another
-// machine's writers and writes cannot be seen here). The log says so once,
-// with what to do, and a build renamed into place is programmed.
-TEST_F(FileWatcher, AFileOnAFileSystemSharedWithOtherMachinesIsToldOnce) {
+// The code file on a FUSE mount (an sshfs's case too: a writer on the
+// other side, here of the folder behind the mount, cannot be seen). The log
+// says so once, with what to do, in words true for a local FUSE disk too,
+// and a build renamed into place behind the mount is programmed.
+TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
     const QDir root(files_.path());
     ASSERT_TRUE(root.mkdir("backing"));
     ASSERT_TRUE(root.mkdir("mount"));
@@ -1291,9 +1350,10 @@ TEST_F(FileWatcher, AFileOnAFileSystemSharedWithOtherMachinesIsToldOnce) {
     open_watched("mount/fw.hex", test_image(2000, 201));
     for (int n = 0; n < 3; ++n) tick();
     const QString line =
-        "The code file lies on a file system shared with other machines (FUSE): a program "
-        "writing it on another machine cannot be seen, so a build written there in place may be "
-        "taken half-written. Write each build under another name and rename it into place.";
+        "The code file lies on a FUSE file system: a program writing it other than through this "
+        "computer's mount (on another machine, where the file system shares another machine's "
+        "files) cannot be seen, so a build written that way in place may be taken half-written. "
+        "Write each build under another name and rename it into place.";
     EXPECT_EQ(lines_starting(line), 1) << log().toStdString();
 
     // Written on the other side, under another name, then renamed into place.
@@ -1305,6 +1365,175 @@ TEST_F(FileWatcher, AFileOnAFileSystemSharedWithOtherMachinesIsToldOnce) {
     EXPECT_EQ(loader().exits(), 1);
     EXPECT_TRUE(flash_holds(build));
     EXPECT_EQ(lines_starting(line), 0) << "a job's log";
+}
+
+// The code file on a FUSE mount whose daemon stops answering (as an sshfs
+// does whose server went away) for 8 s at most: first with neither box
+// ticked, whose ticks do not touch the file, then with a box ticked (a
+// click served at once), and a job started by hand and stopped. The window
+// serves its events all along, never stepping away for a fraction of the
+// stall. The log says once that the file system does not answer, once that
+// it answers again, and a build is then programmed as ever.
+TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("backing"));
+    ASSERT_TRUE(root.mkdir("mount"));
+    const testsupport::BindMount mount(root.filePath("backing"), root.filePath("mount"));
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    use_chip(kSeries7);
+    const QString path = open_watched("mount/fw.hex", test_image(2000, 221));
+    const QString native = QDir::toNativeSeparators(path);
+    c("cekReloadFileWhileFileChange").set_value(0);
+    // The window's own patience with a look, not the tests' long one.
+    f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
+    c("textMsg").set_text(QString());
+    f().timers.Timer12.set_enabled(true);
+
+    // The longest time the window went without serving its events.
+    qint64 longest_gap = 0;
+    QElapsedTimer since_last;
+    since_last.start();
+    QTimer meter;
+    QObject::connect(&meter, &QTimer::timeout,
+                     [&] { longest_gap = std::max(longest_gap, since_last.restart()); });
+    meter.start(20);
+    const QString silent =
+        "The file system of the watched code file does not answer; the watcher waits for it: " +
+        native;
+    const QString answers = "The file system of the watched code file answers again: " + native;
+    {
+        const testsupport::StoppedDaemon stopped(mount, 8000);
+        testsupport::pump_until([] { return false; }, 2000);
+        EXPECT_EQ(lines_starting(silent), 0) << "neither box ticked: the file is not looked at";
+        c("cekReloadFileWhileFileChange").set_value(1);
+        EXPECT_TRUE(testsupport::pump_until([&] { return logged(silent); }, 4000))
+            << log().toStdString();
+        testsupport::pump_until([] { return false; }, 1000);
+        EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();
+        chip().power_off();
+        after(500, [this] { press("comStop_Download"); });
+        within_deadline([this] { press("comDownload", 0); });
+        EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+        EXPECT_LT(longest_gap, 2000) << "ms without an event served, the daemon stopped";
+    }
+    EXPECT_TRUE(testsupport::pump_until([&] { return logged(answers); }, testsupport::kPeerWaitMs))
+        << log().toStdString();
+    // The job by hand began a new log.
+    EXPECT_EQ(lines_starting(silent), 0) << log().toStdString();
+    chip().power_on();
+    const std::vector<std::uint8_t> build = test_image(2000, 222);
+    write_file(path, intel_hex(build), base_);
+    EXPECT_TRUE(testsupport::pump_until([this] { return loader().exits() == 1; },
+                                        testsupport::kPeerWaitMs));
+    EXPECT_TRUE(flash_holds(build));
+    f().timers.Timer12.set_enabled(false);
+    EXPECT_LT(longest_gap, 2000) << "ms without an event served";
+    expect_idle();
+}
+
+// The daemon of the code file's FUSE mount dies: the path is still there,
+// its file system gone. The log gives the system's reason, not a missing
+// file.
+TEST_F(FileWatcher, AFileSystemWhoseDaemonDiedIsToldWithTheSystemsReason) {
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("backing"));
+    ASSERT_TRUE(root.mkdir("mount"));
+    const testsupport::BindMount mount(root.filePath("backing"), root.filePath("mount"));
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    use_chip(kSeries7);
+    const QString path = open_watched("mount/fw.hex", test_image(2000, 225));
+    ASSERT_EQ(::kill(mount.daemon(), SIGKILL), 0);
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] {
+            struct stat about {};
+            return ::stat(name.constData(), &about) != 0 && errno == ENOTCONN;
+        },
+        testsupport::kPeerWaitMs));
+    tick();
+    EXPECT_EQ(log_lines().last(), "The watched code file cannot be read (" +
+                                      QString::fromLocal8Bit(std::strerror(ENOTCONN)) +
+                                      "): " + QDir::toNativeSeparators(path));
+}
+
+// A build not worth taking, renamed into place (a HEX file without its end
+// record, as a failed build leaves it for good; an empty file): it is read
+// once, and then not opened again at the ticks, neither read nor asked
+// about its writers, until the next build comes, which is programmed.
+TEST_F(FileWatcher, ACopyNotWorthTakingIsReadOnceUntilTheFileChanges) {
+    const QByteArray whole = intel_hex(test_image(2000, 242));
+    const struct {
+        const char* label;
+        QByteArray text;
+    } copies[] = {{"no end record", first_records(whole, 100)}, {"empty", QByteArray()}};
+    int n = 0;
+    for (const auto& k : copies) {
+        SCOPED_TRACE(k.label);
+        use_chip(kSeries7);
+        const QString name = QString("fw%1.hex").arg(++n);
+        const QString path = open_watched(name, test_image(2000, 241));
+        write_file(path + ".tmp", k.text, base_);
+        move(QDir(files_.path()), name + ".tmp", name);
+        testsupport::FileReads opens(path);
+        tick();
+        tick();  // settled: read once
+        const int opened = opens.opens();
+        EXPECT_GT(opened, 0) << "the copy was read";
+        for (int t = 0; t < 8; ++t) tick();
+        EXPECT_EQ(opens.opens(), opened) << "opened again at the ticks after";
+        EXPECT_EQ(chip().sync_bytes(), 0);
+
+        write_file(path, whole, base_.addSecs(5));
+        tick();
+        tick();
+        EXPECT_EQ(loader().exits(), 1) << "the next build";
+        EXPECT_TRUE(flash_holds(test_image(2000, 242)));
+    }
+}
+
+// A writer writes the next build whole, and closes it, while the watcher
+// reads the build before: the copy read holds the start of the new build
+// over the rest of the old one, whole HEX records and an end record. It is
+// not programmed: the file, looked at again after the read, has changed,
+// so the build waits another tick and the next build is programmed whole.
+TEST_F(FileWatcher, ABuildWrittenDuringTheOneReadSendsTheCopyBack) {
+    use_chip(kSeries7);
+    const QString path = open_watched("fw.hex", test_image(3000, 231));
+    const std::vector<std::uint8_t> built = test_image(3000, 232);
+    const std::vector<std::uint8_t> next = test_image(3000, 233);
+    write_file(path, intel_hex(built), base_);
+    bool written = false;
+    f().download.watcher.read_file = [&](const QString& file) {
+        ImageFile copy = read_image_file_without_waiting(file);
+        if (!written) {
+            written = true;
+            QFile writer(file);
+            if (writer.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                writer.write(intel_hex(next));
+            writer.close();
+            const QByteArray start = first_records(intel_hex(next), 60);
+            copy.content = start + copy.content.mid(start.size());
+        }
+        return copy;
+    };
+    std::size_t chips = 0;
+    for (int t = 0; t < 4; ++t) {
+        tick();
+        if (loader().finished_chips().size() > chips) {
+            chips = loader().finished_chips().size();
+            chip().power_on();
+        }
+    }
+    EXPECT_TRUE(written) << "the build was read";
+    const auto& flashes = loader().finished_chips();
+    ASSERT_FALSE(flashes.empty());
+    for (std::size_t i = 0; i < flashes.size(); ++i) {
+        EXPECT_TRUE(holds(flashes[i], built) || holds(flashes[i], next))
+            << "chip " << i << " holds no build";
+    }
+    EXPECT_TRUE(holds(flashes.back(), next)) << "the last build";
 }
 
 INSTANTIATE_TEST_SUITE_P(

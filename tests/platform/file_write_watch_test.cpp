@@ -428,10 +428,14 @@ TEST(FileWriteWatchSharedFileSystems, AreKnownByTheirType) {
     }
 }
 
-// A FUSE mount (bindfs) of a folder, as a network file system or a
-// virtual machine's shared folder is: what writes its files on the other
-// side is neither seen nor asked about.
-TEST(FileWriteWatchSharedFileSystems, WritersOnAFuseMountAreUnknown) {
+// A FUSE mount (bindfs) of a folder, as a local NTFS partition through
+// ntfs-3g or an sshfs is: the kernel sees this computer's writers that
+// write through the mount, and tells of them once it has granted a lease
+// there (a FUSE file system may refuse every lease: until one is granted, a
+// refusal tells nothing and the writers are unknown). A writer of the
+// folder behind the mount, as another machine is for a network one, is not
+// seen.
+TEST(FileWriteWatchSharedFileSystems, OnAFuseMountTheKernelTellsOfThisComputersWriters) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir("backing"));
@@ -439,15 +443,64 @@ TEST(FileWriteWatchSharedFileSystems, WritersOnAFuseMountAreUnknown) {
     const testsupport::BindMount mount(dir.filePath("backing"), dir.filePath("mount"));
     if (!mount.ok())
         GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
-    QFile file(dir.filePath("backing/fw.bin"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("half a build");
-    ASSERT_TRUE(file.flush());  // and held open on the other side
+    const QString path = dir.filePath("mount/fw.bin");
+    QFile writer(path);
+    const auto write = [&writer](const char* text) {
+        ASSERT_TRUE(writer.isOpen() || writer.open(QIODevice::WriteOnly | QIODevice::Append));
+        writer.write(text);
+        ASSERT_TRUE(writer.flush());
+    };
+    write("a build");
+    writer.close();
+    using W = FileWriteWatch::Writers;
+    {
+        SCOPED_TRACE("watched while nobody writes it");
+        FileWriteWatch watch;
+        ASSERT_TRUE(watch.watch(path)) << watch.error().toStdString();
+        EXPECT_EQ(watch.shared_file_system().toStdString(), "FUSE");
+        EXPECT_EQ(watch.writers(), W::None);
+        write("half of the next");
+        EXPECT_EQ(watch.writers(), W::Open);
+        writer.close();
+        EXPECT_EQ(watch.writers(), W::None);
+        QFile behind(dir.filePath("backing/fw.bin"));
+        ASSERT_TRUE(behind.open(QIODevice::WriteOnly | QIODevice::Append));
+        EXPECT_EQ(watch.writers(), W::None) << "a writer behind the mount";
+    }
+    {
+        SCOPED_TRACE("watched while a writer holds it");
+        write("half a build");
+        FileWriteWatch watch;
+        ASSERT_TRUE(watch.watch(path)) << watch.error().toStdString();
+        EXPECT_EQ(watch.writers(), W::Unknown) << "no lease granted there yet";
+        write(" and more");
+        EXPECT_TRUE(watch.being_written()) << "a write seen and not closed";
+        writer.close();
+        EXPECT_EQ(watch.writers(), W::None);
+        write("the next build");
+        EXPECT_EQ(watch.writers(), W::Open);
+        writer.close();
+    }
+}
 
-    FileWriteWatch watch;
-    ASSERT_TRUE(watch.watch(dir.filePath("mount/fw.bin")));
-    EXPECT_EQ(watch.shared_file_system().toStdString(), "FUSE");
-    EXPECT_EQ(watch.writers(), FileWriteWatch::Writers::Unknown);
+// Asked about writers, the watch follows the path first: a link pointed at
+// another file while a writer holds that one is answered for the file it
+// names now, and from then on the watch counts that file's writes, not the
+// old one's, without being told to follow.
+TEST(FileWriteWatchFollows, AQuestionAboutWritersFollowsThePathFirst) {
+    Scene s;
+    ASSERT_TRUE(s.watch.watch(s.at("fw.bin"))) << s.watch.error().toStdString();
+    const int writer = s.open_for_writing("tY/fw.bin");
+    Scene::write(writer, "half");
+    s.retarget("fw.bin", "tY/fw.bin");
+    EXPECT_EQ(s.watch.writers(), FileWriteWatch::Writers::Open);
+    const Counts asked{s.watch.writes_seen(), s.watch.writes_finished(), s.watch.gaps()};
+    s.put("tX/fw.bin");
+    EXPECT_EQ((Counts{s.watch.writes_seen(), s.watch.writes_finished(), s.watch.gaps()}), asked)
+        << "the file the path named before";
+    s.close(writer);
+    s.put("tY/fw.bin");
+    EXPECT_EQ(s.watch.writes_finished(), asked.finished + 1) << "the file the path names now";
 }
 
 // Asking the kernel takes a read lease for an instant; a writer opening the

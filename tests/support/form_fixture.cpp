@@ -8,6 +8,7 @@
 
 #include "shell/lifecycle.h"
 #include "shell/model_selection.h"
+#include "support/event_pump.h"
 #include "support/qt_printers.h"
 #include "support/serial_number_texts.h"
 
@@ -16,6 +17,12 @@ namespace testsupport {
 void FormHarness::create(bool load) {
     platform::Dialogs& boxes = real_boxes ? static_cast<platform::Dialogs&>(real_dialogs) : dialogs;
     form = std::make_unique<vrq::Form>(settings, boxes);
+    // The watcher's looks end in microseconds, but a busy machine may keep
+    // its thread from running for a while: a tick of the tests waits for
+    // its look, so it does what it does at once, not at the next tick.
+    // The tests of a file system that does not answer set the program's
+    // own wait back.
+    form->download.watcher.answer_wait_ms = kPeerWaitMs;
     real_dialogs.set_parent(&form->window);
     if (load) vrq::form_load(*form);
 }

@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace testsupport {
 
@@ -193,7 +197,8 @@ bool WriterAfterARead::finish() {
 FileReads::FileReads(const QString& path) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ >= 0) {
-        ::inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_ACCESS | IN_CLOSE_NOWRITE);
+        ::inotify_add_watch(fd_, QFile::encodeName(path).constData(),
+                            IN_ACCESS | IN_CLOSE_NOWRITE | IN_OPEN);
     }
 }
 
@@ -201,11 +206,26 @@ FileReads::~FileReads() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int FileReads::count() {
+void FileReads::take_events() {
     alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; fd_ >= 0 && (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+    for (ssize_t got; fd_ >= 0 && (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
         count_ += reads_through(buffer, got, bytes_taken_);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_OPEN) ++opens_;
+        }
+    }
+}
+
+int FileReads::count() {
+    take_events();
     return count_;
+}
+
+int FileReads::opens() {
+    take_events();
+    return opens_;
 }
 
 BindMount::BindMount(const QString& backing, const QString& mount_point)
@@ -213,40 +233,100 @@ BindMount::BindMount(const QString& backing, const QString& mount_point)
     const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
     if (bindfs.isEmpty()) {
         error_ = QStringLiteral("bindfs is not installed");
-    } else if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        return;
+    }
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
         error_ = QStringLiteral("there is no /dev/fuse");
-    } else {
-        QProcess mount;
-        // Nothing cached: the tests look again at once, not a second later.
-        mount.start(bindfs, {QStringLiteral("-o"),
-                             QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0"),
-                             backing, mount_point});
-        if (!mount.waitForFinished(20000) || mount.exitCode() != 0) {
+        return;
+    }
+    // In the foreground: the daemon is the child started here.
+    daemon_ = std::make_unique<QProcess>();
+    // Nothing cached: the tests look again at once, not a second later.
+    daemon_->start(bindfs, {QStringLiteral("-f"), QStringLiteral("-o"),
+                            QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0"),
+                            backing, mount_point});
+    if (!daemon_->waitForStarted(20000)) {
+        error_ = QStringLiteral("bindfs could not be started");
+        daemon_.reset();
+        return;
+    }
+    const QByteArray point = QFile::encodeName(mount_point);
+    for (int waited = 0; waited < 20000; waited += 20) {
+        struct statfs about {};
+        if (::statfs(point.constData(), &about) == 0 &&
+            static_cast<std::uint32_t>(about.f_type) == 0x65735546)
+            return;
+        // A daemon that cannot mount ends at once, and says why.
+        if (daemon_->waitForFinished(20)) {
             error_ = QStringLiteral("bindfs could not mount: ") +
-                     QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+                     QString::fromLocal8Bit(daemon_->readAllStandardError()).trimmed();
+            daemon_.reset();
             return;
         }
-        struct statfs about {};
-        if (::statfs(QFile::encodeName(mount_point).constData(), &about) != 0 ||
-            static_cast<std::uint32_t>(about.f_type) != 0x65735546) {
-            error_ = QStringLiteral("the mount is no FUSE file system");
-            unmount();
-        }
     }
+    error_ = QStringLiteral("the mount is no FUSE file system");
+    unmount();
 }
 
 BindMount::~BindMount() {
-    if (ok()) unmount();
+    unmount();
+}
+
+pid_t BindMount::daemon() const {
+    return daemon_ ? static_cast<pid_t>(daemon_->processId()) : -1;
 }
 
 void BindMount::unmount() {
+    if (!daemon_) return;
+    const pid_t pid = daemon();
+    if (pid > 0) ::kill(pid, SIGCONT);
+    QString fusermount;
     for (const char* tool : {"fusermount3", "fusermount"}) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-        if (path.isEmpty()) continue;
-        QProcess::execute(path, {QStringLiteral("-u"), QStringLiteral("-z"), mount_point_});
-        return;
+        if (fusermount.isEmpty())
+            fusermount = QStandardPaths::findExecutable(QString::fromLatin1(tool));
     }
-    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mount_point_});
+    if (fusermount.isEmpty()) {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mount_point_});
+    } else {
+        QProcess::execute(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount_point_});
+    }
+    // The daemon ends once its mount is gone.
+    if (!daemon_->waitForFinished(10000)) {
+        daemon_->kill();
+        daemon_->waitForFinished(10000);
+    }
+    daemon_.reset();
+}
+
+struct StoppedDaemon::Timeout {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    std::thread thread;
+};
+
+StoppedDaemon::StoppedDaemon(const BindMount& mount, int most_ms)
+    : pid_(mount.daemon()), timeout_(std::make_unique<Timeout>()) {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGSTOP);
+    Timeout& t = *timeout_;
+    t.thread = std::thread([&t, pid = pid_, most_ms] {
+        std::unique_lock<std::mutex> lock(t.mutex);
+        t.ended.wait_for(lock, std::chrono::milliseconds(most_ms), [&t] { return t.over; });
+        ::kill(pid, SIGCONT);
+    });
+}
+
+StoppedDaemon::~StoppedDaemon() {
+    if (timeout_->thread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(timeout_->mutex);
+            timeout_->over = true;
+        }
+        timeout_->ended.notify_all();
+        timeout_->thread.join();
+    }
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 }  // namespace testsupport

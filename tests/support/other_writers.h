@@ -8,6 +8,9 @@
 #include <sys/types.h>
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class QProcess;
 
 namespace testsupport {
 
@@ -65,7 +68,8 @@ class WriterAfterARead {
 
 // Counts the reads of a file through, by any process, from now on: a read
 // is bytes taken and then the close of that descriptor (an open that reads
-// nothing, such as a question about the file's writers, is none).
+// nothing, such as a question about the file's writers, is none); and every
+// open of it, those too.
 class FileReads {
   public:
     explicit FileReads(const QString& path);
@@ -74,17 +78,24 @@ class FileReads {
     FileReads& operator=(const FileReads&) = delete;
 
     int count();
+    int opens();
 
   private:
+    void take_events();
+
     int fd_ = -1;
     bool bytes_taken_ = false;
     int count_ = 0;
+    int opens_ = 0;
 };
 
 // A FUSE mount (bindfs) of `backing` at `mount_point` for as long as it
-// lives: the kernel sees a FUSE file system there, and neither the writers
-// nor the writes of the backing folder's files. error() says why it could
-// not be made (bindfs missing, no /dev/fuse, not allowed to mount).
+// lives: the kernel sees a FUSE file system there, this computer's writers
+// through it, and neither the writers nor the writes of the backing
+// folder's files. error() says why it could not be made (bindfs missing, no
+// /dev/fuse, not allowed to mount). Its daemon runs as a child of this
+// process; the mount goes, the daemon continued first if it was stopped,
+// whatever the test did to it.
 class BindMount {
   public:
     BindMount(const QString& backing, const QString& mount_point);
@@ -94,12 +105,33 @@ class BindMount {
 
     bool ok() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
+    // The daemon's process, which answers for the file system.
+    pid_t daemon() const;
 
   private:
     void unmount();
 
     QString mount_point_;
     QString error_;
+    std::unique_ptr<QProcess> daemon_;
+};
+
+// While it lives, and for `most_ms` at most, the daemon of `mount` is
+// stopped (SIGSTOP): the file system does not answer, as an sshfs whose
+// server went away does not. It is continued at the end, whatever happened
+// meanwhile, and by a thread of its own once `most_ms` have passed, so that
+// a test whose thread waits on the file system fails instead of hanging.
+class StoppedDaemon {
+  public:
+    StoppedDaemon(const BindMount& mount, int most_ms);
+    ~StoppedDaemon();
+    StoppedDaemon(const StoppedDaemon&) = delete;
+    StoppedDaemon& operator=(const StoppedDaemon&) = delete;
+
+  private:
+    struct Timeout;
+    pid_t pid_;
+    std::unique_ptr<Timeout> timeout_;
 };
 
 }  // namespace testsupport

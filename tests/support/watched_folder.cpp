@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 
+#include "platform/worker.h"
 #include "support/capability.h"
+#include "support/event_pump.h"
 
 namespace testsupport {
 
@@ -17,16 +20,41 @@ constexpr uid_t kNobody = 65534;
 
 }  // namespace
 
-ForeignFiles::ForeignFiles() {
+bool run_on(platform::Worker& thread, const std::function<void()>& work) {
+    return thread.start(work) && thread.wait(kPeerWaitMs);
+}
+
+ForeignFiles::ForeignFiles(platform::Worker* watcher) : watcher_(watcher) {
     if (::geteuid() != 0) return;
     bool had = false;
     if (!set_capability(CAP_LEASE, false, &had)) return;
     lease_dropped_ = had;
+    if (watcher_) {
+        bool dropped = false;
+        if (!run_on(*watcher_, [&] { dropped = set_capability(CAP_LEASE, false, &had); }) ||
+            !dropped)
+            return;
+        watcher_lease_dropped_ = had;
+    }
     ok_ = true;
 }
 
 ForeignFiles::~ForeignFiles() {
     if (lease_dropped_) set_capability(CAP_LEASE, true);
+    if (watcher_lease_dropped_) run_on(*watcher_, [] { set_capability(CAP_LEASE, true); });
+}
+
+AsNobody::AsNobody(platform::Worker& watcher) : watcher_(watcher) {
+    if (::geteuid() != 0) return;
+    switched_ = true;
+    ::setfsuid(kNobody);
+    run_on(watcher_, [] { ::setfsuid(kNobody); });
+}
+
+AsNobody::~AsNobody() {
+    if (!switched_) return;
+    ::setfsuid(0);
+    run_on(watcher_, [] { ::setfsuid(0); });
 }
 
 bool ForeignFiles::give(const QString& path) const {

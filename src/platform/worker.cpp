@@ -1,0 +1,88 @@
+#include "platform/worker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace platform {
+
+struct Worker::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> job;  // handed and not yet taken by the thread
+    bool running = false;       // handed and not yet ended
+    bool stop = false;
+    std::chrono::steady_clock::time_point started;
+
+    // The thread's loop: it holds the shared part itself, so it may outlive
+    // the Worker when its last job is still running at the end.
+    static void run(const std::shared_ptr<Shared>& self) {
+        std::unique_lock<std::mutex> lock(self->mutex);
+        for (;;) {
+            self->changed.wait(lock, [&] { return self->stop || self->job; });
+            if (!self->job) return;
+            std::function<void()> job = std::move(self->job);
+            self->job = nullptr;
+            lock.unlock();
+            job();
+            job = nullptr;  // what it holds goes before the owner hears it ended
+            lock.lock();
+            self->running = false;
+            self->changed.notify_all();
+        }
+    }
+};
+
+Worker::Worker() : shared_(std::make_shared<Shared>()) {
+    thread_ = std::thread([shared = shared_] { Shared::run(shared); });
+}
+
+Worker::~Worker() {
+    bool idle = false;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->stop = true;
+        idle = !shared_->running;
+    }
+    shared_->changed.notify_all();
+    // A job that waits on a file system that does not answer may never end:
+    // the window closes all the same.
+    if (idle) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+}
+
+bool Worker::start(std::function<void()> job) {
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (shared_->running) return false;
+        shared_->job = std::move(job);
+        shared_->running = true;
+        shared_->started = std::chrono::steady_clock::now();
+    }
+    shared_->changed.notify_all();
+    return true;
+}
+
+bool Worker::wait(int ms) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    return shared_->changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                     [&] { return !shared_->running; });
+}
+
+bool Worker::busy() const {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->running;
+}
+
+std::int64_t Worker::busy_ms() const {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (!shared_->running) return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 shared_->started)
+        .count();
+}
+
+}  // namespace platform
