@@ -66,8 +66,7 @@ void log_result(Form& f) {
 
 void count_success(Form& f) {
     platform::Control& counter = f.c(QStringLiteral("txtWrite_OK_Count"));
-    const double count = leading_number(counter.text()).value_or(0) + 1;
-    counter.set_text(report_number_text(count));
+    counter.set_text(counted_on(counter.text()));
     store_success_counter(f);
 }
 

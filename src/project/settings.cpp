@@ -4,6 +4,7 @@
 #include <QtMath>
 #include <cmath>
 
+#include "options/option_numbers.h"
 #include "platform/system.h"
 #include "shell/device_tree.h"
 #include "shell/form.h"
@@ -276,7 +277,8 @@ void store_success_counter(Form& f) {
 
 void comClear_OK_Count_click(Form& f) {
     platform::Control& counter = f.c("txtWrite_OK_Count");
-    if (counter.text().trimmed().toDouble() > 0 &&
+    // The number the text starts with, read as every box's number is.
+    if (read_box_number(counter.text()).value > 0 &&
         f.dialogs.message("Do you want to clear the number of success programs to 0 (Y/N)?",
                           platform::Buttons::YesNo) == platform::Answer::Yes) {
         counter.set_text("0");
