@@ -96,6 +96,8 @@ ChipEnd download_one_chip(Form& f) {
     // Its message, and the serial numbers' before a later chip, run the
     // window: a Stop or a close meanwhile ends the run before the chip.
     if (end_if_press_stopped(f)) return ChipEnd::Failed;
+    const ChipSerialNumbers numbers(f);
+    if (!numbers.kept()) return chip_failed(f);
 
     connect_MCU(f, false);
     if (f.download.stop_requested) return chip_failed(f);
