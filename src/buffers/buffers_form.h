@@ -161,7 +161,7 @@ QString serial_numbers_lock_path(const Form& f);
 class ChipSerialNumbers {
   public:
     // `code_only` for the ISP DEMO page, which numbers the code field alone.
-    ChipSerialNumbers(Form& f, bool code_only = false);
+    explicit ChipSerialNumbers(Form& f, bool code_only = false);
     ~ChipSerialNumbers();
     ChipSerialNumbers(const ChipSerialNumbers&) = delete;
     ChipSerialNumbers& operator=(const ChipSerialNumbers&) = delete;

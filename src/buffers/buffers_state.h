@@ -111,8 +111,9 @@ struct BuffersState {
     AutoIncrease code_auto_increase{"AP_AUTO_INCREASE"};
     AutoIncrease data_auto_increase{"Data_Auto_Increase"};
     // A take of the serial numbers was refused since this copy last held
-    // them: another copy held them, and what it stored is the value to go
-    // on from, whatever the boxes say now.
+    // them: another copy held them, and a Next Value it stored (one this
+    // copy did not store itself) is the one to go on from, whatever the
+    // boxes say now.
     bool serial_numbers_held_elsewhere = false;
     // The log has said that the settings lie where another copy's hold on
     // the serial numbers may not be seen.
