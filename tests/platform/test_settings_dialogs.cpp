@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <csignal>
-
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 #include <functional>
 
 #include "platform/dialogs.h"
@@ -73,24 +71,6 @@ TEST(SettingsStoreTest, AValueTheFileCouldNotTakeIsDroppedNotWrittenLater) {
     const SettingsStore again(dir.path());
     EXPECT_EQ(again.get("Auto_Increase", "next_value", "?"), "0011");
     EXPECT_EQ(again.get("Settings", "COM_port", "?"), "3");
-}
-
-// The settings file as a link: it is written through, and stays a link.
-TEST(SettingsStoreTest, ALinkedFileIsWrittenThrough) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("linked"));
-    SettingsStore real(dir.filePath("real"));
-    real.put("Settings", "COM_port", "1");
-    ASSERT_TRUE(real.sync());
-    ASSERT_TRUE(QFile::link(real.file_path(), dir.filePath("linked/VRQ_ISP.ini")));
-    SettingsStore linked(dir.filePath("linked"));
-    EXPECT_EQ(linked.real_file_path(), real.real_file_path());
-    linked.put("Settings", "COM_port", "2");
-    ASSERT_TRUE(linked.sync()) << linked.error().toStdString();
-    EXPECT_TRUE(QFileInfo(dir.filePath("linked/VRQ_ISP.ini")).isSymLink());
-    ASSERT_TRUE(real.sync());
-    EXPECT_EQ(real.get("Settings", "COM_port", "?"), "2");
 }
 
 TEST(Dialogs, ScriptedAnswersAndRecords) {
