@@ -2,6 +2,12 @@
 
 #include "buffers/auto_increase.h"
 
+#include <QDir>
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
 #include "buffers/hex_view.h"
@@ -73,6 +79,63 @@ void show_refusal(Form& f, const ValueRefusal& refusal) {
     f.dialogs.message(refusal.text, platform::Buttons::Ok, refusal.title);
 }
 
+void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
+    append_log(f, QStringLiteral("Auto increment (%1): %2 Operation stopped.")
+                      .arg(QLatin1String(field_of(record).name), why));
+}
+
+// A number the settings file does not keep could reach a second chip, after
+// a restart or from another copy of the program: none is handed out. The
+// log and the box name the file and the reason; `stop` for a job, which
+// this ends.
+void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop) {
+    const QString file = QDir::toNativeSeparators(f.settings.real_file_path());
+    const QString why =
+        QStringLiteral("the serial numbers can not be stored in the settings file %1 (%2).")
+            .arg(file, f.settings.error());
+    if (stop) {
+        log_stop(f, record, why);
+    } else {
+        append_log(f, QStringLiteral("Auto increment (%1): %2")
+                          .arg(QLatin1String(field_of(record).name), why));
+    }
+    show_refusal(f, {QStringLiteral("The serial numbers can not be stored in the settings file %1 "
+                                    "(%2), so no chip is numbered: a number the file does not "
+                                    "keep could be given to a second chip, after a restart or by "
+                                    "another copy of the program.")
+                         .arg(file, f.settings.error()),
+                     auto_increase_title(record)});
+}
+
+// Stores both fields' settings as their boxes hold them, with `next_values`
+// (code field, EEPROM field) for Next Value.
+bool store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_values) {
+    const FieldControls* fields[] = {&kCodeField, &kDataField};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const FieldControls& c = *fields[i];
+        const QString section = QString::fromLatin1(c.section);
+        f.settings.put(section, QStringLiteral("address"), f.c(c.texts, 0).text());
+        f.settings.put(section, QStringLiteral("Length"), f.c(c.texts, 1).text());
+        f.settings.put(section, kStoredNextValue, next_values[i]);
+        f.settings.put(section, QStringLiteral("Increase"), f.c(c.texts, 3).text());
+        const int format = ticked_format(f, c);
+        if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
+    }
+    // On the disk at once: the other copy goes on from it, and so does this
+    // one after a crash.
+    if (!f.settings.sync()) return false;
+    for (std::size_t i = 0; i < 2; ++i) {
+        AutoIncrease& record = record_of(f, *fields[i]);
+        record.stored_next_value = next_values[i];
+        record.next_value_stored_here = true;
+    }
+    return true;
+}
+
+std::array<QString, 2> next_value_boxes(Form& f) {
+    return {f.c(kCodeField.texts, 2).text(), f.c(kDataField.texts, 2).text()};
+}
+
 void box_click(Form& f, AutoIncrease& record) {
     const FieldControls& c = field_of(record);
     FileBuffer& buffer = buffer_of(f, record);
@@ -106,13 +169,21 @@ void box_click(Form& f, AutoIncrease& record) {
     // The first number takes the layout the advance gives every later one;
     // a checked field is at most 20 digits wide, so no digit is lost.
     platform::Control& next = f.c(c.texts, 2);
-    const QString padded = padded_next_value(next.text(), record.byte_count, record.format);
-    if (padded != next.text()) {
+    const QString typed = next.text();
+    const QString padded = padded_next_value(typed, record.byte_count, record.format);
+    if (padded != typed) {
         next.set_text(padded);  // its Change clears `valid`
         read_auto_increase_controls(f);
         record.valid = true;
     }
-    save_auto_increase_settings(f);
+    if (!save_auto_increase_settings(f)) {
+        // Refused, the tick leaves the box as it was.
+        next.set_text(typed);
+        read_auto_increase_controls(f);
+        record.valid = false;
+        refuse_unstored_numbers(f, record, false);
+        return;
+    }
     if (!write_auto_increase_value(f, record)) {
         // A value that is not in the buffer is no valid field: the next
         // job checks and refuses it again instead of programming stale bytes.
@@ -128,13 +199,90 @@ void box_click(Form& f, AutoIncrease& record) {
 
 }  // namespace
 
+namespace {
+
+// Once, where two copies of the program cannot be kept apart by the lock.
+void tell_shared_settings(Form& f, const platform::ProcessLock& lock) {
+    if (f.buffers.shared_settings_told) return;
+    const QString kind = lock.shared_file_system();
+    if (kind.isEmpty()) return;
+    f.buffers.shared_settings_told = true;
+    append_log(f, QStringLiteral("The settings file lies on a file system shared with other "
+                                 "machines or seen through another view (%1): a copy of the "
+                                 "program there may not see this copy's hold on the serial "
+                                 "numbers, so two copies there cannot be kept from giving chips "
+                                 "the same numbers.")
+                      .arg(kind));
+}
+
+// A Next Value as a copy may store it: digits (of a number the field may
+// not hold, where a full counter stops), or a number below 0, where a
+// negative Inc. stops; white space around them, as a box holds it.
+bool left_by_a_copy(const QString& stored) {
+    QString digits = read_next_value(stored);
+    if (digits.startsWith(QLatin1Char('-'))) digits.remove(0, 1);
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+// Another copy may have numbered chips from these settings since this one
+// read them: its next number is the one to go on from.
+void go_on_from_stored_values(Form& f, const AutoIncrease& record) {
+    f.settings.reload();
+    const bool held_elsewhere = std::exchange(f.buffers.serial_numbers_held_elsewhere, false);
+    QStringList moved;
+    for (AutoIncrease* field : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        const FieldControls& c = field_of(*field);
+        // A value the file does not have (removed, or a file that cannot be
+        // read), or one no copy stores, is none another copy left: this copy
+        // goes on from its own, which the tick stores.
+        const std::optional<QString> stored =
+            f.settings.stored(QString::fromLatin1(c.section), kStoredNextValue);
+        if (!stored || !left_by_a_copy(*stored)) continue;
+        platform::Control& next = f.c(c.texts, 2);
+        // Changed since this copy read or wrote it: another copy's. Refused
+        // while another copy held the numbers, this copy also goes on from a
+        // value it did not store itself (it read it as another copy left
+        // it), whatever was typed or opened from a project meanwhile.
+        const bool changed = *stored != field->stored_next_value;
+        const bool another_copys =
+            changed || (held_elsewhere && !field->next_value_stored_here && *stored != next.text());
+        if (changed) {
+            field->stored_next_value = *stored;
+            field->next_value_stored_here = false;
+        }
+        if (!another_copys) continue;
+        next.set_text(*stored);
+        moved << QStringLiteral("%1 %2").arg(QLatin1String(c.name), *stored);
+    }
+    if (!moved.isEmpty()) {
+        f.dialogs.message(QStringLiteral("Another copy of the program has changed Next Value in "
+                                         "these settings since this copy read them. Next Value "
+                                         "goes on from the value it left: ") +
+                              moved.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                          platform::Buttons::Ok, auto_increase_title(record));
+    }
+}
+
+}  // namespace
+
+QString serial_numbers_lock_path(const Form& f) {
+    return f.settings.real_file_path() + QStringLiteral(".serial-numbers.lock");
+}
+
 std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& record) {
     platform::ProcessLock& lock = f.serial_numbers_lock;
-    if (lock.held()) return std::nullopt;
-    switch (lock.take()) {
+    if (lock.held_under_its_name()) return std::nullopt;
+    // Not held, or its file was removed or replaced (a clean-up of the
+    // folder) and another copy may have locked a new one since: taken as
+    // at a first tick.
+    lock.release();
+    switch (lock.take(serial_numbers_lock_path(f))) {
         case platform::ProcessLock::Take::Held:
             break;
         case platform::ProcessLock::Take::Busy:
+            f.buffers.serial_numbers_held_elsewhere = true;
             return ValueRefusal{
                 QStringLiteral("Another copy of the program numbers chips from these settings: "
                                "its serial-number fields are ticked. Untick them there, or close "
@@ -147,25 +295,8 @@ std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& rec
                     .arg(lock.path(), lock.error()),
                 auto_increase_title(record)};
     }
-    // Another copy may have numbered chips from these settings since this
-    // one read them: its next number is the one to go on from.
-    f.settings.sync();
-    QStringList moved;
-    for (AutoIncrease* field : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
-        const FieldControls& c = field_of(*field);
-        const QString stored = stored_next_value(f, c);
-        if (stored == field->stored_next_value) continue;
-        f.c(c.texts, 2).set_text(stored);
-        field->stored_next_value = stored;
-        moved << QStringLiteral("%1 %2").arg(QLatin1String(c.name), stored);
-    }
-    if (!moved.isEmpty()) {
-        f.dialogs.message(QStringLiteral("Another copy of the program has changed Next Value in "
-                                         "these settings since this copy read them. Next Value "
-                                         "goes on from the value it left: ") +
-                              moved.join(QStringLiteral(", ")) + QLatin1Char('.'),
-                          platform::Buttons::Ok, auto_increase_title(record));
-    }
+    tell_shared_settings(f, lock);
+    go_on_from_stored_values(f, record);
     return std::nullopt;
 }
 
@@ -202,11 +333,6 @@ void take_back_spent_number(Form& f, AutoIncrease& record) {
     record.valid = false;
     FileBuffer& buffer = buffer_of(f, record);
     if (put_back_covered_bytes(record, buffer)) vscFile_Change(f, controls_of(buffer).view);
-}
-
-void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
-    append_log(f, QStringLiteral("Auto increment (%1): %2 Operation stopped.")
-                      .arg(QLatin1String(field_of(record).name), why));
 }
 
 }  // namespace
@@ -246,6 +372,7 @@ void load_auto_increase_settings(Form& f) {
         const QString next_value = stored_next_value(f, *c);
         f.c(c->texts, 2).set_text(next_value);
         record_of(f, *c).stored_next_value = next_value;
+        record_of(f, *c).next_value_stored_here = false;
         f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
         const double system = round_half_even(
             leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
@@ -253,21 +380,45 @@ void load_auto_increase_settings(Form& f) {
     }
 }
 
-void save_auto_increase_settings(Form& f) {
+bool save_auto_increase_settings(Form& f) {
+    return store_auto_increase_settings(f, next_value_boxes(f));
+}
+
+ChipSerialNumbers::ChipSerialNumbers(Form& f, bool code_only) : f_(f) {
+    std::array<QString, 2> after_chip = next_value_boxes(f);
+    const AutoIncrease* first = nullptr;
+    AutoIncrease* records[] = {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const AutoIncrease& record = *records[i];
+        if (!record.valid || (code_only && !record.is_code())) continue;
+        // A field with no next number stops after the chip, and takes it
+        // back from the buffer.
+        const std::optional<QString> next = advanced_next_value(record);
+        if (!next) continue;
+        after_chip[i] = *next;
+        if (!first) first = &record;
+    }
+    if (!first) return;
+    if (!store_auto_increase_settings(f, after_chip)) {
+        kept_ = false;
+        refuse_unstored_numbers(f, *first, true);
+        return;
+    }
+    stored_ = true;
+}
+
+ChipSerialNumbers::~ChipSerialNumbers() {
+    if (!stored_) return;
     for (const FieldControls* c : {&kCodeField, &kDataField}) {
         const QString section = QString::fromLatin1(c->section);
-        f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
-        f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
-        const QString next_value = f.c(c->texts, 2).text();
-        f.settings.put(section, kStoredNextValue, next_value);
-        record_of(f, *c).stored_next_value = next_value;
-        f.settings.put(section, QStringLiteral("Increase"), f.c(c->texts, 3).text());
-        const int format = ticked_format(f, *c);
-        if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
+        if (f_.settings.stored(section, kStoredNextValue) != f_.c(c->texts, 2).text()) {
+            // Not programmed: the next chip takes the numbers. Where the file
+            // keeps the later ones, a restart leaves them out: none is given
+            // twice.
+            save_auto_increase_settings(f_);
+            return;
+        }
     }
-    // On the disk at once: the other copy goes on from it, and so does this
-    // one after a crash.
-    f.settings.sync();
 }
 
 void cheAuto_Increase_Click(Form& f) {
@@ -283,6 +434,13 @@ namespace {
 // Runs the box handler of every field not yet written (of the ticked ones
 // alone with `ticked_only`); false when a ticked field is still not written.
 bool write_fields_before(Form& f, bool code_only, bool ticked_only) {
+    // The lock's file removed or replaced since the fields were written:
+    // another copy may have taken the numbers. Each ticked field takes them
+    // anew, or is refused, before a chip gets one.
+    if (f.serial_numbers_lock.held() && !f.serial_numbers_lock.held_under_its_name()) {
+        f.buffers.code_auto_increase.valid = false;
+        f.buffers.data_auto_increase.valid = false;
+    }
     read_auto_increase_controls(f);
     for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
         if (code_only && !record->is_code()) continue;
@@ -311,6 +469,7 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
     // A field that cannot go on stops the job only once the other has moved
     // on too: the chip holds both numbers, and neither may reach another.
     bool all_written = true;
+    std::vector<AutoIncrease*> advanced;
     for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
         if (code_only && !record->is_code()) continue;
         const FieldControls& c = field_of(*record);
@@ -331,7 +490,7 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         // the tick and the next press refuse it until the field is widened
         // or the value changed, after a restart too.
         const std::optional<ValueRefusal> refusal = put_auto_increase_value(f, *record);
-        save_auto_increase_settings(f);
+        advanced.push_back(record);
         // The advance changed the next-value box, whose Change cleared the flag.
         record->valid = !refusal;
         if (refusal) {
@@ -344,7 +503,11 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
             vscFile_Change(f, controls_of(buffer_of(f, *record)).view);
         }
     }
-    return all_written;
+    if (advanced.empty() || save_auto_increase_settings(f)) return all_written;
+    // The chip holds the last number the file keeps: numbering stops here.
+    refuse_unstored_numbers(f, *advanced.front(), true);
+    for (AutoIncrease* record : advanced) take_back_spent_number(f, *record);
+    return false;
 }
 
 }  // namespace vrq

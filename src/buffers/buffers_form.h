@@ -132,14 +132,48 @@ bool advance_auto_increase(Form& f, AutoIncrease& record);
 // Scrolls the field's view so the field comes into sight, and redraws it.
 void show_auto_increase_field(Form& f, AutoIncrease& record);
 void load_auto_increase_settings(Form& f);
-void save_auto_increase_settings(Form& f);
+// Stores both fields' settings as their boxes hold them; false when the
+// settings file does not keep them (f.settings.error() says why).
+bool save_auto_increase_settings(Form& f);
 // The serial numbers of the settings file belong to one copy of the program
 // at a time: this one takes them unless another copy holds them (then the
 // refusal, with `record`'s title), and keeps them while either field is
 // ticked. Taking them goes on from the Next Value another copy stored
-// meanwhile, with a message that says so. The tick of either field and the
-// off-line board take them; every other press does through the tick.
+// meanwhile, with a message that says so; a Next Value missing from the
+// file, or a file that cannot be read, is none another copy left. After a
+// refusal while another copy held them, a value typed or opened from a
+// project meanwhile gives way to the one that copy stored. A lock file
+// removed or replaced while this copy held it is taken anew. The tick of
+// either field and the off-line board take them; every other press does
+// through the tick, and checks the lock before each chip.
 std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& record);
+// The lock file of the serial numbers: beside the file the settings are
+// really written to, so that every path to that file (a link, a linked
+// folder) meets one lock.
+QString serial_numbers_lock_path(const Form& f);
+
+// The serial numbers of one chip's turn. Before the chip is sent anything,
+// the settings file is given the number after each ticked field's, so that
+// no number reaches a chip unless the file keeps it spent: a restart, or
+// another copy of the program, goes on after it. A chip that does not end
+// programmed (it failed, or was stopped) gives its numbers back when the
+// turn ends: the file gets the boxes' Next Value again.
+class ChipSerialNumbers {
+  public:
+    // `code_only` for the ISP DEMO page, which numbers the code field alone.
+    explicit ChipSerialNumbers(Form& f, bool code_only = false);
+    ~ChipSerialNumbers();
+    ChipSerialNumbers(const ChipSerialNumbers&) = delete;
+    ChipSerialNumbers& operator=(const ChipSerialNumbers&) = delete;
+    // False, after a message and a line in the log, when the settings file
+    // cannot keep them: no chip may be programmed.
+    bool kept() const { return kept_; }
+
+  private:
+    Form& f_;
+    bool kept_ = true;
+    bool stored_ = false;
+};
 // Ticked, they take the serial numbers and check the field (its position,
 // value and step) before anything changes, then pad the next-value box to
 // the format's width, store the settings and write the number; unticked,
@@ -161,7 +195,8 @@ bool auto_increase_before_chip(Form& f, bool code_only = false);
 // shows and stores the new number and writes it. The ISP DEMO path passes
 // `code_only` (then only while the code box is ticked). False, with a line
 // in the log, when a new number cannot be written (it stands in Next Value,
-// where the next tick or press refuses it): no further chip may follow.
+// where the next tick or press refuses it), or not stored (also with a
+// message): no further chip may follow.
 bool auto_increase_after_chip(Form& f, bool code_only = false);
 
 }  // namespace vrq

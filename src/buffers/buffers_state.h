@@ -98,6 +98,8 @@ struct AutoIncrease {
     // it: another copy that has numbered chips from the same settings since
     // shows as a different stored value.
     QString stored_next_value;
+    // This copy wrote it (else it was read, maybe as another copy left it).
+    bool next_value_stored_here = false;
 
     explicit AutoIncrease(const char* field_kind) : kind(field_kind) {}
     bool is_code() const { return kind.toUpper() == QStringLiteral("AP_AUTO_INCREASE"); }
@@ -108,6 +110,14 @@ struct BuffersState {
     FileBuffer EEPROM_file{"Data_File", kEEPROMBufferSize};
     AutoIncrease code_auto_increase{"AP_AUTO_INCREASE"};
     AutoIncrease data_auto_increase{"Data_Auto_Increase"};
+    // A take of the serial numbers was refused since this copy last held
+    // them: another copy held them, and a Next Value it stored (one this
+    // copy did not store itself) is the one to go on from, whatever the
+    // boxes say now.
+    bool serial_numbers_held_elsewhere = false;
+    // The log has said that the settings lie where another copy's hold on
+    // the serial numbers may not be seen.
+    bool shared_settings_told = false;
 
     // Some file has been loaded since the last clear; Download and project
     // saving refuse to run without it.

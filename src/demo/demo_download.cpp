@@ -84,6 +84,8 @@ ChipEnd program_demo_chip(Form& f) {
     if (!auto_increase_before_chip(f, true)) return ChipEnd::Reported;
     // Its boxes ran the window.
     if (end_if_press_stopped(f)) return ChipEnd::Reported;
+    const ChipSerialNumbers numbers(f, true);
+    if (!numbers.kept()) return ChipEnd::Reported;
     if (!connect_demo_target(f)) return ChipEnd::Failed;
     f.timers.Timer9.set_enabled(false);
     if (!read_demo_model_code(f)) return ChipEnd::Failed;

@@ -66,8 +66,7 @@ void log_result(Form& f) {
 
 void count_success(Form& f) {
     platform::Control& counter = f.c(QStringLiteral("txtWrite_OK_Count"));
-    const double count = leading_number(counter.text()).value_or(0) + 1;
-    counter.set_text(report_number_text(count));
+    counter.set_text(counted_on(counter.text()));
     store_success_counter(f);
 }
 
@@ -97,6 +96,8 @@ ChipEnd download_one_chip(Form& f) {
     // Its message, and the serial numbers' before a later chip, run the
     // window: a Stop or a close meanwhile ends the run before the chip.
     if (end_if_press_stopped(f)) return ChipEnd::Failed;
+    const ChipSerialNumbers numbers(f);
+    if (!numbers.kept()) return chip_failed(f);
 
     connect_MCU(f, false);
     if (f.download.stop_requested) return chip_failed(f);

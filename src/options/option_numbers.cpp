@@ -35,6 +35,23 @@ QString leading_number_text(const QString& text) {
     return any_digit ? digits : QString();
 }
 
+// `digits` (0 to 9 alone) one more, or one less when `down` (then they are
+// above 0); no zeros in front.
+QString stepped_digits(QString digits, bool down) {
+    const QChar stop = down ? QLatin1Char('0') : QLatin1Char('9');
+    int i = static_cast<int>(digits.size()) - 1;
+    for (; i >= 0 && digits.at(i) == stop; --i)
+        digits[i] = down ? QLatin1Char('9') : QLatin1Char('0');
+    if (i < 0) {
+        digits.prepend(
+            QLatin1Char('1'));  // only upwards: a number above 0 has a digit to take from
+    } else {
+        digits[i] = QChar(digits.at(i).unicode() + (down ? -1 : 1));
+    }
+    while (digits.size() > 1 && digits.at(0) == QLatin1Char('0')) digits.remove(0, 1);
+    return digits;
+}
+
 }  // namespace
 
 std::optional<double> leading_number(const QString& text) {
@@ -88,6 +105,27 @@ QString number_text(double value) {
 QString report_number_text(double value) {
     const QString text = number_text(value);
     return text.startsWith(QLatin1Char('-')) ? text : QLatin1String(" ") + text;
+}
+
+QString counted_on(const QString& count_text) {
+    QString number = leading_number_text(count_text.trimmed());
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    if (negative || number.startsWith(QLatin1Char('+'))) number.remove(0, 1);
+    const int point = static_cast<int>(number.indexOf(QLatin1Char('.')));
+    QString whole = point < 0 ? number : number.left(point);
+    QString fraction = point < 0 ? QString() : number.mid(point + 1);
+    while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+    const bool below_one = whole.count(QLatin1Char('0')) == whole.size();
+    // No number, or one between -1 and 0, whose sign changes: few digits,
+    // which a double holds.
+    if (number.isEmpty() || (negative && below_one))
+        return report_number_text(read_box_number(count_text).value + 1);
+    whole = stepped_digits(whole, negative);
+    const QString tail = fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction;
+    if (!negative) return QLatin1Char(' ') + whole + tail;
+    if (whole == QLatin1String("0"))
+        return tail.isEmpty() ? QStringLiteral(" 0") : QLatin1Char('-') + tail;
+    return QLatin1Char('-') + whole + tail;
 }
 
 }  // namespace vrq

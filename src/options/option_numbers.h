@@ -56,4 +56,12 @@ QString number_text(double value);
 // negative: 11.059 -> " 11.059", 0.1 -> " .1", -0.05 -> "-.05", 0 -> " 0".
 QString report_number_text(double value);
 
+// The text of a count after one more: the number the text starts with, read
+// as read_box_number reads a box (no number counts as 0), plus one, with a
+// blank in the place of the sign as report_number_text writes it. Counted
+// digit by digit, so a number of any length is counted exactly and keeps
+// all its digits: "999999999999999" gives " 1000000000000000", "12 chips"
+// " 13", "\t7" " 8".
+QString counted_on(const QString& count_text);
+
 }  // namespace vrq

@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/file_write_watch.h"
 
 namespace platform {
 
@@ -15,6 +20,12 @@ ProcessLock::ProcessLock(QString path) : path_(std::move(path)) {}
 
 ProcessLock::~ProcessLock() {
     release();
+}
+
+ProcessLock::Take ProcessLock::take(const QString& path) {
+    if (path != path_) release();
+    path_ = path;
+    return take();
 }
 
 ProcessLock::Take ProcessLock::take() {
@@ -42,6 +53,22 @@ void ProcessLock::release() {
     if (!held()) return;
     ::close(fd_);  // lets go of the lock
     fd_ = -1;
+}
+
+bool ProcessLock::held_under_its_name() const {
+    if (!held()) return false;
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd_, &mine) != 0) return false;
+    if (::stat(QFile::encodeName(path_).constData(), &named) != 0) return false;
+    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+QString ProcessLock::shared_file_system() const {
+    struct statfs about {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
+    if (::statfs(folder.constData(), &about) != 0) return QString();
+    return shared_file_system_name(static_cast<std::int64_t>(about.f_type));
 }
 
 }  // namespace platform

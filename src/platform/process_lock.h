@@ -11,6 +11,7 @@ namespace platform {
 
 class ProcessLock {
   public:
+    ProcessLock() = default;
     explicit ProcessLock(QString path);
     ~ProcessLock();
     ProcessLock(const ProcessLock&) = delete;
@@ -25,10 +26,22 @@ class ProcessLock {
     // missing and never removed (a removal would let two holders lock two
     // files of one name).
     Take take();
+    // The same on the file at `path`, which from now on is this lock's file;
+    // a lock held on another file is let go first.
+    Take take(const QString& path);
     QString error() const { return error_; }
     void release();
     bool held() const { return fd_ >= 0; }
+    // Held, and the file under the lock's name is still the one it holds:
+    // not removed, nor replaced by another (a clean-up of the folder), where
+    // another holder could lock a new file of the same name.
+    bool held_under_its_name() const;
     QString path() const { return path_; }
+    // The kind of file system the lock's file lies on when it is one that
+    // other machines share, or that is seen through another view (FUSE,
+    // NFS, SMB ...): a lock taken elsewhere there may not meet this one.
+    // Empty on a local file system.
+    QString shared_file_system() const;
 
   private:
     QString path_;

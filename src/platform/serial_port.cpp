@@ -175,9 +175,9 @@ bool SerialPort::open() {
         return false;
     }
     // The [Ports] section as the file holds it now: the user may have
-    // edited it since the start. Values put here but not yet written are
-    // written, not lost.
-    store_.sync();
+    // edited it since the start. Values put here and not yet written keep
+    // their value until the program writes the settings.
+    store_.reload();
     const QString device = device_for(comm_port_);
     error_code_ = 0;
     error_text_.clear();

@@ -1,12 +1,18 @@
 #include "platform/system.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTime>
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -38,14 +44,81 @@ qint64 tick_ms() {
     return clock.elapsed();
 }
 
-bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return false;
+namespace {
+
+QString system_error(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool write_all(int fd, const QByteArray& bytes) {
+    const char* next = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        next += written;
+        left -= written;
     }
     return true;
+}
+
+}  // namespace
+
+bool write_file(const QString& path, const QByteArray& bytes, QString* error) {
+    const QByteArray name = QFile::encodeName(path);
+    int why = 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) why = errno;
+    if (fd >= 0) {
+        if (!write_all(fd, bytes)) why = errno;
+        if (::close(fd) != 0 && why == 0) why = errno;
+    }
+    if (why != 0 && error) *error = system_error(why);
+    return why == 0;
+}
+
+QString real_file_path(const QString& path) {
+    QFileInfo file(path);
+    // Each link in turn, up to a depth no real setup reaches.
+    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth) file.setFile(file.symLinkTarget());
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty()) return file.absoluteFilePath();
+    return QDir(folder).filePath(file.fileName());
+}
+
+bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error) {
+    // Qt's own QSaveFile reports a file that a full disk cut short as
+    // written: here every step of the write is checked.
+    const QByteArray target = QFile::encodeName(real_file_path(path));
+    int why = 0;
+    // A new file gets the mode any program's new file gets (the umask's).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+        // A read-only file stays as it is, though its folder would let a
+        // new one take its place.
+        const int probe = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0) why = errno;
+        if (probe >= 0) ::close(probe);
+    }
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = why != 0 ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0 && why == 0) why = errno;
+    if (fd >= 0) {
+        if (!write_all(fd, bytes) || ::fsync(fd) != 0 || ::fchmod(fd, mode) != 0) why = errno;
+        // Some file systems (NFS) report a failed write only at the close.
+        if (::close(fd) != 0 && why == 0) why = errno;
+        if (why == 0 && ::rename(temporary.constData(), target.constData()) != 0) why = errno;
+        if (why != 0) ::unlink(temporary.constData());
+    }
+    if (why != 0 && error) *error = system_error(why);
+    return why == 0;
 }
 
 QString program_folder() {

@@ -18,8 +18,20 @@ QString time_of_day();
 qint64 tick_ms();
 
 // Writes a whole file through a temporary file renamed into place, so a
-// failed write never destroys the old file. On failure `error` says why.
+// failed write never destroys the old file. A link is written through: the
+// file it leads to is replaced. An existing file that may not be written
+// (read-only) is left alone. Every step is checked, so a write that a full
+// disk cuts short fails. On failure `error` says why.
 bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Writes a whole file in place (made when missing, emptied first), every
+// step checked. On failure `error` says why.
+bool write_file(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The file a path leads to: its links followed, of the file and of its
+// folders, also where the file is not there yet. The path itself when it
+// leads nowhere that can be named.
+QString real_file_path(const QString& path);
 
 // The folder beside the program, when it is writable; else the user's home.
 QString program_folder();

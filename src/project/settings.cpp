@@ -1,11 +1,14 @@
 #include "project/settings.h"
 
+#include <QDir>
 #include <QtMath>
 #include <cmath>
 
+#include "options/option_numbers.h"
 #include "platform/system.h"
 #include "shell/device_tree.h"
 #include "shell/form.h"
+#include "shell/log.h"
 
 namespace vrq {
 
@@ -185,7 +188,7 @@ void save_settings(Form& f) {
     }
     write(f, "com_RC_frequency_5", f.c("com_RC_frequency", 5).text());
     write(f, "txt_RC_frequency", f.c("txt_RC_frequency").text());
-    f.settings.sync();
+    write_settings(f);
 }
 
 void load_user_code_settings(Form& f) {
@@ -252,14 +255,30 @@ void arm_deferred_save(Form& f) {
     f.timers.Timer3.set_enabled(true);
 }
 
+bool write_settings(Form& f) {
+    if (f.settings.sync()) {
+        f.project.settings_failure_told = false;
+        return true;
+    }
+    if (!f.project.settings_failure_told) {
+        f.project.settings_failure_told = true;
+        append_log(
+            f, QStringLiteral("The settings can not be written to %1 (%2): the settings "
+                              "changed meanwhile hold only until the program ends.")
+                   .arg(QDir::toNativeSeparators(f.settings.real_file_path()), f.settings.error()));
+    }
+    return false;
+}
+
 void store_success_counter(Form& f) {
     write(f, "Write_OK_Count", f.c("txtWrite_OK_Count").text().trimmed());
-    f.settings.sync();
+    write_settings(f);
 }
 
 void comClear_OK_Count_click(Form& f) {
     platform::Control& counter = f.c("txtWrite_OK_Count");
-    if (counter.text().trimmed().toDouble() > 0 &&
+    // The number the text starts with, read as every box's number is.
+    if (read_box_number(counter.text()).value > 0 &&
         f.dialogs.message("Do you want to clear the number of success programs to 0 (Y/N)?",
                           platform::Buttons::YesNo) == platform::Answer::Yes) {
         counter.set_text("0");

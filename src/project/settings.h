@@ -30,6 +30,12 @@ void deferred_save(Form& f);
 // Arms the deferred save (a burst of edits gives one save).
 void arm_deferred_save(Form& f);
 
+// Writes what was put into the settings file, at once. A file that cannot
+// be written (read-only, a full disk) is told once in the log, until a
+// write succeeds again: the settings changed meanwhile hold only until the
+// program ends.
+bool write_settings(Form& f);
+
 // The success counter's Clear button.
 void comClear_OK_Count_click(Form& f);
 // Stores the success counter at once.

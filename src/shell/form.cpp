@@ -8,10 +8,7 @@
 namespace vrq {
 
 Form::Form(platform::SettingsStore& settings_store, platform::Dialogs& dialog_service)
-    : settings(settings_store),
-      dialogs(dialog_service),
-      port(settings_store),
-      serial_numbers_lock(settings_store.file_path() + QStringLiteral(".serial-numbers.lock")) {
+    : settings(settings_store), dialogs(dialog_service), port(settings_store) {
     window.setFont(main_window_font());
     controls.build(&window, main_window_controls());
     set_fixed_pitch_fonts(controls);

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "buffers/buffers_form.h"
 #include "demo/demo_download.h"
 #include "demo/self_defined_command.h"
 #include "demo/user_command.h"
@@ -771,7 +772,7 @@ TEST_F(DemoTest, AnIncThatGoesNowhereIsRefusedBeforeTheCommandOrAnyFrame) {
 TEST_F(DemoTest, AnotherCopyNumberingChipsRefusesProgramUntilItLetsGo) {
     use_program(115200);
     open_code_file(test_image(1000, 52));
-    auto other_copy = std::make_unique<platform::ProcessLock>(f().serial_numbers_lock.path());
+    auto other_copy = std::make_unique<platform::ProcessLock>(serial_numbers_lock_path(f()));
     ASSERT_EQ(other_copy->take(), platform::ProcessLock::Take::Held);
     h_.dialogs.clear();
     use_serial_numbers();

@@ -19,6 +19,7 @@
 #include "buffers/buffers_state.h"
 #include "download_fixture.h"
 #include "serial_fields.h"
+#include "serial_jobs.h"
 #include "sim/user_program_sim.h"
 #include "support/qt_printers.h"
 #include "support/serial_number_texts.h"
@@ -28,93 +29,6 @@ namespace {
 
 using testsupport::kAnotherCopy;
 using testsupport::tick_serial_field;
-using Bytes = std::vector<std::uint8_t>;
-
-const Bytes kCodeImage = test_image(0x1400, 71);
-const Bytes kDataImage = test_image(0x300, 72);
-const Bytes kErased(4, 0xFF);
-
-Bytes ascii(const char* digits) {
-    return Bytes(digits, digits + std::char_traits<char>::length(digits));
-}
-
-// Where a job starts.
-enum class Start { IspProgramming, ReProgramming, FileWatcher, SelfDefinedSend };
-
-class SerialJobs : public DownloadTest {
-  protected:
-    void SetUp() override {
-        DownloadTest::SetUp();
-        use_chip(kSeries7);
-    }
-
-    // The repro's two fields, both ticked: code Decimal 4 bytes at 0FFFh
-    // from 1006, EEPROM HEX 4 bytes at 01FFh from 5018, step 1.
-    void tick_both_fields() {
-        tick_serial_field(f(), false, "0FFF", "4", QString::number(kCodeFirst), "1",
-                          AutoIncrease::Decimal);
-        tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
-                          AutoIncrease::Hex);
-    }
-
-    // Only the code field, ticked.
-    void tick_code_field(const QString& address, int bytes, const QString& next, int format,
-                         const QString& inc = "1") {
-        tick_serial_field(f(), false, address, QString::number(bytes), next, inc, format);
-    }
-
-    // One press of ISP Programming; the next chip goes in afterwards.
-    void program_chip() {
-        within_deadline([this] { press("comDownload", 0); });
-        chip().power_on();
-    }
-
-    // Quits and starts the program again on the same settings, with a chip
-    // on the line.
-    void restart_program() {
-        h_.form.reset();
-        h_.create(true);
-        f().timers.Timer12.set_enabled(false);
-        use_chip(kSeries7);
-    }
-
-    // A start that must start no job: its refusal and the log line.
-    void expect_refused(const std::function<void()>& start, const QStringList& refusal) {
-        testsupport::expect_serial_refusal(
-            f(), h_.dialogs, [this, &start] { within_deadline(start); }, refusal);
-    }
-
-    // A start of each kind refused, with a chip on the line. The file
-    // watcher watches `path`; the self-defined Send's `program` hears no
-    // command.
-    void expect_start_refused(Start start, const QString& path, const QStringList& refusal,
-                              const sim::BootEntryProgram* program) {
-        chip().power_on();
-        switch (start) {
-            case Start::IspProgramming:
-                expect_refused([this] { press("comDownload", 0); }, refusal);
-                break;
-            case Start::ReProgramming:
-                expect_refused([this] { press("comDownload", 1); }, refusal);
-                break;
-            case Start::FileWatcher:
-                c("cekReloadFileWhileFileChange").set_value(1);
-                f().timers.Timer12.fire();  // the baseline
-                rewrite_code_file(path, kCodeImage, 5);
-                f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
-                expect_refused([this] { f().timers.Timer12.fire(); }, refusal);
-                c("cekReloadFileWhileFileChange").set_value(0);
-                break;
-            case Start::SelfDefinedSend:
-                expect_refused([this] { press("comSendUserCode"); }, refusal);
-                EXPECT_EQ(program->entries(), 0) << "the command went out";
-                break;
-        }
-        EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
-    }
-
-    const Bytes& chip_flash(std::size_t n) { return loader().finished_chips().at(n); }
-};
 
 // What switches the fields off after the first chip.
 enum class SwitchOff {
@@ -321,6 +235,7 @@ TEST_F(SerialJobs, ANextValueLedByATabOrANoBreakBlankCountsOnFromItsNumber) {
     program_chip();
     c("cheAuto_Increase").set_value(0);
     f().settings.put("Auto_Increase", "next_value", QStringLiteral("\u00A02006"));
+    ASSERT_TRUE(f().settings.sync());
     load_auto_increase_settings(f());
     c("cheAuto_Increase").set_value(1);
     program_chip();
@@ -717,47 +632,6 @@ TEST_F(SerialJobs, ReProgrammingChecksTheFieldsBeforeEveryChip) {
 }
 
 // ---- Two copies of the program on one settings file ----
-
-QString taken_over(const char* code_next) {
-    return QStringLiteral(
-               "Another copy of the program has changed Next Value in these settings since this "
-               "copy read them. Next Value goes on from the value it left: code file %1.")
-        .arg(QLatin1String(code_next));
-}
-
-// Another copy of the program on this window's settings file, started now,
-// with a chip of its own on COM7.
-class OtherCopy {
-  public:
-    static constexpr int kComm = 7;
-
-    explicit OtherCopy(const QString& settings_folder) : h_(settings_folder) {
-        h_.create(true);
-        f().timers.Timer12.set_enabled(false);
-        on_port_ = put_chip_on_port(f(), h_.settings, kSeries7, kComm);
-    }
-
-    Form& f() { return *h_.form; }
-    platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }
-    testsupport::FormHarness& harness() { return h_; }
-    sim::BootLoaderSim& chip() { return *on_port_.chip; }
-    sim::DownloadCommands& loader() { return *on_port_.loader; }
-
-    void open_code_file(const QString& path) {
-        h_.dialogs.choose_file(path);
-        testsupport::press(f(), "comLoadFile");
-        EXPECT_TRUE(f().buffers.file_loaded);
-    }
-    // One press of ISP Programming with a chip on the line.
-    void program_chip() {
-        chip().power_on();
-        testsupport::press(f(), "comDownload", 0);
-    }
-
-  private:
-    testsupport::FormHarness h_;
-    ChipOnPort on_port_;
-};
 
 // The two-socket station: copy A numbers chips from 10; copy B, started
 // after A's first chip, may number none while A's field is ticked; once A

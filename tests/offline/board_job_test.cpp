@@ -3,8 +3,10 @@
 // every failure ends.
 
 #include <map>
+#include <memory>
 
 #include "board_fixture.h"
+#include "buffers/buffers_form.h"
 #include "link/checksums.h"
 #include "offline/board_programming.h"
 #include "platform/process_lock.h"
@@ -447,6 +449,34 @@ TEST_F(BoardTest, SerialNumbersGoToTheBoardAndEachJobStartsAfresh) {
     EXPECT_EQ(m[0xF5FF], 0x00);
 }
 
+// Another copy of the program held the numbers while this window's field
+// was ticked, and left 2000 in the settings: the board is loaded from 2000,
+// the value the box now shows, not from this window's 1000.
+TEST_F(BoardTest, TheBoardGoesOnFromTheNextValueAnotherCopyLeft) {
+    load_code(test_image(0x400, 7));
+    auto other_copy = std::make_unique<platform::ProcessLock>(serial_numbers_lock_path(f()));
+    ASSERT_EQ(other_copy->take(), platform::ProcessLock::Take::Held);
+    testsupport::tick_serial_field(f(), false, "0081", "4", "1000", "1", AutoIncrease::Hex);
+    ASSERT_EQ(messages(), QStringList{kAnotherCopy});
+    read_auto_increase_controls(f());  // as every redraw of the hex view does
+    ASSERT_EQ(f().buffers.code_auto_increase.next_value, "1000");
+    platform::SettingsStore other_settings(h_.settings_dir.path());
+    other_settings.put("Auto_Increase", "next_value", "2000");
+    ASSERT_TRUE(other_settings.sync());
+    other_copy.reset();
+
+    h_.dialogs.clear();
+    press("comTJXZ");
+    ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。") << c("textMsg").text().toStdString();
+    EXPECT_EQ(messages(), QStringList{"Another copy of the program has changed Next Value in these "
+                                      "settings since this copy read them. Next Value goes on "
+                                      "from the value it left: code file 2000."});
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "2000");
+    const sim::Bytes& m = board().memory(1);
+    EXPECT_EQ(sim::Bytes(m.begin() + 0xEC90, m.begin() + 0xEC94),
+              (sim::Bytes{0x00, 0x00, 0x07, 0xD0}));
+}
+
 TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
     load_code(test_image(0x400, 7));
     tick_code_serial_field("2147483638");
@@ -536,7 +566,7 @@ TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCall
         SCOPED_TRACE(k.label);
         c("cheAuto_Increase").set_value(0);
         c("cheData_Auto_Increase").set_value(0);
-        platform::ProcessLock other_copy(f().serial_numbers_lock.path());
+        platform::ProcessLock other_copy(serial_numbers_lock_path(f()));
         if (k.another_copy) {
             ASSERT_EQ(other_copy.take(), platform::ProcessLock::Take::Held);
         }

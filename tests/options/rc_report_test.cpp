@@ -43,6 +43,38 @@ TEST(ReportNumbers, TextsOfTheLog) {
     }
 }
 
+// OK Count after one more chip: the number its text starts with, read as
+// every box's number is, plus one, counted exactly at any length.
+TEST(ReportNumbers, ACountOneMore) {
+    const struct {
+        QString count;
+        QString next;
+    } cases[] = {
+        {"0", " 1"},
+        {" 12 ", " 13"},
+        {"12 chips", " 13"},
+        {"\t12", " 13"},
+        {"\u00A012", " 13"},
+        {"\u300012", " 13"},  // an ideographic blank
+        {"999999999999999", " 1000000000000000"},
+        {" 1000000000000000", " 1000000000000001"},
+        {QString(310, '9'), " 1" + QString(310, '0')},
+        {"0099", " 100"},
+        {"12.50", " 13.5"},
+        {".5", " 1.5"},
+        {"+4", " 5"},
+        {"-3", "-2"},
+        {"-1", " 0"},
+        {"-1.5", "-.5"},
+        {"-0.25", " .75"},
+        {"-" + QString(310, '0') + "1", " 0"},
+        {"", " 1"},
+        {"abc", " 1"},
+        {"\uFF11\uFF12", " 1"},  // full-width digits are no digits
+    };
+    for (const auto& c : cases) EXPECT_EQ(counted_on(c.count), c.next) << c.count.toStdString();
+}
+
 TEST(NextRcFrequencyReport, FrequencyAndErrorLines) {
     const RcFrequencyReport report = report_next_RC_frequency(chosen(11059200, 10));
     EXPECT_TRUE(report.ok);

@@ -32,7 +32,8 @@ TEST(ProcessLock, OneHolderAtATimeUntilItLetsGo) {
 TEST(ProcessLock, AFileThatCannotBeMadeSaysWhy) {
     ProcessLock lock("/nonexistent-folder/numbers.lock");
     EXPECT_EQ(lock.take(), Take::Failed);
-    EXPECT_EQ(lock.error(), "No such file or directory");
+    // The reason is the system's, in the user's language.
+    EXPECT_FALSE(lock.error().isEmpty());
     EXPECT_FALSE(lock.held());
 }
 

@@ -85,7 +85,8 @@ TEST(SerialPortDevices, OpeningAMissingDeviceFailsWithACode) {
 
 // The user maps a port to another device by editing the settings file while
 // the program runs: the next open takes the file as it is then, and a value
-// the program has put but not yet written survives the re-reading.
+// the program has put but not yet written survives the re-reading, to be
+// written with the next settings the program writes.
 TEST(SerialPortDevices, APortsEntryEditedInTheFileCountsAtTheNextOpen) {
     sim::PtyPair pty;
     ASSERT_TRUE(pty.ok());
@@ -106,6 +107,7 @@ TEST(SerialPortDevices, APortsEntryEditedInTheFileCountsAtTheNextOpen) {
     ASSERT_TRUE(port.open()) << port.error_text().toStdString();
     EXPECT_EQ(port.device(), pty.slave_path());
     EXPECT_EQ(store.get("Settings", "Frame24_Width", ""), "2500");
+    ASSERT_TRUE(store.sync()) << store.error().toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     EXPECT_TRUE(written.contains("COM2=" + pty.slave_path().toUtf8())) << written.toStdString();

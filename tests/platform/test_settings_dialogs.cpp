@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 #include <functional>
 
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "support/unwritable_file.h"
 
 using platform::SettingsStore;
 
@@ -42,6 +46,31 @@ TEST(SettingsStoreTest, ACorruptFileReadsAsDefaults) {
     file.close();
     SettingsStore store(dir.path());
     EXPECT_EQ(store.get("Settings", "MainWidth", "12000"), "12000");
+}
+
+// A value the file could not take (a read-only file) is dropped: it reads
+// as the file has it, and no later write puts it there, over what another
+// copy of the program may have stored meanwhile. Another store of the same
+// file, as in another process, never sees it.
+TEST(SettingsStoreTest, AValueTheFileCouldNotTakeIsDroppedNotWrittenLater) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Auto_Increase", "next_value", "0011");
+    ASSERT_TRUE(store.sync());
+    {
+        const testsupport::ReadOnlyFile read_only(store.real_file_path());
+        store.put("Auto_Increase", "next_value", "0012");
+        EXPECT_FALSE(store.sync());
+        EXPECT_FALSE(store.error().isEmpty());
+        EXPECT_EQ(store.get("Auto_Increase", "next_value", "?"), "0011");
+        const SettingsStore other(dir.path());
+        EXPECT_EQ(other.get("Auto_Increase", "next_value", "?"), "0011");
+    }
+    store.put("Settings", "COM_port", "3");
+    ASSERT_TRUE(store.sync()) << store.error().toStdString();
+    const SettingsStore again(dir.path());
+    EXPECT_EQ(again.get("Auto_Increase", "next_value", "?"), "0011");
+    EXPECT_EQ(again.get("Settings", "COM_port", "?"), "3");
 }
 
 TEST(Dialogs, ScriptedAnswersAndRecords) {
@@ -110,6 +139,31 @@ TEST(System, BeepsAreCountedAndTimeIsFormatted) {
         QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(platform::time_of_day()).hasMatch());
     const qint64 a = platform::tick_ms();
     EXPECT_GE(platform::tick_ms(), a);
+}
+
+// A write that the disk cuts short (here the limit on a file's size, which
+// refuses the rest of a write as a full disk does) fails, and leaves the old
+// file and no temporary one.
+TEST(System, AtomicWriteThatTheDiskCutsShortFails) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/project.VRQ";
+    ASSERT_TRUE(platform::write_file_atomically(path, "first"));
+    ::signal(SIGXFSZ, SIG_IGN);  // the refusal, not the signal that ends the process
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = platform::write_file_atomically(path, QByteArray(5000, 'x'), &error);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "first");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.VRQ"});
 }
 
 TEST(System, AtomicWriteKeepsTheOldFileOnFailure) {

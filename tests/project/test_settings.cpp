@@ -205,6 +205,25 @@ TEST(Settings, ClearingTheSuccessCounter) {
     vrq::comClear_OK_Count_click(f);
     EXPECT_TRUE(h.dialogs.messages().isEmpty()) << "nothing to ask below 1";
     EXPECT_EQ(stored(h, "Write_OK_Count"), "-3");
+
+    // The count is the number the text starts with, read as every box's
+    // number is: white space around it skipped; a full-width digit is none.
+    const struct {
+        QString text;
+        bool asked;
+    } counts[] = {
+        {"12 chips", true}, {"\t12", true}, {"\u00A012", true},      {QString(310, '9'), true},
+        {"0", false},       {"abc", false}, {"\uFF11\uFF12", false}, {"", false},
+    };
+    for (const auto& k : counts) {
+        SCOPED_TRACE(k.text.toStdString());
+        h.dialogs.clear();
+        f.c("txtWrite_OK_Count").set_text(k.text);
+        if (k.asked) h.dialogs.answer(platform::Answer::Yes);
+        vrq::comClear_OK_Count_click(f);
+        EXPECT_EQ(h.dialogs.messages().size(), k.asked ? 1 : 0);
+        EXPECT_EQ(f.c("txtWrite_OK_Count").text(), k.asked ? QString("0") : k.text);
+    }
 }
 
 TEST(Settings, StoredNumbersMustBeFiniteWholeNumbersOfAnInt) {

@@ -1,0 +1,445 @@
+// Serial numbers that the settings file must keep: a number reaches a chip
+// only once the file keeps it spent, whatever keeps the file from taking it
+// (a read-only file, a full disk); one lock for every path to the file, and
+// for a lock file that a clean-up removed; a value the file has lost is
+// nobody's; a value typed or opened while another copy held the numbers
+// gives way to the one that copy stored.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "buffers/buffers_form.h"
+#include "platform/settings_store.h"
+#include "serial_jobs.h"
+#include "support/other_writers.h"
+#include "support/qt_printers.h"
+#include "support/unwritable_file.h"
+
+namespace vrq {
+namespace {
+
+using testsupport::kAnotherCopy;
+
+// Two bytes of packed BCD.
+Bytes bcd_2(int value) {
+    return bytes_at(packed_bcd_4(value), 3, 2);
+}
+
+// The code field's two bytes in a chip.
+Bytes number_in(const Bytes& flash) {
+    return bytes_at(flash, kCodeFieldLast, 2);
+}
+
+// The box that refuses numbers the settings file `file` does not keep: one,
+// naming the file and a reason.
+void expect_not_stored(const QStringList& boxes, const QString& file) {
+    ASSERT_EQ(boxes.size(), 1) << boxes.join("|").toStdString();
+    const QString start =
+        "The serial numbers can not be stored in the settings file " + file + " (";
+    const QString end =
+        "), so no chip is numbered: a number the file does not keep could be given to a second "
+        "chip, after a restart or by another copy of the program.";
+    EXPECT_TRUE(boxes[0].startsWith(start)) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(end)) << boxes[0].toStdString();
+    EXPECT_GT(boxes[0].size(), start.size() + end.size()) << "no reason given";
+}
+
+// The log line that goes with it.
+bool logs_not_stored(Form& f, const QString& file) {
+    const QString start =
+        "Auto increment (code file): the serial numbers can not be stored in "
+        "the settings file " +
+        file + " (";
+    for (const QString& line : f.c("textMsg").text().split("\r\n"))
+        if (line.startsWith(start)) return true;
+    return false;
+}
+
+// The Next Value the settings file holds, read as a new start reads it.
+QString stored_next_value(const QString& settings_folder) {
+    const platform::SettingsStore fresh(settings_folder);
+    return fresh.get("Auto_Increase", "next_value", "(none)");
+}
+
+// ---- A settings file that cannot be written ----
+
+enum class Unwritable { ReadOnlyFile, FullDisk };
+
+struct UnwritableCase {
+    const char* label;
+    Unwritable how;
+};
+
+void PrintTo(const UnwritableCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class UnwritableSettings : public SerialJobs, public ::testing::WithParamInterface<UnwritableCase> {
+  protected:
+    void make_unwritable() {
+        if (disk_) {
+            disk_->fill();
+        } else {
+            read_only_ = std::make_unique<testsupport::ReadOnlyFile>(h_.settings.real_file_path());
+        }
+    }
+    void make_writable() {
+        if (disk_) disk_->make_room();
+        read_only_.reset();
+    }
+
+    std::unique_ptr<testsupport::FullFileSystem> disk_;
+    std::unique_ptr<testsupport::ReadOnlyFile> read_only_;
+};
+
+// One chip from 10 while the file takes the numbers; then the file keeps
+// nothing: the next chip is refused before it gets 11, after a restart
+// too, and so is another copy; once the file takes them again, the chips
+// get 11 and 12.
+TEST_P(UnwritableSettings, GiveNoChipANumberTwiceAndSayWhy) {
+    if (GetParam().how == Unwritable::FullDisk) {
+        disk_ = std::make_unique<testsupport::FullFileSystem>(h_.settings_dir.path());
+        if (!disk_->ok()) GTEST_SKIP() << disk_->error().toStdString();
+    }
+    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
+    std::vector<Bytes> numbers;
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    numbers.push_back(number_in(chip_flash(0)));
+
+    make_unwritable();
+    h_.dialogs.clear();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(loader().erases().size(), 1u) << "a chip got a number the file does not keep";
+    expect_not_stored(h_.dialogs.messages(), file);
+    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0011");
+
+    restart_program();
+    open_code_file(kCodeImage);
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0011");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    expect_not_stored(h_.dialogs.messages(), file);
+    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0011") << "a refused tick changes no box";
+    const QStringList refusal = h_.dialogs.messages();
+    expect_refused([this] { press("comDownload", 0); }, refusal);
+    EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed after the restart";
+
+    // This copy lets go; another one takes the numbers, and is refused too.
+    c("cheAuto_Increase").set_value(0);
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    b->open_code_file(path);
+    b->harness().dialogs.clear();
+    b->c("cheAuto_Increase").set_value(1);
+    expect_not_stored(b->harness().dialogs.messages(), file);
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    EXPECT_TRUE(b->loader().erases().empty()) << "the other copy programmed a chip";
+    b.reset();
+
+    make_writable();
+    // The chip's port as the user set it (a test's own entry, which the
+    // failed writes dropped).
+    use_chip(kSeries7);
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    numbers.push_back(number_in(chip_flash(0)));
+    numbers.push_back(number_in(chip_flash(1)));
+    EXPECT_EQ(numbers, (std::vector<Bytes>{bcd_2(10), bcd_2(11), bcd_2(12)}));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0013");
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, UnwritableSettings,
+                         ::testing::Values(UnwritableCase{"ReadOnlyFile", Unwritable::ReadOnlyFile},
+                                           UnwritableCase{"FullDisk", Unwritable::FullDisk}),
+                         [](const ::testing::TestParamInfo<UnwritableCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// The full disk of a chip that was programmed: the number it took is in the
+// file already, so the next start goes on after it even though the store
+// after the chip failed.
+TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
+    testsupport::FullFileSystem disk(h_.settings_dir.path());
+    if (!disk.ok()) GTEST_SKIP() << disk.error().toStdString();
+    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    loader().on_erase = [&disk] { disk.fill(); };
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(number_in(chip_flash(0)), bcd_2(10));
+    expect_not_stored(h_.dialogs.messages(), file);
+    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0011");
+}
+
+// Settings other than the serial numbers that the file cannot keep are told
+// once in the log; the success counter counts on all the same, from the
+// number its box starts with.
+TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
+    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
+    open_code_file(kCodeImage);
+    c("txtWrite_OK_Count").set_text("\t999999999999999");
+    ASSERT_TRUE(h_.settings.sync());
+    const QString count_kept =
+        platform::SettingsStore(h_.settings_dir.path()).get("Settings", "Write_OK_Count", "(none)");
+    const testsupport::ReadOnlyFile read_only(h_.settings.real_file_path());
+    const QString told = "The settings can not be written to " + file + " (";
+    program_chip();
+    EXPECT_EQ(lines_starting(told), 1) << log().toStdString();
+    EXPECT_EQ(c("txtWrite_OK_Count").text(), " 1000000000000000");
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_EQ(lines_starting(told), 0) << "told again: " << log().toStdString();
+    EXPECT_EQ(c("txtWrite_OK_Count").text(), " 1000000000000001");
+    const platform::SettingsStore fresh(h_.settings_dir.path());
+    EXPECT_EQ(fresh.get("Settings", "Write_OK_Count", "(none)"), count_kept);
+}
+
+// ---- A Next Value the file no longer holds ----
+
+// Tick 1234, a chip, untick; then the file loses the value: the next tick
+// goes on from this copy's own 1235, stores it, and says nothing.
+TEST_F(SerialJobs, ANextValueTheFileHasLostIsNoOtherCopysValue) {
+    const QString file = h_.settings.real_file_path();
+    const auto without_next_value = [](const QByteArray& text) {
+        QByteArray out;
+        for (const QByteArray& line : text.split('\n'))
+            if (!line.startsWith("next_value=")) out += line + '\n';
+        return out;
+    };
+    const struct {
+        const char* label;
+        std::function<QByteArray(const QByteArray&)> edit;
+    } rows[] = {
+        {"its line removed", without_next_value},
+        {"the file emptied", [](const QByteArray&) { return QByteArray(); }},
+        {"the file replaced", [](const QByteArray&) { return QByteArray("[Settings]\n"); }},
+        {"a value no copy leaves",
+         [&without_next_value](const QByteArray& text) {
+             return without_next_value(text).replace("[Auto_Increase]\n",
+                                                     "[Auto_Increase]\nnext_value=zz\n");
+         }},
+    };
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "1234", AutoIncrease::Decimal);
+    program_chip();
+    int next = 1235;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        c("cheAuto_Increase").set_value(0);
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        const QByteArray text = row.edit(settings.readAll());
+        settings.close();
+        ASSERT_TRUE(platform::write_file_atomically(file, text));
+        chip().install(h_.settings, kComm);  // the [Ports] entry, as the user keeps it
+        h_.dialogs.clear();
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
+        EXPECT_EQ(stored_next_value(h_.settings_dir.path()), QString::number(next));
+        program_chip();
+        ASSERT_FALSE(loader().finished_chips().empty()) << log().toStdString();
+        EXPECT_EQ(number_in(loader().finished_chips().back()), bcd_2(next));
+        ++next;
+    }
+    EXPECT_EQ(chips_programmed(), 5);
+}
+
+// ---- Another copy of the program ----
+
+// How this copy came to a Next Value of its own while the other held the
+// numbers, and whether it was started before the other's chips.
+struct MeanwhileCase {
+    const char* label;
+    bool project;  // opened from a project, else typed
+    bool started_first;
+};
+
+void PrintTo(const MeanwhileCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class ValueSetMeanwhile : public SerialJobs, public ::testing::WithParamInterface<MeanwhileCase> {};
+
+// Copy A saves a project at 10 and numbers 10; copy B opens the project,
+// or types 10, while A holds the numbers; A lets go: B goes on from A's 11,
+// with the message, whenever B was started.
+TEST_P(ValueSetMeanwhile, GivesWayToTheValueTheOtherCopyStored) {
+    const MeanwhileCase& k = GetParam();
+    std::unique_ptr<OtherCopy> b;
+    if (k.started_first) b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    const QString path = open_code_file(kCodeImage);
+    const QString project = files_.filePath("line.VRQ");
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    if (k.project) {
+        h_.dialogs.choose_file(project);
+        press("comSaveBatchFile");
+    }
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+
+    if (!b) b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    b_boxes.clear();
+    if (k.project) {
+        b_boxes.choose_file(project);
+        testsupport::press(b->f(), "comOpenBatchFile", 0);
+        b->c("combCommPort").set_list_index(OtherCopy::kComm - 1);
+    } else {
+        b->open_code_file(path);
+        testsupport::tick_serial_field(b->f(), false, "0FFF", "2", "0010", "1",
+                                       AutoIncrease::Decimal);
+    }
+    EXPECT_TRUE(b_boxes.messages().contains(kAnotherCopy))
+        << b_boxes.messages().join("|").toStdString();
+    EXPECT_EQ(b->c("texAuto_Increase", 2).text(), "0010");
+
+    c("cheAuto_Increase").set_value(0);
+    b_boxes.clear();
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
+    EXPECT_EQ(b_boxes.messages(), QStringList{taken_over("0011")});
+    EXPECT_EQ(number_in(chip_flash(0)), bcd_2(10));
+    EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(11));
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, ValueSetMeanwhile,
+                         ::testing::Values(MeanwhileCase{"ProjectStartedAfter", true, false},
+                                           MeanwhileCase{"ProjectStartedFirst", true, true},
+                                           MeanwhileCase{"TypedStartedAfter", false, false},
+                                           MeanwhileCase{"TypedStartedFirst", false, true}),
+                         [](const ::testing::TestParamInfo<MeanwhileCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A copy whose settings file is a link to this one's meets this one's lock:
+// it numbers no chip until this one lets go, then goes on after its numbers.
+TEST_F(SerialJobs, ACopyReachingTheSettingsThroughALinkMeetsTheSameLock) {
+    ASSERT_TRUE(h_.settings.sync());
+    QTemporaryDir linked;
+    const QString link = linked.filePath("VRQ_ISP.ini");
+    ASSERT_TRUE(QFile::link(h_.settings.file_path(), link));
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    program_chip();
+
+    auto b = std::make_unique<OtherCopy>(linked.path());
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    b->open_code_file(path);
+    b_boxes.clear();
+    b->c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(b_boxes.messages(), QStringList{kAnotherCopy});
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    EXPECT_TRUE(b->loader().erases().empty()) << "both copies number chips";
+
+    c("cheAuto_Increase").set_value(0);
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
+    EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(11));
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was replaced by a file";
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0012");
+}
+
+// A lock file that a clean-up of the folder removes, or replaces, while
+// this copy holds it: another copy may take a new one, and this copy's next
+// press is refused; once the other lets go, this copy goes on after the
+// other's numbers.
+class LockFileGone : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LockFileGone, LetsNoOtherCopyGiveTheSameNumbers) {
+    const bool replaced = GetParam();
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    program_chip();
+    const QString lock = serial_numbers_lock_path(f());
+    ASSERT_TRUE(QFile::remove(lock));
+    if (replaced) {
+        QFile other(lock);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
+
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    b->open_code_file(path);
+    b->c("cheAuto_Increase").set_value(1);
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
+    EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(11));
+
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{kAnotherCopy});
+    EXPECT_EQ(loader().erases().size(), 1u) << "both copies number chips";
+
+    b->c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_EQ(number_in(chip_flash(1)), bcd_2(12));
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0012")});
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileGone, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Replaced" : "Removed");
+                         });
+
+// A lock file that cannot be made leaves the numbers unguarded: the tick and
+// every press are refused, naming the file and the reason.
+TEST_F(SerialJobs, ALockFileThatCannotBeMadeRefusesTheTickAndEveryPress) {
+    open_code_file(kCodeImage);
+    const QString lock = serial_numbers_lock_path(f());
+    ASSERT_TRUE(QDir().mkpath(lock));  // a folder where the file would be
+    h_.dialogs.clear();
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    ASSERT_EQ(h_.dialogs.messages().size(), 1);
+    const QString refusal = h_.dialogs.messages()[0];
+    const QString start =
+        "The serial numbers can not be kept to this copy of the program (" + lock + ": ";
+    EXPECT_TRUE(refusal.startsWith(start)) << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith("), so another copy could give chips the same numbers."))
+        << refusal.toStdString();
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{refusal});
+    EXPECT_TRUE(loader().erases().empty()) << "a chip was programmed";
+}
+
+// Settings seen through a FUSE view, where a lock taken another way may not
+// be seen: the log says so once, when the numbers are taken.
+TEST_F(SerialJobs, SettingsSeenThroughAFuseViewAreToldOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("backing"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("view"));
+    const testsupport::BindMount mount(dir.filePath("backing"), dir.filePath("view"));
+    if (!mount.ok())
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    const QString path = open_code_file(kCodeImage);
+    auto b = std::make_unique<OtherCopy>(dir.filePath("view"));
+    b->open_code_file(path);
+    const QString told =
+        "The settings file lies on a file system shared with other machines or seen through "
+        "another view (FUSE): a copy of the program there may not see this copy's hold on the "
+        "serial numbers, so two copies there cannot be kept from giving chips the same numbers.";
+    for (int tick = 0; tick < 2; ++tick) {
+        testsupport::tick_serial_field(b->f(), false, "0FFF", "2", "10", "1",
+                                       AutoIncrease::Decimal);
+        ASSERT_TRUE(b->f().buffers.code_auto_increase.valid);
+    }
+    EXPECT_EQ(b->c("textMsg").text().split("\r\n").count(told), 1)
+        << b->c("textMsg").text().toStdString();
+}
+
+}  // namespace
+}  // namespace vrq
