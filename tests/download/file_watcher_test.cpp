@@ -48,6 +48,21 @@ class FileWatcher : public DownloadTest {
         set_file_time(path, time);
     }
 
+    // Mounts the folder "backing" of the test's folder at "mount" through
+    // FUSE (bindfs); false where no mount can be made (mount_->error()
+    // says why), and the test skips.
+    bool mount_fuse() {
+        const QDir root(files_.path());
+        if (!root.exists("backing")) root.mkdir("backing");
+        if (!root.exists("mount")) root.mkdir("mount");
+        mount_.emplace(root.filePath("backing"), root.filePath("mount"));
+        return mount_->ok();
+    }
+
+    std::string no_mount() const {
+        return "no FUSE mount can be made here: " + mount_->error().toStdString();
+    }
+
     // Opens `image` as the code file and lets the watcher take it.
     QString open_watched(const std::vector<std::uint8_t>& image) {
         return open_watched("code.hex", image);
@@ -99,6 +114,7 @@ class FileWatcher : public DownloadTest {
     }
 
     QDateTime base_;
+    std::optional<testsupport::BindMount> mount_;
 };
 
 // The first `lines` lines of a HEX file: its first records, as a writer that
@@ -861,20 +877,13 @@ class OnEitherDisk : public FileWatcher, public ::testing::WithParamInterface<Di
     void SetUp() override {
         FileWatcher::SetUp();
         if (GetParam() == Disk::Local) return;
-        const QDir root(files_.path());
-        ASSERT_TRUE(root.mkdir("backing"));
-        ASSERT_TRUE(root.mkdir("mount"));
-        mount_.emplace(root.filePath("backing"), root.filePath("mount"));
-        if (!mount_->ok())
-            GTEST_SKIP() << "no FUSE mount can be made here: " << mount_->error().toStdString();
+        if (!mount_fuse()) GTEST_SKIP() << no_mount();
     }
 
     // The name of a file of the test's folder on the case's disk.
     QString on_disk(const QString& name) const {
         return GetParam() == Disk::Local ? name : "mount/" + name;
     }
-
-    std::optional<testsupport::BindMount> mount_;
 };
 
 INSTANTIATE_TEST_SUITE_P(FileWatcher, OnEitherDisk, ::testing::Values(Disk::Local, Disk::Fuse),
@@ -1339,12 +1348,7 @@ TEST_F(FileWatcher, AHardLinkPutInPlaceAfterAWriteStoppedHalfWayIsProgrammed) {
 // says so once, with what to do, in words true for a local FUSE disk too,
 // and a build renamed into place behind the mount is programmed.
 TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
-    const QDir root(files_.path());
-    ASSERT_TRUE(root.mkdir("backing"));
-    ASSERT_TRUE(root.mkdir("mount"));
-    const testsupport::BindMount mount(root.filePath("backing"), root.filePath("mount"));
-    if (!mount.ok())
-        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    if (!mount_fuse()) GTEST_SKIP() << no_mount();
     use_chip(kSeries7);
     c("textMsg").set_text(QString());
     open_watched("mount/fw.hex", test_image(2000, 201));
@@ -1358,6 +1362,7 @@ TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
 
     // Written on the other side, under another name, then renamed into place.
     const std::vector<std::uint8_t> build = test_image(2000, 202);
+    const QDir root(files_.path());
     write_file(root.filePath("backing/fw.hex.tmp"), intel_hex(build), base_);
     move(root, "backing/fw.hex.tmp", "backing/fw.hex");
     tick();
@@ -1375,12 +1380,7 @@ TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
 // stall. The log says once that the file system does not answer, once that
 // it answers again, and a build is then programmed as ever.
 TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
-    const QDir root(files_.path());
-    ASSERT_TRUE(root.mkdir("backing"));
-    ASSERT_TRUE(root.mkdir("mount"));
-    const testsupport::BindMount mount(root.filePath("backing"), root.filePath("mount"));
-    if (!mount.ok())
-        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    if (!mount_fuse()) GTEST_SKIP() << no_mount();
     use_chip(kSeries7);
     const QString path = open_watched("mount/fw.hex", test_image(2000, 221));
     const QString native = QDir::toNativeSeparators(path);
@@ -1403,7 +1403,7 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
         native;
     const QString answers = "The file system of the watched code file answers again: " + native;
     {
-        const testsupport::StoppedDaemon stopped(mount, 8000);
+        const testsupport::StoppedDaemon stopped(*mount_, 8000);
         testsupport::pump_until([] { return false; }, 2000);
         EXPECT_EQ(lines_starting(silent), 0) << "neither box ticked: the file is not looked at";
         c("cekReloadFileWhileFileChange").set_value(1);
@@ -1436,15 +1436,10 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
 // its file system gone. The log gives the system's reason, not a missing
 // file.
 TEST_F(FileWatcher, AFileSystemWhoseDaemonDiedIsToldWithTheSystemsReason) {
-    const QDir root(files_.path());
-    ASSERT_TRUE(root.mkdir("backing"));
-    ASSERT_TRUE(root.mkdir("mount"));
-    const testsupport::BindMount mount(root.filePath("backing"), root.filePath("mount"));
-    if (!mount.ok())
-        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    if (!mount_fuse()) GTEST_SKIP() << no_mount();
     use_chip(kSeries7);
     const QString path = open_watched("mount/fw.hex", test_image(2000, 225));
-    ASSERT_EQ(::kill(mount.daemon(), SIGKILL), 0);
+    ASSERT_EQ(::kill(mount_->daemon(), SIGKILL), 0);
     const QByteArray name = QFile::encodeName(path);
     ASSERT_TRUE(testsupport::pump_until(
         [&] {
