@@ -6,7 +6,9 @@
 #include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "download/stop.h"
 #include "platform/control.h"
@@ -83,8 +85,10 @@ Press::Press(Form& f, platform::Control& button) : f_(f) {
     if (press_waits_for_load(f, button) || operation_blocked(f)) return;
     f.shell.operation_running = true;
     f.download.stop_requested = false;
-    // A Stop pressed in an earlier job says nothing about this one.
+    // A Stop pressed in an earlier job says nothing about this one, nor does
+    // a press refused meanwhile.
     f.download.watcher.held.reset();
+    f.shell.refused_presses.clear();
     enable_stop_buttons(f, true);
     focus_ = std::make_unique<FocusReturn>();
 }
@@ -106,6 +110,9 @@ bool press_waits_for_load(Form& f, platform::Control& button) {
     // already waiting.
     if (waiting || job_running(f)) {
         append_log(f, loading_line(button, " is not started."));
+        std::vector<platform::Control*>& refused = f.shell.refused_presses;
+        if (std::find(refused.begin(), refused.end(), &button) == refused.end())
+            refused.push_back(&button);
         return true;
     }
     waiting = std::make_unique<WaitingPress>(button);

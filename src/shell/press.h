@@ -97,8 +97,10 @@ struct WaitingPress {
 // load: ISP Programming is not started."). Another press meanwhile, and any
 // press while a running press loads the file itself (the reload before its
 // job, the file watcher's load of a build it programs), is refused ("A file
-// is still loading: Test Option is not started."); the same button again is
-// the same press. False, and nothing else, while no file loads.
+// is still loading: Test Option is not started.") and kept among the
+// refused presses, which the file watcher tells again after its job; the
+// same button again is the same press. False, and nothing else, while no
+// file loads.
 bool press_waits_for_load(Form& f, platform::Control& button);
 
 // Both Stop buttons, after their own ending (which sets stop_requested):

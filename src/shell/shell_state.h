@@ -2,6 +2,11 @@
 // What the form knows about the application shell and the applied model.
 
 #include <memory>
+#include <vector>
+
+namespace platform {
+class Control;
+}
 
 namespace vrq {
 
@@ -22,6 +27,10 @@ struct ShellState {
     // The press that came while a file loaded and waits for the load to end
     // (shell/press.h).
     std::unique_ptr<WaitingPress> press_after_load;
+    // The buttons refused while a file loaded since the running press began,
+    // each once, in the order pressed: the file watcher tells them again
+    // after its job, whose log replaced the lines that refused them.
+    std::vector<platform::Control*> refused_presses;
     // The COM Tool's Shrink narrowed the window to the buffer area.
     bool window_shrunk = false;
     // The tab whose page each strip shows (TabStrip1 lower, TabStrip2 upper).

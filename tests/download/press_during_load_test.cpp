@@ -249,10 +249,17 @@ INSTANTIATE_TEST_SUITE_P(Loads, IspProgrammingDuringALoad,
                              return "";
                          });
 
+// What the log says, once the file watcher's job has ended, of a button
+// refused in the watcher's load.
+QString refused_line(const QString& caption) {
+    return caption + " was not started: the file watcher was programming the new build.";
+}
+
 // The file watcher's load of a build it programs is the start of its own
 // ISP Programming: a button pressed meanwhile is not started, and the log
-// says so at once; the watcher's job programs the build, and nothing of the
-// press follows it.
+// says so at once and again after the watcher's job, whose log replaced the
+// first line; the watcher's job programs the build, and nothing of the press
+// follows it.
 class PressDuringTheWatchersLoad : public PressDuringALoad,
                                    public ::testing::WithParamInterface<LoadPress> {};
 
@@ -275,6 +282,8 @@ TEST_P(PressDuringTheWatchersLoad, IsNotStarted) {
         << log_at_click.toStdString();
     EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(flash_holds(new_image_));
+    EXPECT_EQ(log_lines().back(), refused_line(row.caption)) << log().toStdString();
+    EXPECT_EQ(lines_starting(refused_line(row.caption)), 1) << log().toStdString();
     EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
     EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Save), 0);
     EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Open), 0);
@@ -288,6 +297,82 @@ INSTANTIATE_TEST_SUITE_P(OpenButtons, PressDuringTheWatchersLoad,
                          ::testing::Values(LoadPress{"OpenCodeFile", "comLoadFile", -1,
                                                      "Open-Code-File", Effect::OpenDialog}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Two buttons refused in the file watcher's load, one of them twice: once
+// the watcher's job has ended, however it ended, the log tells each once, in
+// the order pressed, after what the job logged; nothing once the window has
+// been closed in the job.
+enum class JobEnd { Programmed, Stopped, WindowClosed };
+
+void PrintTo(JobEnd end, std::ostream* out) {
+    *out << (end == JobEnd::Programmed ? "Programmed"
+             : end == JobEnd::Stopped  ? "Stopped"
+                                       : "WindowClosed");
+}
+
+class PressesDuringTheWatchersLoad : public PressDuringALoad,
+                                     public ::testing::WithParamInterface<JobEnd> {};
+
+TEST_P(PressesDuringTheWatchersLoad, AreToldOnceEachAfterTheJob) {
+    const JobEnd end = GetParam();
+    c("txt_Start_Address").set_text("0000");
+    c("txt_length").set_text("0100");
+    bool unloaded = false;
+    f().on_unloaded = [&unloaded] { unloaded = true; };
+    in_the_next_load([this] {
+        for (const char* button : {"comReadChipLock", "comStoreFile", "comReadChipLock"})
+            testsupport::click_as_user(c(button).widget());
+    });
+    if (end != JobEnd::Programmed) {
+        // At the job's first frame, as the chip is being connected.
+        testsupport::when(
+            &f().window, [this] { return !chip().received_bytes().isEmpty(); },
+            [this, end] {
+                if (end == JobEnd::Stopped) {
+                    testsupport::click_as_user(c("comStop_Download").widget());
+                } else {
+                    f().window.close();
+                }
+            });
+    }
+    put_a_new_build_in_place();
+    tick_until_the_watcher_loads();
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Save), 0);
+    if (end == JobEnd::WindowClosed) {
+        EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+        EXPECT_EQ(chips_programmed(), 0);
+        EXPECT_FALSE(log().contains("was not started")) << log().toStdString();
+        return;
+    }
+    EXPECT_EQ(chips_programmed(), end == JobEnd::Programmed ? 1 : 0) << log().toStdString();
+    const QStringList lines = log_lines();
+    const QStringList told = {refused_line("Test Option"), refused_line("Save File")};
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 2), told) << log().toStdString();
+    if (end == JobEnd::Programmed) {
+        EXPECT_EQ(lines[lines.size() - 3], "Encrypt OK");
+    }
+    EXPECT_EQ(lines_starting(told[0]), 1);
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PressesDuringTheWatchersLoad,
+                         ::testing::Values(JobEnd::Programmed, JobEnd::Stopped,
+                                           JobEnd::WindowClosed),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case JobEnd::Programmed:
+                                     return "Programmed";
+                                 case JobEnd::Stopped:
+                                     return "Stopped";
+                                 case JobEnd::WindowClosed:
+                                     return "WindowClosed";
+                             }
+                             return "";
+                         });
 
 // A Stop in the file watcher's load of a build it would program, on either
 // page, with or without a press refused before it: the build is loaded and
@@ -446,7 +531,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A press that reloads the file itself (the reload box) goes on with the
-// file it loads: another press meanwhile is refused and says why.
+// file it loads: another press meanwhile is refused and says why. A later
+// job of the file watcher does not tell that refusal as one of its own.
 TEST_F(PressDuringALoad, APressDuringAnotherPresssReloadIsRefused) {
     h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
     within_deadline([this] { press("comLoadFile"); });
@@ -467,6 +553,15 @@ TEST_F(PressDuringALoad, APressDuringAnotherPresssReloadIsRefused) {
     EXPECT_TRUE(flash_holds(new_image_));
     EXPECT_FALSE(log().contains("re-connection will continue"));
     expect_idle();
+
+    chip().power_on();
+    c("cekReloadFileWhileFileChange").set_value(1);
+    tick();  // the baseline
+    rewrite_code_file(files_.filePath("new.hex"), old_image_, 5);
+    for (int n = 0; n < 4 && chips_programmed() < 2; ++n) tick();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_TRUE(flash_holds(old_image_));
+    EXPECT_FALSE(log().contains("was not started")) << log().toStdString();
 }
 
 // Closing the window ends a waiting press as it ends a running one: without
