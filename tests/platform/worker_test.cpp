@@ -107,10 +107,10 @@ TEST(Worker, IsWaitedForWithTheWindowServingItsEvents) {
     EXPECT_TRUE(served) << "the window's events ran meanwhile";
     EXPECT_LT(ms, 2500) << "ms until the wait saw the job end after 100 ms";
 
+    backstop.stop();
     const Stuck again;
     ASSERT_TRUE(worker.start(again.job));
     QTimer::singleShot(50, [&give_up] { give_up = true; });
-    give_up = false;
     EXPECT_FALSE(worker.wait_serving_events([&give_up] { return give_up; }));
     EXPECT_TRUE(worker.busy());
     again.let_go();
