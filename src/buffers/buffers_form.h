@@ -83,9 +83,15 @@ LoadResult load_read_file_into_buffer(Form& f, const QString& path, const ImageF
 // open (`code_file_path`, never another window's choice stored under
 // "FilePath") into the code buffer as a reload (the serial numbers stay
 // switched on), never waiting for another program that holds the file (it
-// cannot be read then, and a message says why). False, after "Can not find
-// the file." when it is gone, or when it could not be loaded; the caller
-// stops then.
+// cannot be read then, and a message says why). The file is looked at and
+// read once, on the reload's own thread, and that copy is loaded: the
+// window waits for it with its events running, as during a long load, so a
+// file system that does not answer holds up neither clicks nor Stop (after
+// a while the log says it does not answer), and a Stop or a close of the
+// window (`stop_requested`, `window_closing`) ends the wait with nothing
+// loaded. False, after "Can not find the file." when it is gone, when it
+// could not be loaded, or after such a Stop or close; the caller stops
+// then. Part of a press: a Stop before it counts.
 bool reload_code_file(Form& f);
 
 // Merges the last load and the valid serial-number field into the held

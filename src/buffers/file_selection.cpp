@@ -1,10 +1,13 @@
 // File buffers, file selection and loading a file into a buffer.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTabBar>
+#include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "buffers/auto_increase.h"
@@ -29,6 +32,16 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 // The window's events run at least this often during a long load.
 constexpr qint64 kYieldEveryMs = 20;
+// How long the reload waits on the code file's file system before the log
+// says it does not answer.
+constexpr int kSilenceMsBeforeTelling = 2000;
+
+// The reload's look at the code file and its one read, made on the reload's
+// own thread (nothing there is the window's) and read back once it has ended.
+struct ReloadRead {
+    bool is_file = false;
+    ImageFile file;
+};
 
 const BufferControls kCodeControls{0,
                                    "txtBuffer",
@@ -202,15 +215,40 @@ bool reload_code_file(Form& f) {
     // The file this window has open. "FilePath" is shared with every other
     // copy of the program, and may name the file another window opened.
     const QString path = f.buffers.code_file_path;
-    if (!QFileInfo(path).isFile()) {
+    const auto read = std::make_shared<ReloadRead>();
+    {
+        // The file system may not answer (an sshfs whose server went away):
+        // the file is looked at and read on a thread of its own while the
+        // window runs as during a long load, so Stop and a close of the
+        // window end the press here. A read that a stopped press left
+        // waiting is waited for first: this press reads the file anew.
+        const RunningLoad running(f);
+        const platform::PointerOverride hourglass(Qt::WaitCursor);
+        QTimer silence;
+        silence.setSingleShot(true);
+        QObject::connect(&silence, &QTimer::timeout, [&f, &path] {
+            append_log(f, QStringLiteral("The file system of the code file does not answer; the "
+                                         "reload waits for it (Stop ends the wait): ") +
+                              QDir::toNativeSeparators(path));
+        });
+        silence.start(kSilenceMsBeforeTelling);
+        const auto stopped = [&f] { return f.download.stop_requested || f.shell.window_closing; };
+        platform::Worker& worker = f.code_file_reload_thread;
+        if (!worker.wait_serving_events(stopped)) return false;
+        const bool started = worker.start([path, read] {
+            read->is_file = QFileInfo(path).isFile();
+            // Read so that it never waits for a program that holds the file
+            // (a file server's lease that is not given back at once).
+            if (read->is_file) read->file = read_image_file_without_waiting(path);
+        });
+        if (!started || !worker.wait_serving_events(stopped)) return false;
+    }
+    if (!read->is_file) {
         f.dialogs.message(QStringLiteral("Can not find the file."));
         return false;
     }
-    // Read so that the window never waits for a program that holds the file
-    // (a file server's lease that is not given back at once).
-    const ImageFile file = read_image_file_without_waiting(path);
-    return load_read_file_into_buffer(f, path, file, f.buffers.code_file, LoadOrigin::Reload) ==
-           LoadResult::Loaded;
+    return load_read_file_into_buffer(f, path, read->file, f.buffers.code_file,
+                                      LoadOrigin::Reload) == LoadResult::Loaded;
 }
 
 namespace {

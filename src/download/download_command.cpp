@@ -237,7 +237,11 @@ void run_download_command(Form& f, int index) {
     // a code file is loaded again (unlocking the options does not end it).
     const bool reload =
         f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
-    if (reload && !reload_before_job(f)) return;
+    if (reload && !reload_before_job(f)) {
+        // A Stop or a close while the reload waited for the file.
+        end_if_press_stopped(f);
+        return;
+    }
     if (!auto_increase_before_job(f)) return;
     // The reload and the serial numbers run the window (a long file, their
     // boxes).

@@ -1,8 +1,13 @@
 #include "platform/worker.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "platform/wait.h"
 
 namespace platform {
 
@@ -13,6 +18,8 @@ struct Worker::Shared {
     bool running = false;       // handed and not yet ended
     bool stop = false;
     std::chrono::steady_clock::time_point started;
+    // Woken as a job ends: the window's wait for it sleeps in the event loop.
+    QObject* waker = nullptr;
 
     // The thread's loop: it holds the shared part itself, so it may outlive
     // the Worker when its last job is still running at the end.
@@ -28,6 +35,7 @@ struct Worker::Shared {
             job = nullptr;  // what it holds goes before the owner hears it ended
             lock.lock();
             self->running = false;
+            if (self->waker) QCoreApplication::postEvent(self->waker, new QEvent(QEvent::User));
             self->changed.notify_all();
         }
     }
@@ -70,6 +78,24 @@ bool Worker::wait(int ms) {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     return shared_->changed.wait_for(lock, std::chrono::milliseconds(ms),
                                      [&] { return !shared_->running; });
+}
+
+bool Worker::wait_serving_events(const std::function<bool()>& give_up) {
+    // Lives on the window's thread; the job's end is posted to it only while
+    // it is set, so no event goes to it once it is gone.
+    QObject waker;
+    QObject* outer = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        outer = shared_->waker;
+        shared_->waker = &waker;
+    }
+    wait_until([&] { return give_up() || !busy(); }, kNoDeadline);
+    {
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->waker = outer;
+    }
+    return !give_up() && !busy();
 }
 
 bool Worker::busy() const {

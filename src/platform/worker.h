@@ -27,6 +27,12 @@ class Worker {
     // Waits up to `ms` for the job handed last to end; whether it has. What
     // the job wrote may be read once it has ended.
     bool wait(int ms);
+    // Waits for the job handed last to end as the window's waits do
+    // (wait_until, no deadline): the window serves its events meanwhile, at
+    // no CPU cost, and the wait returns as the job ends. It gives up as soon
+    // as `give_up` holds (looked at after every batch of events): true once
+    // the job has ended, false when given up.
+    bool wait_serving_events(const std::function<bool()>& give_up);
     // Whether a job runs, and how long it has run so far (0 when none).
     bool busy() const;
     std::int64_t busy_ms() const;

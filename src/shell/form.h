@@ -56,6 +56,10 @@ class Form {
     platform::Worker file_watcher_thread;
     std::shared_ptr<platform::FileWriteWatch> code_file_watch =
         std::make_shared<platform::FileWriteWatch>();
+    // The reload before a job reads the code file from a thread of its own:
+    // its file system may stop answering while the watcher's look waits on
+    // it too, and neither is held up behind the other.
+    platform::Worker code_file_reload_thread;
     // Held while a serial-number field is ticked: the numbers of the
     // settings file belong to one copy of the program at a time.
     platform::ProcessLock serial_numbers_lock;

@@ -8,14 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "buffers/image_file.h"
 #include "download_fixture.h"
+#include "support/other_writers.h"
 #include "support/press_endings.h"
 
 namespace vrq {
@@ -221,12 +225,14 @@ TEST_P(CloseInALongReload, OpensNoBox) {
     bool unloaded = false;
     f().on_unloaded = [&] { unloaded = true; };
     bool closed_in_the_load = false;
-    testsupport::when(
-        &f().window, [this] { return f().buffers.load_running; },
-        [&] {
-            closed_in_the_load = f().buffers.load_running;
-            f().window.close();
-        });
+    // In the load itself, once the file has been read.
+    const auto loading = [this] {
+        return f().buffers.load_running && !f().code_file_reload_thread.busy();
+    };
+    testsupport::when(&f().window, loading, [&] {
+        closed_in_the_load = loading();
+        f().window.close();
+    });
     within_deadline([&] { press("comDownload", 0); });
 
     ASSERT_TRUE(closed_in_the_load);
@@ -346,6 +352,100 @@ TEST_F(DownloadTest, AfterACloseInAnExchangeNothingReachesTheChip) {
     testsupport::let_frames_arrive();
     EXPECT_EQ(static_cast<int>(chip().received_bytes().size()), bytes_at_close)
         << "a frame went out after the close";
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
+// The longest time the window went without serving its events, from now on.
+class LongestEventGap {
+  public:
+    LongestEventGap() {
+        since_last_.start();
+        QObject::connect(&meter_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, since_last_.restart()); });
+        meter_.start(20);
+    }
+    qint64 ms() const { return longest_; }
+
+  private:
+    QTimer meter_;
+    QElapsedTimer since_last_;
+    qint64 longest_ = 0;
+};
+
+// The reload box ticked and the code file on a FUSE mount (bindfs) whose
+// daemon stops answering, as an sshfs whose server went away does not
+// answer: the press waits for the file with the window running, so Stop and
+// a close of the window end it there, and no chip hears anything.
+class ReloadFromASilentMount : public DownloadTest {
+  protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        const QDir root(files_.path());
+        root.mkdir("backing");
+        root.mkdir("mount");
+        mount_.emplace(root.filePath("backing"), root.filePath("mount"));
+        if (!mount_->ok()) return;
+        use_chip(kSeries7);
+        path_ = open_code_file(test_image(2000, 66), "mount/fw.hex");
+        c("cekReloadFile").set_value(1);
+        f().window.show();
+        h_.dialogs.clear();
+    }
+
+    bool mounted() const { return mount_->ok(); }
+    std::string no_mount() const {
+        return "no FUSE mount can be made here: " + mount_->error().toStdString();
+    }
+
+    std::optional<testsupport::BindMount> mount_;
+    QString path_;
+};
+
+TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
+    if (!mounted()) GTEST_SKIP() << no_mount();
+    const QString silent =
+        "The file system of the code file does not answer; the reload waits for it (Stop ends "
+        "the wait): " +
+        QDir::toNativeSeparators(path_);
+    const LongestEventGap gap;
+    {
+        const testsupport::StoppedDaemon stopped(*mount_, 6000);
+        // Once the log has told the user why nothing happens.
+        testsupport::when(
+            &f().window, [&] { return logged(silent); }, [this] { press("comStop_Download"); },
+            4000);
+        within_deadline([this] { press("comDownload", 0); });
+        EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();
+        EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+        EXPECT_LT(gap.ms(), 2000) << "ms without an event served, the file system silent";
+        expect_idle();
+    }
+    testsupport::let_frames_arrive();
+    EXPECT_TRUE(chip().received_bytes().isEmpty());
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+
+    // Answering again: the next press reads the file as it is now.
+    const std::vector<std::uint8_t> build = test_image(2000, 67);
+    write_hex_file(build, "mount/fw.hex");
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(build));
+    expect_idle();
+}
+
+TEST_F(ReloadFromASilentMount, AClosedWindowGoesWithoutWaitingForTheFileSystem) {
+    if (!mounted()) GTEST_SKIP() << no_mount();
+    QElapsedTimer since_press;
+    qint64 unloaded_after = -1;
+    f().on_unloaded = [&] { unloaded_after = since_press.elapsed(); };
+    const testsupport::StoppedDaemon stopped(*mount_, 6000);
+    after(500, [this] { f().window.close(); });
+    since_press.start();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded_after >= 0; }, 8000));
+    // Closed half a second after the press, the file system silent for six.
+    EXPECT_LT(unloaded_after, 3000) << "ms from the press until the program ended";
+    EXPECT_TRUE(chip().received_bytes().isEmpty());
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 

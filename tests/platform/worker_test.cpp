@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -77,6 +78,43 @@ TEST(Worker, ItsOwnerGoesWithoutWaitingForAStuckJob) {
     EXPECT_TRUE(
         testsupport::pump_until([&stuck] { return stuck.ended->load(); }, testsupport::kPeerWaitMs))
         << "the job, let go, ends by itself";
+}
+
+// The window waits for a job with its events running: the job's end alone
+// (on the worker's thread, with nothing else for the window to do) ends the
+// wait, and a wait given up returns with the job still running.
+TEST(Worker, IsWaitedForWithTheWindowServingItsEvents) {
+    platform::Worker worker;
+    const Stuck stuck;
+    ASSERT_TRUE(worker.start(stuck.job));
+    bool served = false;
+    bool give_up = false;
+    QTimer::singleShot(20, [&served] { served = true; });
+    // A wait that missed the job's end fails here instead of hanging.
+    QTimer backstop;
+    backstop.setSingleShot(true);
+    QObject::connect(&backstop, &QTimer::timeout, [&give_up] { give_up = true; });
+    backstop.start(5000);
+    std::thread later([&stuck] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stuck.let_go();
+    });
+    bool ended = false;
+    const qint64 ms = testsupport::elapsed_ms(
+        [&] { ended = worker.wait_serving_events([&give_up] { return give_up; }); });
+    later.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(served) << "the window's events ran meanwhile";
+    EXPECT_LT(ms, 2500) << "ms until the wait saw the job end after 100 ms";
+
+    backstop.stop();
+    const Stuck again;
+    ASSERT_TRUE(worker.start(again.job));
+    QTimer::singleShot(50, [&give_up] { give_up = true; });
+    EXPECT_FALSE(worker.wait_serving_events([&give_up] { return give_up; }));
+    EXPECT_TRUE(worker.busy());
+    again.let_go();
+    EXPECT_TRUE(worker.wait(testsupport::kPeerWaitMs));
 }
 
 }  // namespace
