@@ -1,6 +1,5 @@
 // File buffers, file selection and loading a file into a buffer.
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -30,8 +29,6 @@ const char* const kSettingsSection = "Settings";
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-// The window's events run at least this often during a long load.
-constexpr qint64 kYieldEveryMs = 20;
 // How long the reload waits on the code file's file system before the log
 // says it does not answer.
 constexpr int kSilenceMsBeforeTelling = 2000;
@@ -310,12 +307,7 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
     if (hex) {
         QElapsedTimer since_yield;
         since_yield.start();
-        const auto yield = [&since_yield] {
-            if (since_yield.elapsed() >= kYieldEveryMs) {
-                QCoreApplication::processEvents();
-                since_yield.restart();
-            }
-        };
+        const auto yield = [&since_yield] { let_window_run_if_due(since_yield); };
         const QString title = path.trimmed();
         const HexLoadResult read = load_HEX_image(
             content, loading, model.ISP_end,

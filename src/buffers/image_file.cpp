@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #endif
+
+#include "platform/system.h"
 
 namespace vrq {
 
@@ -71,7 +72,7 @@ ImageFile read_image_file_without_waiting(const QString& path, qint64 largest) {
             result.error =
                 QStringLiteral("Another program holds the file and has not let go of it yet.");
         } else {
-            result.error = QString::fromLocal8Bit(std::strerror(errno));
+            result.error = platform::system_error_text(errno);
         }
         return result;
     }

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "demo/self_defined_command.h"
 #include "download/download_command.h"
 #include "download/stop.h"
+#include "platform/system.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/press.h"
@@ -73,11 +73,6 @@ constexpr int kWriterTicksBeforeTelling = 5;
 // answer.
 constexpr std::int64_t kSilenceMsBeforeTelling = 2000;
 
-// The system's words for `error` (asked in a way safe on any thread).
-QString system_reason(int error) {
-    return QString::fromLocal8Bit(std::generic_category().message(error).c_str());
-}
-
 // The file's stamp, or nothing and why it cannot be looked at (with the
 // system's reason where it gives one). The file is not opened: an open
 // could wait on another process's lease, and would break a file server's
@@ -96,7 +91,7 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, 
             // A folder on the way that may not be searched, a file system
             // whose daemon is gone: the file may well be there.
             problem = WatchProblem::Unreadable;
-            reason = system_reason(error);
+            reason = platform::system_error_text(error);
         }
     } else if (S_ISDIR(about.st_mode)) {
         problem = WatchProblem::Folder;
@@ -106,7 +101,7 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, 
         reason = QStringLiteral("not a regular file");
     } else if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0) {
         problem = WatchProblem::Unreadable;
-        reason = system_reason(errno);
+        reason = platform::system_error_text(errno);
     }
 #else
     const QFileInfo info(path);

@@ -13,8 +13,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #endif
+
+#include "platform/system.h"
 
 namespace platform {
 
@@ -181,14 +182,14 @@ QString init_error(int error) {
             return QStringLiteral("fs.inotify.max_user_instances is reached");
         }
     }
-    return QString::fromLocal8Bit(std::strerror(error));
+    return system_error_text(error);
 }
 
 // Why inotify_add_watch failed: its ENOSPC is the limit on watches, not a
 // full disk.
 QString add_error(int error) {
     if (error == ENOSPC) return QStringLiteral("fs.inotify.max_user_watches is reached");
-    return QString::fromLocal8Bit(std::strerror(error));
+    return system_error_text(error);
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "platform/file_write_watch.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -33,7 +33,7 @@ ProcessLock::Take ProcessLock::take() {
     const QByteArray name = QFile::encodeName(path_);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        error_ = system_error_text(errno);
         return Take::Failed;
     }
     // Each take opens the file anew, so the lock belongs to this open file:
@@ -42,7 +42,7 @@ ProcessLock::Take ProcessLock::take() {
         const int why = errno;
         ::close(fd);
         if (why == EWOULDBLOCK) return Take::Busy;
-        error_ = QString::fromLocal8Bit(std::strerror(why));
+        error_ = system_error_text(why);
         return Take::Failed;
     }
     fd_ = fd;

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/system.h"
 
@@ -37,10 +36,6 @@ QString text_of(const QVariant& value) {
     // A value written by hand as a comma list reads back as a list: join it.
     if (value.userType() == QMetaType::QStringList) return value.toStringList().join(",");
     return value.toString();
-}
-
-QString system_error(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 enum class Read { Done, Missing, Failed };
@@ -141,7 +136,7 @@ bool SettingsStore::read_file(QByteArray& bytes) {
             readable_ = true;
             return true;
         case Read::Failed:
-            error_ = system_error(why);
+            error_ = system_error_text(why);
             readable_ = false;
             return false;
         case Read::Done:
@@ -202,7 +197,7 @@ std::optional<QByteArray> SettingsStore::encode(const Values& values) {
     if (!again || again->size() != values.size() ||
         !std::equal(values.begin(), values.end(), again->begin(), same)) {
         error_ = QStringLiteral("the temporary folder: ") +
-                 (why != 0 ? system_error(why) : QStringLiteral("the text could not be made"));
+                 (why != 0 ? system_error_text(why) : QStringLiteral("the text could not be made"));
         return std::nullopt;
     }
     return bytes;

@@ -12,7 +12,7 @@
 #include <QGuiApplication>
 #include <QTime>
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace platform {
 
@@ -44,11 +44,11 @@ qint64 tick_ms() {
     return clock.elapsed();
 }
 
-namespace {
-
-QString system_error(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+QString system_error_text(int error) {
+    return QString::fromLocal8Bit(std::generic_category().message(error).c_str());
 }
+
+namespace {
 
 bool write_all(int fd, const QByteArray& bytes) {
     const char* next = bytes.constData();
@@ -76,7 +76,7 @@ bool write_file(const QString& path, const QByteArray& bytes, QString* error) {
         if (!write_all(fd, bytes)) why = errno;
         if (::close(fd) != 0 && why == 0) why = errno;
     }
-    if (why != 0 && error) *error = system_error(why);
+    if (why != 0 && error) *error = system_error_text(why);
     return why == 0;
 }
 
@@ -117,7 +117,7 @@ bool write_file_atomically(const QString& path, const QByteArray& bytes, QString
         if (why == 0 && ::rename(temporary.constData(), target.constData()) != 0) why = errno;
         if (why != 0) ::unlink(temporary.constData());
     }
-    if (why != 0 && error) *error = system_error(why);
+    if (why != 0 && error) *error = system_error_text(why);
     return why == 0;
 }
 

@@ -17,6 +17,10 @@ QString time_of_day();
 // A monotonic millisecond count.
 qint64 tick_ms();
 
+// The system's words for an errno value ("Permission denied"); safe to ask
+// on any thread, as the file watcher's and the reload's threads do.
+QString system_error_text(int error);
+
 // Writes a whole file through a temporary file renamed into place, so a
 // failed write never destroys the old file. A link is written through: the
 // file it leads to is replaced. An existing file that may not be written

@@ -158,10 +158,16 @@ RunningLoad::~RunningLoad() {
     });
 }
 
-bool window_closed_during_read(Form& f, const QElapsedTimer& read) {
-    // As often as a load lets the window run while it parses a long file.
-    constexpr qint64 kLongReadMs = 20;
-    if (read.elapsed() >= kLongReadMs) QCoreApplication::processEvents();
+void let_window_run_if_due(QElapsedTimer& since) {
+    // Short enough that clicks and Stop feel served at once.
+    constexpr qint64 kLongestAwayMs = 20;
+    if (since.elapsed() < kLongestAwayMs) return;
+    QCoreApplication::processEvents();
+    since.restart();
+}
+
+bool window_closed_during_read(Form& f, QElapsedTimer& read) {
+    let_window_run_if_due(read);
     return f.shell.window_closing;
 }
 

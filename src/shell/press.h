@@ -127,11 +127,16 @@ class RunningLoad {
     bool loaded_ = false;
 };
 
+// A load keeps the window from its events a short while at a time: once
+// `since` (when they last ran) shows that while gone, the events that came
+// meanwhile run, and `since` starts again.
+void let_window_run_if_due(QElapsedTimer& since);
+
 // After a load's read of its file (`read` started as it began): a read that
 // kept the window from running a while (a named pipe, a slow mount) lets the
 // events that came meanwhile run now, as a long load does as it goes; true
 // when the window is closing. The load ends there then, so nothing it would
 // tell opens a box after the window has gone.
-bool window_closed_during_read(Form& f, const QElapsedTimer& read);
+bool window_closed_during_read(Form& f, QElapsedTimer& read);
 
 }  // namespace vrq
