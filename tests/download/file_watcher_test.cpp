@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -1390,14 +1389,7 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
     c("textMsg").set_text(QString());
     f().timers.Timer12.set_enabled(true);
 
-    // The longest time the window went without serving its events.
-    qint64 longest_gap = 0;
-    QElapsedTimer since_last;
-    since_last.start();
-    QTimer meter;
-    QObject::connect(&meter, &QTimer::timeout,
-                     [&] { longest_gap = std::max(longest_gap, since_last.restart()); });
-    meter.start(20);
+    const testsupport::LongestEventGap gap;
     const QString silent =
         "The file system of the watched code file does not answer; the watcher waits for it: " +
         native;
@@ -1415,7 +1407,7 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
         after(500, [this] { press("comStop_Download"); });
         within_deadline([this] { press("comDownload", 0); });
         EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
-        EXPECT_LT(longest_gap, 2000) << "ms without an event served, the daemon stopped";
+        EXPECT_LT(gap.ms(), 2000) << "ms without an event served, the daemon stopped";
     }
     EXPECT_TRUE(testsupport::pump_until([&] { return logged(answers); }, testsupport::kPeerWaitMs))
         << log().toStdString();
@@ -1428,7 +1420,7 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
                                         testsupport::kPeerWaitMs));
     EXPECT_TRUE(flash_holds(build));
     f().timers.Timer12.set_enabled(false);
-    EXPECT_LT(longest_gap, 2000) << "ms without an event served";
+    EXPECT_LT(gap.ms(), 2000) << "ms without an event served";
     expect_idle();
 }
 

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -355,23 +354,6 @@ TEST_F(DownloadTest, AfterACloseInAnExchangeNothingReachesTheChip) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 
-// The longest time the window went without serving its events, from now on.
-class LongestEventGap {
-  public:
-    LongestEventGap() {
-        since_last_.start();
-        QObject::connect(&meter_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_last_.restart()); });
-        meter_.start(20);
-    }
-    qint64 ms() const { return longest_; }
-
-  private:
-    QTimer meter_;
-    QElapsedTimer since_last_;
-    qint64 longest_ = 0;
-};
-
 // The reload box ticked and the code file on a FUSE mount (bindfs) whose
 // daemon stops answering, as an sshfs whose server went away does not
 // answer: the press waits for the file with the window running, so Stop and
@@ -407,7 +389,7 @@ TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
         "The file system of the code file does not answer; the reload waits for it (Stop ends "
         "the wait): " +
         QDir::toNativeSeparators(path_);
-    const LongestEventGap gap;
+    const testsupport::LongestEventGap gap;
     {
         const testsupport::StoppedDaemon stopped(*mount_, 6000);
         // Once the log has told the user why nothing happens.
