@@ -48,18 +48,11 @@ class FileWatcher : public DownloadTest {
     }
 
     // Mounts the folder "backing" of the test's folder at "mount" through
-    // FUSE (bindfs); false where no mount can be made (mount_->error()
-    // says why), and the test skips.
+    // FUSE (bindfs); false where no mount can be made, and the test skips,
+    // giving mount_->skip_reason().
     bool mount_fuse() {
-        const QDir root(files_.path());
-        if (!root.exists("backing")) root.mkdir("backing");
-        if (!root.exists("mount")) root.mkdir("mount");
-        mount_.emplace(root.filePath("backing"), root.filePath("mount"));
+        mount_.emplace(files_.path());
         return mount_->ok();
-    }
-
-    std::string no_mount() const {
-        return "no FUSE mount can be made here: " + mount_->error().toStdString();
     }
 
     // Opens `image` as the code file and lets the watcher take it.
@@ -876,7 +869,7 @@ class OnEitherDisk : public FileWatcher, public ::testing::WithParamInterface<Di
     void SetUp() override {
         FileWatcher::SetUp();
         if (GetParam() == Disk::Local) return;
-        if (!mount_fuse()) GTEST_SKIP() << no_mount();
+        if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     }
 
     // The name of a file of the test's folder on the case's disk.
@@ -1347,7 +1340,7 @@ TEST_F(FileWatcher, AHardLinkPutInPlaceAfterAWriteStoppedHalfWayIsProgrammed) {
 // says so once, with what to do, in words true for a local FUSE disk too,
 // and a build renamed into place behind the mount is programmed.
 TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
-    if (!mount_fuse()) GTEST_SKIP() << no_mount();
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     use_chip(kSeries7);
     c("textMsg").set_text(QString());
     open_watched("mount/fw.hex", test_image(2000, 201));
@@ -1379,7 +1372,7 @@ TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
 // stall. The log says once that the file system does not answer, once that
 // it answers again, and a build is then programmed as ever.
 TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
-    if (!mount_fuse()) GTEST_SKIP() << no_mount();
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     use_chip(kSeries7);
     const QString path = open_watched("mount/fw.hex", test_image(2000, 221));
     const QString native = QDir::toNativeSeparators(path);
@@ -1428,7 +1421,7 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
 // its file system gone. The log gives the system's reason, not a missing
 // file.
 TEST_F(FileWatcher, AFileSystemWhoseDaemonDiedIsToldWithTheSystemsReason) {
-    if (!mount_fuse()) GTEST_SKIP() << no_mount();
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     use_chip(kSeries7);
     const QString path = open_watched("mount/fw.hex", test_image(2000, 225));
     ASSERT_EQ(::kill(mount_->daemon(), SIGKILL), 0);

@@ -362,11 +362,8 @@ class ReloadFromASilentMount : public DownloadTest {
   protected:
     void SetUp() override {
         DownloadTest::SetUp();
-        const QDir root(files_.path());
-        root.mkdir("backing");
-        root.mkdir("mount");
-        mount_.emplace(root.filePath("backing"), root.filePath("mount"));
-        if (!mount_->ok()) return;
+        mount_.emplace(files_.path());
+        if (!mount_->ok()) GTEST_SKIP() << mount_->skip_reason();
         use_chip(kSeries7);
         path_ = open_code_file(test_image(2000, 66), "mount/fw.hex");
         c("cekReloadFile").set_value(1);
@@ -374,17 +371,11 @@ class ReloadFromASilentMount : public DownloadTest {
         h_.dialogs.clear();
     }
 
-    bool mounted() const { return mount_->ok(); }
-    std::string no_mount() const {
-        return "no FUSE mount can be made here: " + mount_->error().toStdString();
-    }
-
     std::optional<testsupport::BindMount> mount_;
     QString path_;
 };
 
 TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
-    if (!mounted()) GTEST_SKIP() << no_mount();
     const QString silent =
         "The file system of the code file does not answer; the reload waits for it (Stop ends "
         "the wait): " +
@@ -416,7 +407,6 @@ TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
 }
 
 TEST_F(ReloadFromASilentMount, AClosedWindowGoesWithoutWaitingForTheFileSystem) {
-    if (!mounted()) GTEST_SKIP() << no_mount();
     QElapsedTimer since_press;
     qint64 unloaded_after = -1;
     f().on_unloaded = [&] { unloaded_after = since_press.elapsed(); };

@@ -420,13 +420,10 @@ TEST_F(SerialJobs, ALockFileThatCannotBeMadeRefusesTheTickAndEveryPress) {
 // be seen: the log says so once, when the numbers are taken.
 TEST_F(SerialJobs, SettingsSeenThroughAFuseViewAreToldOnce) {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir("backing"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("view"));
-    const testsupport::BindMount mount(dir.filePath("backing"), dir.filePath("view"));
-    if (!mount.ok())
-        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    const testsupport::BindMount view(dir.path());
+    if (!view.ok()) GTEST_SKIP() << view.skip_reason();
     const QString path = open_code_file(kCodeImage);
-    auto b = std::make_unique<OtherCopy>(dir.filePath("view"));
+    auto b = std::make_unique<OtherCopy>(view.mount_point());
     b->open_code_file(path);
     const QString told =
         "The settings file lies on a file system shared with other machines or seen through "
