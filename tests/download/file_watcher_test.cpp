@@ -1365,12 +1365,12 @@ TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
 }
 
 // The code file on a FUSE mount whose daemon stops answering (as an sshfs
-// does whose server went away) for 8 s at most: first with neither box
-// ticked, whose ticks do not touch the file, then with a box ticked (a
-// click served at once), and a job started by hand and stopped. The window
-// serves its events all along, never stepping away for a fraction of the
-// stall. The log says once that the file system does not answer, once that
-// it answers again, and a build is then programmed as ever.
+// does whose server went away) for a while: first with neither box ticked,
+// whose ticks do not touch the file, then with a box ticked (a click served
+// at once), and a job started by hand and stopped. The window serves its
+// events all along, never stepping away for a fraction of the stall. The
+// log says once that the file system does not answer, once that it answers
+// again, and a build is then programmed as ever.
 TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
     if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     use_chip(kSeries7);
@@ -1388,11 +1388,12 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
         native;
     const QString answers = "The file system of the watched code file answers again: " + native;
     {
-        const testsupport::StoppedDaemon stopped(*mount_, 8000);
+        const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
         testsupport::pump_until([] { return false; }, 2000);
         EXPECT_EQ(lines_starting(silent), 0) << "neither box ticked: the file is not looked at";
         c("cekReloadFileWhileFileChange").set_value(1);
-        EXPECT_TRUE(testsupport::pump_until([&] { return logged(silent); }, 4000))
+        EXPECT_TRUE(
+            testsupport::pump_until([&] { return logged(silent); }, testsupport::kPeerWaitMs))
             << log().toStdString();
         testsupport::pump_until([] { return false; }, 1000);
         EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();

@@ -382,11 +382,11 @@ TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
         QDir::toNativeSeparators(path_);
     const testsupport::LongestEventGap gap;
     {
-        const testsupport::StoppedDaemon stopped(*mount_, 6000);
+        const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
         // Once the log has told the user why nothing happens.
         testsupport::when(
             &f().window, [&] { return logged(silent); }, [this] { press("comStop_Download"); },
-            4000);
+            testsupport::kPeerWaitMs);
         within_deadline([this] { press("comDownload", 0); });
         EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();
         EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
@@ -407,15 +407,21 @@ TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
 }
 
 TEST_F(ReloadFromASilentMount, AClosedWindowGoesWithoutWaitingForTheFileSystem) {
+    const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
     QElapsedTimer since_press;
     qint64 unloaded_after = -1;
-    f().on_unloaded = [&] { unloaded_after = since_press.elapsed(); };
-    const testsupport::StoppedDaemon stopped(*mount_, 6000);
+    bool unloaded_while_silent = false;
+    f().on_unloaded = [&] {
+        unloaded_after = since_press.elapsed();
+        unloaded_while_silent = stopped.stopped();
+    };
     after(500, [this] { f().window.close(); });
     since_press.start();
     within_deadline([this] { press("comDownload", 0); });
-    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded_after >= 0; }, 8000));
-    // Closed half a second after the press, the file system silent for six.
+    EXPECT_TRUE(
+        testsupport::pump_until([&] { return unloaded_after >= 0; }, testsupport::kPeerWaitMs));
+    EXPECT_TRUE(unloaded_while_silent) << "the program ended once the file system answered again";
+    // Closed half a second after the press.
     EXPECT_LT(unloaded_after, 3000) << "ms from the press until the program ended";
     EXPECT_TRUE(chip().received_bytes().isEmpty());
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();

@@ -323,6 +323,7 @@ struct StoppedDaemon::Timeout {
     std::mutex mutex;
     std::condition_variable ended;
     bool over = false;
+    bool continued = false;
     std::thread thread;
 };
 
@@ -334,8 +335,14 @@ StoppedDaemon::StoppedDaemon(const BindMount& mount, int most_ms)
     t.thread = std::thread([&t, pid = pid_, most_ms] {
         std::unique_lock<std::mutex> lock(t.mutex);
         t.ended.wait_for(lock, std::chrono::milliseconds(most_ms), [&t] { return t.over; });
+        t.continued = true;
         ::kill(pid, SIGCONT);
     });
+}
+
+bool StoppedDaemon::stopped() const {
+    const std::lock_guard<std::mutex> lock(timeout_->mutex);
+    return pid_ > 0 && !timeout_->continued;
 }
 
 StoppedDaemon::~StoppedDaemon() {

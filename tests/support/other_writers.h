@@ -133,10 +133,18 @@ class StoppedDaemon {
     StoppedDaemon(const StoppedDaemon&) = delete;
     StoppedDaemon& operator=(const StoppedDaemon&) = delete;
 
+    // Whether the daemon is stopped still: `most_ms` have not passed.
+    bool stopped() const;
+
   private:
     struct Timeout;
     pid_t pid_;
     std::unique_ptr<Timeout> timeout_;
 };
+
+// A `most_ms` far above the time any test keeps the daemon stopped, a
+// loaded machine's too: the test's block continues it at its end, and the
+// cap only keeps a broken path from hanging.
+constexpr int kStoppedDaemonCapMs = 60000;
 
 }  // namespace testsupport
