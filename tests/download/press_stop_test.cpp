@@ -288,8 +288,11 @@ TEST_P(CloseInABlockedRead, OpensNoBox) {
         if (fd < 0) return;
         writer_came = true;
         ::fcntl(fd, F_SETFL, 0);
-        // The read blocks meanwhile, a while: the close waits in the
-        // window's queue.
+        // The close is queued before any byte comes, and waits there: the
+        // read holds the window's thread until the data come. The read is
+        // kept waiting far longer than a load lets the window stay away
+        // (20 ms), and a loaded machine only lengthens that, so the window
+        // runs its events once the read returns.
         QMetaObject::invokeMethod(
             window, [window] { window->close(); }, Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
