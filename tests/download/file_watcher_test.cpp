@@ -90,21 +90,6 @@ class FileWatcher : public DownloadTest {
                           static_cast<qsizetype>(image.size()));
     }
 
-    void tick() {
-        within_deadline([this] { f().timers.Timer12.fire(); });
-    }
-
-    // The code buffer holds `image` from address 0 on.
-    ::testing::AssertionResult buffer_holds(const std::vector<std::uint8_t>& image) {
-        const std::vector<std::uint8_t>& data = f().buffers.code_file.data;
-        if (data.size() < image.size()) return ::testing::AssertionFailure() << "buffer too small";
-        for (std::size_t i = 0; i < image.size(); ++i) {
-            if (data[i] != image[i])
-                return ::testing::AssertionFailure() << "differs at " << std::hex << i;
-        }
-        return ::testing::AssertionSuccess();
-    }
-
     QDateTime base_;
     std::optional<testsupport::BindMount> mount_;
 };
