@@ -22,6 +22,7 @@ namespace vrq {
 namespace {
 
 using testsupport::kAnotherCopy;
+using testsupport::taken_over;
 
 // Two bytes of packed BCD.
 Bytes bcd_2(int value) {
