@@ -48,15 +48,11 @@ void expect_not_stored(const QStringList& boxes, const QString& file) {
     EXPECT_GT(boxes[0].size(), start.size() + end.size()) << "no reason given";
 }
 
-// The log line that goes with it.
-bool logs_not_stored(Form& f, const QString& file) {
-    const QString start =
-        "Auto increment (code file): the serial numbers can not be stored in "
-        "the settings file " +
-        file + " (";
-    for (const QString& line : f.c("textMsg").text().split("\r\n"))
-        if (line.startsWith(start)) return true;
-    return false;
+// The start of the log line that goes with it.
+QString not_stored_line(const QString& file) {
+    return "Auto increment (code file): the serial numbers can not be stored in the settings "
+           "file " +
+           file + " (";
 }
 
 // The Next Value the settings file holds, read as a new start reads it.
@@ -118,7 +114,7 @@ TEST_P(UnwritableSettings, GiveNoChipANumberTwiceAndSayWhy) {
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_EQ(loader().erases().size(), 1u) << "a chip got a number the file does not keep";
     expect_not_stored(h_.dialogs.messages(), file);
-    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "0011");
 
     restart_program();
@@ -127,7 +123,7 @@ TEST_P(UnwritableSettings, GiveNoChipANumberTwiceAndSayWhy) {
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
     expect_not_stored(h_.dialogs.messages(), file);
-    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "0011") << "a refused tick changes no box";
     const QStringList refusal = h_.dialogs.messages();
     expect_refused([this] { press("comDownload", 0); }, refusal);
@@ -182,7 +178,7 @@ TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_EQ(number_in(chip_flash(0)), bcd_2(10));
     expect_not_stored(h_.dialogs.messages(), file);
-    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
     EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0011");
 }
 
