@@ -253,6 +253,20 @@ int DownloadTest::lines_starting(const QString& start) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult DownloadTest::buffer_holds(const std::vector<std::uint8_t>& image) {
+    const std::vector<std::uint8_t>& data = f().buffers.code_file.data;
+    if (data.size() < image.size()) return ::testing::AssertionFailure() << "buffer too small";
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        if (data[i] != image[i])
+            return ::testing::AssertionFailure() << "differs at " << std::hex << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void DownloadTest::tick() {
+    within_deadline([this] { f().timers.Timer12.fire(); });
+}
+
 void DownloadTest::show_active_window() {
     f().window.show();
     f().window.activateWindow();

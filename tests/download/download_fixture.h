@@ -155,6 +155,10 @@ class DownloadTest : public ::testing::Test {
     // The file's bytes are in the chip's flash, programmed after its erase.
     ::testing::AssertionResult flash_holds(const std::vector<std::uint8_t>& bytes,
                                            std::uint32_t address = 0);
+    // The code buffer holds `image` from address 0 on.
+    ::testing::AssertionResult buffer_holds(const std::vector<std::uint8_t>& image);
+    // One tick of the file watcher's timer, within the deadline of a job.
+    void tick();
     // Idle, port closed, Stop disabled, no run on the stack.
     void expect_idle();
 

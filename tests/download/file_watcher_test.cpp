@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -49,18 +48,11 @@ class FileWatcher : public DownloadTest {
     }
 
     // Mounts the folder "backing" of the test's folder at "mount" through
-    // FUSE (bindfs); false where no mount can be made (mount_->error()
-    // says why), and the test skips.
+    // FUSE (bindfs); false where no mount can be made, and the test skips,
+    // giving mount_->skip_reason().
     bool mount_fuse() {
-        const QDir root(files_.path());
-        if (!root.exists("backing")) root.mkdir("backing");
-        if (!root.exists("mount")) root.mkdir("mount");
-        mount_.emplace(root.filePath("backing"), root.filePath("mount"));
+        mount_.emplace(files_.path());
         return mount_->ok();
-    }
-
-    std::string no_mount() const {
-        return "no FUSE mount can be made here: " + mount_->error().toStdString();
     }
 
     // Opens `image` as the code file and lets the watcher take it.
@@ -96,21 +88,6 @@ class FileWatcher : public DownloadTest {
         if (!name.endsWith(".bin")) return intel_hex(image);
         return QByteArray(reinterpret_cast<const char*>(image.data()),
                           static_cast<qsizetype>(image.size()));
-    }
-
-    void tick() {
-        within_deadline([this] { f().timers.Timer12.fire(); });
-    }
-
-    // The code buffer holds `image` from address 0 on.
-    ::testing::AssertionResult buffer_holds(const std::vector<std::uint8_t>& image) {
-        const std::vector<std::uint8_t>& data = f().buffers.code_file.data;
-        if (data.size() < image.size()) return ::testing::AssertionFailure() << "buffer too small";
-        for (std::size_t i = 0; i < image.size(); ++i) {
-            if (data[i] != image[i])
-                return ::testing::AssertionFailure() << "differs at " << std::hex << i;
-        }
-        return ::testing::AssertionSuccess();
     }
 
     QDateTime base_;
@@ -877,7 +854,7 @@ class OnEitherDisk : public FileWatcher, public ::testing::WithParamInterface<Di
     void SetUp() override {
         FileWatcher::SetUp();
         if (GetParam() == Disk::Local) return;
-        if (!mount_fuse()) GTEST_SKIP() << no_mount();
+        if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     }
 
     // The name of a file of the test's folder on the case's disk.
@@ -1348,7 +1325,7 @@ TEST_F(FileWatcher, AHardLinkPutInPlaceAfterAWriteStoppedHalfWayIsProgrammed) {
 // says so once, with what to do, in words true for a local FUSE disk too,
 // and a build renamed into place behind the mount is programmed.
 TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
-    if (!mount_fuse()) GTEST_SKIP() << no_mount();
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     use_chip(kSeries7);
     c("textMsg").set_text(QString());
     open_watched("mount/fw.hex", test_image(2000, 201));
@@ -1373,14 +1350,14 @@ TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
 }
 
 // The code file on a FUSE mount whose daemon stops answering (as an sshfs
-// does whose server went away) for 8 s at most: first with neither box
-// ticked, whose ticks do not touch the file, then with a box ticked (a
-// click served at once), and a job started by hand and stopped. The window
-// serves its events all along, never stepping away for a fraction of the
-// stall. The log says once that the file system does not answer, once that
-// it answers again, and a build is then programmed as ever.
+// does whose server went away) for a while: first with neither box ticked,
+// whose ticks do not touch the file, then with a box ticked (a click served
+// at once), and a job started by hand and stopped. The window serves its
+// events all along, never stepping away for a fraction of the stall. The
+// log says once that the file system does not answer, once that it answers
+// again, and a build is then programmed as ever.
 TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
-    if (!mount_fuse()) GTEST_SKIP() << no_mount();
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     use_chip(kSeries7);
     const QString path = open_watched("mount/fw.hex", test_image(2000, 221));
     const QString native = QDir::toNativeSeparators(path);
@@ -1390,24 +1367,18 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
     c("textMsg").set_text(QString());
     f().timers.Timer12.set_enabled(true);
 
-    // The longest time the window went without serving its events.
-    qint64 longest_gap = 0;
-    QElapsedTimer since_last;
-    since_last.start();
-    QTimer meter;
-    QObject::connect(&meter, &QTimer::timeout,
-                     [&] { longest_gap = std::max(longest_gap, since_last.restart()); });
-    meter.start(20);
+    const testsupport::LongestEventGap gap;
     const QString silent =
         "The file system of the watched code file does not answer; the watcher waits for it: " +
         native;
     const QString answers = "The file system of the watched code file answers again: " + native;
     {
-        const testsupport::StoppedDaemon stopped(*mount_, 8000);
+        const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
         testsupport::pump_until([] { return false; }, 2000);
         EXPECT_EQ(lines_starting(silent), 0) << "neither box ticked: the file is not looked at";
         c("cekReloadFileWhileFileChange").set_value(1);
-        EXPECT_TRUE(testsupport::pump_until([&] { return logged(silent); }, 4000))
+        EXPECT_TRUE(
+            testsupport::pump_until([&] { return logged(silent); }, testsupport::kPeerWaitMs))
             << log().toStdString();
         testsupport::pump_until([] { return false; }, 1000);
         EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();
@@ -1415,7 +1386,7 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
         after(500, [this] { press("comStop_Download"); });
         within_deadline([this] { press("comDownload", 0); });
         EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
-        EXPECT_LT(longest_gap, 2000) << "ms without an event served, the daemon stopped";
+        EXPECT_LT(gap.ms(), 2000) << "ms without an event served, the daemon stopped";
     }
     EXPECT_TRUE(testsupport::pump_until([&] { return logged(answers); }, testsupport::kPeerWaitMs))
         << log().toStdString();
@@ -1428,7 +1399,7 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
                                         testsupport::kPeerWaitMs));
     EXPECT_TRUE(flash_holds(build));
     f().timers.Timer12.set_enabled(false);
-    EXPECT_LT(longest_gap, 2000) << "ms without an event served";
+    EXPECT_LT(gap.ms(), 2000) << "ms without an event served";
     expect_idle();
 }
 
@@ -1436,7 +1407,7 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
 // its file system gone. The log gives the system's reason, not a missing
 // file.
 TEST_F(FileWatcher, AFileSystemWhoseDaemonDiedIsToldWithTheSystemsReason) {
-    if (!mount_fuse()) GTEST_SKIP() << no_mount();
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
     use_chip(kSeries7);
     const QString path = open_watched("mount/fw.hex", test_image(2000, 225));
     ASSERT_EQ(::kill(mount_->daemon(), SIGKILL), 0);

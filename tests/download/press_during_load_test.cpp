@@ -8,7 +8,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
 
 #include "download_fixture.h"
 #include "shell/ui_state.h"
@@ -84,10 +83,6 @@ class PressDuringALoad : public DownloadTest {
         });
     }
 
-    void tick() {
-        within_deadline([this] { f().timers.Timer12.fire(); });
-    }
-
     // The file watcher's box ticked and the watched file taken as it is,
     // then a new build put in its place, its time ahead: a tick then loads
     // it (the first that lets the window run) and programs it.
@@ -103,13 +98,6 @@ class PressDuringALoad : public DownloadTest {
     // the new build.
     void tick_until_the_watcher_loads() {
         for (int n = 0; n < 4 && !acted_; ++n) tick();
-    }
-
-    // The code buffer holds the new build.
-    bool buffer_holds_new_build() {
-        const std::vector<std::uint8_t>& data = f().buffers.code_file.data;
-        return data.size() >= new_image_.size() &&
-               std::equal(new_image_.begin(), new_image_.end(), data.begin());
     }
 
     // Clicks `button` as the user does in the next load; afterwards early_
@@ -408,7 +396,7 @@ TEST_P(StopInTheWatchersLoad, LeavesTheBuildForAPress) {
 
     ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
     EXPECT_TRUE(chip().received_bytes().isEmpty()) << "the build went to a chip after the Stop";
-    EXPECT_TRUE(buffer_holds_new_build());
+    EXPECT_TRUE(buffer_holds(new_image_));
     QStringList lines = {""};
     if (row.pressed_first)
         lines << QStringLiteral("A file is still loading: %1 is not started.").arg(row.caption);

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -289,8 +288,11 @@ TEST_P(CloseInABlockedRead, OpensNoBox) {
         if (fd < 0) return;
         writer_came = true;
         ::fcntl(fd, F_SETFL, 0);
-        // The read blocks meanwhile, a while: the close waits in the
-        // window's queue.
+        // The close is queued before any byte comes, and waits there: the
+        // read holds the window's thread until the data come. The read is
+        // kept waiting far longer than a load lets the window stay away
+        // (20 ms), and a loaded machine only lengthens that, so the window
+        // runs its events once the read returns.
         QMetaObject::invokeMethod(
             window, [window] { window->close(); }, Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -355,23 +357,6 @@ TEST_F(DownloadTest, AfterACloseInAnExchangeNothingReachesTheChip) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 
-// The longest time the window went without serving its events, from now on.
-class LongestEventGap {
-  public:
-    LongestEventGap() {
-        since_last_.start();
-        QObject::connect(&meter_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_last_.restart()); });
-        meter_.start(20);
-    }
-    qint64 ms() const { return longest_; }
-
-  private:
-    QTimer meter_;
-    QElapsedTimer since_last_;
-    qint64 longest_ = 0;
-};
-
 // The reload box ticked and the code file on a FUSE mount (bindfs) whose
 // daemon stops answering, as an sshfs whose server went away does not
 // answer: the press waits for the file with the window running, so Stop and
@@ -380,11 +365,8 @@ class ReloadFromASilentMount : public DownloadTest {
   protected:
     void SetUp() override {
         DownloadTest::SetUp();
-        const QDir root(files_.path());
-        root.mkdir("backing");
-        root.mkdir("mount");
-        mount_.emplace(root.filePath("backing"), root.filePath("mount"));
-        if (!mount_->ok()) return;
+        mount_.emplace(files_.path());
+        if (!mount_->ok()) GTEST_SKIP() << mount_->skip_reason();
         use_chip(kSeries7);
         path_ = open_code_file(test_image(2000, 66), "mount/fw.hex");
         c("cekReloadFile").set_value(1);
@@ -392,28 +374,22 @@ class ReloadFromASilentMount : public DownloadTest {
         h_.dialogs.clear();
     }
 
-    bool mounted() const { return mount_->ok(); }
-    std::string no_mount() const {
-        return "no FUSE mount can be made here: " + mount_->error().toStdString();
-    }
-
     std::optional<testsupport::BindMount> mount_;
     QString path_;
 };
 
 TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
-    if (!mounted()) GTEST_SKIP() << no_mount();
     const QString silent =
         "The file system of the code file does not answer; the reload waits for it (Stop ends "
         "the wait): " +
         QDir::toNativeSeparators(path_);
-    const LongestEventGap gap;
+    const testsupport::LongestEventGap gap;
     {
-        const testsupport::StoppedDaemon stopped(*mount_, 6000);
+        const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
         // Once the log has told the user why nothing happens.
         testsupport::when(
             &f().window, [&] { return logged(silent); }, [this] { press("comStop_Download"); },
-            4000);
+            testsupport::kPeerWaitMs);
         within_deadline([this] { press("comDownload", 0); });
         EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();
         EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
@@ -434,16 +410,21 @@ TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
 }
 
 TEST_F(ReloadFromASilentMount, AClosedWindowGoesWithoutWaitingForTheFileSystem) {
-    if (!mounted()) GTEST_SKIP() << no_mount();
+    const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
     QElapsedTimer since_press;
     qint64 unloaded_after = -1;
-    f().on_unloaded = [&] { unloaded_after = since_press.elapsed(); };
-    const testsupport::StoppedDaemon stopped(*mount_, 6000);
+    bool unloaded_while_silent = false;
+    f().on_unloaded = [&] {
+        unloaded_after = since_press.elapsed();
+        unloaded_while_silent = stopped.stopped();
+    };
     after(500, [this] { f().window.close(); });
     since_press.start();
     within_deadline([this] { press("comDownload", 0); });
-    EXPECT_TRUE(testsupport::pump_until([&] { return unloaded_after >= 0; }, 8000));
-    // Closed half a second after the press, the file system silent for six.
+    EXPECT_TRUE(
+        testsupport::pump_until([&] { return unloaded_after >= 0; }, testsupport::kPeerWaitMs));
+    EXPECT_TRUE(unloaded_while_silent) << "the program ended once the file system answered again";
+    // Closed half a second after the press.
     EXPECT_LT(unloaded_after, 3000) << "ms from the press until the program ended";
     EXPECT_TRUE(chip().received_bytes().isEmpty());
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();

@@ -107,14 +107,6 @@ class SerialJobs : public DownloadTest {
     const Bytes& chip_flash(std::size_t n) { return loader().finished_chips().at(n); }
 };
 
-// The message of a copy that takes the serial numbers over from another.
-inline QString taken_over(const char* code_next) {
-    return QStringLiteral(
-               "Another copy of the program has changed Next Value in these settings since this "
-               "copy read them. Next Value goes on from the value it left: code file %1.")
-        .arg(QLatin1String(code_next));
-}
-
 // Another copy of the program on this window's settings file, started now,
 // with a chip of its own on COM7.
 class OtherCopy {

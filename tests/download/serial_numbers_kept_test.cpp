@@ -22,6 +22,7 @@ namespace vrq {
 namespace {
 
 using testsupport::kAnotherCopy;
+using testsupport::taken_over;
 
 // Two bytes of packed BCD.
 Bytes bcd_2(int value) {
@@ -47,15 +48,11 @@ void expect_not_stored(const QStringList& boxes, const QString& file) {
     EXPECT_GT(boxes[0].size(), start.size() + end.size()) << "no reason given";
 }
 
-// The log line that goes with it.
-bool logs_not_stored(Form& f, const QString& file) {
-    const QString start =
-        "Auto increment (code file): the serial numbers can not be stored in "
-        "the settings file " +
-        file + " (";
-    for (const QString& line : f.c("textMsg").text().split("\r\n"))
-        if (line.startsWith(start)) return true;
-    return false;
+// The start of the log line that goes with it.
+QString not_stored_line(const QString& file) {
+    return "Auto increment (code file): the serial numbers can not be stored in the settings "
+           "file " +
+           file + " (";
 }
 
 // The Next Value the settings file holds, read as a new start reads it.
@@ -117,7 +114,7 @@ TEST_P(UnwritableSettings, GiveNoChipANumberTwiceAndSayWhy) {
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_EQ(loader().erases().size(), 1u) << "a chip got a number the file does not keep";
     expect_not_stored(h_.dialogs.messages(), file);
-    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "0011");
 
     restart_program();
@@ -126,7 +123,7 @@ TEST_P(UnwritableSettings, GiveNoChipANumberTwiceAndSayWhy) {
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
     expect_not_stored(h_.dialogs.messages(), file);
-    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "0011") << "a refused tick changes no box";
     const QStringList refusal = h_.dialogs.messages();
     expect_refused([this] { press("comDownload", 0); }, refusal);
@@ -181,7 +178,7 @@ TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_EQ(number_in(chip_flash(0)), bcd_2(10));
     expect_not_stored(h_.dialogs.messages(), file);
-    EXPECT_TRUE(logs_not_stored(f(), file)) << log().toStdString();
+    EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
     EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0011");
 }
 
@@ -420,13 +417,10 @@ TEST_F(SerialJobs, ALockFileThatCannotBeMadeRefusesTheTickAndEveryPress) {
 // be seen: the log says so once, when the numbers are taken.
 TEST_F(SerialJobs, SettingsSeenThroughAFuseViewAreToldOnce) {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir("backing"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("view"));
-    const testsupport::BindMount mount(dir.filePath("backing"), dir.filePath("view"));
-    if (!mount.ok())
-        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    const testsupport::BindMount view(dir.path());
+    if (!view.ok()) GTEST_SKIP() << view.skip_reason();
     const QString path = open_code_file(kCodeImage);
-    auto b = std::make_unique<OtherCopy>(dir.filePath("view"));
+    auto b = std::make_unique<OtherCopy>(view.mount_point());
     b->open_code_file(path);
     const QString told =
         "The settings file lies on a file system shared with other machines or seen through "

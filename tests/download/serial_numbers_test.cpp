@@ -28,6 +28,7 @@ namespace vrq {
 namespace {
 
 using testsupport::kAnotherCopy;
+using testsupport::taken_over;
 using testsupport::tick_serial_field;
 
 // What switches the fields off after the first chip.

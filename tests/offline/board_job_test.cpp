@@ -468,9 +468,7 @@ TEST_F(BoardTest, TheBoardGoesOnFromTheNextValueAnotherCopyLeft) {
     h_.dialogs.clear();
     press("comTJXZ");
     ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。") << c("textMsg").text().toStdString();
-    EXPECT_EQ(messages(), QStringList{"Another copy of the program has changed Next Value in these "
-                                      "settings since this copy read them. Next Value goes on "
-                                      "from the value it left: code file 2000."});
+    EXPECT_EQ(messages(), QStringList{testsupport::taken_over("2000")});
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "2000");
     const sim::Bytes& m = board().memory(1);
     EXPECT_EQ(sim::Bytes(m.begin() + 0xEC90, m.begin() + 0xEC94),

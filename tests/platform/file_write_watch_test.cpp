@@ -438,11 +438,8 @@ TEST(FileWriteWatchSharedFileSystems, AreKnownByTheirType) {
 TEST(FileWriteWatchSharedFileSystems, OnAFuseMountTheKernelTellsOfThisComputersWriters) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir(dir.path()).mkdir("backing"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("mount"));
-    const testsupport::BindMount mount(dir.filePath("backing"), dir.filePath("mount"));
-    if (!mount.ok())
-        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.error().toStdString();
+    const testsupport::BindMount mount(dir.path());
+    if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
     const QString path = dir.filePath("mount/fw.bin");
     QFile writer(path);
     const auto write = [&writer](const char* text) {

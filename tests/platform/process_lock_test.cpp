@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
 #include <memory>
 
 #include "platform/process_lock.h"
+#include "platform/system.h"
+#include "support/qt_printers.h"
 
 namespace platform {
 namespace {
@@ -33,7 +36,7 @@ TEST(ProcessLock, AFileThatCannotBeMadeSaysWhy) {
     ProcessLock lock("/nonexistent-folder/numbers.lock");
     EXPECT_EQ(lock.take(), Take::Failed);
     // The reason is the system's, in the user's language.
-    EXPECT_FALSE(lock.error().isEmpty());
+    EXPECT_EQ(lock.error(), platform::system_error_text(ENOENT));
     EXPECT_FALSE(lock.held());
 }
 

@@ -110,10 +110,19 @@ TEST(Worker, IsWaitedForWithTheWindowServingItsEvents) {
     backstop.stop();
     const Stuck again;
     ASSERT_TRUE(worker.start(again.job));
+    // The job is let go once the wait has returned, or after a while, so a
+    // wait that ignores its give-up fails here instead of hanging.
+    std::atomic<bool> returned{false};
+    std::thread release([&again, &returned] {
+        for (int n = 0; n < testsupport::kPeerWaitMs / 10 && !returned; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        again.let_go();
+    });
     QTimer::singleShot(50, [&give_up] { give_up = true; });
     EXPECT_FALSE(worker.wait_serving_events([&give_up] { return give_up; }));
     EXPECT_TRUE(worker.busy());
-    again.let_go();
+    returned = true;
+    release.join();
     EXPECT_TRUE(worker.wait(testsupport::kPeerWaitMs));
 }
 

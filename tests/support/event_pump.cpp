@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 
 namespace testsupport {
 
@@ -45,6 +46,13 @@ qint64 elapsed_ms(const std::function<void()>& action) {
     clock.start();
     action();
     return clock.elapsed();
+}
+
+LongestEventGap::LongestEventGap() {
+    since_last_.start();
+    QObject::connect(&meter_, &QTimer::timeout,
+                     [this] { longest_ = std::max(longest_, since_last_.restart()); });
+    meter_.start(20);
 }
 
 }  // namespace testsupport

@@ -1,7 +1,9 @@
 #pragma once
 // The application's event loop as a test drives and watches it.
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 namespace testsupport {
@@ -30,5 +32,18 @@ bool runs_event_loop(const std::function<void()>& action);
 
 // How long `action` took, in milliseconds.
 qint64 elapsed_ms(const std::function<void()>& action);
+
+// The longest time the application went without serving its events, from
+// its making on: a timer due every 20 ms measures the time between its runs.
+class LongestEventGap {
+  public:
+    LongestEventGap();
+    qint64 ms() const { return longest_; }
+
+  private:
+    QTimer meter_;
+    QElapsedTimer since_last_;
+    qint64 longest_ = 0;
+};
 
 }  // namespace testsupport

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -228,8 +231,22 @@ int FileReads::opens() {
     return opens_;
 }
 
-BindMount::BindMount(const QString& backing, const QString& mount_point)
-    : mount_point_(mount_point) {
+BindMount::BindMount(const QString& folder)
+    : mount_point_(QDir(folder).filePath(QStringLiteral("mount"))) {
+    const QString backing = QDir(folder).filePath(QStringLiteral("backing"));
+    for (const QString& made : {backing, mount_point_}) {
+        if (!QDir().mkpath(made)) {
+            // A folder of the test's own: no lack of this machine, so the
+            // test fails, whatever it skips.
+            ADD_FAILURE() << "cannot make the folder " << made.toStdString();
+            error_ = QStringLiteral("cannot make the folder ") + made;
+            return;
+        }
+    }
+    mount(backing);
+}
+
+void BindMount::mount(const QString& backing) {
     const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
     if (bindfs.isEmpty()) {
         error_ = QStringLiteral("bindfs is not installed");
@@ -244,13 +261,13 @@ BindMount::BindMount(const QString& backing, const QString& mount_point)
     // Nothing cached: the tests look again at once, not a second later.
     daemon_->start(bindfs, {QStringLiteral("-f"), QStringLiteral("-o"),
                             QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0"),
-                            backing, mount_point});
+                            backing, mount_point_});
     if (!daemon_->waitForStarted(20000)) {
         error_ = QStringLiteral("bindfs could not be started");
         daemon_.reset();
         return;
     }
-    const QByteArray point = QFile::encodeName(mount_point);
+    const QByteArray point = QFile::encodeName(mount_point_);
     for (int waited = 0; waited < 20000; waited += 20) {
         struct statfs about {};
         if (::statfs(point.constData(), &about) == 0 &&
@@ -270,6 +287,10 @@ BindMount::BindMount(const QString& backing, const QString& mount_point)
 
 BindMount::~BindMount() {
     unmount();
+}
+
+std::string BindMount::skip_reason() const {
+    return "no FUSE mount can be made here: " + error_.toStdString();
 }
 
 pid_t BindMount::daemon() const {
@@ -302,6 +323,7 @@ struct StoppedDaemon::Timeout {
     std::mutex mutex;
     std::condition_variable ended;
     bool over = false;
+    bool continued = false;
     std::thread thread;
 };
 
@@ -313,8 +335,14 @@ StoppedDaemon::StoppedDaemon(const BindMount& mount, int most_ms)
     t.thread = std::thread([&t, pid = pid_, most_ms] {
         std::unique_lock<std::mutex> lock(t.mutex);
         t.ended.wait_for(lock, std::chrono::milliseconds(most_ms), [&t] { return t.over; });
+        t.continued = true;
         ::kill(pid, SIGCONT);
     });
+}
+
+bool StoppedDaemon::stopped() const {
+    const std::lock_guard<std::mutex> lock(timeout_->mutex);
+    return pid_ > 0 && !timeout_->continued;
 }
 
 StoppedDaemon::~StoppedDaemon() {

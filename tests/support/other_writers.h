@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <string>
 
 class QProcess;
 
@@ -89,26 +90,30 @@ class FileReads {
     int opens_ = 0;
 };
 
-// A FUSE mount (bindfs) of `backing` at `mount_point` for as long as it
-// lives: the kernel sees a FUSE file system there, this computer's writers
-// through it, and neither the writers nor the writes of the backing
-// folder's files. error() says why it could not be made (bindfs missing, no
-// /dev/fuse, not allowed to mount). Its daemon runs as a child of this
+// A FUSE mount (bindfs) of the folder "backing" of `folder` at its folder
+// "mount" (both made where missing) for as long as it lives: the kernel
+// sees a FUSE file system there, this computer's writers through it, and
+// neither the writers nor the writes of the backing folder's files. Where
+// it cannot be made (bindfs missing, no /dev/fuse, not allowed to mount),
+// the test skips, giving skip_reason(). Its daemon runs as a child of this
 // process; the mount goes, the daemon continued first if it was stopped,
 // whatever the test did to it.
 class BindMount {
   public:
-    BindMount(const QString& backing, const QString& mount_point);
+    explicit BindMount(const QString& folder);
     ~BindMount();
     BindMount(const BindMount&) = delete;
     BindMount& operator=(const BindMount&) = delete;
 
     bool ok() const { return error_.isEmpty(); }
-    const QString& error() const { return error_; }
+    // Why no mount could be made, as a skipped test says it.
+    std::string skip_reason() const;
+    const QString& mount_point() const { return mount_point_; }
     // The daemon's process, which answers for the file system.
     pid_t daemon() const;
 
   private:
+    void mount(const QString& backing);
     void unmount();
 
     QString mount_point_;
@@ -128,10 +133,18 @@ class StoppedDaemon {
     StoppedDaemon(const StoppedDaemon&) = delete;
     StoppedDaemon& operator=(const StoppedDaemon&) = delete;
 
+    // Whether the daemon is stopped still: `most_ms` have not passed.
+    bool stopped() const;
+
   private:
     struct Timeout;
     pid_t pid_;
     std::unique_ptr<Timeout> timeout_;
 };
+
+// A `most_ms` far above the time any test keeps the daemon stopped, a
+// loaded machine's too: the test's block continues it at its end, and the
+// cap only keeps a broken path from hanging.
+constexpr int kStoppedDaemonCapMs = 60000;
 
 }  // namespace testsupport

@@ -16,6 +16,14 @@ inline const QString kAnotherCopy = QStringLiteral(
 inline const QString kCodeSerialNotWritten = QStringLiteral(
     "Auto increment (code file): the serial number is not written. Operation stopped.");
 
+// The message of a copy that takes the serial numbers over from another.
+inline QString taken_over(const char* code_next) {
+    return QStringLiteral(
+               "Another copy of the program has changed Next Value in these settings since this "
+               "copy read them. Next Value goes on from the value it left: code file %1.")
+        .arg(QLatin1String(code_next));
+}
+
 // More digits than any double holds: beyond every bound, never 0.
 inline const QString kManyNines(400, QLatin1Char('9'));
 
