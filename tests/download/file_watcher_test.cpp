@@ -10,12 +10,16 @@
 #include <fcntl.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -394,6 +398,16 @@ void PrintTo(const Writer& k, std::ostream* out) {
 void put(QFile& file, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
     ASSERT_TRUE(file.flush());
+}
+
+// Opens the file at `path` for writing and closes it unwritten, giving it
+// the time of now: touch.
+void touch(const QString& path) {
+    const int touch = ::open(QFile::encodeName(path).constData(),
+                             O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+    ASSERT_GE(touch, 0);
+    EXPECT_EQ(::futimens(touch, nullptr), 0);
+    ::close(touch);
 }
 
 // Renames `from` to `to` in `root`, over whatever `to` is (a link too).
@@ -881,13 +895,7 @@ TEST_P(OnEitherDisk, ATouchOrASecondWriterDoesNotEndAWriteStillHeld) {
     ASSERT_TRUE(first.open(QIODevice::WriteOnly | QIODevice::Truncate));
     put(first, last.left(700));
     pause("half-way");
-    {
-        const int touch = ::open(QFile::encodeName(path).constData(),
-                                 O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
-        ASSERT_GE(touch, 0);
-        EXPECT_EQ(::futimens(touch, nullptr), 0);
-        ::close(touch);
-    }
+    touch(path);
     pause("after a touch");
     write_file(path, build_text("fw.bin", test_image(2000, 113)), base_);
     pause("after a second writer closed the file");
@@ -1500,6 +1508,243 @@ TEST_F(FileWatcher, ABuildWrittenDuringTheOneReadSendsTheCopyBack) {
             << "chip " << i << " holds no build";
     }
     EXPECT_TRUE(holds(flashes.back(), next)) << "the last build";
+}
+
+// A writer holds the file open for writing before the program opens it and
+// its box is ticked; it writes a third of the next build, another process
+// touches the file, and the writer goes on and closes only later: nothing
+// is programmed until then.
+TEST_P(OnEitherDisk, AWriterThatHeldTheFileBeforeItWasWatchedIsSeen) {
+    use_chip(kSeries7);
+    const QString path = files_.filePath(on_disk("fw.bin"));
+    write_file(path, build_text("fw.bin", test_image(2000, 271)), base_.addSecs(-100));
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+    watch_file(path);
+    const std::vector<std::uint8_t> next = test_image(2000, 272);
+    const QByteArray build = build_text("fw.bin", next);
+    put(writer, build.left(700));
+    touch(path);
+    pause("after a touch");
+    put(writer, build.mid(700));
+    pause("whole, still held");
+    writer.close();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(next));
+}
+
+// The watcher's reads take until the test lets them end: the window stops
+// waiting for such a look, which ends late.
+class HeldReads {
+  public:
+    explicit HeldReads(FileWatcherState& w) {
+        w.read_file = [gate = gate_, reads = reads_](const QString& path) {
+            ++*reads;
+            ImageFile copy = read_image_file_without_waiting(path);
+            gate.wait();
+            return copy;
+        };
+    }
+    ~HeldReads() { let_go(); }
+    HeldReads(const HeldReads&) = delete;
+    HeldReads& operator=(const HeldReads&) = delete;
+
+    void let_go() {
+        if (let_go_) return;
+        let_go_ = true;
+        release_.set_value();
+    }
+    int reads() const { return *reads_; }
+
+  private:
+    std::promise<void> release_;
+    std::shared_future<void> gate_ = release_.get_future().share();
+    std::shared_ptr<std::atomic<int>> reads_ = std::make_shared<std::atomic<int>>(0);
+    bool let_go_ = false;
+};
+
+// Serves events until the watcher's thread has ended its look (a broken
+// path gives up after two minutes).
+::testing::AssertionResult look_ended(Form& form) {
+    constexpr int kNeverMs = 120000;
+    const QDeadlineTimer deadline(kNeverMs);
+    QTimer wake;  // an event at the deadline
+    wake.start(kNeverMs);
+    if (form.file_watcher_thread.wait_serving_events([&] { return deadline.hasExpired(); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the watcher's look never ended";
+}
+
+// A look reads a new build and ends only after the window has stopped
+// waiting for it. The copy it read is programmed only while the file is
+// still as that read left it, and then without reading the file again; a
+// build written whole after the read is programmed instead, and the copy
+// never is.
+struct LateRead {
+    const char* label;
+    bool rebuilt_after_the_read;
+};
+
+void PrintTo(const LateRead& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class LateReads : public FileWatcher, public ::testing::WithParamInterface<LateRead> {};
+
+TEST_P(LateReads, TheCopyIsTakenOnlyWhileTheFileIsAsItWasRead) {
+    const LateRead& k = GetParam();
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 251));
+    const std::vector<std::uint8_t> read_late = test_image(2000, 252);
+    const std::vector<std::uint8_t> rebuilt = test_image(2000, 253);
+    write_file(path, intel_hex(read_late), base_);
+    tick();  // seen: read at the next tick
+    HeldReads reads(f().download.watcher);
+    f().download.watcher.answer_wait_ms = 1;
+    tick();
+    ASSERT_TRUE(f().file_watcher_thread.busy()) << "the read ended while the window waited";
+    reads.let_go();
+    ASSERT_TRUE(look_ended(f()));
+    if (k.rebuilt_after_the_read) write_file(path, intel_hex(rebuilt), base_.addSecs(3));
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    for (int n = 0; n < 3; ++n) {
+        tick();
+        if (loader().exits() > 0) chip().power_on();
+    }
+    const auto& flashes = loader().finished_chips();
+    ASSERT_EQ(flashes.size(), 1u) << "chips programmed";
+    EXPECT_TRUE(holds(flashes[0], k.rebuilt_after_the_read ? rebuilt : read_late));
+    EXPECT_EQ(reads.reads(), k.rebuilt_after_the_read ? 2 : 1) << "reads of the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, LateReads,
+                         ::testing::Values(LateRead{"FileUnchanged", false},
+                                           LateRead{"RebuiltAfterTheRead", true}),
+                         [](const ::testing::TestParamInfo<LateRead>& info) {
+                             return info.param.label;
+                         });
+
+// The window stops waiting for a look at another file, whose FUSE mount does
+// not answer; by the time the look ends (and moves the watch to that file)
+// the window has the first file open again, and drops what it found. The
+// watch follows the file open now: a build of it half written, its writer
+// still at it, is not programmed.
+TEST_F(FileWatcher, ALateLookAtAnotherFileLeavesTheWatchOnTheFileOpenNow) {
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
+    use_chip(kSeries7);
+    const QString own = open_watched("fw.bin", test_image(2000, 261));
+    const QString other = files_.filePath("mount/other.bin");
+    write_file(other, build_text("other.bin", test_image(2000, 262)), base_.addSecs(-100));
+    h_.dialogs.choose_file(other);
+    press("comLoadFile");
+    {
+        const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
+        f().download.watcher.answer_wait_ms = 1;
+        tick();
+        ASSERT_TRUE(f().file_watcher_thread.busy()) << "the look ended while the window waited";
+    }
+    ASSERT_TRUE(look_ended(f()));
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    h_.dialogs.choose_file(own);
+    press("comLoadFile");
+    tick();
+
+    const std::vector<std::uint8_t> next = test_image(2000, 263);
+    const QByteArray build = build_text("fw.bin", next);
+    QFile writer(own);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    put(writer, build.left(700));
+    pause("half-way");
+    pause("half-way, later");
+    put(writer, build.mid(700));
+    writer.close();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(next));
+}
+
+// A new build written, then the code file's FUSE mount stops answering, the
+// watcher's look waiting on it; the user starts a job by hand and stops it.
+// Once the file system answers, the build is only reloaded: the Stop holds
+// the change pending then, though the file could not be looked at.
+TEST_F(FileWatcher, AStopWhileTheFileSystemIsSilentHoldsTheChangePendingThen) {
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
+    use_chip(kSeries7);
+    c("cekReloadFile").set_value(0);
+    const QString path = open_watched("mount/fw.hex", test_image(3000, 281));
+    const std::vector<std::uint8_t> rebuilt = test_image(3000, 282);
+    write_file(path, intel_hex(rebuilt), base_);
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+        if (loader().blocks().size() == 3) after(0, [this] { press("comStop_Download"); });
+    };
+    {
+        const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
+        f().download.watcher.answer_wait_ms = 1;
+        tick();
+        ASSERT_TRUE(f().file_watcher_thread.busy()) << "the look ended while the window waited";
+        within_deadline([this] { press("comDownload", 0); });
+        ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+    }
+    loader().on_block = nullptr;
+    ASSERT_TRUE(look_ended(f()));
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    chip().power_on();
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(loader().exits(), 0) << "programmed by itself after the Stop";
+    EXPECT_TRUE(buffer_holds(rebuilt));
+    EXPECT_EQ(lines_starting(kReloadedLine), 1) << log().toStdString();
+    expect_idle();
+}
+
+// Behind a FUSE mount (as on another machine, where it shares its files)
+// a build not worth taking is written, then a whole build with the same
+// time and size: the whole one is programmed.
+TEST_F(FileWatcher, BehindAMountAWholeBuildAfterACopyNotWorthTakingIsProgrammed) {
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
+    use_chip(kSeries7);
+    open_watched("mount/fw.hex", test_image(2000, 291));
+    const std::vector<std::uint8_t> build = test_image(2000, 292);
+    const QByteArray whole = intel_hex(build);
+    QByteArray cut = whole;
+    ASSERT_TRUE(cut.endsWith(":00000001FF\r\n"));
+    cut.replace(":00000001FF", "           ");
+    ASSERT_EQ(cut.size(), whole.size());
+    const QString behind = files_.filePath("backing/fw.hex");
+    write_file(behind, cut, base_);
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(chip().sync_bytes(), 0) << "a build without its end record";
+    write_file(behind, whole, base_);
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(build));
+}
+
+// Open-Code-File while the code file's FUSE mount does not answer: the
+// window goes on serving its events, the dialog starts in the home folder,
+// and the file chosen there is loaded.
+TEST_F(FileWatcher, TheOpenDialogStartsAtHomeWhileTheCodeFilesMountIsSilent) {
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
+    use_chip(kSeries7);
+    open_code_file(test_image(2000, 296), "mount/fw.hex");
+    const std::vector<std::uint8_t> local = test_image(2000, 297);
+    const QString chosen = write_hex_file(local, "local.hex");
+    // The window's own patience with a look, not the tests' long one.
+    f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
+    h_.dialogs.clear();
+    const testsupport::LongestEventGap gap;
+    {
+        const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
+        h_.dialogs.choose_file(chosen);
+        press("comLoadFile");
+        EXPECT_LT(gap.ms(), 2000) << "ms without an event served, the file system silent";
+    }
+    ASSERT_EQ(h_.dialogs.shown().size(), 1u) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(h_.dialogs.shown()[0].request.initial_dir, QDir::homePath());
+    EXPECT_TRUE(buffer_holds(local));
 }
 
 INSTANTIATE_TEST_SUITE_P(
