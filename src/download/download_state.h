@@ -68,8 +68,8 @@ struct FileWatcherState {
     // The file as it was when the user stopped a job: a change that shows
     // the file as it was then is only reloaded. Nothing when no Stop holds.
     std::optional<WatchedFile> held;
-    // A Stop came when the file could not be looked at: what the next look
-    // finds is held.
+    // The user stopped a job: what the first look started since finds is
+    // held.
     bool hold_next_look = false;
     // The last problem the log told of for this path (and the system's
     // reason), for the line saying the file is back.

@@ -38,8 +38,7 @@ struct LookRequest {
     // a change read; else the look only takes note of the file.
     bool act = false;
     bool idle = false;  // the window is idle: a change may be read
-    // The first look after a Stop that could not look at the file: what it
-    // finds is held.
+    // The first look started since the user's Stop: what it finds is held.
     bool hold = false;
     // The baseline: the watch its counts belong to, and the file as taken.
     std::uint64_t watch = 0;
@@ -569,9 +568,9 @@ void hold_watched_change(Form& f) {
     FileWatcherState& w = f.download.watcher;
     // With neither box ticked nothing is watched: nothing to hold.
     if (!f.buffers.file_loaded || f.buffers.code_file.project_image || !box_ticked(f)) return;
-    // The file as it stands now, or, when the file system does not answer
-    // at once, as the first look to end after this finds it: never as a
-    // look before the Stop saw it.
+    // The file as the first look started from now on finds it: at once, or,
+    // where the file system does not answer, once it does (a look still
+    // running may have seen the file before the Stop).
     w.held.reset();
     w.hold_next_look = true;
     look_at_code_file(f, false);
