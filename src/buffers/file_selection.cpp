@@ -29,9 +29,6 @@ const char* const kSettingsSection = "Settings";
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-// How long the reload waits on the code file's file system before the log
-// says it does not answer.
-constexpr int kSilenceMsBeforeTelling = 2000;
 
 // The reload's look at the code file and its one read, made on the reload's
 // own thread (nothing there is the window's) and read back once it has ended.
@@ -179,8 +176,7 @@ void read_file_load_options(Form& f, FileBuffer& buffer) {
 QString select_file(Form& f, const QString& which) {
     const bool code = which == QLatin1String("AP");
     const BufferControls& c = code ? kCodeControls : kDataControls;
-    const QString stored = stored_path(f, c.path_key);
-    const QFileInfo stored_info(stored.trimmed());
+    const QString stored = stored_path(f, c.path_key).trimmed();
 
     platform::FileDialogRequest request;
     request.title = code ? QStringLiteral("Open file ( *.hex or *.bin )")
@@ -188,12 +184,24 @@ QString select_file(Form& f, const QString& which) {
     request.filter = QStringLiteral(
         "(*.hex, *.bin)|*.hex;*.bin|(*.bin)|*.bin|(*.hex)|*.hex|All Files (*.*)|*.*");
     request.filter_index = 1;
-    // The last file preselected in its folder.
-    if (stored_info.isFile()) {
+    // The stored path may lie on a file system that does not answer (the
+    // very reason the user opens another file): it is looked at from a
+    // thread of its own for as long as the watcher waits for a look, and
+    // the dialog starts in the home folder when that look does not end.
+    const auto stored_is_file = std::make_shared<bool>(false);
+    platform::Worker& worker = f.file_dialog_thread;
+    const bool answered = worker.start([stored, stored_is_file] {
+        *stored_is_file = QFileInfo(stored).isFile();
+    }) && worker.wait(f.download.watcher.answer_wait_ms);
+    const QFileInfo stored_info(stored);
+    if (!answered) {
+        request.initial_dir = QDir::homePath();
+    } else if (*stored_is_file) {
+        // The last file preselected in its folder.
         request.initial_dir = stored_info.absolutePath();
         request.file_name = stored_info.fileName();
     } else {
-        request.initial_dir = stored.trimmed();
+        request.initial_dir = stored;
     }
     // The page names the chosen file, and a reload reads it, only once it
     // has loaded (load_file_into_buffer): a refused file changes nothing.
@@ -228,7 +236,7 @@ bool reload_code_file(Form& f) {
                                          "reload waits for it (Stop ends the wait): ") +
                               QDir::toNativeSeparators(path));
         });
-        silence.start(kSilenceMsBeforeTelling);
+        silence.start(platform::kSilenceMsBeforeTelling);
         const auto stopped = [&f] { return f.download.stop_requested || f.shell.window_closing; };
         platform::Worker& worker = f.code_file_reload_thread;
         if (!worker.wait_serving_events(stopped)) return false;

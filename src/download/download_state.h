@@ -49,19 +49,28 @@ enum class WatchProblem { None, Missing, Folder, Unreadable };
 struct WatcherLook;
 
 struct FileWatcherState {
-    // The file taken as the baseline, and as it was when last taken.
+    // The file taken as the baseline, the watch its counts belong to (a
+    // number of the watch's own, 0 for none), and the file as last taken.
     QString path;
+    std::uint64_t watch = 0;
     WatchedFile taken;
     // A change seen and not yet taken: it waits for its writers to let go,
     // for a whole build, or for the window to be idle.
     bool change_pending = false;
-    // The file and what was known of it at the last tick: a change is taken
+    // The file and what was known of it at the last look: a change is taken
     // once nothing about it has moved for a whole tick.
     QString seen_path;
     WatchedFile seen;
+    // A copy read by a look that ended late, of the file as `seen` holds
+    // it: the next look takes it rather than reading again, if it finds the
+    // file still so.
+    std::optional<ImageFile> copy_in_hand;
     // The file as it was when the user stopped a job: a change that shows
     // the file as it was then is only reloaded. Nothing when no Stop holds.
     std::optional<WatchedFile> held;
+    // The user stopped a job: what the first look started since finds is
+    // held.
+    bool hold_next_look = false;
     // The last problem the log told of for this path (and the system's
     // reason), for the line saying the file is back.
     QString reported_path;
@@ -79,8 +88,8 @@ struct FileWatcherState {
     // reload. Nothing while no such job runs.
     std::optional<std::uint32_t> handed_image;
     // How long the window waits for a look at the code file before it goes
-    // on without the answer, and the look it stopped waiting for: acted on
-    // once it has ended.
+    // on without the answer, and the look it stopped waiting for: what that
+    // one found is noted once it has ended, and the next look decides.
     int answer_wait_ms = 250;
     std::shared_ptr<WatcherLook> late_look;
     // The log told that the code file's file system does not answer.

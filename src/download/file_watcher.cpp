@@ -31,37 +31,59 @@
 
 namespace vrq {
 
-// One look at the code file: what the window asks, made on its thread, and
-// what the look finds, filled on the watcher's own thread (nothing there is
-// the window's) and read back once the look has ended.
-struct WatcherLook {
-    // Asked.
-    QString path;          // the code file's path now
-    bool watched = false;  // it is the path watched: followed anew; else
-                           // watched from now on, once the file is there
-    bool act = false;      // a tick with a box ticked: the kernel may be
-                           // asked about writers, and a change read
-    bool idle = false;     // the window is idle: a change may be taken
-    QString seen_path;
-    WatchedFile seen;
+// What the window asks of one look at the code file, made on its thread.
+struct LookRequest {
+    QString path;  // the code file's path now
+    // A tick with a box ticked: the kernel may be asked about writers, and
+    // a change read; else the look only takes note of the file.
+    bool act = false;
+    bool idle = false;  // the window is idle: a change may be read
+    // The first look started since the user's Stop: what it finds is held.
+    bool hold = false;
+    // The baseline: the watch its counts belong to, and the file as taken.
+    std::uint64_t watch = 0;
     WatchedFile taken;
+    // The file as the last look at this path saw it, if one did.
+    std::optional<WatchedFile> seen;
     bool change_pending = false;
+    // A copy read before, of the file as `seen` holds it: taken in place of
+    // a read where the file is still so.
+    std::optional<ImageFile> copy;
     std::function<ImageFile(const QString&)> read_file;
+};
 
-    // Found.
-    std::optional<FileStamp> stamp;
+// What the look finds, filled on the watcher's thread (nothing there is the
+// window's) and read by the window only once the look has ended.
+struct LookFinding {
+    std::optional<FileStamp> stamp;  // none: the file cannot be looked at
     WatchProblem problem = WatchProblem::None;
-    QString reason;        // the system's, for a file that cannot be read
-    bool started = false;  // watching began with this look: the baseline
+    QString reason;  // the system's, for a file that cannot be read
+    // The watch belongs to another file than the baseline, or was started
+    // anew: the file is taken as it is now.
+    bool baseline = false;
+    std::uint64_t watch = 0;
     WatchedFile now;
-    QString unwatched;  // why the folder cannot be watched
-    QString shared;     // the kind of file system whose writers may be unseen
-    bool settled = false;
-    bool pending = false;
+    QString unwatched;              // why the folder cannot be watched
+    QString shared;                 // the kind of file system whose writers may be unseen
+    bool settled = false;           // as the last look saw it
+    bool pending = false;           // changed since the baseline, or a change waits
     std::optional<bool> written;    // asked while a change waits
     std::optional<ImageFile> copy;  // the one read of a change to take
     WatchedFile after;              // the file again after the read
     bool written_after = false;
+
+    // The file as the look left it.
+    const WatchedFile& last() const { return copy ? after : now; }
+    // A copy that holds the file as it stood after the read, with nobody
+    // writing it then.
+    bool copy_whole() const {
+        return copy && copy->status != ImageFile::Held && after == now && !written_after;
+    }
+};
+
+struct WatcherLook {
+    LookRequest asked;
+    LookFinding found;
 };
 
 namespace {
@@ -69,9 +91,6 @@ namespace {
 // Ticks a waiting build may be held back by another program holding the
 // file open for writing before the log says so.
 constexpr int kWriterTicksBeforeTelling = 5;
-// How long a look may go on before the log says the file system does not
-// answer.
-constexpr std::int64_t kSilenceMsBeforeTelling = 2000;
 
 // The file's stamp, or nothing and why it cannot be looked at (with the
 // system's reason where it gives one). The file is not opened: an open
@@ -151,38 +170,41 @@ bool changed(const WatchedFile& taken, const WatchedFile& now) {
 
 // The look itself, on the watcher's thread. A change is taken once nothing
 // about it has moved for a whole tick and its writers have let go of the
-// file: then the file is read once, and looked at again after the read.
-void look(platform::FileWriteWatch& watch, WatcherLook& l) {
+// file: then the file is read once (unless a copy of it as it stands is in
+// hand already), and looked at again after the read.
+void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding& found) {
+    // Which file is watched is the watch's own to say: a look the window
+    // did not act on may have moved it to another file.
+    const bool watched = watch.path() == asked.path;
     // The path may name another file by now (a link retargeted, a folder
     // swapped, or made anew), or its folder may be back after it went away.
-    if (l.watched) watch.follow();
-    l.stamp = file_stamp(l.path, l.problem, l.reason);
-    if (l.watched) l.now = counted(watch, l.stamp);
-    if (!l.stamp) return;
-    if (!l.watched) {
-        watch.watch(l.path);
-        l.started = true;
-        l.now = counted(watch, l.stamp);
-    }
-    l.unwatched = watch.error();
-    l.shared = watch.shared_file_system();
-    if (!l.act || l.started) return;
-    l.settled = l.path == l.seen_path && l.now == l.seen;
-    if (!l.settled) return;
-    l.pending = l.change_pending || changed(l.taken, l.now);
-    if (!l.pending) return;
+    if (watched) watch.follow();
+    found.stamp = file_stamp(asked.path, found.problem, found.reason);
+    if (!found.stamp) return;
+    // Watched from now on, once the file is there.
+    if (!watched) watch.watch(asked.path);
+    found.watch = watch.number();
+    found.now = counted(watch, found.stamp);
+    found.unwatched = watch.error();
+    found.shared = watch.shared_file_system();
+    found.baseline = found.watch != asked.watch;
+    if (!asked.act || found.baseline) return;
+    found.settled = asked.seen && found.now == *asked.seen;
+    if (!found.settled) return;
+    found.pending = asked.change_pending || changed(asked.taken, found.now);
+    if (!found.pending) return;
     // Only now, with a change waiting, is the kernel asked.
-    l.written = watch.being_written();
-    if (*l.written || !l.idle) return;
-    l.copy = l.read_file(l.path);
-    if (l.copy->status == ImageFile::Held) return;
+    found.written = watch.being_written();
+    if (*found.written || !asked.idle) return;
+    found.copy = asked.copy ? *asked.copy : asked.read_file(asked.path);
+    if (found.copy->status == ImageFile::Held) return;
     // Asked again after the read: a writer that came in the meantime may
     // have left the copy half old, half new.
     watch.follow();
     WatchProblem problem = WatchProblem::None;
     QString reason;
-    l.after = counted(watch, file_stamp(l.path, problem, reason));
-    l.written_after = watch.being_written();
+    found.after = counted(watch, file_stamp(asked.path, problem, reason));
+    found.written_after = watch.being_written();
 }
 
 // Whether the writer left a file worth taking, as `file` holds it: never an
@@ -265,7 +287,7 @@ void report_shared(Form& f, const QString& kind) {
 // does not answer), and once when one ends after that.
 void report_silence(Form& f, std::int64_t looking_ms) {
     FileWatcherState& w = f.download.watcher;
-    if (w.silence_told || looking_ms < kSilenceMsBeforeTelling || !window_idle(f)) return;
+    if (w.silence_told || looking_ms < platform::kSilenceMsBeforeTelling || !window_idle(f)) return;
     w.silence_told = true;
     append_log(f, QStringLiteral("The file system of the watched code file does not answer; the "
                                  "watcher waits for it: ") +
@@ -347,26 +369,40 @@ void program_change(Form& f, const QString& path, const ImageFile& copy) {
     tell_refused_presses(f);
 }
 
+// Whether what the watch can see tells every change of the file: a write
+// through this computer's kernel into a folder it watches. Behind a FUSE
+// mount or on another machine a build may come with the time and size of
+// the copy before.
+bool every_write_seen(const LookFinding& found) {
+    return found.unwatched.isEmpty() && found.shared.isEmpty();
+}
+
 // Takes the change the look found settled and let go by its writers: the
 // file was read once, that copy is checked, and it is what the buffer gets
 // and the job programs. A write that began meanwhile sends the build back
-// to wait; a copy not worth taking is not read again until the file changes.
-void take_change(Form& f, const WatcherLook& l) {
+// to wait; a copy not worth taking is not read again until the file
+// changes, where every change shows.
+void take_change(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
-    const QString& path = l.path;
-    const ImageFile& copy = *l.copy;
+    const ImageFile& copy = *found.copy;
     if (copy.status == ImageFile::Held) {
         writer_holds(f, path);
         return;
     }
-    if (l.after != l.now || l.written_after) {
+    if (!found.copy_whole()) {
         // Settled anew from here.
-        w.seen = l.after;
+        w.seen = found.after;
         return;
     }
-    w.taken = l.now;
+    if (!worth_taking(path, copy)) {
+        if (every_write_seen(found)) {
+            w.taken = found.now;
+            w.change_pending = false;
+        }
+        return;
+    }
+    w.taken = found.now;
     w.change_pending = false;
-    if (!worth_taking(path, copy)) return;
     w.writer_told = false;
     // Only the change pending at the user's Stop is held back.
     const bool held = w.held && w.held->stamp == w.taken.stamp &&
@@ -382,63 +418,103 @@ void take_change(Form& f, const WatcherLook& l) {
 }
 
 // Takes the file as the baseline: its folder is watched from now on.
-void start_watching(Form& f, const WatcherLook& l) {
+void start_watching(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
-    w.path = l.path;
+    w.path = path;
+    w.watch = found.watch;
     w.change_pending = false;
     w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;
     w.writer_ticks = 0;
     w.writer_told = false;
-    report_unwatched(f, l.unwatched);
-    w.taken = l.now;
-    w.seen_path = l.path;
-    w.seen = w.taken;
+    report_unwatched(f, found.unwatched);
+    w.taken = found.now;
 }
 
-// What the look found, acted on: the window is told, and a change settled
-// and let go of is taken.
-void act_on(Form& f, const WatcherLook& l) {
+// Whether a look at `path` is one about the code file this window has open
+// now: a look at another tells nothing.
+bool about_code_file(const Form& f, const QString& path) {
+    return f.buffers.file_loaded && !f.buffers.code_file.project_image &&
+           path == f.buffers.code_file_path;
+}
+
+// What a look found that ended while the window waited, acted on: the
+// window is told, and a change settled and let go of is taken.
+void act_on(Form& f, const WatcherLook& look) {
     FileWatcherState& w = f.download.watcher;
-    report_answer(f, l.path);
-    // A look at a file the window no longer has open tells nothing.
-    if (!f.buffers.file_loaded || f.buffers.code_file.project_image ||
-        l.path != f.buffers.code_file_path)
-        return;
-    w.seen_path = l.path;
-    w.seen = l.now;
-    if (window_idle(f)) report_problem(f, l.path, l.problem, l.reason);
-    if (!l.stamp) return;
-    if (l.started) {
-        start_watching(f, l);
+    const QString& path = look.asked.path;
+    const LookFinding& found = look.found;
+    report_answer(f, path);
+    if (!about_code_file(f, path)) return;
+    w.seen_path = path;
+    w.seen = found.now;
+    if (window_idle(f)) report_problem(f, path, found.problem, found.reason);
+    if (!found.stamp) return;
+    if (found.baseline) {
+        start_watching(f, path, found);
         return;
     }
+    if (look.asked.hold) w.held = found.now;
     // Not into a job's log: told once the window is idle.
     if (window_idle(f)) {
-        report_unwatched(f, l.unwatched);
-        report_shared(f, l.shared);
+        report_unwatched(f, found.unwatched);
+        report_shared(f, found.shared);
     }
-    if (!l.settled) return;
-    w.change_pending = l.pending;
+    if (!found.settled) return;
+    w.change_pending = found.pending;
     if (!w.change_pending) {
         w.writer_ticks = 0;
         w.writer_told = false;
         return;
     }
-    if (l.written.value_or(true)) {
-        writer_holds(f, l.path);
+    if (found.written.value_or(true)) {
+        writer_holds(f, path);
         return;
     }
     w.writer_ticks = 0;
     // A change seen while an operation runs waits until the window is idle.
-    if (l.copy && window_idle(f)) take_change(f, l);
+    if (found.copy && window_idle(f)) take_change(f, path, found);
+}
+
+// What a look found that ended after the window stopped waiting for it: the
+// file may have moved on since, so it only tells what it saw. The look made
+// next decides, and takes a copy this one read only where it finds the
+// file still as the read left it.
+void note_late_look(Form& f, const WatcherLook& look) {
+    FileWatcherState& w = f.download.watcher;
+    const QString& path = look.asked.path;
+    const LookFinding& found = look.found;
+    report_answer(f, path);
+    if (!about_code_file(f, path) || !found.stamp) return;
+    if (look.asked.hold && !found.baseline) w.held = found.last();
+    w.seen_path = path;
+    w.seen = found.last();
+    if (found.copy_whole() && !found.baseline) w.copy_in_hand = found.copy;
+}
+
+// What the window asks of a look now (`act`: a tick; else the look only
+// takes note of the file).
+LookRequest request(Form& f, bool act) {
+    FileWatcherState& w = f.download.watcher;
+    LookRequest asked;
+    asked.path = f.buffers.code_file_path;
+    asked.act = act;
+    asked.idle = window_idle(f);
+    asked.hold = std::exchange(w.hold_next_look, false);
+    asked.watch = w.path == asked.path ? w.watch : 0;
+    asked.taken = w.taken;
+    if (w.seen_path == asked.path) asked.seen = w.seen;
+    asked.change_pending = w.change_pending;
+    asked.copy = std::exchange(w.copy_in_hand, std::nullopt);
+    asked.read_file = w.read_file;
+    return asked;
 }
 
 // Looks at the code file from the watcher's thread, and acts on what it
 // finds (`act`: a tick; else the look only takes note of the file). The
-// window waits a moment for the look; a look that takes longer is acted
-// on at a later tick, and no other starts meanwhile.
+// window waits a moment for the look; a look that takes longer is noted
+// once it has ended, and no other starts meanwhile.
 void look_at_code_file(Form& f, bool act) {
     FileWatcherState& w = f.download.watcher;
     platform::Worker& worker = f.file_watcher_thread;
@@ -446,30 +522,17 @@ void look_at_code_file(Form& f, bool act) {
         report_silence(f, worker.busy_ms());
         return;
     }
-    if (w.late_look) {
-        // Its answer is for a tick to act on, never for a box's click.
-        if (!act) return;
-        const std::shared_ptr<WatcherLook> late = std::move(w.late_look);
-        w.late_look.reset();
-        act_on(f, *late);
-        return;
-    }
-    auto l = std::make_shared<WatcherLook>();
-    l->path = f.buffers.code_file_path;
-    l->watched = l->path == w.path;
-    l->act = act;
-    l->idle = window_idle(f);
-    l->seen_path = w.seen_path;
-    l->seen = w.seen;
-    l->taken = w.taken;
-    l->change_pending = w.change_pending;
-    l->read_file = w.read_file;
-    worker.start([watch = f.code_file_watch, l] { look(*watch, *l); });
+    if (const std::shared_ptr<WatcherLook> late = std::exchange(w.late_look, nullptr))
+        note_late_look(f, *late);
+    const auto look = std::make_shared<WatcherLook>();
+    look->asked = request(f, act);
+    worker.start(
+        [watch = f.code_file_watch, look] { vrq::look(*watch, look->asked, look->found); });
     if (!worker.wait(w.answer_wait_ms)) {
-        w.late_look = l;
+        w.late_look = look;
         return;
     }
-    act_on(f, *l);
+    act_on(f, *look);
 }
 
 bool box_ticked(const Form& f) {
@@ -503,16 +566,14 @@ bool reload_before_job(Form& f) {
 
 void hold_watched_change(Form& f) {
     FileWatcherState& w = f.download.watcher;
-    // As the last look found it, unless the file system answers at once.
-    w.held = w.seen;
-    platform::Worker& worker = f.file_watcher_thread;
-    auto held = std::make_shared<WatchedFile>();
-    const auto hold = [watch = f.code_file_watch, path = w.path, held] {
-        WatchProblem problem = WatchProblem::None;
-        QString reason;
-        *held = counted(*watch, file_stamp(path, problem, reason));
-    };
-    if (worker.start(hold) && worker.wait(w.answer_wait_ms)) w.held = *held;
+    // With neither box ticked nothing is watched: nothing to hold.
+    if (!f.buffers.file_loaded || f.buffers.code_file.project_image || !box_ticked(f)) return;
+    // The file as the first look started from now on finds it: at once, or,
+    // where the file system does not answer, once it does (a look still
+    // running may have seen the file before the Stop).
+    w.held.reset();
+    w.hold_next_look = true;
+    look_at_code_file(f, false);
 }
 
 }  // namespace vrq

@@ -9,9 +9,11 @@ class Form;
 // One tick of the file watcher. With neither box ticked it does nothing;
 // else it looks at the code file from a thread of its own (the window waits
 // for it only a moment: a file system that stops answering never holds the
-// window up; a look that takes longer is acted on at a later tick, no other
-// starts meanwhile, and the log says once that the file system does not
-// answer, and once that it answers again). The first look takes the code
+// window up; a look that takes longer starts nothing once it ends: the
+// next look decides, and takes a copy the late one read only if it finds the
+// file still as that read left it; no other look starts meanwhile, and the
+// log says once that the file system does not answer, and once that it
+// answers again). The first look takes the code
 // file as it is and starts watching its folder for writes; every look
 // follows the path again, so a link retargeted or a folder swapped or made
 // anew moves the watch to the file the path names now, which counts as a
@@ -26,7 +28,8 @@ class Form;
 // only with an end record. It is acted on once the window is idle: the file
 // is read once, that copy checked (whole, and no writer came while it was
 // read: asked again after the read, else the build waits again; a copy not
-// worth taking is not read again until the file changes), loaded into the
+// worth taking is not read again until the file changes, where the watch
+// sees every write, else at the next tick), loaded into the
 // buffer, and the job started (ISP Programming, or the self-defined Send)
 // programs that very image without reading the file again. The file is
 // never opened but to be read, and never so that it waits on another
@@ -50,8 +53,10 @@ void watcher_box_click(Form& f);
 // when it could not be; the job stops then.
 bool reload_before_job(Form& f);
 
-// The user stops a job: a change of the code file pending now is only
-// reloaded after it; a write finished from now on is programmed as usual.
+// The user stops a job: a change of the code file pending now (as the
+// first look started from now on finds the file, however late the file
+// system answers) is only reloaded after it; a write finished from now on
+// is programmed as usual. With neither watcher box ticked it does nothing.
 void hold_watched_change(Form& f);
 
 }  // namespace vrq

@@ -37,6 +37,7 @@ FileWriteWatch::~FileWriteWatch() {
 bool FileWriteWatch::watch(const QString& path) {
     drop_watch();
     path_ = path;
+    ++number_;
     take_target(resolve(path));
     writes_seen_ = 0;
     writes_finished_ = 0;
@@ -109,9 +110,6 @@ void FileWriteWatch::take_target(const Target& target) {
     const std::int64_t type = file_system_type(target_);
     shared_ = shared_file_system_name(type);
     fuse_ = static_cast<std::uint32_t>(type) == kFuseType;
-    // Whether the kernel grants leases there is learnt while no writer is
-    // likely to hold the file: a refusal later then tells of one.
-    if (fuse_) ask_kernel();
 }
 
 void FileWriteWatch::new_file_in_place() {
@@ -242,11 +240,14 @@ FileWriteWatch::Writers FileWriteWatch::ask_kernel() {
     if (::fstat(fd, &about) == 0 && S_ISREG(about.st_mode)) {
         if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
             ::fcntl(fd, F_SETLEASE, F_UNLCK);
-            leasing_devices_.insert(about.st_dev);
             answer = Writers::None;
-        } else if (errno == EAGAIN && (!fuse_ || leasing_devices_.count(about.st_dev) != 0)) {
-            // A FUSE file system may refuse every lease: only where it has
-            // granted one does a refusal say that a writer holds the file.
+        } else if (errno == EAGAIN) {
+            // The kernel's own refusal: the file is open for writing, or a
+            // writer's open is breaking another lease. A file system that
+            // takes no leases (some FUSE ones) refuses with EINVAL whoever
+            // holds the file, so on FUSE too this tells of a writer from the
+            // first question on, one that held the file before it was
+            // watched as well.
             answer = Writers::Open;
         }
     }

@@ -6,7 +6,7 @@
 // under the name (IN_CREATE: a hard link, a new file) finishes it. Whether
 // any process of this computer still holds the file open for writing is
 // asked of the kernel itself where it can tell: on a local file system, and
-// on a FUSE one once the kernel has granted a lease there (some never do).
+// on a FUSE one that takes leases (some take none).
 // Writers on other machines (network file systems, and FUSE ones that
 // share a server's files) cannot be seen, and their writes show no events
 // here; on a network file system the kernel is not asked at all: writers
@@ -22,7 +22,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <set>
 
 namespace platform {
 
@@ -39,6 +38,9 @@ class FileWriteWatch {
     bool watch(const QString& path);
     // The path given to watch(), empty before.
     const QString& path() const { return path_; }
+    // A number that changes with every watch(): counts of one number are
+    // counts of one watch, from zero at its start.
+    std::uint64_t number() const { return number_; }
     // Why the folder cannot be watched now; empty while it is, or while it
     // does not exist.
     QString error() const { return error_; }
@@ -72,14 +74,12 @@ class FileWriteWatch {
     // Whether the kernel can tell that some process of this computer holds
     // the file open for writing (Open), that none does (None), or cannot be
     // asked (Unknown: a file of another user, a network file system, a FUSE
-    // one where no lease has been granted yet, no such file, not Linux). The
-    // path is followed first (follow()), so the answer is about the very
-    // file whose folder is watched. Asking never waits on another process:
-    // a file that cannot be opened at once (another process holds a write
-    // lease on it and does not let go) is Open. The kernel is asked only
-    // when this is called (and once when a FUSE file comes to be watched,
-    // to learn whether leases are granted there): ask only when the answer
-    // is needed.
+    // one that takes no leases, no such file, not Linux). The path is
+    // followed first (follow()), so the answer is about the very file whose
+    // folder is watched. Asking never waits on another process: a file that
+    // cannot be opened at once (another process holds a write lease on it
+    // and does not let go) is Open. The kernel is asked only when this is
+    // called: ask only when the answer is needed.
     enum class Writers { None, Open, Unknown };
     Writers writers();
     // The kind of the file system the file lies on when other machines, or
@@ -122,14 +122,12 @@ class FileWriteWatch {
     void lose_watch();
 
     QString path_;
+    std::uint64_t number_ = 0;
     Target target_;
     QString shared_;
     // The target lies on FUSE: the kernel sees this computer's writers
-    // there, where it grants leases at all.
+    // there, where the file system takes leases at all.
     bool fuse_ = false;
-    // File systems (by device) where the kernel granted a read lease: a
-    // refusal there means a writer holds the file.
-    std::set<std::uint64_t> leasing_devices_;
     QString error_;
     int fd_ = -1;
     int wd_ = -1;

@@ -41,11 +41,10 @@ struct Worker::Shared {
     }
 };
 
-Worker::Worker() : shared_(std::make_shared<Shared>()) {
-    thread_ = std::thread([shared = shared_] { Shared::run(shared); });
-}
+Worker::Worker() : shared_(std::make_shared<Shared>()) {}
 
 Worker::~Worker() {
+    if (!thread_.joinable()) return;  // never handed a job
     bool idle = false;
     {
         const std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -70,7 +69,13 @@ bool Worker::start(std::function<void()> job) {
         shared_->running = true;
         shared_->started = std::chrono::steady_clock::now();
     }
-    shared_->changed.notify_all();
+    // The thread comes with the first job: a window whose watcher is never
+    // switched on never runs one.
+    if (!thread_.joinable()) {
+        thread_ = std::thread([shared = shared_] { Shared::run(shared); });
+    } else {
+        shared_->changed.notify_all();
+    }
     return true;
 }
 

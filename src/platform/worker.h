@@ -12,8 +12,13 @@
 
 namespace platform {
 
+// How long work handed to a Worker may wait on a file system before the log
+// says that the file system does not answer.
+constexpr int kSilenceMsBeforeTelling = 2000;
+
 class Worker {
   public:
+    // The thread starts with the first job handed to it.
     Worker();
     // A job still running is left to end by itself; what it uses must be
     // its own (held by the job), not the owner's.

@@ -60,6 +60,9 @@ class Form {
     // its file system may stop answering while the watcher's look waits on
     // it too, and neither is held up behind the other.
     platform::Worker code_file_reload_thread;
+    // The open dialog looks at the stored path from a thread of its own
+    // before it starts there: that file system may not answer either.
+    platform::Worker file_dialog_thread;
     // Held while a serial-number field is ticked: the numbers of the
     // settings file belong to one copy of the program at a time.
     platform::ProcessLock serial_numbers_lock;

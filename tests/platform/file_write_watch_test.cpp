@@ -430,11 +430,10 @@ TEST(FileWriteWatchSharedFileSystems, AreKnownByTheirType) {
 
 // A FUSE mount (bindfs) of a folder, as a local NTFS partition through
 // ntfs-3g or an sshfs is: the kernel sees this computer's writers that
-// write through the mount, and tells of them once it has granted a lease
-// there (a FUSE file system may refuse every lease: until one is granted, a
-// refusal tells nothing and the writers are unknown). A writer of the
-// folder behind the mount, as another machine is for a network one, is not
-// seen.
+// write through the mount, also of one that held the file before it came
+// to be watched (the kernel's refusal of a lease tells of it from the first
+// question on). A writer of the folder behind the mount, as another machine
+// is for a network one, is not seen.
 TEST(FileWriteWatchSharedFileSystems, OnAFuseMountTheKernelTellsOfThisComputersWriters) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -469,9 +468,14 @@ TEST(FileWriteWatchSharedFileSystems, OnAFuseMountTheKernelTellsOfThisComputersW
         write("half a build");
         FileWriteWatch watch;
         ASSERT_TRUE(watch.watch(path)) << watch.error().toStdString();
-        EXPECT_EQ(watch.writers(), W::Unknown) << "no lease granted there yet";
+        EXPECT_EQ(watch.writers(), W::Open) << "before any lease was granted there";
         write(" and more");
-        EXPECT_TRUE(watch.being_written()) << "a write seen and not closed";
+        const int touch = ::open(QFile::encodeName(path).constData(),
+                                 O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(touch, 0);
+        EXPECT_EQ(::futimens(touch, nullptr), 0);
+        ::close(touch);
+        EXPECT_TRUE(watch.being_written()) << "a touch, its close seen, the writer still at it";
         writer.close();
         EXPECT_EQ(watch.writers(), W::None);
         write("the next build");
