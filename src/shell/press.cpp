@@ -34,6 +34,18 @@ QString loading_line(const platform::Control& button, const char* what) {
     return QStringLiteral("A file is still loading: ") + button.caption() + QLatin1String(what);
 }
 
+// The end of a press that waited for a load, however it ends: the Stop
+// buttons as the UI state has them and, unless the window is closing, the
+// focus given back (the press gave its button the focus, and a Stop clicked,
+// or the loaded file's view, took it). The press, for its Click to run again.
+std::unique_ptr<WaitingPress> end_wait(Form& f) {
+    std::unique_ptr<WaitingPress> waiting = std::move(f.shell.press_after_load);
+    if (!waiting) return nullptr;
+    restore_stop_buttons(f);
+    if (!f.shell.window_closing) waiting->focus.give_back();
+    return waiting;
+}
+
 // A widget on which a key starts something (Space presses a button, ticks
 // a box, picks an option).
 bool takes_a_key_press(const QWidget* widget) {
@@ -82,7 +94,7 @@ void FocusReturn::give_back() const {
 }
 
 Press::Press(Form& f, platform::Control& button) : f_(f) {
-    if (press_waits_for_load(f, button) || operation_blocked(f)) return;
+    if (!press_may_run(f, button)) return;
     f.shell.operation_running = true;
     f.download.stop_requested = false;
     // A Stop pressed in an earlier job says nothing about this one, nor does
@@ -99,6 +111,10 @@ Press::~Press() {
     // A press that ended before its job left the window idle.
     restore_stop_buttons(f_);
     if (!f_.shell.window_closing) focus_->give_back();
+}
+
+bool press_may_run(Form& f, platform::Control& button) {
+    return !press_waits_for_load(f, button) && !operation_blocked(f);
 }
 
 bool press_waits_for_load(Form& f, platform::Control& button) {
@@ -122,13 +138,8 @@ bool press_waits_for_load(Form& f, platform::Control& button) {
 }
 
 bool end_waiting_press(Form& f) {
-    const std::unique_ptr<WaitingPress> waiting = std::move(f.shell.press_after_load);
-    if (!waiting) return false;
-    restore_stop_buttons(f);
-    if (f.shell.window_closing) return true;
-    check_stopped(f);
-    // The Stop clicked took the focus, and handed it on as it went grey.
-    waiting->focus.give_back();
+    if (!end_wait(f)) return false;
+    if (!f.shell.window_closing) check_stopped(f);
     return true;
 }
 
@@ -138,12 +149,8 @@ RunningLoad::RunningLoad(Form& f) : f_(f) {
 
 RunningLoad::~RunningLoad() {
     f_.buffers.load_running = false;
-    const std::unique_ptr<WaitingPress> waiting = std::move(f_.shell.press_after_load);
+    const std::unique_ptr<WaitingPress> waiting = end_wait(f_);
     if (!waiting || f_.shell.window_closing) return;
-    restore_stop_buttons(f_);
-    // The press gave its button the focus, and the loaded file's view took
-    // it.
-    waiting->focus.give_back();
     platform::Control& button = waiting->button;
     if (!loaded_) {
         append_log(f_, QStringLiteral("The file did not load: ") + button.caption() +

@@ -79,6 +79,13 @@ class Press {
     std::unique_ptr<FocusReturn> focus_;  // while it runs
 };
 
+// Whether a press of `button` may go on now, for a press with no job of its
+// own (Open-Code-File, Open-EEPROM-File, Save File, a project's Open and
+// Save) as for a Press: false while a file loads, the press then waiting for
+// the load (press_waits_for_load), and false without a word while a job
+// runs, a port closes or the window closes.
+bool press_may_run(Form& f, platform::Control& button);
+
 // A press that came while a file loaded and waits for the load to end.
 struct WaitingPress {
     explicit WaitingPress(platform::Control& pressed) : button(pressed) {}
