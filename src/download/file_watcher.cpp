@@ -344,10 +344,9 @@ void tell_refused_presses(Form& f) {
 
 // Loads the change read as `copy` and programs it, as a press of the button
 // the ticked box names (ISP Programming, or the self-defined Send) from the
-// load on: a press of the user's meanwhile is not started (and the log says
-// so at once and again after the job), both Stop buttons take a click, and a
-// Stop leaves the build in the buffer for the user to program, as a Stop in
-// the job does.
+// load on: the window is held as during the job, both Stop buttons take a
+// click, and a Stop leaves the build in the buffer for the user to program,
+// as a Stop in the job does.
 void program_change(Form& f, const QString& path, const ImageFile& copy) {
     const bool command = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
     const Press press(f, command ? f.c(QStringLiteral("comSendUserCode"))

@@ -30,8 +30,10 @@ void restore_stop_buttons(Form& f) {
     enable_stop_buttons(f, in_busy_state(f));
 }
 
+const QString kLoading = QStringLiteral("A file is still loading: ");
+
 QString loading_line(const platform::Control& button, const char* what) {
-    return QStringLiteral("A file is still loading: ") + button.caption() + QLatin1String(what);
+    return kLoading + button.caption() + QLatin1String(what);
 }
 
 // The end of a press that waited for a load, however it ends: the Stop
@@ -95,26 +97,40 @@ void FocusReturn::give_back() const {
 
 Press::Press(Form& f, platform::Control& button) : f_(f) {
     if (!press_may_run(f, button)) return;
+    // Taken before the window greys, which moves it off the button.
+    focus_ = std::make_unique<FocusReturn>();
     f.shell.operation_running = true;
     f.download.stop_requested = false;
     // A Stop pressed in an earlier job says nothing about this one, nor does
     // a press refused meanwhile.
     f.download.watcher.held.reset();
     f.shell.refused_presses.clear();
+    enter_busy_state(f);
     enable_stop_buttons(f, true);
-    focus_ = std::make_unique<FocusReturn>();
 }
 
 Press::~Press() {
     if (!runs()) return;
     f_.shell.operation_running = false;
-    // A press that ended before its job left the window idle.
+    // A press that ended before its job (or a job that left its ending to
+    // the press) holds the window no longer.
+    leave_busy_state(f_);
     restore_stop_buttons(f_);
     if (!f_.shell.window_closing) focus_->give_back();
 }
 
 bool press_may_run(Form& f, platform::Control& button) {
     return !press_waits_for_load(f, button) && !operation_blocked(f);
+}
+
+bool change_refused(Form& f, const QString& refusal) {
+    if (f.buffers.load_running) {
+        append_log(f, kLoading + refusal);
+        return true;
+    }
+    if (!f.shell.operation_running) return false;
+    append_log(f, QStringLiteral("A job is running: ") + refusal);
+    return true;
 }
 
 bool press_waits_for_load(Form& f, platform::Control& button) {
