@@ -332,16 +332,6 @@ void tell_reloaded_only(Form& f) {
                                  "program it."));
 }
 
-// The job cleared the log: the presses refused in the load are told again
-// below what it logged, where the user looks once it has ended.
-void tell_refused_presses(Form& f) {
-    const std::vector<platform::Control*> refused = std::exchange(f.shell.refused_presses, {});
-    if (f.shell.window_closing) return;
-    for (const platform::Control* button : refused)
-        append_log(f, button->caption() + QStringLiteral(" was not started: the file watcher was "
-                                                         "programming the new build."));
-}
-
 // Loads the change read as `copy` and programs it, as a press of the button
 // the ticked box names (ISP Programming, or the self-defined Send) from the
 // load on: the window is held as during the job, both Stop buttons take a
@@ -365,7 +355,6 @@ void program_change(Form& f, const QString& path, const ImageFile& copy) {
     } else {
         run_download_command(f, 0);
     }
-    tell_refused_presses(f);
 }
 
 // Whether what the watch can see tells every change of the file: a write

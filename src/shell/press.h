@@ -71,8 +71,9 @@ class FocusReturn {
 //   COM Tool, the reload of the code file, a message box, the self-defined
 //   command's pause) change nothing the job then reads.
 // When it ends, the window is back from busy (if the job has not put it
-// back already), the Stop buttons are as the UI state has them, and the
-// keyboard focus goes back as FocusReturn gives it.
+// back already), the Stop buttons are as the UI state has them, the buttons
+// refused while it ran or waited for its load are told again where its job
+// cleared the log, and the keyboard focus goes back as FocusReturn gives it.
 class Press {
   public:
     // `button`: the button whose Click this is; the Click runs again once a
@@ -120,12 +121,12 @@ struct WaitingPress {
 // enables both Stop buttons, and runs its Click once the load has ended with
 // a file loaded; after a load that failed it is dropped ("The file did not
 // load: ISP Programming is not started."). Another press meanwhile, and any
-// press while a running press loads the file itself (the reload before its
-// job, the file watcher's load of a build it programs), is refused ("A file
-// is still loading: Test Option is not started.") and kept among the
-// refused presses, which the file watcher tells again after its job; the
-// same button again is the same press. False, and nothing else, while no
-// file loads.
+// press while a running press loads the file itself, is refused ("A file is
+// still loading: Test Option is not started.") and kept among the refused
+// presses: once the press that waited, or ran, has ended, each is told
+// again ("Test Option was not started: a file was still loading.") if its
+// job cleared the line that refused it. The same button again is the same
+// press. False, and nothing else, while no file loads.
 bool press_waits_for_load(Form& f, platform::Control& button);
 
 // Both Stop buttons, after their own ending (which sets stop_requested):

@@ -287,6 +287,107 @@ INSTANTIATE_TEST_SUITE_P(OpenButtons, PressDuringTheWatchersLoad,
                                                      "Open-Code-File", Effect::OpenDialog}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// What the log says, once a press's job has ended, of a button refused
+// while that press waited for a load.
+QString refused_line(const QString& caption) {
+    return caption + " was not started: a file was still loading.";
+}
+
+// Two buttons refused, one of them twice, while ISP Programming waits for
+// the user's load: its job clears the log that refused them, so once the
+// job has ended, however it ended, the log tells each once, in the order
+// pressed, after what the job logged; nothing once the window has been
+// closed in the job. A later press tells them no more.
+enum class JobEnd { Programmed, Stopped, WindowClosed };
+
+void PrintTo(JobEnd end, std::ostream* out) {
+    *out << (end == JobEnd::Programmed ? "Programmed"
+             : end == JobEnd::Stopped  ? "Stopped"
+                                       : "WindowClosed");
+}
+
+class PressesRefusedWhileAPressWaits : public PressDuringALoad,
+                                       public ::testing::WithParamInterface<JobEnd> {};
+
+TEST_P(PressesRefusedWhileAPressWaits, AreToldOnceEachAfterItsJob) {
+    const JobEnd end = GetParam();
+    c("txt_Start_Address").set_text("0000");
+    c("txt_length").set_text("0100");
+    bool unloaded = false;
+    f().on_unloaded = [&unloaded] { unloaded = true; };
+    QString log_at_clicks;  // the chip's log replaces it
+    in_the_next_load([&] {
+        testsupport::click_as_user(c("comDownload", 0).widget());
+        for (const char* button : {"comReadChipLock", "comStoreFile", "comReadChipLock"})
+            testsupport::click_as_user(c(button).widget());
+        log_at_clicks = log();
+    });
+    if (end != JobEnd::Programmed) {
+        // At the job's first frame, as the chip is being connected.
+        testsupport::when(
+            &f().window, [this] { return !chip().received_bytes().isEmpty(); },
+            [this, end] {
+                if (end == JobEnd::Stopped) {
+                    testsupport::click_as_user(c("comStop_Download").widget());
+                } else {
+                    f().window.close();
+                }
+            });
+    }
+    h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
+    within_deadline([this] { press("comLoadFile"); });
+    within_deadline([this] {
+        testsupport::pump_until(
+            [this] { return !chip().received_bytes().isEmpty() && !job_running(f()); },
+            testsupport::kPeerWaitMs);
+    });
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    ASSERT_TRUE(
+        log_at_clicks.endsWith("\r\nA file is still loading: Save File is not started."
+                               "\r\nA file is still loading: Test Option is not started."))
+        << log_at_clicks.toStdString();
+    EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Save), 0);
+    if (end == JobEnd::WindowClosed) {
+        EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
+        EXPECT_EQ(chips_programmed(), 0);
+        EXPECT_FALSE(log().contains("was not started")) << log().toStdString();
+        return;
+    }
+    EXPECT_EQ(chips_programmed(), end == JobEnd::Programmed ? 1 : 0) << log().toStdString();
+    const QStringList lines = log_lines();
+    const QStringList told = {refused_line("Test Option"), refused_line("Save File")};
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 2), told) << log().toStdString();
+    if (end == JobEnd::Programmed) {
+        EXPECT_EQ(lines[lines.size() - 3], "Encrypt OK");
+    }
+    EXPECT_EQ(lines_starting(told[0]), 1);
+    expect_idle();
+
+    if (end != JobEnd::Programmed) return;
+    chip().power_on();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_FALSE(log().contains("was not started")) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PressesRefusedWhileAPressWaits,
+                         ::testing::Values(JobEnd::Programmed, JobEnd::Stopped,
+                                           JobEnd::WindowClosed),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case JobEnd::Programmed:
+                                     return "Programmed";
+                                 case JobEnd::Stopped:
+                                     return "Stopped";
+                                 case JobEnd::WindowClosed:
+                                     return "WindowClosed";
+                             }
+                             return "";
+                         });
+
 // A Stop in the file watcher's load of a build it would program, on either
 // page, with or without a greyed button clicked before it: the build is
 // loaded and stays in the buffer, no chip hears anything, the log says so
