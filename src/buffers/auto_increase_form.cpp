@@ -12,6 +12,7 @@
 #include "buffers/buffers_internal.h"
 #include "buffers/hex_view.h"
 #include "buffers/number_text.h"
+#include "chipdb/model_rules.h"
 #include "options/option_numbers.h"
 #include "shell/form.h"
 #include "shell/log.h"
@@ -140,7 +141,11 @@ void box_click(Form& f, AutoIncrease& record) {
     const FieldControls& c = field_of(record);
     FileBuffer& buffer = buffer_of(f, record);
     if (f.c(c.box).value() != 1) {
-        enable_field_controls(f, c, true);
+        // Editable again where the window lets the field be edited: a press
+        // holds it from its start, and runs this for a field not yet written.
+        enable_field_controls(f, c,
+                              f.shell.ui_state == 0 &&
+                                  (record.is_code() || has_EEPROM_buffer(f.chipdb.selected_model)));
         record.valid = false;
         // Chips programmed while the field is off get the image's own bytes,
         // never the number written last (which the next tick writes again).

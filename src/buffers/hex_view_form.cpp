@@ -8,6 +8,7 @@
 #include "buffers/number_text.h"
 #include "options/option_numbers.h"
 #include "shell/form.h"
+#include "shell/press.h"
 
 namespace vrq {
 
@@ -129,6 +130,8 @@ void hex_edit_key_press(Form& f, int& key_ascii, FileBuffer& buffer) {
     QString view_text = display.text();
     const TextSelection s{display.sel_start(), display.sel_length()};
     const bool hex = is_hex_key(key);
+    // The buffer is a job's, or a load's, until it ends.
+    if (hex && change_refused(f, QStringLiteral("the buffer is not changed."))) return;
 
     if (!f.buffers.buffer_edit_confirmed && hex && s.length == 1) {
         if (f.dialogs.question(QStringLiteral("Update the buffer ?"), platform::Answer::No) !=

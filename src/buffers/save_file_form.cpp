@@ -12,7 +12,7 @@
 namespace vrq {
 
 void comStoreFile_Click(Form& f) {
-    if (press_waits_for_load(f, f.c("comStoreFile"))) return;
+    if (!press_may_run(f, f.c("comStoreFile"))) return;
     const SaveRange range =
         parse_save_range(f.c("txt_Start_Address").text(), f.c("txt_length").text());
     if (!range.refusal.isEmpty()) {

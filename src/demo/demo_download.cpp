@@ -261,7 +261,6 @@ void run_demo_download(Form& f, bool repeat) {
     // asked to jump into its loader.
     if (!auto_increase_before_job(f, true)) return;
     if (end_if_press_stopped(f)) return;
-    enter_busy_state(f);
     if (with_command && !send_demo_user_command(f, command.bytes)) {
         // A failed start ends as every failed operation does.
         comStop_Download_click(f);

@@ -221,10 +221,6 @@ void comDownload_click(Form& f, int index) {
 }
 
 void run_download_command(Form& f, int index) {
-    const int series = f.chipdb.selected_model.series;
-    f.options.rc.rc_chosen_entry = kNoRcEntry;
-    if (series == 15 || series == 16) f.options.RC_adjust_mode = true;
-    f.link.CRC_mode = false;
     // The port's close lets the terminal's queue leave first (up to 3 s).
     release_terminal_port(f);
     close_ISP_port(f);
@@ -251,8 +247,11 @@ void run_download_command(Form& f, int index) {
         return;
     }
 
-    enter_busy_state(f);
-    f.c(QStringLiteral("comStop_Download")).set_enabled(true);
+    // The model as it stands after every wait (the press has held it since).
+    const int series = f.chipdb.selected_model.series;
+    f.options.rc.rc_chosen_entry = kNoRcEntry;
+    if (series == 15 || series == 16) f.options.RC_adjust_mode = true;
+    f.link.CRC_mode = false;
     f.download.pc_block_size = series == 15 || series == 16 ? 64 : 128;
     clear_download_job(f.download.download_job);
 
@@ -284,7 +283,6 @@ void comReadChipLock_click(Form& f) {
     if (!press.runs()) return;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;
-    enter_busy_state(f);
     // A read-only connection reports the chip and ends with the Stop
     // ending, so it never leaves a connection open.
     f.c(QStringLiteral("textMsg")).set_text(QString());

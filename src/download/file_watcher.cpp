@@ -332,22 +332,11 @@ void tell_reloaded_only(Form& f) {
                                  "program it."));
 }
 
-// The job cleared the log: the presses refused in the load are told again
-// below what it logged, where the user looks once it has ended.
-void tell_refused_presses(Form& f) {
-    const std::vector<platform::Control*> refused = std::exchange(f.shell.refused_presses, {});
-    if (f.shell.window_closing) return;
-    for (const platform::Control* button : refused)
-        append_log(f, button->caption() + QStringLiteral(" was not started: the file watcher was "
-                                                         "programming the new build."));
-}
-
 // Loads the change read as `copy` and programs it, as a press of the button
 // the ticked box names (ISP Programming, or the self-defined Send) from the
-// load on: a press of the user's meanwhile is not started (and the log says
-// so at once and again after the job), both Stop buttons take a click, and a
-// Stop leaves the build in the buffer for the user to program, as a Stop in
-// the job does.
+// load on: the window is held as during the job, both Stop buttons take a
+// click, and a Stop leaves the build in the buffer for the user to program,
+// as a Stop in the job does.
 void program_change(Form& f, const QString& path, const ImageFile& copy) {
     const bool command = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
     const Press press(f, command ? f.c(QStringLiteral("comSendUserCode"))
@@ -366,7 +355,6 @@ void program_change(Form& f, const QString& path, const ImageFile& copy) {
     } else {
         run_download_command(f, 0);
     }
-    tell_refused_presses(f);
 }
 
 // Whether what the watch can see tells every change of the file: a write

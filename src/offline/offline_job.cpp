@@ -11,7 +11,6 @@
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/press.h"
-#include "shell/ui_state.h"
 #include "shell/waits.h"
 #include "terminal/com_tool_port.h"
 
@@ -103,7 +102,6 @@ void board_exchanges(Form& f, FileBuffer& board_source) {
         report_options_refused(f);
         return;
     }
-    enter_busy_state(f);
     f.link.CRC_mode = true;
 
     if (!connect_offline_board(f)) return;
@@ -207,10 +205,6 @@ bool query_board_version(Form& f) {
 void run_offline_board(Form& f) {
     const Press press(f, f.c(QStringLiteral("comTJXZ")));
     if (!press.runs()) return;
-    // Each job builds its image afresh.
-    f.offline.board_image = blank_board_image();
-    FileBuffer board_source = blank_board_source();
-    fill_board_source(f, board_source);
     f.link.serial_parity_on = false;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;
@@ -220,6 +214,11 @@ void run_offline_board(Form& f) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
     }
+    // Each job builds its image afresh, from the buffers as the port's
+    // release left them.
+    f.offline.board_image = blank_board_image();
+    FileBuffer board_source = blank_board_source();
+    fill_board_source(f, board_source);
     board_exchanges(f, board_source);
     f.link.CRC_mode = false;
     comStop_Download_click(f);

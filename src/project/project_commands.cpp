@@ -296,7 +296,7 @@ QString project_folder() {
 }
 
 void comSaveBatchFile_click(Form& f) {
-    if (press_waits_for_load(f, f.c("comSaveBatchFile")) || operation_blocked(f)) return;
+    if (!press_may_run(f, f.c("comSaveBatchFile"))) return;
     if (!f.buffers.file_loaded) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
@@ -327,7 +327,7 @@ void comSaveBatchFile_click(Form& f) {
 }
 
 void comOpenBatchFile_click(Form& f, int index) {
-    if (press_waits_for_load(f, f.c("comOpenBatchFile", index)) || operation_blocked(f)) return;
+    if (!press_may_run(f, f.c("comOpenBatchFile", index))) return;
     QString folder = project_folder();
     if (!QFileInfo(folder).isDir()) folder = platform::program_folder();
     const QString path =

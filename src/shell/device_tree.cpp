@@ -7,6 +7,7 @@
 #include "options/option_panel.h"
 #include "shell/form.h"
 #include "shell/model_selection.h"
+#include "shell/press.h"
 
 namespace vrq {
 
@@ -93,6 +94,12 @@ bool TreeViewDevice_click(Form& f) {
     const QString key = selected_tree_key(f);
     if (key.isEmpty() || key.startsWith(QLatin1String("Family"))) return false;
     hide_device_tree(f);
+    // A model picked empties both buffers and changes what a job programs.
+    // The tree keeps the applied model's node, which the settings store.
+    if (change_refused(f, QStringLiteral("the model is not changed."))) {
+        select_tree_node(f, f.c("txtDevice").text());
+        return false;
+    }
     if (!apply_model(f, key)) return false;
     f.c("txtDevice").set_focus();
     return true;

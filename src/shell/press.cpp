@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -30,8 +31,39 @@ void restore_stop_buttons(Form& f) {
     enable_stop_buttons(f, in_busy_state(f));
 }
 
+const QString kLoading = QStringLiteral("A file is still loading: ");
+
 QString loading_line(const platform::Control& button, const char* what) {
-    return QStringLiteral("A file is still loading: ") + button.caption() + QLatin1String(what);
+    return kLoading + button.caption() + QLatin1String(what);
+}
+
+// The buttons refused since the press began: each is told again where the
+// press's job cleared the log that refused it (a job that never began, or
+// was stopped in the load, left that line standing).
+void tell_refused_presses(Form& f) {
+    const std::vector<platform::Control*> refused = std::exchange(f.shell.refused_presses, {});
+    if (f.shell.window_closing) return;
+    const QStringList log = f.c(QStringLiteral("textMsg")).text().split(QStringLiteral("\r\n"));
+    for (const platform::Control* button : refused) {
+        if (log.contains(loading_line(*button, " is not started."))) continue;
+        append_log(
+            f, button->caption() + QStringLiteral(" was not started: a file was still loading."));
+    }
+}
+
+// The end of a press that waited for a load, however it ends: the Stop
+// buttons as the UI state has them and, unless the window is closing, the
+// focus given back (the press gave its button the focus, and a Stop clicked,
+// or the loaded file's view, took it). A press `dropped` does not run, and
+// the presses refused while it waited go with it: no job of its clears the
+// lines that refused them. The press, for its Click to run again.
+std::unique_ptr<WaitingPress> end_wait(Form& f, bool dropped) {
+    std::unique_ptr<WaitingPress> waiting = std::move(f.shell.press_after_load);
+    if (!waiting) return nullptr;
+    if (dropped) f.shell.refused_presses.clear();
+    restore_stop_buttons(f);
+    if (!f.shell.window_closing) waiting->focus.give_back();
+    return waiting;
 }
 
 // A widget on which a key starts something (Space presses a button, ticks
@@ -82,23 +114,43 @@ void FocusReturn::give_back() const {
 }
 
 Press::Press(Form& f, platform::Control& button) : f_(f) {
-    if (press_waits_for_load(f, button) || operation_blocked(f)) return;
+    if (!press_may_run(f, button)) return;
+    // Taken before the window greys, which moves it off the button.
+    focus_ = std::make_unique<FocusReturn>();
     f.shell.operation_running = true;
     f.download.stop_requested = false;
     // A Stop pressed in an earlier job says nothing about this one, nor does
-    // a press refused meanwhile.
+    // a press refused in an earlier one; those refused while this press
+    // waited for its load are its own.
     f.download.watcher.held.reset();
-    f.shell.refused_presses.clear();
+    if (std::exchange(f.shell.resumed_press, nullptr) != &button) f.shell.refused_presses.clear();
+    enter_busy_state(f);
     enable_stop_buttons(f, true);
-    focus_ = std::make_unique<FocusReturn>();
 }
 
 Press::~Press() {
     if (!runs()) return;
     f_.shell.operation_running = false;
-    // A press that ended before its job left the window idle.
+    // A press that ended before its job (or a job that left its ending to
+    // the press) holds the window no longer.
+    leave_busy_state(f_);
     restore_stop_buttons(f_);
+    tell_refused_presses(f_);
     if (!f_.shell.window_closing) focus_->give_back();
+}
+
+bool press_may_run(Form& f, platform::Control& button) {
+    return !press_waits_for_load(f, button) && !operation_blocked(f);
+}
+
+bool change_refused(Form& f, const QString& refusal) {
+    if (f.buffers.load_running) {
+        append_log(f, kLoading + refusal);
+        return true;
+    }
+    if (!f.shell.operation_running) return false;
+    append_log(f, QStringLiteral("A job is running: ") + refusal);
+    return true;
 }
 
 bool press_waits_for_load(Form& f, platform::Control& button) {
@@ -122,13 +174,8 @@ bool press_waits_for_load(Form& f, platform::Control& button) {
 }
 
 bool end_waiting_press(Form& f) {
-    const std::unique_ptr<WaitingPress> waiting = std::move(f.shell.press_after_load);
-    if (!waiting) return false;
-    restore_stop_buttons(f);
-    if (f.shell.window_closing) return true;
-    check_stopped(f);
-    // The Stop clicked took the focus, and handed it on as it went grey.
-    waiting->focus.give_back();
+    if (!end_wait(f, true)) return false;
+    if (!f.shell.window_closing) check_stopped(f);
     return true;
 }
 
@@ -138,12 +185,8 @@ RunningLoad::RunningLoad(Form& f) : f_(f) {
 
 RunningLoad::~RunningLoad() {
     f_.buffers.load_running = false;
-    const std::unique_ptr<WaitingPress> waiting = std::move(f_.shell.press_after_load);
+    const std::unique_ptr<WaitingPress> waiting = end_wait(f_, !loaded_);
     if (!waiting || f_.shell.window_closing) return;
-    restore_stop_buttons(f_);
-    // The press gave its button the focus, and the loaded file's view took
-    // it.
-    waiting->focus.give_back();
     platform::Control& button = waiting->button;
     if (!loaded_) {
         append_log(f_, QStringLiteral("The file did not load: ") + button.caption() +
@@ -154,7 +197,9 @@ RunningLoad::~RunningLoad() {
     Form& f = f_;
     QTimer::singleShot(0, &f.window, [&f, &button] {
         if (f.shell.window_closing || !button.enabled()) return;
+        f.shell.resumed_press = &button;
         button.fire(platform::Event::Click);
+        f.shell.resumed_press = nullptr;
     });
 }
 

@@ -2,7 +2,9 @@
 // The rule every press of a button that starts a job, or that reads or
 // replaces the buffers, keeps: one press runs at a time, a Stop or a close
 // of the window ends it, and a file that is still loading is no buffer to
-// work on, so a press that comes meanwhile waits for the load.
+// work on, so a press that comes meanwhile waits for the load. From a
+// press on, nothing its job reads changes under it, and nothing a load
+// reads or writes changes under the load.
 
 #include <QPointer>
 #include <memory>
@@ -61,8 +63,17 @@ class FocusReturn {
 //   any wait of the preparation is kept, and both Stop buttons take a click
 //   meanwhile; each wait before the first frame is followed by
 //   end_if_press_stopped.
-// When it ends, the Stop buttons are as the UI state has them, and the
-// keyboard focus goes back as FocusReturn gives it.
+// - While it runs, the window is held as during a job, from the press on
+//   and not only once its job begins: the busy UI state greys what the job
+//   reads (the model, the files, the options, the serial numbers, the port
+//   and its rates), and what the state does not grey refuses a change
+//   (change_refused). So the waits before the job (the port taken from the
+//   COM Tool, the reload of the code file, a message box, the self-defined
+//   command's pause) change nothing the job then reads.
+// When it ends, the window is back from busy (if the job has not put it
+// back already), the Stop buttons are as the UI state has them, the buttons
+// refused while it ran or waited for its load are told again where its job
+// cleared the log, and the keyboard focus goes back as FocusReturn gives it.
 class Press {
   public:
     // `button`: the button whose Click this is; the Click runs again once a
@@ -78,6 +89,21 @@ class Press {
     Form& f_;
     std::unique_ptr<FocusReturn> focus_;  // while it runs
 };
+
+// Whether a press of `button` may go on now, for a press with no job of its
+// own (Open-Code-File, Open-EEPROM-File, Save File, a project's Open and
+// Save) as for a Press: false while a file loads, the press then waiting for
+// the load (press_waits_for_load), and false without a word while a job
+// runs, a port closes or the window closes.
+bool press_may_run(Form& f, platform::Control& button);
+
+// A change that the busy state does not grey (a model picked in the device
+// tree, which may be open when a job starts, or stays open after a Stop; a
+// digit typed into a buffer's view), asked for while a press runs or a file
+// loads: refused, with "A file is still loading: " (or, without a load,
+// "A job is running: ") and `refusal` in the log, and true. Otherwise false
+// and nothing else.
+bool change_refused(Form& f, const QString& refusal);
 
 // A press that came while a file loaded and waits for the load to end.
 struct WaitingPress {
@@ -95,12 +121,12 @@ struct WaitingPress {
 // enables both Stop buttons, and runs its Click once the load has ended with
 // a file loaded; after a load that failed it is dropped ("The file did not
 // load: ISP Programming is not started."). Another press meanwhile, and any
-// press while a running press loads the file itself (the reload before its
-// job, the file watcher's load of a build it programs), is refused ("A file
-// is still loading: Test Option is not started.") and kept among the
-// refused presses, which the file watcher tells again after its job; the
-// same button again is the same press. False, and nothing else, while no
-// file loads.
+// press while a running press loads the file itself, is refused ("A file is
+// still loading: Test Option is not started.") and kept among the refused
+// presses: once the press that waited, or ran, has ended, each is told
+// again ("Test Option was not started: a file was still loading.") if its
+// job cleared the line that refused it. The same button again is the same
+// press. False, and nothing else, while no file loads.
 bool press_waits_for_load(Form& f, platform::Control& button);
 
 // Both Stop buttons, after their own ending (which sets stop_requested):
@@ -110,8 +136,11 @@ bool press_waits_for_load(Form& f, platform::Control& button);
 bool end_waiting_press(Form& f);
 
 // Marks a load of a code or EEPROM file, or of a project, as running for as
-// long as it lives. At its end the focus is given back to the press that
-// waited for it, which then runs if loaded() was called, else is dropped.
+// long as it lives: a press meanwhile waits for it, or is refused, and a
+// model picked is refused (change_refused), so the buffers the load fills
+// and the model it checks them against stay its own. At its end the focus
+// is given back to the press that waited for it, which then runs if
+// loaded() was called, else is dropped.
 class RunningLoad {
   public:
     explicit RunningLoad(Form& f);

@@ -27,10 +27,14 @@ struct ShellState {
     // The press that came while a file loaded and waits for the load to end
     // (shell/press.h).
     std::unique_ptr<WaitingPress> press_after_load;
-    // The buttons refused while a file loaded since the running press began,
-    // each once, in the order pressed: the file watcher tells them again
-    // after its job, whose log replaced the lines that refused them.
+    // The buttons refused while a file loaded since the running press began
+    // (or began to wait for the load), each once, in the order pressed: the
+    // press tells them again once it has ended, where its job's log replaced
+    // the lines that refused them.
     std::vector<platform::Control*> refused_presses;
+    // The button of the press that waited for a load, while its Click runs
+    // again: the presses refused while it waited are its own to tell.
+    platform::Control* resumed_press = nullptr;
     // The COM Tool's Shrink narrowed the window to the buffer area.
     bool window_shrunk = false;
     // The tab whose page each strip shows (TabStrip1 lower, TabStrip2 upper).

@@ -45,6 +45,11 @@ constexpr StateRow kStateRows[] = {
     {"comStoreFile", -1, -1, {true, false, false, false}},
     {"com_Demo_Stop", -1, -1, {false, true, false, true}},
     {"comStop_Download", -1, -1, {false, true, false, true}},
+    // The port and its rates, which every chip's connection and the RC
+    // trimming read again, are the job's until it ends.
+    {"combCommPort", -1, -1, {true, false, true, false}},
+    {"cobBaudMax", -1, -1, {true, false, true, false}},
+    {"cobBaudMin", -1, -1, {true, false, true, false}},
 };
 
 bool flag_set(const QString& text) {

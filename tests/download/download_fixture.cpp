@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "download/stop.h"
@@ -195,6 +196,17 @@ QByteArray DownloadTest::serial_of(const std::vector<std::uint8_t>& flash) {
 
 void DownloadTest::press(const QString& name, int index) {
     testsupport::press(f(), name, index);
+}
+
+void DownloadTest::click_tree_node(const QString& model) {
+    QTreeWidget* tree = c("TreeViewDevice").tree();
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems(model, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << model.toStdString();
+    found[0]->parent()->setExpanded(true);
+    tree->scrollToItem(found[0]);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualItemRect(found[0]).center());
 }
 
 void DownloadTest::after(int ms, std::function<void()> action) {

@@ -129,6 +129,8 @@ class DownloadTest : public ::testing::Test {
     void show_active_window();
     // Presses a button as the user does (a disabled button ignores it).
     void press(const QString& name, int index = -1);
+    // Clicks the node of `model` in the open device tree as the user does.
+    void click_tree_node(const QString& model);
     // Runs `action` `ms` from now, inside whatever wait is running then.
     void after(int ms, std::function<void()> action);
     // Runs `action` (a press or a watcher tick that may start a job); a job

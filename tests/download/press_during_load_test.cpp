@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "download_fixture.h"
+#include "shell/device_tree.h"
 #include "shell/ui_state.h"
 #include "support/press_endings.h"
 #include "support/user_input.h"
@@ -184,7 +185,9 @@ TEST_P(IspProgrammingDuringALoad, ProgramsOneChipWithTheNewImage) {
     if (load == Load::DialogWithReloadBox) c("cekReloadFile").set_value(1);
     const auto sent = [this] { return !chip().received_bytes().isEmpty(); };
     QString log_at_click;  // the chip's log replaces it
+    bool enabled_at_click = false;
     in_the_next_load([&] {
+        enabled_at_click = c("comDownload", 0).enabled();
         // As the window system gives it: the button takes the focus.
         QTest::mouseClick(c("comDownload", 0).widget(), Qt::LeftButton);
         early_ = sent();
@@ -207,11 +210,16 @@ TEST_P(IspProgrammingDuringALoad, ProgramsOneChipWithTheNewImage) {
 
     ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
     EXPECT_FALSE(early_) << "a frame went out while the file was still loading";
-    EXPECT_TRUE(log_at_click.endsWith(
-        load == Load::Watcher ? "\r\nA file is still loading: ISP Programming is not started."
-                              : "\r\nA file is still loading: ISP Programming starts once it has "
-                                "loaded."))
-        << log_at_click.toStdString();
+    if (load == Load::Watcher) {
+        // The watcher's ISP Programming holds the window from its load on.
+        EXPECT_FALSE(enabled_at_click);
+        EXPECT_FALSE(log_at_click.contains("A file is still loading"))
+            << log_at_click.toStdString();
+    } else {
+        EXPECT_TRUE(log_at_click.endsWith(
+            "\r\nA file is still loading: ISP Programming starts once it has loaded."))
+            << log_at_click.toStdString();
+    }
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(flash_holds(new_image_));
     EXPECT_EQ(c("txtWrite_OK_Count").text(), " 1");
@@ -237,26 +245,21 @@ INSTANTIATE_TEST_SUITE_P(Loads, IspProgrammingDuringALoad,
                              return "";
                          });
 
-// What the log says, once the file watcher's job has ended, of a button
-// refused in the watcher's load.
-QString refused_line(const QString& caption) {
-    return caption + " was not started: the file watcher was programming the new build.";
-}
-
 // The file watcher's load of a build it programs is the start of its own
-// ISP Programming: a button pressed meanwhile is not started, and the log
-// says so at once and again after the watcher's job, whose log replaced the
-// first line; the watcher's job programs the build, and nothing of the press
-// follows it.
+// ISP Programming, which holds the window from there on: a button clicked
+// meanwhile is greyed, so the click starts nothing and says nothing, and the
+// watcher's job programs the build.
 class PressDuringTheWatchersLoad : public PressDuringALoad,
                                    public ::testing::WithParamInterface<LoadPress> {};
 
-TEST_P(PressDuringTheWatchersLoad, IsNotStarted) {
+TEST_P(PressDuringTheWatchersLoad, IsHeldOff) {
     const LoadPress& row = GetParam();
     c("txt_Start_Address").set_text("0000");
     c("txt_length").set_text("0100");
     QString log_at_click;  // the chip's log replaces it
+    bool enabled_at_click = true;
     in_the_next_load([&] {
+        enabled_at_click = c(row.button, row.index).enabled();
         testsupport::click_as_user(c(row.button, row.index).widget());
         log_at_click = log();
     });
@@ -265,13 +268,11 @@ TEST_P(PressDuringTheWatchersLoad, IsNotStarted) {
     testsupport::let_frames_arrive();
 
     ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
-    EXPECT_TRUE(log_at_click.endsWith(QStringLiteral("\r\nA file is still loading: ") +
-                                      row.caption + " is not started."))
-        << log_at_click.toStdString();
+    EXPECT_FALSE(enabled_at_click);
+    EXPECT_FALSE(log_at_click.contains("A file is still loading")) << log_at_click.toStdString();
     EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(flash_holds(new_image_));
-    EXPECT_EQ(log_lines().back(), refused_line(row.caption)) << log().toStdString();
-    EXPECT_EQ(lines_starting(refused_line(row.caption)), 1) << log().toStdString();
+    EXPECT_EQ(log_lines().back(), "Encrypt OK") << log().toStdString();
     EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
     EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Save), 0);
     EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Open), 0);
@@ -286,10 +287,17 @@ INSTANTIATE_TEST_SUITE_P(OpenButtons, PressDuringTheWatchersLoad,
                                                      "Open-Code-File", Effect::OpenDialog}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// Two buttons refused in the file watcher's load, one of them twice: once
-// the watcher's job has ended, however it ended, the log tells each once, in
-// the order pressed, after what the job logged; nothing once the window has
-// been closed in the job.
+// What the log says, once a press's job has ended, of a button refused
+// while that press waited for a load.
+QString refused_line(const QString& caption) {
+    return caption + " was not started: a file was still loading.";
+}
+
+// Two buttons refused, one of them twice, while ISP Programming waits for
+// the user's load: its job clears the log that refused them, so once the
+// job has ended, however it ended, the log tells each once, in the order
+// pressed, after what the job logged; nothing once the window has been
+// closed in the job. A later press tells them no more.
 enum class JobEnd { Programmed, Stopped, WindowClosed };
 
 void PrintTo(JobEnd end, std::ostream* out) {
@@ -298,18 +306,21 @@ void PrintTo(JobEnd end, std::ostream* out) {
                                        : "WindowClosed");
 }
 
-class PressesDuringTheWatchersLoad : public PressDuringALoad,
-                                     public ::testing::WithParamInterface<JobEnd> {};
+class PressesRefusedWhileAPressWaits : public PressDuringALoad,
+                                       public ::testing::WithParamInterface<JobEnd> {};
 
-TEST_P(PressesDuringTheWatchersLoad, AreToldOnceEachAfterTheJob) {
+TEST_P(PressesRefusedWhileAPressWaits, AreToldOnceEachAfterItsJob) {
     const JobEnd end = GetParam();
     c("txt_Start_Address").set_text("0000");
     c("txt_length").set_text("0100");
     bool unloaded = false;
     f().on_unloaded = [&unloaded] { unloaded = true; };
-    in_the_next_load([this] {
+    QString log_at_clicks;  // the chip's log replaces it
+    in_the_next_load([&] {
+        testsupport::click_as_user(c("comDownload", 0).widget());
         for (const char* button : {"comReadChipLock", "comStoreFile", "comReadChipLock"})
             testsupport::click_as_user(c(button).widget());
+        log_at_clicks = log();
     });
     if (end != JobEnd::Programmed) {
         // At the job's first frame, as the chip is being connected.
@@ -323,11 +334,20 @@ TEST_P(PressesDuringTheWatchersLoad, AreToldOnceEachAfterTheJob) {
                 }
             });
     }
-    put_a_new_build_in_place();
-    tick_until_the_watcher_loads();
+    h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
+    within_deadline([this] { press("comLoadFile"); });
+    within_deadline([this] {
+        testsupport::pump_until(
+            [this] { return !chip().received_bytes().isEmpty() && !job_running(f()); },
+            testsupport::kPeerWaitMs);
+    });
     testsupport::let_frames_arrive();
 
     ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    ASSERT_TRUE(
+        log_at_clicks.endsWith("\r\nA file is still loading: Save File is not started."
+                               "\r\nA file is still loading: Test Option is not started."))
+        << log_at_clicks.toStdString();
     EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Save), 0);
     if (end == JobEnd::WindowClosed) {
         EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
@@ -345,9 +365,15 @@ TEST_P(PressesDuringTheWatchersLoad, AreToldOnceEachAfterTheJob) {
     }
     EXPECT_EQ(lines_starting(told[0]), 1);
     expect_idle();
+
+    if (end != JobEnd::Programmed) return;
+    chip().power_on();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_FALSE(log().contains("was not started")) << log().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, PressesDuringTheWatchersLoad,
+INSTANTIATE_TEST_SUITE_P(Ends, PressesRefusedWhileAPressWaits,
                          ::testing::Values(JobEnd::Programmed, JobEnd::Stopped,
                                            JobEnd::WindowClosed),
                          [](const auto& info) {
@@ -363,14 +389,13 @@ INSTANTIATE_TEST_SUITE_P(Ends, PressesDuringTheWatchersLoad,
                          });
 
 // A Stop in the file watcher's load of a build it would program, on either
-// page, with or without a press refused before it: the build is loaded and
-// stays in the buffer, no chip hears anything, the log says so once, and
-// the build waits for the user's press.
+// page, with or without a greyed button clicked before it: the build is
+// loaded and stays in the buffer, no chip hears anything, the log says so
+// once, and the build waits for the user's press.
 struct WatcherLoadStop {
     const char* label;
     const char* pressed_first;  // a button clicked in the load before the Stop, or none
     int index;
-    const char* caption;
     const char* stop;
 };
 
@@ -397,11 +422,7 @@ TEST_P(StopInTheWatchersLoad, LeavesTheBuildForAPress) {
     ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
     EXPECT_TRUE(chip().received_bytes().isEmpty()) << "the build went to a chip after the Stop";
     EXPECT_TRUE(buffer_holds(new_image_));
-    QStringList lines = {""};
-    if (row.pressed_first)
-        lines << QStringLiteral("A file is still loading: %1 is not started.").arg(row.caption);
-    lines << "Operation stopped. " << reloaded;
-    EXPECT_EQ(log_lines(), lines);
+    EXPECT_EQ(log_lines(), QStringList({"", "Operation stopped. ", reloaded}));
     EXPECT_EQ(platform::beep_count(), 1);
     expect_idle();
     EXPECT_FALSE(c("com_Demo_Stop").enabled());
@@ -418,12 +439,12 @@ TEST_P(StopInTheWatchersLoad, LeavesTheBuildForAPress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, StopInTheWatchersLoad,
-    ::testing::Values(WatcherLoadStop{"DownloadPagesStop", nullptr, -1, "", "comStop_Download"},
+    ::testing::Values(WatcherLoadStop{"DownloadPagesStop", nullptr, -1, "comStop_Download"},
                       WatcherLoadStop{"DownloadPagesStopAfterIspProgramming", "comDownload", 0,
-                                      "ISP Programming", "comStop_Download"},
-                      WatcherLoadStop{"IspDemoPagesStop", nullptr, -1, "", "com_Demo_Stop"},
+                                      "comStop_Download"},
+                      WatcherLoadStop{"IspDemoPagesStop", nullptr, -1, "com_Demo_Stop"},
                       WatcherLoadStop{"IspDemoPagesStopAfterTestOption", "comReadChipLock", -1,
-                                      "Test Option", "com_Demo_Stop"}),
+                                      "com_Demo_Stop"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The press waits for one load: one that fails drops it.
@@ -518,15 +539,18 @@ INSTANTIATE_TEST_SUITE_P(
                                        "com_Demo_Stop"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A press that reloads the file itself (the reload box) goes on with the
-// file it loads: another press meanwhile is refused and says why. A later
-// job of the file watcher does not tell that refusal as one of its own.
-TEST_F(PressDuringALoad, APressDuringAnotherPresssReloadIsRefused) {
+// A press that reloads the file itself (the reload box) holds the window
+// from the press on: Re-Programming is greyed while the file loads, so a
+// click on it starts nothing and says nothing, and no run of it follows the
+// one chip the press programs with the file it loaded.
+TEST_F(PressDuringALoad, APressDuringAnotherPresssReloadIsHeldOff) {
     h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
     within_deadline([this] { press("comLoadFile"); });
     c("cekReloadFile").set_value(1);
     QString log_at_click;  // the chip's log replaces it
+    bool enabled_at_click = true;
     in_the_next_load([&] {
+        enabled_at_click = c("comDownload", 1).enabled();
         testsupport::click_as_user(c("comDownload", 1).widget());
         log_at_click = log();
     });
@@ -534,22 +558,39 @@ TEST_F(PressDuringALoad, APressDuringAnotherPresssReloadIsRefused) {
     testsupport::let_frames_arrive();
 
     ASSERT_TRUE(clicked_in_load_);
-    EXPECT_TRUE(
-        log_at_click.endsWith("\r\nA file is still loading: Re-Programming is not started."))
-        << log_at_click.toStdString();
+    EXPECT_FALSE(enabled_at_click);
+    EXPECT_FALSE(log_at_click.contains("A file is still loading")) << log_at_click.toStdString();
     EXPECT_EQ(chips_programmed(), 1);
     EXPECT_TRUE(flash_holds(new_image_));
+    EXPECT_EQ(log_lines().back(), "Encrypt OK") << log().toStdString();
     EXPECT_FALSE(log().contains("re-connection will continue"));
     expect_idle();
+}
 
-    chip().power_on();
-    c("cekReloadFileWhileFileChange").set_value(1);
-    tick();  // the baseline
-    rewrite_code_file(files_.filePath("new.hex"), old_image_, 5);
-    for (int n = 0; n < 4 && chips_programmed() < 2; ++n) tick();
-    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
-    EXPECT_TRUE(flash_holds(old_image_));
-    EXPECT_FALSE(log().contains("was not started")) << log().toStdString();
+// The device tree left open when the file watcher starts a job: a model
+// picked in it during the watcher's load is refused, so the build goes to
+// the chip it was made for, and the tree keeps the applied model's node,
+// which the settings store as the model.
+TEST_F(PressDuringALoad, AModelPickedInTheWatchersLoadIsRefused) {
+    testsupport::click_as_user(c("txtDevice").widget());
+    ASSERT_TRUE(c("TreeViewDevice").visible());
+    QString log_at_pick;  // the chip's log replaces it
+    in_the_next_load([&] {
+        click_tree_node("VRQ44N79");
+        log_at_pick = log();
+    });
+    put_a_new_build_in_place();
+    tick_until_the_watcher_loads();
+    testsupport::let_frames_arrive();
+
+    ASSERT_TRUE(clicked_in_load_) << "the load never let the window run";
+    EXPECT_TRUE(log_at_pick.endsWith("\r\nA file is still loading: the model is not changed."))
+        << log_at_pick.toStdString();
+    EXPECT_EQ(c("txtDevice").text(), kSeries7.model);
+    EXPECT_EQ(selected_tree_key(f()), kSeries7.model);
+    EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(new_image_));
+    expect_idle();
 }
 
 // Closing the window ends a waiting press as it ends a running one: without
