@@ -411,19 +411,19 @@ void IniText::parse() {
                 section.clear();
             } else {
                 const bool percent_general = name.compare("%general", Qt::CaseInsensitive) == 0;
-                section = percent_general ? QString::fromLatin1(name.sliced(1))
-                                          : unescaped_key(name);
+                section =
+                    percent_general ? QString::fromLatin1(name.sliced(1)) : unescaped_key(name);
                 section += QLatin1Char('/');
             }
-            lines_.push_back({section.chopped(section.isEmpty() ? 0 : 1), {}, true, start,
-                              start + length});
+            lines_.push_back(
+                {section.chopped(section.isEmpty() ? 0 : 1), {}, true, start, start + length});
             continue;
         }
         if (equals < 0) continue;  // no INI line: kept, never read
         const QString key = unescaped_key(data.sliced(start, equals - start).trimmed());
         sections[section].emplace_back(key, data.sliced(equals + 1, start + length - equals - 1));
-        lines_.push_back({section.chopped(section.isEmpty() ? 0 : 1), key, false, start,
-                          start + length});
+        lines_.push_back(
+            {section.chopped(section.isEmpty() ? 0 : 1), key, false, start, start + length});
     }
     for (const auto& [name, entries] : sections) {
         for (const auto& [key, raw] : entries) values_[name + key] = value_text(raw);

@@ -103,8 +103,7 @@ bool SettingsStore::sync() {
     return sync_if([] { return true; }, false) == Written::Yes;
 }
 
-SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still_so,
-                                              bool lasting) {
+SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still_so, bool lasting) {
     error_.clear();
     std::map<std::pair<QString, QString>, QString> put;
     put.swap(put_);
@@ -113,8 +112,8 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
         // The window shows fallbacks for what the file holds: written, they
         // would take the place of the user's settings.
         read_file(bytes);
-        error_ = QStringLiteral("it could not be read when the program started: ") +
-                 unread_at_start_;
+        error_ =
+            QStringLiteral("it could not be read when the program started: ") + unread_at_start_;
         return Written::Failed;
     }
     const QString real = real_file_path();

@@ -47,9 +47,8 @@ class QtIni {
         for (const QString& key : ini.allKeys()) {
             if (!plain_key(key)) continue;
             const QVariant value = ini.value(key);
-            out[key] = value.userType() == QMetaType::QStringList
-                           ? value.toStringList().join(',')
-                           : value.toString();
+            out[key] = value.userType() == QMetaType::QStringList ? value.toStringList().join(',')
+                                                                  : value.toString();
         }
         return out;
     }
@@ -121,10 +120,22 @@ TEST(IniText, ReadsOddTextsAsQSettingsDoes) {
 // Random texts of the pieces that matter to the reader, against QSettings.
 TEST(IniText, ReadsRandomTextsAsQSettingsDoes) {
     const char* pieces[] = {
-        "[S]",  "[T]", "[%General]", "[General]", "\n",     "\r\n", "\r",   "=",  "==",  "\"",
-        "\\",   ",",   ";",          " ",         "\t",     "a",    "K",    "%",  "%2", "%U4E2D",
-        "\\x4", "1",   "@",          "@@",        "\xc3\xa9", "\xed\xa0\x80", "\xff", "x=y", "\\n",
-        "]",    "[",   "0",
+        "[S]",        "[T]",
+        "[%General]", "[General]",
+        "\n",         "\r\n",
+        "\r",         "=",
+        "==",         "\"",
+        "\\",         ",",
+        ";",          " ",
+        "\t",         "a",
+        "K",          "%",
+        "%2",         "%U4E2D",
+        "\\x4",       "1",
+        "@",          "@@",
+        "\xc3\xa9",   "\xed\xa0\x80",
+        "\xff",       "x=y",
+        "\\n",        "]",
+        "[",          "0",
     };
     std::mt19937 random(67);
     std::uniform_int_distribution<int> piece(0, std::size(pieces) - 1);
@@ -141,14 +152,43 @@ TEST(IniText, ReadsRandomTextsAsQSettingsDoes) {
 // Values put one at a time into an empty text give, byte for byte, the file
 // QSettings writes of them all; and QSettings reads them back.
 TEST(IniText, WritesWhatQSettingsWrites) {
-    const QString sections[] = {"Settings", "Auto_Increase", "Data_Auto_Increase", "Ports",
-                                "General", "a b", QString::fromUtf8("\xe4\xb8\xad")};
-    const QString keys[] = {"next_value", "Length", "COM7", "a", "A", "k ey%", "x/y",
-                            QString::fromUtf8("k\xc3\xa9"), QString::fromUtf8("\xe5\xae\x89")};
+    const QString sections[] = {"Settings",
+                                "Auto_Increase",
+                                "Data_Auto_Increase",
+                                "Ports",
+                                "General",
+                                "a b",
+                                QString::fromUtf8("\xe4\xb8\xad")};
+    const QString keys[] = {"next_value",
+                            "Length",
+                            "COM7",
+                            "a",
+                            "A",
+                            "k ey%",
+                            "x/y",
+                            QString::fromUtf8("k\xc3\xa9"),
+                            QString::fromUtf8("\xe5\xae\x89")};
     const QString values[] = {
-        "",       " ",     "0042",  " lead", "trail ", "5A,A5, 01", "q\"uo\\te;=", "@at",
-        "@@twice", "tab\there", "\x7f\x01" "f",  "a\r\nb",  QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80"),
-        QString::fromLatin1("nul\0" "1z", 6), QString::fromLatin1("@\0", 2), "x=y", "--",
+        "",
+        " ",
+        "0042",
+        " lead",
+        "trail ",
+        "5A,A5, 01",
+        "q\"uo\\te;=",
+        "@at",
+        "@@twice",
+        "tab\there",
+        "\x7f\x01"
+        "f",
+        "a\r\nb",
+        QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80"),
+        QString::fromLatin1("nul\0"
+                            "1z",
+                            6),
+        QString::fromLatin1("@\0", 2),
+        "x=y",
+        "--",
     };
     std::mt19937 random(68);
     const auto pick = [&random](const auto& from) {
@@ -186,8 +226,8 @@ TEST(IniText, AChangeKeepsEveryOtherByte) {
     } cases[] = {
         {"a line changed in place", "[S]\nz=1\na=old ; note\n  b=2\n", "S", "a", "new",
          "[S]\nz=1\na=new ; note\n  b=2\n"},
-        {"the last of a key that is there twice", "[S]\na=1\n[T]\nx=1\n[S]\na=2\n", "S", "a",
-         "3", "[S]\na=1\n[T]\nx=1\n[S]\na=3\n"},
+        {"the last of a key that is there twice", "[S]\na=1\n[T]\nx=1\n[S]\na=2\n", "S", "a", "3",
+         "[S]\na=1\n[T]\nx=1\n[S]\na=3\n"},
         {"a lone surrogate and a NUL kept",
          QByteArray("[N]\nnote=\\xd800\nx=a,") + '\0' + "\n[S]\nb=1\n", "S", "a", "0",
          QByteArray("[N]\nnote=\\xd800\nx=a,") + '\0' + "\n[S]\na=0\nb=1\n"},
