@@ -163,9 +163,9 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, UnwritableSettings,
                              return std::string(info.param.label);
                          });
 
-// The full disk of a chip that was programmed: the number it took is in the
-// file already, so the next start goes on after it even though the store
-// after the chip failed.
+// The full disk of a chip that was programmed: the number it took was in
+// the file before the chip heard it, and the chip's end writes nothing, so
+// it ends well; the next chip is refused, since its number cannot be kept.
 TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
     testsupport::FullFileSystem disk(h_.settings_dir.path());
     if (!disk.ok()) GTEST_SKIP() << disk.error().toStdString();
@@ -177,9 +177,12 @@ TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
     program_chip();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_EQ(number_in(chip_flash(0)), bcd_2(10));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0011");
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(loader().erases().size(), 1u) << "a chip got a number the file does not keep";
     expect_not_stored(h_.dialogs.messages(), file);
     EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
-    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0011");
 }
 
 // Settings other than the serial numbers that the file cannot keep are told
@@ -207,9 +210,19 @@ TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
 
 // ---- A Next Value the file no longer holds ----
 
-// Tick 1234, a chip, untick; then the file loses the value: the next tick
-// goes on from this copy's own 1235, stores it, and says nothing.
-TEST_F(SerialJobs, ANextValueTheFileHasLostIsNoOtherCopysValue) {
+// The box of a take refused because the file has lost Next Value.
+QString lost_next_value(const QString& file, const char* fields) {
+    return "The settings file " + file + " no longer holds Next Value (" + fields +
+           ") as a number, and another copy of the program may have numbered chips from these "
+           "settings since this copy read it, so the next serial number is not known. Check Next "
+           "Value and set it in its box: chips are numbered once it is set.";
+}
+
+// Copies A and B on one file, B started once A had stored 10; A numbers 10
+// to 12 and lets go; then the file loses Next Value. Neither copy knows
+// where the numbers stand: B's tick and press are refused, and so is A's
+// tick, until the user sets Next Value; then B numbers from it.
+TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
     const QString file = h_.settings.real_file_path();
     const auto without_next_value = [](const QByteArray& text) {
         QByteArray out;
@@ -220,40 +233,69 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsNoOtherCopysValue) {
     const struct {
         const char* label;
         std::function<QByteArray(const QByteArray&)> edit;
+        const char* lost;  // the fields whose value is gone
     } rows[] = {
-        {"its line removed", without_next_value},
-        {"the file emptied", [](const QByteArray&) { return QByteArray(); }},
-        {"the file replaced", [](const QByteArray&) { return QByteArray("[Settings]\n"); }},
+        {"its line removed", without_next_value, "code file, EEPROM file"},
+        {"the file emptied", [](const QByteArray&) { return QByteArray(); },
+         "code file, EEPROM file"},
+        {"the file replaced", [](const QByteArray&) { return QByteArray("[Settings]\n"); },
+         "code file, EEPROM file"},
         {"a value no copy leaves",
-         [&without_next_value](const QByteArray& text) {
-             return without_next_value(text).replace("[Auto_Increase]\n",
-                                                     "[Auto_Increase]\nnext_value=zz\n");
-         }},
+         [](const QByteArray& text) {
+             QByteArray out = text;
+             const qsizetype at = out.indexOf("next_value=") + 11;
+             return out.replace(at, out.indexOf('\n', at) - at, "zz");
+         },
+         "code file"},
     };
-    open_code_file(kCodeImage);
-    tick_code_field("0FFF", 2, "1234", AutoIncrease::Decimal);
-    program_chip();
-    int next = 1235;
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    b->open_code_file(path);
+    for (int chip = 0; chip < 3; ++chip) program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    int next = 13;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        c("cheAuto_Increase").set_value(0);
         QFile settings(file);
         ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
         const QByteArray text = row.edit(settings.readAll());
         settings.close();
         ASSERT_TRUE(platform::write_file_atomically(file, text));
-        chip().install(h_.settings, kComm);  // the [Ports] entry, as the user keeps it
-        h_.dialogs.clear();
-        c("cheAuto_Increase").set_value(1);
-        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
-            << h_.dialogs.messages().join("|").toStdString();
-        EXPECT_EQ(stored_next_value(h_.settings_dir.path()), QString::number(next));
-        program_chip();
-        ASSERT_FALSE(loader().finished_chips().empty()) << log().toStdString();
-        EXPECT_EQ(number_in(loader().finished_chips().back()), bcd_2(next));
+        // The [Ports] entry of B's chip, as the user keeps it.
+        b->chip().install(b->harness().settings, OtherCopy::kComm);
+        const QStringList asked{lost_next_value(QDir::toNativeSeparators(file), row.lost)};
+
+        const std::size_t b_chips = b->loader().finished_chips().size();
+        b_boxes.clear();
+        b->c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(b_boxes.messages(), asked);
+        b_boxes.clear();
+        within_deadline(b->f(), [&b] { b->program_chip(); });
+        EXPECT_EQ(b_boxes.messages(), asked);
+        EXPECT_EQ(b->loader().erases().size(), b_chips) << "a chip got a number not known to be free";
+        if (next == 13) {
+            h_.dialogs.clear();
+            c("cheAuto_Increase").set_value(1);
+            EXPECT_EQ(h_.dialogs.messages(), asked) << "this copy's own value is no better";
+            c("cheAuto_Increase").set_value(0);
+        }
+
+        // The user sets it (each box the box named), and numbering goes on.
+        b->c("texData_Auto_Increase", 2).set_text(QString::number(next));
+        b_boxes.clear();
+        testsupport::tick_serial_field(b->f(), false, "0FFF", "2", QString::number(next), "1",
+                                       AutoIncrease::Decimal);
+        EXPECT_TRUE(b_boxes.messages().isEmpty()) << b_boxes.messages().join("|").toStdString();
+        within_deadline(b->f(), [&b] { b->program_chip(); });
+        ASSERT_EQ(b->loader().finished_chips().size(), b_chips + 1)
+            << b->c("textMsg").text().toStdString();
+        EXPECT_EQ(number_in(b->loader().finished_chips().back()), bcd_2(next));
+        b->c("cheAuto_Increase").set_value(0);
         ++next;
     }
-    EXPECT_EQ(chips_programmed(), 5);
 }
 
 // ---- Another copy of the program ----
