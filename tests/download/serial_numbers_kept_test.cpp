@@ -4,6 +4,9 @@
 // for a lock file that a clean-up removed; a value the file has lost is
 // nobody's; a value typed or opened while another copy held the numbers
 // gives way to the one that copy stored.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,25 @@
 #include "support/other_writers.h"
 #include "support/qt_printers.h"
 #include "support/unwritable_file.h"
+
+namespace {
+// What this process has synced to the disk, by path, while a test records it.
+std::vector<QString>* synced_paths = nullptr;
+}  // namespace
+
+// Every fsync of the process passes here (the program's too): where a test
+// records them, the path of what was synced is noted, then the system's
+// own fsync runs.
+extern "C" int fsync(int fd) {
+    static const auto system_fsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    if (synced_paths) {
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        synced_paths->push_back(size > 0 ? QFile::decodeName(QByteArray(target, size)) : "?");
+    }
+    return system_fsync(fd);
+}
 
 namespace vrq {
 namespace {
@@ -183,6 +205,37 @@ TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
     EXPECT_EQ(loader().erases().size(), 1u) << "a chip got a number the file does not keep";
     expect_not_stored(h_.dialogs.messages(), file);
     EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
+}
+
+// The number a chip is about to hear is on the disk before the chip's first
+// frame: the new file's data before it takes the old one's place, the
+// folder's entry after it. The other writes of the chip's turn (the success
+// counter) sync no folder.
+TEST_F(SerialJobs, TheNumberIsOnTheDiskBeforeTheChipHearsIt) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    const QString file = h_.settings.real_file_path();
+    const QString folder = QFileInfo(file).absolutePath();
+    std::vector<QString> synced;
+    std::vector<QString> before_erase;
+    synced_paths = &synced;
+    loader().on_erase = [&] { before_erase = synced; };
+    program_chip();
+    synced_paths = nullptr;
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    const auto a_new_file = [&file](const QString& path) {
+        return path.startsWith(file + ".") && !path.endsWith(".lock");
+    };
+    const auto shown = [](const std::vector<QString>& paths) {
+        return QStringList(paths.begin(), paths.end()).join(" ").toStdString();
+    };
+    ASSERT_GE(before_erase.size(), 2u) << shown(before_erase);
+    EXPECT_TRUE(a_new_file(before_erase[0])) << shown(before_erase);
+    EXPECT_EQ(before_erase[1], folder) << shown(before_erase);
+    EXPECT_EQ(std::count(synced.begin(), synced.end(), folder), 1) << shown(synced);
+    EXPECT_TRUE(std::all_of(synced.begin(), synced.end(),
+                            [&](const QString& p) { return p == folder || a_new_file(p); }))
+        << shown(synced);
 }
 
 // Settings other than the serial numbers that the file cannot keep are told
@@ -434,6 +487,44 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileGone, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Replaced" : "Removed");
                          });
+
+// During a chip of this copy's, a clean-up removes the lock file; another
+// copy takes the numbers, goes on from this chip's reservation and numbers
+// a chip of its own; then this chip is stopped. Its give-back leaves the
+// other copy's Next Value alone, this copy's presses are refused while the
+// other holds the numbers, and it goes on after the other's once it lets go.
+TEST_F(SerialJobs, AGiveBackLeavesAnotherCopysNextValueAlone) {
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    program_chip();
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    b->open_code_file(path);
+    loader().on_erase = [this, &b] {
+        loader().on_erase = nullptr;
+        ASSERT_TRUE(QFile::remove(serial_numbers_lock_path(f())));
+        b->c("cheAuto_Increase").set_value(1);
+        within_deadline(b->f(), [&b] { b->program_chip(); });
+        press("comStop_Download");
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
+    EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(12));
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0013");
+
+    for (int press_again = 0; press_again < 2; ++press_again) {
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, QStringList{kAnotherCopy});
+    }
+    EXPECT_EQ(chips_programmed(), 1) << "both copies number chips";
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0013");
+
+    b->c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_EQ(number_in(chip_flash(1)), bcd_2(13));
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0013")});
+}
 
 // A lock file that cannot be made leaves the numbers unguarded: the tick and
 // every press are refused, naming the file and the reason.
