@@ -5,6 +5,7 @@
 // nobody's; a value typed or opened while another copy held the numbers
 // gives way to the one that copy stored.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -547,7 +548,7 @@ TEST_F(SerialJobs, ALockFileThatCannotBeMadeRefusesTheTickAndEveryPress) {
 }
 
 // Settings seen through a FUSE view, where a lock taken another way may not
-// be seen: the log says so once, when the numbers are taken.
+// be seen: a box and the log say so once, when the numbers are taken.
 TEST_F(SerialJobs, SettingsSeenThroughAFuseViewAreToldOnce) {
     QTemporaryDir dir;
     const testsupport::BindMount view(dir.path());
@@ -559,13 +560,54 @@ TEST_F(SerialJobs, SettingsSeenThroughAFuseViewAreToldOnce) {
         "The settings file lies on a file system shared with other machines or seen through "
         "another view (FUSE): a copy of the program there may not see this copy's hold on the "
         "serial numbers, so two copies there cannot be kept from giving chips the same numbers.";
+    b->harness().dialogs.clear();
     for (int tick = 0; tick < 2; ++tick) {
         testsupport::tick_serial_field(b->f(), false, "0FFF", "2", "10", "1",
                                        AutoIncrease::Decimal);
         ASSERT_TRUE(b->f().buffers.code_auto_increase.valid);
     }
+    EXPECT_EQ(b->harness().dialogs.messages(), QStringList{told});
     EXPECT_EQ(b->c("textMsg").text().split("\r\n").count(told), 1)
         << b->c("textMsg").text().toStdString();
+}
+
+// A settings file of two names (a hard link in another folder): a write
+// would part them, and a copy of the program on the other name would go on
+// from the numbers the file held then. Nothing is written while it has two
+// names: the tick is refused, saying why, and the names stay one file.
+TEST_F(SerialJobs, ASettingsFileOfTwoNamesIsNeverParted) {
+    h_.settings.put("Settings", "fillbyte", "00");
+    ASSERT_TRUE(h_.settings.sync()) << h_.settings.error().toStdString();
+    const QString file = h_.settings.real_file_path();
+    QTemporaryDir other;
+    const QString second = other.filePath("VRQ_ISP.ini");
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()),
+              0);
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    expect_not_stored(h_.dialogs.messages(), QDir::toNativeSeparators(file));
+    EXPECT_TRUE(h_.dialogs.messages().value(0).contains(
+        "(it has 2 names (hard links), which a write would part)"))
+        << h_.dialogs.messages().join("|").toStdString();
+    f().timers.Timer3.fire();
+    struct stat first_name {};
+    struct stat second_name {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &first_name), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &second_name), 0);
+    EXPECT_EQ(first_name.st_ino, second_name.st_ino) << "the names were parted";
+}
+
+// A chip that fails (here: stopped) gives its number back: the file holds
+// the box's Next Value again, so that a restart numbers from it.
+TEST_F(SerialJobs, AStoppedChipGivesItsNumberBack) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    loader().on_erase = [this] { press("comStop_Download"); };
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 0);
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0010");
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0010");
 }
 
 }  // namespace
