@@ -110,7 +110,6 @@ void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop) {
                      auto_increase_title(record)});
 }
 
-
 platform::SettingsStore::Written store_auto_increase_settings(
     Form& f, const std::array<QString, 2>& next_values, bool lasting) {
     const FieldControls* fields[] = {&kCodeField, &kDataField};
@@ -150,12 +149,14 @@ std::array<QString, 2> next_value_boxes(Form& f) {
 
 void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QString& what) {
     const QString why =
-        QStringLiteral("Next Value in the settings file %1 is no longer the one this copy stored "
-                       "(another copy of the program, or an edit, has changed it), or this copy "
-                       "no longer holds the serial numbers: %2")
+        QStringLiteral(
+            "the settings file %1 no longer holds the Next Value this copy stored "
+            "(another copy of the program or an edit has changed it), or this copy no "
+            "longer holds the serial numbers: %2")
             .arg(QDir::toNativeSeparators(f.settings.real_file_path()), what);
-    append_log(f, QStringLiteral("Auto increment (%1): %2")
-                      .arg(QLatin1String(field_of(record).name), why));
+    append_log(
+        f,
+        QStringLiteral("Auto increment (%1): %2").arg(QLatin1String(field_of(record).name), why));
     f.serial_numbers_lock.release();
     f.buffers.code_auto_increase.valid = false;
     f.buffers.data_auto_increase.valid = false;
@@ -249,10 +250,11 @@ void tell_shared_settings(Form& f, const AutoIncrease& record, const platform::P
     if (kind.isEmpty()) return;
     f.buffers.shared_settings_told = true;
     const QString text =
-        QStringLiteral("The settings file lies on a file system shared with other machines or "
-                       "seen through another view (%1): a copy of the program there may not see "
-                       "this copy's hold on the serial numbers, so two copies there cannot be "
-                       "kept from giving chips the same numbers.")
+        QStringLiteral(
+            "The settings file lies on a file system shared with other machines or "
+            "seen through another view (%1): a copy of the program there may not see "
+            "this copy's hold on the serial numbers, so two copies there cannot be "
+            "kept from giving chips the same numbers.")
             .arg(kind);
     append_log(f, text);
     show_refusal(f, {text, auto_increase_title(record)});

@@ -80,9 +80,9 @@ namespace {
 
 // Makes the folder's entries (a rename into it) lasting.
 int sync_folder(const QByteArray& file) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath())
-                              .constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath()).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     const int why = ::fsync(fd) != 0 ? errno : 0;
     ::close(fd);

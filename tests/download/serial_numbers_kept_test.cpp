@@ -234,9 +234,9 @@ TEST_F(SerialJobs, TheNumberIsOnTheDiskBeforeTheChipHearsIt) {
     EXPECT_TRUE(a_new_file(before_erase[0])) << shown(before_erase);
     EXPECT_EQ(before_erase[1], folder) << shown(before_erase);
     EXPECT_EQ(std::count(synced.begin(), synced.end(), folder), 1) << shown(synced);
-    EXPECT_TRUE(std::all_of(synced.begin(), synced.end(),
-                            [&](const QString& p) { return p == folder || a_new_file(p); }))
-        << shown(synced);
+    EXPECT_TRUE(std::all_of(synced.begin(), synced.end(), [&](const QString& p) {
+        return p == folder || a_new_file(p);
+    })) << shown(synced);
 }
 
 // Settings other than the serial numbers that the file cannot keep are told
@@ -329,7 +329,8 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
         b_boxes.clear();
         within_deadline(b->f(), [&b] { b->program_chip(); });
         EXPECT_EQ(b_boxes.messages(), asked);
-        EXPECT_EQ(b->loader().erases().size(), b_chips) << "a chip got a number not known to be free";
+        EXPECT_EQ(b->loader().erases().size(), b_chips)
+            << "a chip got a number not known to be free";
         if (next == 13) {
             h_.dialogs.clear();
             c("cheAuto_Increase").set_value(1);
