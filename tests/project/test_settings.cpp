@@ -180,6 +180,15 @@ const QByteArray kKeptSettings =
     "[Settings]\nBeepYesNo=False\nDeviceProducts=VRQ48N974K\nWrite_OK_Count=41\n"
     "com_RC_frequency_5=12.000\n";
 
+// The harness's settings file, holding kKeptSettings.
+QString kept_settings_file(FormHarness& h) {
+    const QString path = h.settings.file_path();
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kKeptSettings);
+    return path;
+}
+
 QByteArray file_bytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
@@ -192,12 +201,7 @@ QByteArray file_bytes(const QString& path) {
 // keeps every one of them.
 TEST(Settings, NoTemporaryFolderHidesNoSetting) {
     FormHarness h;
-    const QString path = h.settings.file_path();
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kKeptSettings);
-    }
+    const QString path = kept_settings_file(h);
     const QByteArray old_temp = qgetenv("TMPDIR");
     qputenv("TMPDIR", path.toLocal8Bit());  // a file: no folder can be made in it
     {
@@ -225,12 +229,7 @@ TEST(Settings, NoTemporaryFolderHidesNoSetting) {
 // settings, not even once the file can be read again.
 TEST(Settings, AFileUnreadableAtTheStartIsToldAndKept) {
     FormHarness h;
-    const QString path = h.settings.file_path();
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kKeptSettings);
-    }
+    const QString path = kept_settings_file(h);
     std::unique_ptr<platform::SettingsStore> settings;
     {
         const testsupport::UnreadableFile unreadable(path);
