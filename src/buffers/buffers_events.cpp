@@ -64,8 +64,8 @@ void wire_field(Form& f, bool code) {
     for (int i = 0; i < 4; ++i) {
         on(f, texts, i, Event::Change, [record, i] {
             record().valid = false;
-            // A Next Value set after the box that asked for it to be checked
-            // (the field is unticked then: the program changes no box of it).
+            // A Next Value set after the box that asked for it to be checked:
+            // typed, or opened from a project, while the field is unticked.
             if (i == 2 && record().lost_next_value == AutoIncrease::LostValue::ToCheck)
                 record().lost_next_value = AutoIncrease::LostValue::Set;
         });
