@@ -89,6 +89,26 @@ QByteArray whole_file(const QString& path) {
 
 }  // namespace
 
+// Lines the program never reads, whatever they hold (a lone surrogate, a
+// list cut short by a NUL, a comment, an order of their own), neither stop
+// a write of another key nor change by it: the write changes its own line.
+TEST(SettingsStoreTest, AWriteChangesItsOwnLineAlone) {
+    QTemporaryDir dir;
+    const QByteArray before = QByteArray("; kept by hand\n[Other]\nnote=\\xd800\nx=a,") + '\0' +
+                              "\n\n[Settings]\nz=1\nCOM_port=0\n";
+    {
+        QFile file(dir.filePath("VRQ_ISP.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    SettingsStore store(dir.path());
+    store.put("Settings", "COM_port", "3");
+    ASSERT_TRUE(store.sync()) << store.error().toStdString();
+    QByteArray after = before;
+    after.replace("COM_port=0", "COM_port=3");
+    EXPECT_EQ(whole_file(store.real_file_path()), after);
+}
+
 // Another program writes the file: it holds the write lock, has read the
 // file, and writes once this store's write has come to wait for the lock
 // (it looks at the lock file then). The store's write goes after it, so
