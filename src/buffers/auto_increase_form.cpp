@@ -111,7 +111,7 @@ void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop) {
 }
 
 platform::SettingsStore::Written store_auto_increase_settings(
-    Form& f, const std::array<QString, 2>& next_values, bool lasting) {
+    Form& f, const std::array<QString, 2>& next_values, platform::Durability durability) {
     const FieldControls* fields[] = {&kCodeField, &kDataField};
     for (std::size_t i = 0; i < 2; ++i) {
         const FieldControls& c = *fields[i];
@@ -133,7 +133,7 @@ platform::SettingsStore::Written store_auto_increase_settings(
                    record_of(f, *c).stored_next_value;
         });
     };
-    const auto written = f.settings.sync_if(still_ours, lasting);
+    const auto written = f.settings.sync_if(still_ours, durability);
     if (written != platform::SettingsStore::Written::Yes) return written;
     for (std::size_t i = 0; i < 2; ++i) {
         AutoIncrease& record = record_of(f, *fields[i]);
@@ -208,7 +208,8 @@ void box_click(Form& f, AutoIncrease& record) {
         read_auto_increase_controls(f);
         record.valid = true;
     }
-    const auto stored = store_auto_increase_settings(f, next_value_boxes(f), false);
+    const auto stored =
+        store_auto_increase_settings(f, next_value_boxes(f), platform::Durability::Whole);
     if (stored != platform::SettingsStore::Written::Yes) {
         // Refused, the tick leaves the box as it was.
         next.set_text(typed);

@@ -50,10 +50,10 @@ std::array<QString, 2> next_value_boxes(Form& f);
 // Stores both fields' settings as their boxes hold them, with `next_values`
 // (code field, EEPROM field) for Next Value, while this copy holds the
 // serial numbers and the file still holds the Next Values this copy last
-// read or wrote (compared under the file's write lock); `lasting` for a
+// read or wrote (compared under the file's write lock); Lasting for a
 // number a chip is about to hear. Failed: f.settings.error() says why.
 platform::SettingsStore::Written store_auto_increase_settings(
-    Form& f, const std::array<QString, 2>& next_values, bool lasting);
+    Form& f, const std::array<QString, 2>& next_values, platform::Durability durability);
 // The box and the log line of numbers the settings file cannot keep; `stop`
 // for a job, which this ends.
 void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop);

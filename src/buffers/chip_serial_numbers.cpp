@@ -41,7 +41,7 @@ void ChipSerialNumbers::reserve(bool code_only) {
         if (!first_) first_ = &record;
     }
     if (!first_) return;
-    switch (store_auto_increase_settings(f_, after_chip, true)) {
+    switch (store_auto_increase_settings(f_, after_chip, platform::Durability::Lasting)) {
         case Written::Yes:
             reserved_ = true;
             after_chip_ = after_chip;
@@ -64,7 +64,7 @@ void ChipSerialNumbers::give_back_unless_programmed() {
     if (boxes == after_chip_) return;
     // Not programmed: the next chip takes the numbers. Where the file keeps
     // the later ones, a restart leaves them out: none is given twice.
-    if (store_auto_increase_settings(f_, boxes, false) == Written::Refused) {
+    if (store_auto_increase_settings(f_, boxes, platform::Durability::Whole) == Written::Refused) {
         let_go_of_changed_numbers(f_, *first_,
                                   QStringLiteral("the numbers of this chip are not given back."));
     }
@@ -73,7 +73,7 @@ void ChipSerialNumbers::give_back_unless_programmed() {
 bool keep_advanced_numbers(Form& f, const AutoIncrease& record) {
     const std::array<QString, 2> boxes = next_value_boxes(f);
     if (stored_as_boxes(f, boxes)) return true;
-    switch (store_auto_increase_settings(f, boxes, true)) {
+    switch (store_auto_increase_settings(f, boxes, platform::Durability::Lasting)) {
         case Written::Yes:
             return true;
         case Written::Failed:

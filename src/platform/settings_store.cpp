@@ -99,10 +99,11 @@ bool SettingsStore::sync() {
         QByteArray bytes;
         return read_file(bytes);
     }
-    return sync_if([] { return true; }, false) == Written::Yes;
+    return sync_if([] { return true; }, Durability::Whole) == Written::Yes;
 }
 
-SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still_so, bool lasting) {
+SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still_so,
+                                              Durability durability) {
     error_.clear();
     std::map<std::pair<QString, QString>, QString> put;
     put.swap(put_);
@@ -141,10 +142,7 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
     }
     IniText text(bytes);
     for (const auto& [name, value] : put) text.set(name.first, name.second, value);
-    if (!write_file_atomically(real, text.bytes(), &error_,
-                               lasting ? Durability::Lasting : Durability::Whole)) {
-        return Written::Failed;
-    }
+    if (!write_file_atomically(real, text.bytes(), &error_, durability)) return Written::Failed;
     values_ = text.values();
     return Written::Yes;
 }

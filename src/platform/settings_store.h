@@ -16,6 +16,8 @@
 #include <map>
 #include <optional>
 
+#include "platform/system.h"
+
 namespace platform {
 
 class SettingsStore {
@@ -48,9 +50,8 @@ class SettingsStore {
     // The same, while no other program writes the file, and only when
     // `still_so` holds once the file has been read anew (stored() gives its
     // values then): Refused, with nothing written and the values put
-    // dropped, otherwise. A lasting write is on the disk, its name too, when
-    // this returns.
-    Written sync_if(const std::function<bool()>& still_so, bool lasting);
+    // dropped, otherwise.
+    Written sync_if(const std::function<bool()>& still_so, Durability durability);
     // Reads the file anew, writing nothing: values put and not yet written
     // keep the value put.
     void reload();
