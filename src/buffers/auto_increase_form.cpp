@@ -85,6 +85,8 @@ void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
                       .arg(QLatin1String(field_of(record).name), why));
 }
 
+}  // namespace
+
 // A number the settings file does not keep could reach a second chip, after
 // a restart or from another copy of the program: none is handed out. The
 // log and the box name the file and the reason; `stop` for a job, which
@@ -108,9 +110,8 @@ void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop) {
                      auto_increase_title(record)});
 }
 
-// Stores both fields' settings as their boxes hold them, with `next_values`
-// (code field, EEPROM field) for Next Value.
-bool store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_values) {
+platform::SettingsStore::Written store_auto_increase_settings(
+    Form& f, const std::array<QString, 2>& next_values, platform::Durability durability) {
     const FieldControls* fields[] = {&kCodeField, &kDataField};
     for (std::size_t i = 0; i < 2; ++i) {
         const FieldControls& c = *fields[i];
@@ -122,20 +123,46 @@ bool store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_va
         const int format = ticked_format(f, c);
         if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
     }
-    // On the disk at once: the other copy goes on from it, and so does this
-    // one after a crash.
-    if (!f.settings.sync()) return false;
+    // Read, compared and written under the file's write lock: the numbers
+    // are still this copy's, and no other copy or hand has changed Next
+    // Value since this copy last read or wrote it.
+    const auto still_ours = [&f, &fields] {
+        if (!f.serial_numbers_lock.held_under_its_name()) return false;
+        return std::all_of(std::begin(fields), std::end(fields), [&f](const FieldControls* c) {
+            return f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue) ==
+                   record_of(f, *c).stored_next_value;
+        });
+    };
+    const auto written = f.settings.sync_if(still_ours, durability);
+    if (written != platform::SettingsStore::Written::Yes) return written;
     for (std::size_t i = 0; i < 2; ++i) {
         AutoIncrease& record = record_of(f, *fields[i]);
         record.stored_next_value = next_values[i];
         record.next_value_stored_here = true;
     }
-    return true;
+    return written;
 }
 
 std::array<QString, 2> next_value_boxes(Form& f) {
     return {f.c(kCodeField.texts, 2).text(), f.c(kDataField.texts, 2).text()};
 }
+
+void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QString& what) {
+    const QString why =
+        QStringLiteral(
+            "the settings file %1 no longer holds the Next Value this copy stored "
+            "(another copy of the program or an edit has changed it), or this copy no "
+            "longer holds the serial numbers: %2")
+            .arg(QDir::toNativeSeparators(f.settings.real_file_path()), what);
+    append_log(
+        f,
+        QStringLiteral("Auto increment (%1): %2").arg(QLatin1String(field_of(record).name), why));
+    f.serial_numbers_lock.release();
+    f.buffers.code_auto_increase.valid = false;
+    f.buffers.data_auto_increase.valid = false;
+}
+
+namespace {
 
 void box_click(Form& f, AutoIncrease& record) {
     const FieldControls& c = field_of(record);
@@ -181,12 +208,23 @@ void box_click(Form& f, AutoIncrease& record) {
         read_auto_increase_controls(f);
         record.valid = true;
     }
-    if (!save_auto_increase_settings(f)) {
+    const auto stored =
+        store_auto_increase_settings(f, next_value_boxes(f), platform::Durability::Whole);
+    if (stored != platform::SettingsStore::Written::Yes) {
         // Refused, the tick leaves the box as it was.
         next.set_text(typed);
         read_auto_increase_controls(f);
         record.valid = false;
-        refuse_unstored_numbers(f, record, false);
+        if (stored == platform::SettingsStore::Written::Failed) {
+            refuse_unstored_numbers(f, record, false);
+        } else {
+            const QString again = QStringLiteral("tick the field again to go on from the file's.");
+            let_go_of_changed_numbers(f, record, again);
+            show_refusal(f, {QStringLiteral("Next Value in the settings file has changed since "
+                                            "this copy read it: ") +
+                                 again,
+                             auto_increase_title(record)});
+        }
         return;
     }
     if (!write_auto_increase_value(f, record)) {
@@ -207,17 +245,20 @@ void box_click(Form& f, AutoIncrease& record) {
 namespace {
 
 // Once, where two copies of the program cannot be kept apart by the lock.
-void tell_shared_settings(Form& f, const platform::ProcessLock& lock) {
+void tell_shared_settings(Form& f, const AutoIncrease& record, const platform::ProcessLock& lock) {
     if (f.buffers.shared_settings_told) return;
     const QString kind = lock.shared_file_system();
     if (kind.isEmpty()) return;
     f.buffers.shared_settings_told = true;
-    append_log(f, QStringLiteral("The settings file lies on a file system shared with other "
-                                 "machines or seen through another view (%1): a copy of the "
-                                 "program there may not see this copy's hold on the serial "
-                                 "numbers, so two copies there cannot be kept from giving chips "
-                                 "the same numbers.")
-                      .arg(kind));
+    const QString text =
+        QStringLiteral(
+            "The settings file lies on a file system shared with other machines or "
+            "seen through another view (%1): a copy of the program there may not see "
+            "this copy's hold on the serial numbers, so two copies there cannot be "
+            "kept from giving chips the same numbers.")
+            .arg(kind);
+    append_log(f, text);
+    show_refusal(f, {text, auto_increase_title(record)});
 }
 
 // A Next Value as a copy may store it: digits (of a number the field may
@@ -232,34 +273,58 @@ bool left_by_a_copy(const QString& stored) {
 }
 
 // Another copy may have numbered chips from these settings since this one
-// read them: its next number is the one to go on from.
-void go_on_from_stored_values(Form& f, const AutoIncrease& record) {
+// read them: its next number is the one to go on from. Where the file has
+// lost the value this copy saw there, that number is not known: the
+// refusal asks the user to set it.
+std::optional<ValueRefusal> go_on_from_stored_values(Form& f, const AutoIncrease& record) {
     f.settings.reload();
     const bool held_elsewhere = std::exchange(f.buffers.serial_numbers_held_elsewhere, false);
     QStringList moved;
+    QStringList lost;
     for (AutoIncrease* field : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
         const FieldControls& c = field_of(*field);
-        // A value the file does not have (removed, or a file that cannot be
-        // read), or one no copy stores, is none another copy left: this copy
-        // goes on from its own, which the tick stores.
         const std::optional<QString> stored =
             f.settings.stored(QString::fromLatin1(c.section), kStoredNextValue);
-        if (!stored || !left_by_a_copy(*stored)) continue;
+        if (!stored || !left_by_a_copy(*stored)) {
+            // A value the file does not have (removed, or a file that cannot
+            // be read), or one no copy stores. Where this copy never saw one
+            // there (a first start), or the user has set Next Value since
+            // being asked to, this copy goes on from its own, which the tick
+            // stores.
+            const bool seen = field->stored_next_value && left_by_a_copy(*field->stored_next_value);
+            if (seen && field->lost_next_value != AutoIncrease::LostValue::Set) {
+                field->lost_next_value = AutoIncrease::LostValue::ToCheck;
+                lost << QLatin1String(c.name);
+                continue;
+            }
+            field->stored_next_value = stored;
+            field->lost_next_value = AutoIncrease::LostValue::No;
+            continue;
+        }
         platform::Control& next = f.c(c.texts, 2);
         // Changed since this copy read or wrote it: another copy's. Refused
         // while another copy held the numbers, this copy also goes on from a
         // value it did not store itself (it read it as another copy left
         // it), whatever was typed or opened from a project meanwhile.
-        const bool changed = *stored != field->stored_next_value;
+        const bool changed = *stored != field->stored_next_value.value_or(kDefaultNextValue);
         const bool another_copys =
             changed || (held_elsewhere && !field->next_value_stored_here && *stored != next.text());
-        if (changed) {
-            field->stored_next_value = *stored;
-            field->next_value_stored_here = false;
-        }
+        field->stored_next_value = stored;
+        if (changed) field->next_value_stored_here = false;
         if (!another_copys) continue;
         next.set_text(*stored);
         moved << QStringLiteral("%1 %2").arg(QLatin1String(c.name), *stored);
+    }
+    if (!lost.isEmpty()) {
+        return ValueRefusal{
+            QStringLiteral("The settings file %1 no longer holds Next Value (%2) as a number, and "
+                           "another copy of the program may have numbered chips from these "
+                           "settings since this copy read it, so the next serial number is not "
+                           "known. Check Next Value and set it in its box: chips are numbered "
+                           "once it is set.")
+                .arg(QDir::toNativeSeparators(f.settings.real_file_path()),
+                     lost.join(QStringLiteral(", "))),
+            auto_increase_title(record)};
     }
     if (!moved.isEmpty()) {
         f.dialogs.message(QStringLiteral("Another copy of the program has changed Next Value in "
@@ -268,6 +333,7 @@ void go_on_from_stored_values(Form& f, const AutoIncrease& record) {
                               moved.join(QStringLiteral(", ")) + QLatin1Char('.'),
                           platform::Buttons::Ok, auto_increase_title(record));
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -300,8 +366,14 @@ std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& rec
                     .arg(lock.path(), lock.error()),
                 auto_increase_title(record)};
     }
-    tell_shared_settings(f, lock);
-    go_on_from_stored_values(f, record);
+    tell_shared_settings(f, record, lock);
+    if (auto lost = go_on_from_stored_values(f, record)) {
+        // Held, the lock would let the next tick or press skip this check.
+        lock.release();
+        f.buffers.code_auto_increase.valid = false;
+        f.buffers.data_auto_increase.valid = false;
+        return lost;
+    }
     return std::nullopt;
 }
 
@@ -374,55 +446,13 @@ void load_auto_increase_settings(Form& f) {
         const QString section = QString::fromLatin1(c->section);
         f.c(c->texts, 0).set_text(f.settings.get(section, QStringLiteral("address"), "FFFF"));
         f.c(c->texts, 1).set_text(f.settings.get(section, QStringLiteral("Length"), "8"));
-        const QString next_value = stored_next_value(f, *c);
-        f.c(c->texts, 2).set_text(next_value);
-        record_of(f, *c).stored_next_value = next_value;
+        f.c(c->texts, 2).set_text(stored_next_value(f, *c));
+        record_of(f, *c).stored_next_value = f.settings.stored(section, kStoredNextValue);
         record_of(f, *c).next_value_stored_here = false;
         f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
         const double system = round_half_even(
             leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
         f.c(c->options, system >= 0 && system <= 2 ? static_cast<int>(system) : 0).set_value(-1);
-    }
-}
-
-bool save_auto_increase_settings(Form& f) {
-    return store_auto_increase_settings(f, next_value_boxes(f));
-}
-
-ChipSerialNumbers::ChipSerialNumbers(Form& f, bool code_only) : f_(f) {
-    std::array<QString, 2> after_chip = next_value_boxes(f);
-    const AutoIncrease* first = nullptr;
-    AutoIncrease* records[] = {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const AutoIncrease& record = *records[i];
-        if (!record.valid || (code_only && !record.is_code())) continue;
-        // A field with no next number stops after the chip, and takes it
-        // back from the buffer.
-        const std::optional<QString> next = advanced_next_value(record);
-        if (!next) continue;
-        after_chip[i] = *next;
-        if (!first) first = &record;
-    }
-    if (!first) return;
-    if (!store_auto_increase_settings(f, after_chip)) {
-        kept_ = false;
-        refuse_unstored_numbers(f, *first, true);
-        return;
-    }
-    stored_ = true;
-}
-
-ChipSerialNumbers::~ChipSerialNumbers() {
-    if (!stored_) return;
-    for (const FieldControls* c : {&kCodeField, &kDataField}) {
-        const QString section = QString::fromLatin1(c->section);
-        if (f_.settings.stored(section, kStoredNextValue) != f_.c(c->texts, 2).text()) {
-            // Not programmed: the next chip takes the numbers. Where the file
-            // keeps the later ones, a restart leaves them out: none is given
-            // twice.
-            save_auto_increase_settings(f_);
-            return;
-        }
     }
 }
 
@@ -508,9 +538,8 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
             vscFile_Change(f, controls_of(buffer_of(f, *record)).view);
         }
     }
-    if (advanced.empty() || save_auto_increase_settings(f)) return all_written;
-    // The chip holds the last number the file keeps: numbering stops here.
-    refuse_unstored_numbers(f, *advanced.front(), true);
+    // The chip's turn stored these numbers before the chip heard any.
+    if (advanced.empty() || keep_advanced_numbers(f, *advanced.front())) return all_written;
     for (AutoIncrease* record : advanced) take_back_spent_number(f, *record);
     return false;
 }

@@ -62,7 +62,13 @@ void wire_field(Form& f, bool code) {
         return code ? f.buffers.code_auto_increase : f.buffers.data_auto_increase;
     };
     for (int i = 0; i < 4; ++i) {
-        on(f, texts, i, Event::Change, [record] { record().valid = false; });
+        on(f, texts, i, Event::Change, [record, i] {
+            record().valid = false;
+            // A Next Value set after the box that asked for it to be checked:
+            // typed, or opened from a project, while the field is unticked.
+            if (i == 2 && record().lost_next_value == AutoIncrease::LostValue::ToCheck)
+                record().lost_next_value = AutoIncrease::LostValue::Set;
+        });
     }
     for (int i = 0; i < 3; ++i) {
         on(f, options, i, Event::Click, [record] { record().valid = false; });

@@ -4,6 +4,7 @@
 // buffers and records live in `Form::buffers`.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -138,20 +139,23 @@ bool advance_auto_increase(Form& f, AutoIncrease& record);
 // Scrolls the field's view so the field comes into sight, and redraws it.
 void show_auto_increase_field(Form& f, AutoIncrease& record);
 void load_auto_increase_settings(Form& f);
-// Stores both fields' settings as their boxes hold them; false when the
-// settings file does not keep them (f.settings.error() says why).
-bool save_auto_increase_settings(Form& f);
 // The serial numbers of the settings file belong to one copy of the program
 // at a time: this one takes them unless another copy holds them (then the
 // refusal, with `record`'s title), and keeps them while either field is
 // ticked. Taking them goes on from the Next Value another copy stored
-// meanwhile, with a message that says so; a Next Value missing from the
-// file, or a file that cannot be read, is none another copy left. After a
-// refusal while another copy held them, a value typed or opened from a
-// project meanwhile gives way to the one that copy stored. A lock file
-// removed or replaced while this copy held it is taken anew. The tick of
-// either field and the off-line board take them; every other press does
-// through the tick, and checks the lock before each chip.
+// meanwhile, with a message that says so. A Next Value missing from the
+// file, or one no copy stores, is none another copy left: where this copy
+// never saw one there (a first start) it goes on from its own; where it
+// did, another copy may have taken the numbers further since, and the
+// take is refused, asking the user to check Next Value, until the user has
+// set it in its box. After a refusal while another copy held them, a value
+// typed or opened from a project meanwhile gives way to the one that copy
+// stored. A lock file removed or replaced while this copy held it is taken
+// anew. The tick of either field and the off-line board take them; every
+// other press does through the tick, and checks the lock before each chip.
+// Where the settings lie on a file system that other machines share or
+// that is seen through another view, a box says once that two copies there
+// cannot be kept apart.
 std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& record);
 // The lock file of the serial numbers: beside the file the settings are
 // really written to, so that every path to that file (a link, a linked
@@ -159,11 +163,16 @@ std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& rec
 QString serial_numbers_lock_path(const Form& f);
 
 // The serial numbers of one chip's turn. Before the chip is sent anything,
-// the settings file is given the number after each ticked field's, so that
-// no number reaches a chip unless the file keeps it spent: a restart, or
-// another copy of the program, goes on after it. A chip that does not end
-// programmed (it failed, or was stopped) gives its numbers back when the
-// turn ends: the file gets the boxes' Next Value again.
+// the settings file is given the number after each ticked field's, lasting
+// (on the disk, its name too), so that no number reaches a chip unless the
+// file keeps it spent: a restart, or another copy of the program, goes on
+// after it. A programmed chip's turn writes nothing more: the file holds the
+// numbers its boxes move on to. A chip that does not end programmed (it
+// failed, or was stopped) gives its numbers back when the turn ends: the
+// file gets the boxes' Next Value again. Either write goes to the file only
+// while it still holds what this copy stored last and this copy holds the
+// numbers; otherwise nothing is written, this copy lets go of the numbers,
+// and the next tick or press goes on from the file's Next Value and says so.
 class ChipSerialNumbers {
   public:
     // `code_only` for the ISP DEMO page, which numbers the code field alone.
@@ -171,14 +180,21 @@ class ChipSerialNumbers {
     ~ChipSerialNumbers();
     ChipSerialNumbers(const ChipSerialNumbers&) = delete;
     ChipSerialNumbers& operator=(const ChipSerialNumbers&) = delete;
-    // False, after a message and a line in the log, when the settings file
+    // False, after a message or a line in the log, when the settings file
     // cannot keep them: no chip may be programmed.
     bool kept() const { return kept_; }
 
   private:
+    void reserve(bool code_only);
+    void give_back_unless_programmed();
+
     Form& f_;
     bool kept_ = true;
-    bool stored_ = false;
+    // The file holds `after_chip_`, the boxes' Next Values once the chip is
+    // programmed; `first_` is the first field they moved.
+    bool reserved_ = false;
+    std::array<QString, 2> after_chip_;
+    const AutoIncrease* first_ = nullptr;
 };
 // Ticked, they take the serial numbers and check the field (its position,
 // value and step) before anything changes, then pad the next-value box to

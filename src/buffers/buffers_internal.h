@@ -3,9 +3,11 @@
 // to which buffer, and the log line.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 #include "buffers/buffers_state.h"
+#include "platform/settings_store.h"
 
 namespace platform {
 class Control;
@@ -40,5 +42,30 @@ void render_hex_view(Form& f, const FileBuffer& buffer, std::int64_t from, std::
                      AutoIncrease& record);
 
 extern const char* const kSettingsSection;
+
+// ---- Serial numbers (auto_increase_form.cpp) ----
+
+// The texts of both next-value boxes, the code field's first.
+std::array<QString, 2> next_value_boxes(Form& f);
+// Stores both fields' settings as their boxes hold them, with `next_values`
+// (code field, EEPROM field) for Next Value, while this copy holds the
+// serial numbers and the file still holds the Next Values this copy last
+// read or wrote (compared under the file's write lock); Lasting for a
+// number a chip is about to hear. Failed: f.settings.error() says why.
+platform::SettingsStore::Written store_auto_increase_settings(
+    Form& f, const std::array<QString, 2>& next_values, platform::Durability durability);
+// The box and the log line of numbers the settings file cannot keep; `stop`
+// for a job, which this ends.
+void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop);
+// The file no longer holds what this copy stored, or the numbers are no
+// longer this copy's: the log says so and `what` follows, the numbers are
+// let go and both fields are written anew before any chip, from the file's
+// Next Value once this copy takes the numbers again.
+void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QString& what);
+// After a programmed chip whose fields have moved on (`record` the first):
+// the file holds the new Next Values since the chip's turn began; they are
+// written only where the boxes went elsewhere. False after a message and a
+// line in the log when they could not be.
+bool keep_advanced_numbers(Form& f, const AutoIncrease& record);
 
 }  // namespace vrq

@@ -95,11 +95,19 @@ struct AutoIncrease {
     std::optional<CoveredBytes> covered;
 
     // The "next_value" key as this copy of the program last read or wrote
-    // it: another copy that has numbered chips from the same settings since
-    // shows as a different stored value.
-    QString stored_next_value;
+    // it (nothing while the file has held none): another copy that has
+    // numbered chips from the same settings since shows as a different
+    // stored value, and a write of this copy's goes there only while the
+    // file still holds it.
+    std::optional<QString> stored_next_value;
     // This copy wrote it (else it was read, maybe as another copy left it).
     bool next_value_stored_here = false;
+    // The file lost the key after this copy saw it there: where another
+    // copy took the numbers on meanwhile is not known. The user is asked to
+    // check Next Value (ToCheck), and numbers go on once they have set it
+    // in its box (Set).
+    enum class LostValue { No, ToCheck, Set };
+    LostValue lost_next_value = LostValue::No;
 
     explicit AutoIncrease(const char* field_kind) : kind(field_kind) {}
     bool is_code() const { return kind.toUpper() == QStringLiteral("AP_AUTO_INCREASE"); }

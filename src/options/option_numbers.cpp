@@ -116,10 +116,18 @@ QString counted_on(const QString& count_text) {
     QString fraction = point < 0 ? QString() : number.mid(point + 1);
     while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
     const bool below_one = whole.count(QLatin1Char('0')) == whole.size();
-    // No number, or one between -1 and 0, whose sign changes: few digits,
-    // which a double holds.
-    if (number.isEmpty() || (negative && below_one))
-        return report_number_text(read_box_number(count_text).value + 1);
+    // No number counts as 0; -0 gives 1.
+    if (number.isEmpty() || (negative && below_one && fraction.isEmpty()))
+        return QStringLiteral(" 1");
+    // Between -1 and 0 the sign changes: 1 - .f is the complement of the
+    // fraction's digits (the last one to 10, the others to 9).
+    if (negative && below_one) {
+        QString rest = fraction;
+        const int last = static_cast<int>(rest.size()) - 1;
+        for (int i = 0; i <= last; ++i)
+            rest[i] = QChar('0' + (i == last ? 10 : 9) - (rest.at(i).unicode() - '0'));
+        return QStringLiteral(" .") + rest;
+    }
     whole = stepped_digits(whole, negative);
     const QString tail = fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction;
     if (!negative) return QLatin1Char(' ') + whole + tail;

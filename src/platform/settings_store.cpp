@@ -1,19 +1,17 @@
 #include "platform/settings_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <algorithm>
 #include <cerrno>
 
+#include "platform/ini_text.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -30,12 +28,6 @@ QString default_folder() {
 
 QString group_key(const QString& section, const QString& key) {
     return section + "/" + key;
-}
-
-QString text_of(const QVariant& value) {
-    // A value written by hand as a comma list reads back as a list: join it.
-    if (value.userType() == QMetaType::QStringList) return value.toStringList().join(",");
-    return value.toString();
 }
 
 enum class Read { Done, Missing, Failed };
@@ -67,6 +59,7 @@ SettingsStore::SettingsStore() : SettingsStore(default_folder()) {}
 SettingsStore::SettingsStore(const QString& folder) : path_(folder + "/" + kApplication + ".ini") {
     QDir().mkpath(folder);
     reload();
+    if (!readable_) unread_at_start_ = error_;
 }
 
 SettingsStore::~SettingsStore() {
@@ -75,20 +68,19 @@ SettingsStore::~SettingsStore() {
 
 QString SettingsStore::get(const QString& section, const QString& key,
                            const QString& fallback) const {
-    const QString name = group_key(section, key);
-    if (const auto put = put_.find(name); put != put_.end()) return put->second;
-    const auto value = values_.find(name);
-    return value == values_.end() ? fallback : text_of(value->second);
+    if (const auto put = put_.find({section, key}); put != put_.end()) return put->second;
+    const auto value = values_.find(group_key(section, key));
+    return value == values_.end() ? fallback : value->second;
 }
 
 std::optional<QString> SettingsStore::stored(const QString& section, const QString& key) const {
     const auto value = values_.find(group_key(section, key));
     if (!readable_ || value == values_.end()) return std::nullopt;
-    return text_of(value->second);
+    return value->second;
 }
 
 void SettingsStore::put(const QString& section, const QString& key, const QString& value) {
-    put_[group_key(section, key)] = value;
+    put_[{section, key}] = value;
 }
 
 QString SettingsStore::real_file_path() const {
@@ -102,30 +94,57 @@ void SettingsStore::reload() {
 }
 
 bool SettingsStore::sync() {
+    if (put_.empty()) {
+        error_.clear();
+        QByteArray bytes;
+        return read_file(bytes);
+    }
+    return sync_if([] { return true; }, Durability::Whole) == Written::Yes;
+}
+
+SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still_so,
+                                              Durability durability) {
     error_.clear();
-    std::map<QString, QString> put;
+    std::map<std::pair<QString, QString>, QString> put;
     put.swap(put_);
     QByteArray bytes;
-    if (put.empty()) return read_file(bytes);
+    if (!unread_at_start_.isEmpty()) {
+        // The window shows fallbacks for what the file holds: written, they
+        // would take the place of the user's settings.
+        read_file(bytes);
+        error_ =
+            QStringLiteral("it could not be read when the program started: ") + unread_at_start_;
+        return Written::Failed;
+    }
     const QString real = real_file_path();
     // A folder removed meanwhile is made again, as at the start.
     QDir().mkpath(QFileInfo(real).absolutePath());
     // Read, change and write while no other program writes the file
-    // (QSettings takes the same lock), so that neither loses a value the
-    // other wrote meanwhile. A lock that cannot be made (a read-only
-    // folder) leaves the write to say why it fails.
+    // (QSettings and earlier builds take the same lock), so that neither
+    // loses a value the other wrote meanwhile. A lock that cannot be made
+    // (a read-only folder) leaves the write to say why it fails.
     QLockFile lock(real + ".lock");
     if (!lock.tryLock(kWriteLockWaitMs) && lock.error() == QLockFile::LockFailedError) {
+        read_file(bytes);
         error_ = QStringLiteral("another program is writing it");
-        return false;
+        return Written::Failed;
     }
-    if (!read_file(bytes)) return false;
-    Values values = values_;
-    for (const auto& [key, value] : put) values[key] = value;
-    const std::optional<QByteArray> text = encode(values);
-    if (!text || !write_file_atomically(real, *text, &error_)) return false;
-    values_ = std::move(values);
-    return true;
+    if (!read_file(bytes)) return Written::Failed;
+    if (!still_so()) return Written::Refused;
+    // A file of two names (a hard link) would be parted by the write: the
+    // other name would keep the old settings, and a copy of the program
+    // there would go on from them.
+    struct stat about {};
+    if (::stat(QFile::encodeName(real).constData(), &about) == 0 && about.st_nlink > 1) {
+        error_ = QStringLiteral("it has %1 names (hard links), which a write would part")
+                     .arg(about.st_nlink);
+        return Written::Failed;
+    }
+    IniText text(bytes);
+    for (const auto& [name, value] : put) text.set(name.first, name.second, value);
+    if (!write_file_atomically(real, text.bytes(), &error_, durability)) return Written::Failed;
+    values_ = text.values();
+    return Written::Yes;
 }
 
 bool SettingsStore::read_file(QByteArray& bytes) {
@@ -142,65 +161,9 @@ bool SettingsStore::read_file(QByteArray& bytes) {
         case Read::Done:
             break;
     }
-    std::optional<Values> values = decode(bytes);
-    readable_ = values.has_value();
-    if (values) values_ = std::move(*values);
-    return readable_;
-}
-
-QString SettingsStore::scratch_file() {
-    if (!scratch_) scratch_ = std::make_unique<QTemporaryDir>();
-    if (!scratch_->isValid()) {
-        error_ = QStringLiteral("no temporary folder: ") + scratch_->errorString();
-        return QString();
-    }
-    // A name of its own each time: QSettings keeps what it read of a file
-    // name for the whole process.
-    return scratch_->filePath(QString::number(++scratch_count_) + QStringLiteral(".ini"));
-}
-
-std::optional<SettingsStore::Values> SettingsStore::decode(const QByteArray& bytes) {
-    const QString name = scratch_file();
-    if (name.isEmpty()) return std::nullopt;
-    if (!write_file(name, bytes, &error_)) {
-        error_ = QStringLiteral("the temporary folder: ") + error_;
-        return std::nullopt;
-    }
-    Values values;
-    {
-        const QSettings ini(name, QSettings::IniFormat);
-        for (const QString& key : ini.allKeys()) values[key] = ini.value(key);
-    }
-    QFile::remove(name);
-    return values;
-}
-
-std::optional<QByteArray> SettingsStore::encode(const Values& values) {
-    const QString name = scratch_file();
-    if (name.isEmpty()) return std::nullopt;
-    {
-        QSettings ini(name, QSettings::IniFormat);
-        for (const auto& [key, value] : values) ini.setValue(key, value);
-        ini.sync();
-    }
-    QByteArray bytes;
-    int why = 0;
-    const Read read = read_whole(name, bytes, why);
-    QFile::remove(name);
-    // QSettings writes through QSaveFile, which takes a file that a full
-    // temporary folder cut short as written: the text must read back whole.
-    std::optional<Values> again;
-    if (read == Read::Done) again = decode(bytes);
-    const auto same = [](const Values::value_type& a, const Values::value_type& b) {
-        return a.first == b.first && text_of(a.second) == text_of(b.second);
-    };
-    if (!again || again->size() != values.size() ||
-        !std::equal(values.begin(), values.end(), again->begin(), same)) {
-        error_ = QStringLiteral("the temporary folder: ") +
-                 (why != 0 ? system_error_text(why) : QStringLiteral("the text could not be made"));
-        return std::nullopt;
-    }
-    return bytes;
+    values_ = IniText(bytes).values();
+    readable_ = true;
+    return true;
 }
 
 }  // namespace platform

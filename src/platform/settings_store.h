@@ -1,23 +1,22 @@
 #pragma once
 // The per-user settings store: text values by section and key, for the
-// application "VRQ_ISP", kept in an INI file. Tests give it a folder of
-// their own.
+// application "VRQ_ISP", kept in an INI file in the format QSettings writes.
+// Tests give it a folder of their own.
 //
-// The file is read and written here, with Qt's INI format; QSettings only
-// translates between the text and the values. QSettings itself would not do:
-// it keeps a value it failed to write and writes it at some later sync
-// (over what another copy of the program stored meanwhile), shares that
-// value with every other QSettings of the file in the process, keeps its
-// status at the first error for good, and takes a file cut short by a full
-// disk as written.
+// The file is read and written here, in memory (IniText), needing nothing
+// outside its folder. QSettings itself would not do: it keeps a value it
+// failed to write and writes it at some later sync (over what another copy
+// of the program stored meanwhile), shares that value with every other
+// QSettings of the file in the process, keeps its status at the first error
+// for good, takes a file cut short by a full disk as written, and writes
+// every line anew.
 
 #include <QString>
-#include <QVariant>
+#include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 
-class QTemporaryDir;
+#include "platform/system.h"
 
 namespace platform {
 
@@ -39,16 +38,28 @@ class SettingsStore {
     std::optional<QString> stored(const QString& section, const QString& key) const;
     void put(const QString& section, const QString& key, const QString& value);
     // Reads the file anew and writes into it the values put since the last
-    // sync: a key put here keeps the value put, every other key reads as the
-    // file has it now (edited by hand, or by another copy of the program).
-    // False when the file could not be read or written (a read-only file, a
-    // full disk, a folder that is gone): error() says why, and the values put
-    // are dropped, so that every key reads as the file holds it.
+    // sync: a key put here keeps the value put, every other line stays as
+    // the file has it now (edited by hand, or by another copy of the
+    // program). False when the file could not be read or written (a
+    // read-only file, a full disk, a folder that cannot be made, a file of
+    // more than one name, a file that could not be read at the start):
+    // error() says why, and the values put are dropped, so that every key
+    // reads as the file holds it.
     bool sync();
+    enum class Written { Yes, Refused, Failed };
+    // The same, while no other program writes the file, and only when
+    // `still_so` holds once the file has been read anew (stored() gives its
+    // values then): Refused, with nothing written and the values put
+    // dropped, otherwise.
+    Written sync_if(const std::function<bool()>& still_so, Durability durability);
     // Reads the file anew, writing nothing: values put and not yet written
     // keep the value put.
     void reload();
     QString error() const { return error_; }
+    // Why the file could not be read when the store was made; empty when it
+    // was read (or was not there yet). Such a store never writes the file:
+    // what the program shows then are fallbacks, not the file's settings.
+    QString unread_at_start() const { return unread_at_start_; }
 
     // The file as named.
     QString file_path() const { return path_; }
@@ -56,20 +67,15 @@ class SettingsStore {
     QString real_file_path() const;
 
   private:
-    using Values = std::map<QString, QVariant>;
     // Reads the file into `values_`; false (error_ set) when it cannot be read.
     bool read_file(QByteArray& bytes);
-    std::optional<Values> decode(const QByteArray& bytes);
-    std::optional<QByteArray> encode(const Values& values);
-    QString scratch_file();
 
     QString path_;
-    Values values_;                   // as the file held them when last read or written
-    bool readable_ = false;           // the last read of the file succeeded
-    std::map<QString, QString> put_;  // put since the last sync
+    std::map<QString, QString> values_;  // as the file held them when last read or written
+    bool readable_ = false;              // the last read of the file succeeded
+    std::map<std::pair<QString, QString>, QString> put_;  // put since the last sync
     QString error_;
-    std::unique_ptr<QTemporaryDir> scratch_;
-    int scratch_count_ = 0;
+    QString unread_at_start_;
 };
 
 }  // namespace platform

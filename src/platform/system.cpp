@@ -67,19 +67,6 @@ bool write_all(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-bool write_file(const QString& path, const QByteArray& bytes, QString* error) {
-    const QByteArray name = QFile::encodeName(path);
-    int why = 0;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) why = errno;
-    if (fd >= 0) {
-        if (!write_all(fd, bytes)) why = errno;
-        if (::close(fd) != 0 && why == 0) why = errno;
-    }
-    if (why != 0 && error) *error = system_error_text(why);
-    return why == 0;
-}
-
 QString real_file_path(const QString& path) {
     QFileInfo file(path);
     // Each link in turn, up to a depth no real setup reaches.
@@ -89,7 +76,23 @@ QString real_file_path(const QString& path) {
     return QDir(folder).filePath(file.fileName());
 }
 
-bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error) {
+namespace {
+
+// Makes the folder's entries (a rename into it) lasting.
+int sync_folder(const QByteArray& file) {
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath()).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int why = ::fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    return why;
+}
+
+}  // namespace
+
+bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error,
+                           Durability durability) {
     // Qt's own QSaveFile reports a file that a full disk cut short as
     // written: here every step of the write is checked.
     const QByteArray target = QFile::encodeName(real_file_path(path));
@@ -99,7 +102,8 @@ bool write_file_atomically(const QString& path, const QByteArray& bytes, QString
     ::umask(mask);
     mode_t mode = 0666 & ~mask;
     struct stat old {};
-    if (::stat(target.constData(), &old) == 0) {
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    if (existed) {
         mode = old.st_mode & 07777;
         // A read-only file stays as it is, though its folder would let a
         // new one take its place.
@@ -111,12 +115,18 @@ bool write_file_atomically(const QString& path, const QByteArray& bytes, QString
     const int fd = why != 0 ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0 && why == 0) why = errno;
     if (fd >= 0) {
+        // Another user's file stays theirs where this user may say so (as
+        // root); elsewhere the new file is this user's, as any write makes it.
+        if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+            (void)::fchown(fd, old.st_uid, old.st_gid);
+        // The mode after the owner: a change of owner clears set-id bits.
         if (!write_all(fd, bytes) || ::fsync(fd) != 0 || ::fchmod(fd, mode) != 0) why = errno;
         // Some file systems (NFS) report a failed write only at the close.
         if (::close(fd) != 0 && why == 0) why = errno;
         if (why == 0 && ::rename(temporary.constData(), target.constData()) != 0) why = errno;
         if (why != 0) ::unlink(temporary.constData());
     }
+    if (why == 0 && durability == Durability::Lasting) why = sync_folder(target);
     if (why != 0 && error) *error = system_error_text(why);
     return why == 0;
 }

@@ -21,16 +21,24 @@ qint64 tick_ms();
 // on any thread, as the file watcher's and the reload's threads do.
 QString system_error_text(int error);
 
+// How sure a write is to outlast a power cut.
+enum class Durability {
+    // The new file's data is on the disk before it takes the old one's
+    // place, so a crash leaves the one or the other whole.
+    Whole,
+    // Its name too, once the write returns: the new file is the one a
+    // restart finds.
+    Lasting,
+};
+
 // Writes a whole file through a temporary file renamed into place, so a
 // failed write never destroys the old file. A link is written through: the
 // file it leads to is replaced. An existing file that may not be written
-// (read-only) is left alone. Every step is checked, so a write that a full
-// disk cuts short fails. On failure `error` says why.
-bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-
-// Writes a whole file in place (made when missing, emptied first), every
-// step checked. On failure `error` says why.
-bool write_file(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// (read-only) is left alone; the new one keeps its mode, and its owner
+// where this user may give it (as root). Every step is checked, so a write
+// that a full disk cuts short fails. On failure `error` says why.
+bool write_file_atomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                           Durability durability = Durability::Whole);
 
 // The file a path leads to: its links followed, of the file and of its
 // folders, also where the file is not there yet. The path itself when it

@@ -270,6 +270,19 @@ bool write_settings(Form& f) {
     return false;
 }
 
+void tell_unread_settings(Form& f) {
+    const QString why = f.settings.unread_at_start();
+    if (why.isEmpty()) return;
+    const QString text =
+        QStringLiteral(
+            "The settings file %1 can not be read (%2). The program starts with the "
+            "default settings and writes nothing into that file until it is started "
+            "again, so that the settings it holds are kept.")
+            .arg(QDir::toNativeSeparators(f.settings.real_file_path()), why);
+    append_log(f, text);
+    f.dialogs.message(text);
+}
+
 void store_success_counter(Form& f) {
     write(f, "Write_OK_Count", f.c("txtWrite_OK_Count").text().trimmed());
     write_settings(f);

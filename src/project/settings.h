@@ -36,6 +36,11 @@ void arm_deferred_save(Form& f);
 // program ends.
 bool write_settings(Form& f);
 
+// A settings file that could not be read at the start: a box and a line
+// in the log say that the window shows the default settings and that this
+// run writes none of them into the file.
+void tell_unread_settings(Form& f);
+
 // The success counter's Clear button.
 void comClear_OK_Count_click(Form& f);
 // Stores the success counter at once.

@@ -129,11 +129,15 @@ void form_load(Form& f) {
     f.shell.ui_state = 0;
 
     // Every control holds its stored value now: the save that applying the
-    // model asked for may run, 500 ms from here, and stored pins that clash
-    // are reported once the window is up.
+    // model asked for may run, 500 ms from here, and a settings file that
+    // could not be read and stored pins that clash are reported once the
+    // window is up.
     f.shell.loaded = true;
     arm_deferred_save(f);
-    QTimer::singleShot(0, &f.window, [&f] { check_485_WDT_pin_clash(f); });
+    QTimer::singleShot(0, &f.window, [&f] {
+        tell_unread_settings(f);
+        check_485_WDT_pin_clash(f);
+    });
 }
 
 bool form_query_unload(Form& f) {

@@ -4,6 +4,10 @@
 // for a lock file that a clean-up removed; a value the file has lost is
 // nobody's; a value typed or opened while another copy held the numbers
 // gives way to the one that copy stored.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +21,25 @@
 #include "support/other_writers.h"
 #include "support/qt_printers.h"
 #include "support/unwritable_file.h"
+
+namespace {
+// What this process has synced to the disk, by path, while a test records it.
+std::vector<QString>* synced_paths = nullptr;
+}  // namespace
+
+// Every fsync of the process passes here (the program's too): where a test
+// records them, the path of what was synced is noted, then the system's
+// own fsync runs.
+extern "C" int fsync(int fd) {
+    static const auto system_fsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    if (synced_paths) {
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        synced_paths->push_back(size > 0 ? QFile::decodeName(QByteArray(target, size)) : "?");
+    }
+    return system_fsync(fd);
+}
 
 namespace vrq {
 namespace {
@@ -163,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, UnwritableSettings,
                              return std::string(info.param.label);
                          });
 
-// The full disk of a chip that was programmed: the number it took is in the
-// file already, so the next start goes on after it even though the store
-// after the chip failed.
+// The full disk of a chip that was programmed: the number it took was in
+// the file before the chip heard it, and the chip's end writes nothing, so
+// it ends well; the next chip is refused, since its number cannot be kept.
 TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
     testsupport::FullFileSystem disk(h_.settings_dir.path());
     if (!disk.ok()) GTEST_SKIP() << disk.error().toStdString();
@@ -177,9 +200,43 @@ TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
     program_chip();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_EQ(number_in(chip_flash(0)), bcd_2(10));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0011");
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(loader().erases().size(), 1u) << "a chip got a number the file does not keep";
     expect_not_stored(h_.dialogs.messages(), file);
     EXPECT_EQ(lines_starting(not_stored_line(file)), 1) << log().toStdString();
-    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0011");
+}
+
+// The number a chip is about to hear is on the disk before the chip's first
+// frame: the new file's data before it takes the old one's place, the
+// folder's entry after it. The other writes of the chip's turn (the success
+// counter) sync no folder.
+TEST_F(SerialJobs, TheNumberIsOnTheDiskBeforeTheChipHearsIt) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    const QString file = h_.settings.real_file_path();
+    const QString folder = QFileInfo(file).absolutePath();
+    std::vector<QString> synced;
+    std::vector<QString> before_erase;
+    synced_paths = &synced;
+    loader().on_erase = [&] { before_erase = synced; };
+    program_chip();
+    synced_paths = nullptr;
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    const auto a_new_file = [&file](const QString& path) {
+        return path.startsWith(file + ".") && !path.endsWith(".lock");
+    };
+    const auto shown = [](const std::vector<QString>& paths) {
+        return QStringList(paths.begin(), paths.end()).join(" ").toStdString();
+    };
+    ASSERT_GE(before_erase.size(), 2u) << shown(before_erase);
+    EXPECT_TRUE(a_new_file(before_erase[0])) << shown(before_erase);
+    EXPECT_EQ(before_erase[1], folder) << shown(before_erase);
+    EXPECT_EQ(std::count(synced.begin(), synced.end(), folder), 1) << shown(synced);
+    EXPECT_TRUE(std::all_of(synced.begin(), synced.end(), [&](const QString& p) {
+        return p == folder || a_new_file(p);
+    })) << shown(synced);
 }
 
 // Settings other than the serial numbers that the file cannot keep are told
@@ -207,9 +264,19 @@ TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
 
 // ---- A Next Value the file no longer holds ----
 
-// Tick 1234, a chip, untick; then the file loses the value: the next tick
-// goes on from this copy's own 1235, stores it, and says nothing.
-TEST_F(SerialJobs, ANextValueTheFileHasLostIsNoOtherCopysValue) {
+// The box of a take refused because the file has lost Next Value.
+QString lost_next_value(const QString& file, const char* fields) {
+    return "The settings file " + file + " no longer holds Next Value (" + fields +
+           ") as a number, and another copy of the program may have numbered chips from these "
+           "settings since this copy read it, so the next serial number is not known. Check Next "
+           "Value and set it in its box: chips are numbered once it is set.";
+}
+
+// Copies A and B on one file, B started once A had stored 10; A numbers 10
+// to 12 and lets go; then the file loses Next Value. Neither copy knows
+// where the numbers stand: B's tick and press are refused, and so is A's
+// tick, until the user sets Next Value; then B numbers from it.
+TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
     const QString file = h_.settings.real_file_path();
     const auto without_next_value = [](const QByteArray& text) {
         QByteArray out;
@@ -220,40 +287,70 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsNoOtherCopysValue) {
     const struct {
         const char* label;
         std::function<QByteArray(const QByteArray&)> edit;
+        const char* lost;  // the fields whose value is gone
     } rows[] = {
-        {"its line removed", without_next_value},
-        {"the file emptied", [](const QByteArray&) { return QByteArray(); }},
-        {"the file replaced", [](const QByteArray&) { return QByteArray("[Settings]\n"); }},
+        {"its line removed", without_next_value, "code file, EEPROM file"},
+        {"the file emptied", [](const QByteArray&) { return QByteArray(); },
+         "code file, EEPROM file"},
+        {"the file replaced", [](const QByteArray&) { return QByteArray("[Settings]\n"); },
+         "code file, EEPROM file"},
         {"a value no copy leaves",
-         [&without_next_value](const QByteArray& text) {
-             return without_next_value(text).replace("[Auto_Increase]\n",
-                                                     "[Auto_Increase]\nnext_value=zz\n");
-         }},
+         [](const QByteArray& text) {
+             QByteArray out = text;
+             const qsizetype at = out.indexOf("next_value=") + 11;
+             return out.replace(at, out.indexOf('\n', at) - at, "zz");
+         },
+         "code file"},
     };
-    open_code_file(kCodeImage);
-    tick_code_field("0FFF", 2, "1234", AutoIncrease::Decimal);
-    program_chip();
-    int next = 1235;
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    b->open_code_file(path);
+    for (int chip = 0; chip < 3; ++chip) program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    int next = 13;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        c("cheAuto_Increase").set_value(0);
         QFile settings(file);
         ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
         const QByteArray text = row.edit(settings.readAll());
         settings.close();
         ASSERT_TRUE(platform::write_file_atomically(file, text));
-        chip().install(h_.settings, kComm);  // the [Ports] entry, as the user keeps it
-        h_.dialogs.clear();
-        c("cheAuto_Increase").set_value(1);
-        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
-            << h_.dialogs.messages().join("|").toStdString();
-        EXPECT_EQ(stored_next_value(h_.settings_dir.path()), QString::number(next));
-        program_chip();
-        ASSERT_FALSE(loader().finished_chips().empty()) << log().toStdString();
-        EXPECT_EQ(number_in(loader().finished_chips().back()), bcd_2(next));
+        // The [Ports] entry of B's chip, as the user keeps it.
+        b->chip().install(b->harness().settings, OtherCopy::kComm);
+        const QStringList asked{lost_next_value(QDir::toNativeSeparators(file), row.lost)};
+
+        const std::size_t b_chips = b->loader().finished_chips().size();
+        b_boxes.clear();
+        b->c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(b_boxes.messages(), asked);
+        b_boxes.clear();
+        within_deadline(b->f(), [&b] { b->program_chip(); });
+        EXPECT_EQ(b_boxes.messages(), asked);
+        EXPECT_EQ(b->loader().erases().size(), b_chips)
+            << "a chip got a number not known to be free";
+        if (next == 13) {
+            h_.dialogs.clear();
+            c("cheAuto_Increase").set_value(1);
+            EXPECT_EQ(h_.dialogs.messages(), asked) << "this copy's own value is no better";
+            c("cheAuto_Increase").set_value(0);
+        }
+
+        // The user sets it (each box the box named), and numbering goes on.
+        b->c("texData_Auto_Increase", 2).set_text(QString::number(next));
+        b_boxes.clear();
+        testsupport::tick_serial_field(b->f(), false, "0FFF", "2", QString::number(next), "1",
+                                       AutoIncrease::Decimal);
+        EXPECT_TRUE(b_boxes.messages().isEmpty()) << b_boxes.messages().join("|").toStdString();
+        within_deadline(b->f(), [&b] { b->program_chip(); });
+        ASSERT_EQ(b->loader().finished_chips().size(), b_chips + 1)
+            << b->c("textMsg").text().toStdString();
+        EXPECT_EQ(number_in(b->loader().finished_chips().back()), bcd_2(next));
+        b->c("cheAuto_Increase").set_value(0);
         ++next;
     }
-    EXPECT_EQ(chips_programmed(), 5);
 }
 
 // ---- Another copy of the program ----
@@ -393,6 +490,44 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileGone, ::testing::Values(false, t
                              return std::string(info.param ? "Replaced" : "Removed");
                          });
 
+// During a chip of this copy's, a clean-up removes the lock file; another
+// copy takes the numbers, goes on from this chip's reservation and numbers
+// a chip of its own; then this chip is stopped. Its give-back leaves the
+// other copy's Next Value alone, this copy's presses are refused while the
+// other holds the numbers, and it goes on after the other's once it lets go.
+TEST_F(SerialJobs, AGiveBackLeavesAnotherCopysNextValueAlone) {
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    program_chip();
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    b->open_code_file(path);
+    loader().on_erase = [this, &b] {
+        loader().on_erase = nullptr;
+        ASSERT_TRUE(QFile::remove(serial_numbers_lock_path(f())));
+        b->c("cheAuto_Increase").set_value(1);
+        within_deadline(b->f(), [&b] { b->program_chip(); });
+        press("comStop_Download");
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
+    EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(12));
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0013");
+
+    for (int press_again = 0; press_again < 2; ++press_again) {
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, QStringList{kAnotherCopy});
+    }
+    EXPECT_EQ(chips_programmed(), 1) << "both copies number chips";
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0013");
+
+    b->c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_EQ(number_in(chip_flash(1)), bcd_2(13));
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0013")});
+}
+
 // A lock file that cannot be made leaves the numbers unguarded: the tick and
 // every press are refused, naming the file and the reason.
 TEST_F(SerialJobs, ALockFileThatCannotBeMadeRefusesTheTickAndEveryPress) {
@@ -414,7 +549,7 @@ TEST_F(SerialJobs, ALockFileThatCannotBeMadeRefusesTheTickAndEveryPress) {
 }
 
 // Settings seen through a FUSE view, where a lock taken another way may not
-// be seen: the log says so once, when the numbers are taken.
+// be seen: a box and the log say so once, when the numbers are taken.
 TEST_F(SerialJobs, SettingsSeenThroughAFuseViewAreToldOnce) {
     QTemporaryDir dir;
     const testsupport::BindMount view(dir.path());
@@ -426,13 +561,54 @@ TEST_F(SerialJobs, SettingsSeenThroughAFuseViewAreToldOnce) {
         "The settings file lies on a file system shared with other machines or seen through "
         "another view (FUSE): a copy of the program there may not see this copy's hold on the "
         "serial numbers, so two copies there cannot be kept from giving chips the same numbers.";
+    b->harness().dialogs.clear();
     for (int tick = 0; tick < 2; ++tick) {
         testsupport::tick_serial_field(b->f(), false, "0FFF", "2", "10", "1",
                                        AutoIncrease::Decimal);
         ASSERT_TRUE(b->f().buffers.code_auto_increase.valid);
     }
+    EXPECT_EQ(b->harness().dialogs.messages(), QStringList{told});
     EXPECT_EQ(b->c("textMsg").text().split("\r\n").count(told), 1)
         << b->c("textMsg").text().toStdString();
+}
+
+// A settings file of two names (a hard link in another folder): a write
+// would part them, and a copy of the program on the other name would go on
+// from the numbers the file held then. Nothing is written while it has two
+// names: the tick is refused, saying why, and the names stay one file.
+TEST_F(SerialJobs, ASettingsFileOfTwoNamesIsNeverParted) {
+    h_.settings.put("Settings", "fillbyte", "00");
+    ASSERT_TRUE(h_.settings.sync()) << h_.settings.error().toStdString();
+    const QString file = h_.settings.real_file_path();
+    QTemporaryDir other;
+    const QString second = other.filePath("VRQ_ISP.ini");
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()),
+              0);
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    expect_not_stored(h_.dialogs.messages(), QDir::toNativeSeparators(file));
+    EXPECT_TRUE(h_.dialogs.messages().value(0).contains(
+        "(it has 2 names (hard links), which a write would part)"))
+        << h_.dialogs.messages().join("|").toStdString();
+    f().timers.Timer3.fire();
+    struct stat first_name {};
+    struct stat second_name {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &first_name), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &second_name), 0);
+    EXPECT_EQ(first_name.st_ino, second_name.st_ino) << "the names were parted";
+}
+
+// A chip that fails (here: stopped) gives its number back: the file holds
+// the box's Next Value again, so that a restart numbers from it.
+TEST_F(SerialJobs, AStoppedChipGivesItsNumberBack) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    loader().on_erase = [this] { press("comStop_Download"); };
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 0);
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0010");
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0010");
 }
 
 }  // namespace

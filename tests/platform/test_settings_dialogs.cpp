@@ -1,20 +1,27 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "platform/dialogs.h"
+#include "platform/ini_text.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "support/other_writers.h"
 #include "support/unwritable_file.h"
 
 using platform::SettingsStore;
@@ -71,6 +78,104 @@ TEST(SettingsStoreTest, AValueTheFileCouldNotTakeIsDroppedNotWrittenLater) {
     const SettingsStore again(dir.path());
     EXPECT_EQ(again.get("Auto_Increase", "next_value", "?"), "0011");
     EXPECT_EQ(again.get("Settings", "COM_port", "?"), "3");
+}
+
+namespace {
+
+QByteArray whole_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Lines the program never reads, whatever they hold (a lone surrogate, a
+// list cut short by a NUL, a comment, an order of their own), neither stop
+// a write of another key nor change by it: the write changes its own line.
+TEST(SettingsStoreTest, AWriteChangesItsOwnLineAlone) {
+    QTemporaryDir dir;
+    const QByteArray before = QByteArray("; kept by hand\n[Other]\nnote=\\xd800\nx=a,") + '\0' +
+                              "\n\n[Settings]\nz=1\nCOM_port=0\n";
+    {
+        QFile file(dir.filePath("VRQ_ISP.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    SettingsStore store(dir.path());
+    store.put("Settings", "COM_port", "3");
+    ASSERT_TRUE(store.sync()) << store.error().toStdString();
+    QByteArray after = before;
+    after.replace("COM_port=0", "COM_port=3");
+    EXPECT_EQ(whole_file(store.real_file_path()), after);
+}
+
+// Another program writes the file: it holds the write lock, has read the
+// file, and writes once this store's write has come to wait for the lock
+// (it looks at the lock file then). The store's write goes after it, so
+// that neither loses its value.
+TEST(SettingsStoreTest, AWriteWaitsForAnotherProgramsWrite) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Settings", "COM_port", "3");
+    ASSERT_TRUE(store.sync());
+    const QString file = store.real_file_path();
+    QLockFile lock(file + ".lock");
+    ASSERT_TRUE(lock.tryLock(0));
+    testsupport::FileReads looks(file + ".lock");
+    std::thread other([&] {
+        platform::IniText text(whole_file(file));
+        // Far beyond a loaded machine's wait, for a store that waits for nothing.
+        for (int waited = 0; looks.opens() == 0 && waited < 20000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        text.set("Auto_Increase", "next_value", "0042");
+        platform::write_file_atomically(file, text.bytes());
+        lock.unlock();
+    });
+    store.put("Settings", "Write_OK_Count", "41");
+    const bool written = store.sync();
+    other.join();
+    EXPECT_TRUE(written) << store.error().toStdString();
+    const SettingsStore again(dir.path());
+    EXPECT_EQ(again.get("Auto_Increase", "next_value", "(lost)"), "0042");
+    EXPECT_EQ(again.get("Settings", "Write_OK_Count", "(lost)"), "41");
+}
+
+// A write keeps the file's mode (a line PC's users share a 0664 file), and
+// its owner where this user may give it (a write as root).
+TEST(SettingsStoreTest, AWriteKeepsTheFilesModeAndOwner) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Settings", "COM_port", "3");
+    ASSERT_TRUE(store.sync());
+    const QByteArray name = QFile::encodeName(store.real_file_path());
+    ASSERT_EQ(::chmod(name.constData(), 0664), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(name.constData(), 4321, 4322), 0);
+    }
+    store.put("Settings", "COM_port", "4");
+    ASSERT_TRUE(store.sync()) << store.error().toStdString();
+    struct stat about {};
+    ASSERT_EQ(::stat(name.constData(), &about), 0);
+    EXPECT_EQ(about.st_mode & 07777, 0664u);
+    if (root) {
+        EXPECT_EQ(about.st_uid, 4321u);
+        EXPECT_EQ(about.st_gid, 4322u);
+    }
+}
+
+// The settings folder removed meanwhile (a clean-up): the next write makes
+// it again and keeps the value.
+TEST(SettingsStoreTest, AFolderRemovedMeanwhileIsMadeAgain) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("config/VRQ_ISP");
+    SettingsStore store(folder);
+    store.put("Settings", "COM_port", "3");
+    ASSERT_TRUE(store.sync());
+    ASSERT_TRUE(QDir(dir.filePath("config")).removeRecursively());
+    store.put("Settings", "COM_port", "5");
+    EXPECT_TRUE(store.sync()) << store.error().toStdString();
+    EXPECT_EQ(SettingsStore(folder).get("Settings", "COM_port", "(lost)"), "5");
 }
 
 TEST(Dialogs, ScriptedAnswersAndRecords) {

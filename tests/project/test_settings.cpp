@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "project/settings.h"
 #include "shell/device_tree.h"
@@ -13,6 +14,7 @@
 #include "support/event_pump.h"
 #include "support/form_fixture.h"
 #include "support/qt_printers.h"
+#include "support/unwritable_file.h"
 
 using testsupport::FormHarness;
 
@@ -167,6 +169,85 @@ TEST(Settings, CorruptFileStillStarts) {
     vrq::Form f(reopened, h.dialogs);
     vrq::form_load(f);
     EXPECT_EQ(f.chipdb.selected_model.MCU_type, "VRQ49M8974");
+}
+
+namespace {
+
+// A settings file a user keeps: a model, a count, an RC target, a port of
+// their own and a serial-number field.
+const QByteArray kKeptSettings =
+    "[Auto_Increase]\naddress=0FFF\nnext_value=0042\n\n[Ports]\nCOM7=/dev/ttyS9\n\n"
+    "[Settings]\nBeepYesNo=False\nDeviceProducts=VRQ48N974K\nWrite_OK_Count=41\n"
+    "com_RC_frequency_5=12.000\n";
+
+// The harness's settings file, holding kKeptSettings.
+QString kept_settings_file(FormHarness& h) {
+    const QString path = h.settings.file_path();
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kKeptSettings);
+    return path;
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+}  // namespace
+
+// No temporary folder can be made (a full or read-only one, or one removed):
+// the window shows the file's settings all the same, and its first save
+// keeps every one of them.
+TEST(Settings, NoTemporaryFolderHidesNoSetting) {
+    FormHarness h;
+    const QString path = kept_settings_file(h);
+    const QByteArray old_temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", path.toLocal8Bit());  // a file: no folder can be made in it
+    {
+        platform::SettingsStore settings(h.settings_dir.path());
+        vrq::Form f(settings, h.dialogs);
+        vrq::form_load(f);
+        EXPECT_EQ(f.chipdb.selected_model.MCU_type, "VRQ48N974K");
+        EXPECT_EQ(f.c("txtWrite_OK_Count").text(), "41");
+        EXPECT_EQ(f.c("optBeepNo").value(), -1);
+        EXPECT_EQ(f.c("com_RC_frequency", 5).text(), "12.000");
+        EXPECT_EQ(f.c("texAuto_Increase", 2).text(), "0042");
+        f.c("combCommPort").set_list_index(2);
+        f.timers.Timer3.fire();
+        EXPECT_EQ(settings.get("Settings", "COM_port", ""), "2") << settings.error().toStdString();
+    }
+    qputenv("TMPDIR", old_temp);
+    const QByteArray kept = file_bytes(path);
+    for (const char* line : {"Write_OK_Count=41\n", "BeepYesNo=False\n", "COM7=/dev/ttyS9\n",
+                             "next_value=0042\n", "com_RC_frequency_5=12.000\n", "COM_port=2\n"})
+        EXPECT_TRUE(kept.contains(line)) << line << " in " << kept.toStdString();
+}
+
+// A settings file that cannot be read at the start: a box says so, and no
+// save of the defaults the window shows takes the place of the file's
+// settings, not even once the file can be read again.
+TEST(Settings, AFileUnreadableAtTheStartIsToldAndKept) {
+    FormHarness h;
+    const QString path = kept_settings_file(h);
+    std::unique_ptr<platform::SettingsStore> settings;
+    {
+        const testsupport::UnreadableFile unreadable(path);
+        settings = std::make_unique<platform::SettingsStore>(h.settings_dir.path());
+    }
+    vrq::Form f(*settings, h.dialogs);
+    vrq::form_load(f);
+    QCoreApplication::processEvents();
+    const QString told = "The settings file " + path +
+                         " can not be read (Permission denied). The program starts with the "
+                         "default settings and writes nothing into that file until it is started "
+                         "again, so that the settings it holds are kept.";
+    EXPECT_EQ(h.dialogs.messages(), QStringList{told});
+    EXPECT_EQ(f.c("txtWrite_OK_Count").text(), "0");
+    f.c("combCommPort").set_list_index(2);
+    f.timers.Timer3.fire();
+    vrq::comClear_OK_Count_click(f);
+    EXPECT_EQ(file_bytes(path), kKeptSettings);
 }
 
 TEST(Settings, EditsArmOneDeferredSave) {

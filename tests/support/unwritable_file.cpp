@@ -37,6 +37,23 @@ ReadOnlyFile::~ReadOnlyFile() {
     ::chmod(QFile::encodeName(path_).constData(), mode_);
 }
 
+UnreadableFile::UnreadableFile(const QString& path) : path_(path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0) mode_ = st.st_mode & 07777;
+    ::chmod(name.constData(), 0);
+    if (::geteuid() == 0) {
+        set_capability(CAP_DAC_OVERRIDE, false, &had_override_);
+        set_capability(CAP_DAC_READ_SEARCH, false, &had_read_search_);
+    }
+}
+
+UnreadableFile::~UnreadableFile() {
+    if (had_read_search_) set_capability(CAP_DAC_READ_SEARCH, true);
+    if (had_override_) set_capability(CAP_DAC_OVERRIDE, true);
+    ::chmod(QFile::encodeName(path_).constData(), mode_);
+}
+
 FullFileSystem::FullFileSystem(const QString& folder) : folder_(folder) {
     std::map<QString, QByteArray> files;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {

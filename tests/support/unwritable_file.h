@@ -1,6 +1,6 @@
 #pragma once
 // Settings files that cannot be written, as a user meets them: a read-only
-// file, and a full disk.
+// file, and a full disk; and one that cannot be read.
 
 #include <QString>
 
@@ -21,6 +21,24 @@ class ReadOnlyFile {
     QString path_;
     unsigned mode_ = 0644;
     bool had_override_ = false;
+};
+
+// A file this thread may not read (nor write), as a settings file of
+// another user's that a plain user meets: its mode is cleared for as long
+// as the object lives. A test that runs as root also gives up
+// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH meanwhile.
+class UnreadableFile {
+  public:
+    explicit UnreadableFile(const QString& path);
+    ~UnreadableFile();
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+  private:
+    QString path_;
+    unsigned mode_ = 0644;
+    bool had_override_ = false;
+    bool had_read_search_ = false;
 };
 
 // A small file system of its own (tmpfs) mounted over a folder for as long

@@ -1,0 +1,504 @@
+#include "platform/ini_text.h"
+
+#include <QByteArrayView>
+#include <QStringConverter>
+#include <QStringList>
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The characters that end a run of plain text in a line, and the blanks
+// skipped before one, as QSettings' INI reader knows them.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool is_special(char c) {
+    return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
+}
+
+bool is_hex_digit(char16_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// The next line from `pos`: where it starts, how long it is and where its
+// first "=" outside quotes lies (-1 for none). Blank lines and comments
+// (";" at a line's start) are skipped; a ";" later in the line ends it
+// outside quotes, and a quote or a backslash carries it over a line end.
+// False at the end of the text.
+bool read_line(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& length,
+               qsizetype& equals) {
+    const qsizetype size = data.size();
+    bool in_quotes = false;
+    equals = -1;
+    start = pos;
+    while (start < size && is_blank(data[start])) ++start;
+    qsizetype i = start;
+    while (i < size) {
+        char ch = data[i];
+        while (!is_special(ch)) {
+            if (++i == size) goto done;
+            ch = data[i];
+        }
+        ++i;
+        if (ch == '=') {
+            if (!in_quotes && equals == -1) equals = i - 1;
+        } else if (ch == '\n' || ch == '\r') {
+            if (i == start + 1) {
+                ++start;
+            } else if (!in_quotes) {
+                --i;
+                goto done;
+            }
+        } else if (ch == '\\') {
+            if (i < size) {
+                const char escaped = data[i++];
+                if (i < size) {
+                    const char next = data[i];
+                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n')) ++i;
+                }
+            }
+        } else if (ch == '"') {
+            in_quotes = !in_quotes;
+        } else {  // ';'
+            if (i == start + 1) {
+                while (i < size && data[i] != '\n' && data[i] != '\r') ++i;
+                while (i < size && is_blank(data[i])) ++i;
+                start = i;
+            } else if (!in_quotes) {
+                --i;
+                goto done;
+            }
+        }
+    }
+done:
+    pos = i;
+    length = i - start;
+    return length > 0;
+}
+
+// A key or a section name: "%XX" and "%UXXXX" give that character, a
+// backslash a "/".
+QString unescaped_key(QByteArrayView key) {
+    const QString decoded = QString::fromUtf8(key);
+    const qsizetype size = decoded.size();
+    QString out;
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t ch = decoded[i].unicode();
+        if (ch == '\\') {
+            out += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (ch != '%' || i == size - 1) {
+            out += QChar(ch);
+            ++i;
+            continue;
+        }
+        int digits = 2;
+        qsizetype first = i + 1;
+        if (decoded[i + 1] == QLatin1Char('U')) {
+            ++first;
+            digits = 4;
+        }
+        bool ok = first + digits <= size;
+        const ushort code = ok ? QStringView(decoded).sliced(first, digits).toUShort(&ok, 16) : 0;
+        if (!ok) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        out += QChar(code);
+        i = first + digits;
+    }
+    return out;
+}
+
+void chop_trailing_blanks(QString& text, qsizetype limit) {
+    qsizetype n = text.size() - 1;
+    while (n >= limit && (text[n] == QLatin1Char(' ') || text[n] == QLatin1Char('\t'))) {
+        text.truncate(n--);
+    }
+}
+
+// A value: quotes, escapes and a comma list as QSettings reads them. True
+// for a list (in `list`), else the text is in `text`.
+bool unescaped_value(QByteArrayView str, QString& text, QStringList& list) {
+    static const char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                       {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
+                                       {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    bool is_list = false;
+    bool in_quotes = false;
+    bool quoted = false;
+    char16_t escaped = 0;
+    qsizetype i = 0;
+    qsizetype chop_limit = 0;
+    char ch = 0;
+    QStringDecoder from_utf8(QStringDecoder::Utf8);
+
+skip_blanks:
+    while (i < str.size() && ((ch = str[i]) == ' ' || ch == '\t')) ++i;
+normal:
+    chop_limit = text.size();
+    while (i < str.size()) {
+        switch (str[i]) {
+            case '\\': {
+                ++i;
+                if (i >= str.size()) goto end;
+                ch = str[i++];
+                const auto code = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                               [ch](const char(&e)[2]) { return e[0] == ch; });
+                if (code != std::end(kEscapes)) {
+                    text += QLatin1Char((*code)[1]);
+                    goto normal;
+                }
+                if (ch == 'x') {
+                    escaped = 0;
+                    if (i >= str.size()) goto end;
+                    if (is_hex_digit(static_cast<uchar>(str[i]))) goto hex_escape;
+                } else if (ch >= '0' && ch <= '7') {
+                    escaped = static_cast<char16_t>(ch - '0');
+                    goto octal_escape;
+                } else if (ch == '\n' || ch == '\r') {
+                    if (i < str.size()) {
+                        const char next = str[i];
+                        if ((next == '\n' || next == '\r') && next != ch) ++i;
+                    }
+                }
+                // Any other escaped character is left out.
+                chop_limit = text.size();
+                break;
+            }
+            case '"':
+                ++i;
+                quoted = true;
+                in_quotes = !in_quotes;
+                if (!in_quotes) goto skip_blanks;
+                break;
+            case ',':
+                if (!in_quotes) {
+                    if (!quoted) chop_trailing_blanks(text, chop_limit);
+                    if (!is_list) {
+                        is_list = true;
+                        list.clear();
+                    }
+                    list.append(text);
+                    text.clear();
+                    quoted = false;
+                    ++i;
+                    goto skip_blanks;
+                }
+                [[fallthrough]];
+            default: {
+                qsizetype j = i + 1;
+                while (j < str.size()) {
+                    ch = str[j];
+                    if (ch == '\\' || ch == '"' || ch == ',') break;
+                    ++j;
+                }
+                text += from_utf8(str.sliced(i, j - i));
+                i = j;
+            }
+        }
+    }
+    if (!quoted) chop_trailing_blanks(text, chop_limit);
+    goto end;
+
+hex_escape:
+    if (i >= str.size()) {
+        text += QChar(escaped);
+        goto end;
+    }
+    ch = str[i];
+    if (is_hex_digit(static_cast<uchar>(ch))) {
+        escaped = static_cast<char16_t>((escaped << 4) + hex_value(ch));
+        ++i;
+        goto hex_escape;
+    }
+    text += QChar(escaped);
+    goto normal;
+
+octal_escape:
+    if (i >= str.size()) {
+        text += QChar(escaped);
+        goto end;
+    }
+    ch = str[i];
+    if (ch >= '0' && ch <= '7') {
+        escaped = static_cast<char16_t>((escaped << 3) + (ch - '0'));
+        ++i;
+        goto octal_escape;
+    }
+    text += QChar(escaped);
+    goto normal;
+
+end:
+    if (is_list) list.append(text);
+    return is_list;
+}
+
+bool wrapped(const QString& text, QLatin1StringView start) {
+    return text.startsWith(start) && text.endsWith(QLatin1Char(')'));
+}
+
+// A value that is not a list, as text. QSettings writes a text that starts
+// with "@" with another "@" in front, one that holds a NUL as "@String(...)";
+// its forms of other types (a byte array, a rectangle, a serialised
+// value ...) read as the text of that type, empty where there is none.
+QString single_text(const QString& text) {
+    if (!text.startsWith(QLatin1Char('@'))) return text;
+    if (wrapped(text, QLatin1StringView("@String("))) return text.sliced(8).chopped(1);
+    if (wrapped(text, QLatin1StringView("@ByteArray(")))
+        return QString::fromUtf8(text.sliced(11).chopped(1).toLatin1());
+    for (const char* other : {"@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("}) {
+        if (wrapped(text, QLatin1StringView(other))) return QString();
+    }
+    if (text == QLatin1String("@Invalid()")) return QString();
+    if (text.startsWith(QLatin1String("@@"))) return text.sliced(1);
+    return text;
+}
+
+// A list's items joined by commas; a list with an item of another type
+// than text (one that starts with a single "@") has no text.
+QString list_text(QStringList items) {
+    for (QString& item : items) {
+        if (!item.startsWith(QLatin1Char('@'))) continue;
+        if (item.size() < 2 || item[1] != QLatin1Char('@')) return QString();
+        item.remove(0, 1);
+    }
+    return items.join(QLatin1Char(','));
+}
+
+QString value_text(QByteArrayView raw) {
+    QString text;
+    QStringList list;
+    return unescaped_value(raw, text, list) ? list_text(list) : single_text(text);
+}
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+QByteArray escaped_key(const QString& key) {
+    QByteArray out;
+    for (const QChar qc : key) {
+        char16_t ch = qc.unicode();
+        if (ch == '/') {
+            out += '\\';
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                   (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.') {
+            out += static_cast<char>(ch);
+        } else if (ch <= 0xFF) {
+            out += '%';
+            out += kHexDigits[ch / 16];
+            out += kHexDigits[ch % 16];
+        } else {
+            out += "%U";
+            char code[4];
+            for (int j = 3; j >= 0; --j) {
+                code[j] = kHexDigits[ch % 16];
+                ch >>= 4;
+            }
+            out.append(code, 4);
+        }
+    }
+    return out;
+}
+
+QByteArray escaped_value(const QString& value) {
+    QString text = value;
+    if (text.contains(QChar::Null)) {
+        text = QStringLiteral("@String(") + text + QLatin1Char(')');
+    } else if (text.startsWith(QLatin1Char('@'))) {
+        text.prepend(QLatin1Char('@'));
+    }
+    QByteArray out;
+    bool needs_quotes = false;
+    bool escape_hex_digit = false;
+    QStringEncoder to_utf8(QStringEncoder::Utf8);
+    for (const QChar qc : text) {
+        const char16_t ch = qc.unicode();
+        if (ch == ';' || ch == ',' || ch == '=') needs_quotes = true;
+        // After "\x1" or "\0" a hex digit would read as part of the escape.
+        if (escape_hex_digit && is_hex_digit(ch)) {
+            out += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        escape_hex_digit = false;
+        switch (ch) {
+            case '\0':
+                out += "\\0";
+                escape_hex_digit = true;
+                break;
+            case '\a':
+                out += "\\a";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            case '"':
+            case '\\':
+                out += '\\';
+                out += static_cast<char>(ch);
+                break;
+            default:
+                if (ch <= 0x1F) {
+                    out += "\\x" + QByteArray::number(ch, 16);
+                    escape_hex_digit = true;
+                } else {
+                    out += QByteArray(to_utf8(QStringView(&qc, 1)));
+                }
+        }
+    }
+    if (needs_quotes || out.startsWith(' ') || out.endsWith(' ')) out = '"' + out + '"';
+    return out;
+}
+
+QByteArray heading(const QString& section) {
+    const QByteArray name = escaped_key(section);
+    if (name.compare("general", Qt::CaseInsensitive) == 0) return "[%General]";
+    return '[' + name + ']';
+}
+
+}  // namespace
+
+IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)) {
+    parse();
+}
+
+void IniText::parse() {
+    lines_.clear();
+    values_.clear();
+    const QByteArrayView data(bytes_);
+    // Each section's key lines in the order of the text, a section that
+    // comes twice as one; QSettings reads the sections in name order.
+    std::map<QString, std::vector<std::pair<QString, QByteArrayView>>> sections;
+    QString section;  // "name/", empty before the first heading and in "[General]"
+    qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype equals = -1;
+    while (read_line(data, pos, start, length, equals)) {
+        const QByteArrayView line = data.sliced(start, length);
+        if (line.startsWith('[')) {
+            qsizetype close = line.indexOf(']');
+            if (close < 0) close = length;
+            const QByteArrayView name = line.sliced(1, close - 1).trimmed();
+            if (name.compare("general", Qt::CaseInsensitive) == 0) {
+                section.clear();
+            } else {
+                const bool percent_general = name.compare("%general", Qt::CaseInsensitive) == 0;
+                section =
+                    percent_general ? QString::fromLatin1(name.sliced(1)) : unescaped_key(name);
+                section += QLatin1Char('/');
+            }
+            lines_.push_back(
+                {section.chopped(section.isEmpty() ? 0 : 1), {}, true, start, start + length});
+            continue;
+        }
+        if (equals < 0) continue;  // no INI line: kept, never read
+        const QString key = unescaped_key(data.sliced(start, equals - start).trimmed());
+        sections[section].emplace_back(key, data.sliced(equals + 1, start + length - equals - 1));
+        lines_.push_back(
+            {section.chopped(section.isEmpty() ? 0 : 1), key, false, start, start + length});
+    }
+    for (const auto& [name, entries] : sections) {
+        for (const auto& [key, raw] : entries) values_[name + key] = value_text(raw);
+    }
+}
+
+namespace {
+
+// Where the line that holds `end` ends, past its line end; the text's size
+// when it has none.
+qsizetype after_line(const QByteArray& bytes, qsizetype end, bool& terminated) {
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    terminated = end < bytes.size();
+    if (!terminated) return end;
+    if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
+    return end + 1;
+}
+
+// Where the physical line that holds `start` begins.
+qsizetype line_start(const QByteArray& bytes, qsizetype start) {
+    const qsizetype first = bytes.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    while (start > first && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') --start;
+    return start;
+}
+
+}  // namespace
+
+void IniText::set(const QString& section, const QString& key, const QString& value) {
+    const QByteArray line = escaped_key(key) + '=' + escaped_value(value);
+    const auto in_section = [&section](const Line& l) { return l.section == section; };
+    const auto own = std::find_if(lines_.rbegin(), lines_.rend(), [&](const Line& l) {
+        return !l.heading && in_section(l) && l.key == key;
+    });
+    if (own != lines_.rend()) {
+        // The blanks before a comment on the line stay too.
+        qsizetype end = own->end;
+        while (end > own->start && (bytes_[end - 1] == ' ' || bytes_[end - 1] == '\t')) --end;
+        bytes_.replace(own->start, end - own->start, line);
+        parse();
+        return;
+    }
+    // After the section's last heading, before its first key that comes
+    // later by name, else after its last key.
+    const auto head = std::find_if(lines_.rbegin(), lines_.rend(),
+                                   [&](const Line& l) { return l.heading && in_section(l); });
+    if (head != lines_.rend()) {
+        const Line* after = &*head;
+        for (auto l = head.base(); l != lines_.end() && !l->heading; ++l) {
+            if (key < l->key) {
+                bytes_.insert(line_start(bytes_, l->start), line + '\n');
+                parse();
+                return;
+            }
+            after = &*l;
+        }
+        bool terminated = false;
+        const qsizetype at = after_line(bytes_, after->end, terminated);
+        bytes_.insert(at, terminated ? line + '\n' : '\n' + line);
+        parse();
+        return;
+    }
+    // A new section, before the first that comes later by name.
+    const QByteArray block = heading(section) + '\n' + line + '\n';
+    const auto later = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) {
+        return l.heading && !l.section.isEmpty() && section < l.section;
+    });
+    if (later != lines_.end()) {
+        bytes_.insert(line_start(bytes_, later->start), block + '\n');
+    } else if (bytes_.isEmpty()) {
+        bytes_ = block;
+    } else {
+        const bool terminated = bytes_.endsWith('\n') || bytes_.endsWith('\r');
+        bytes_ += (terminated ? QByteArray() : QByteArray("\n")) + '\n' + block;
+    }
+    parse();
+}
+
+}  // namespace platform
