@@ -165,10 +165,10 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
             boxes_at_end = static_cast<int>(h_.dialogs.messages().size());
             end();
         },
-        30000);
+        testsupport::kJobWaitMs);
     if (row.rc_50_in_countdown && row.end_in != EndIn::Countdown) {
         testsupport::when(
-            &f().window, [this] { return in_the_countdown(); }, type_50, 30000);
+            &f().window, [this] { return in_the_countdown(); }, type_50, testsupport::kJobWaitMs);
     }
 
     within_deadline([&] { press_button(row.button); });
