@@ -450,7 +450,6 @@ TEST_P(Sums, AreSixteenBitsBothWays) {
     use_program(115200);
     const std::vector<std::uint8_t> image(300, 0xFF);
     open_code_file(image);
-    shorten_waits({4000}, 50);  // a block's time-out, with no chip clock measured
     switch (k.spoil) {
         case Spoil::None:
             break;
@@ -461,6 +460,15 @@ TEST_P(Sums, AreSixteenBitsBothWays) {
             program().on_frame = [this](const sim::DemoFrameIn& frame) {
                 if (frame.command == kErase) program().spoil_frame_sums(1);
             };
+            // The answer to the first block is dropped, so the wait for it
+            // runs out: that wait alone is cut short. Every other block's
+            // answer is waited for as long as the program waits (4000 ms with
+            // no chip clock measured), however slow the machine is.
+            platform::set_timeout_hook([first = true](int ms) mutable {
+                if (ms != 4000 || !first) return ms;
+                first = false;
+                return 50;
+            });
             break;
     }
 
