@@ -513,11 +513,20 @@ TEST_P(Pacing, OfTheConnectFollowsTheRate) {
     use_program(QString(k.baud).toInt());
     open_code_file(test_image(600, 44));
     program().ignore(kConnect, 3);
+    // The waits asked for are counted. Until the model code is asked for,
+    // those an answer ends (the fourth connect's, the confirmations') are
+    // made long, so however late a busy machine hands the answer over it
+    // ends them, and no extra connect or failed confirmation follows.
+    std::map<int, int> requested;
     std::map<int, int> asked;
-    shorten_waits({});
-    program().on_frame = [this, &asked](const sim::DemoFrameIn& frame) {
+    platform::set_timeout_hook([&requested, &asked, &k](int ms) {
+        ++requested[ms];
+        const bool answered = ms == 200 || (ms == k.interval_ms && requested[ms] > 3);
+        return asked.empty() && answered ? testsupport::kPeerWaitMs : ms;
+    });
+    program().on_frame = [&requested, &asked](const sim::DemoFrameIn& frame) {
         if (frame.command == kModel && asked.empty())
-            for (const int ms : {50, 100, 200}) asked[ms] = waits_asked(ms);
+            for (const int ms : {50, 100, 200}) asked[ms] = requested[ms];
     };
 
     press("com_Demo_DownLoad");
