@@ -450,7 +450,6 @@ TEST_P(Sums, AreSixteenBitsBothWays) {
     use_program(115200);
     const std::vector<std::uint8_t> image(300, 0xFF);
     open_code_file(image);
-    shorten_waits({4000}, 50);  // a block's time-out, with no chip clock measured
     switch (k.spoil) {
         case Spoil::None:
             break;
@@ -461,6 +460,15 @@ TEST_P(Sums, AreSixteenBitsBothWays) {
             program().on_frame = [this](const sim::DemoFrameIn& frame) {
                 if (frame.command == kErase) program().spoil_frame_sums(1);
             };
+            // The answer to the first block is dropped, so the wait for it
+            // runs out: that wait alone is cut short. Every other block's
+            // answer is waited for as long as the program waits (4000 ms with
+            // no chip clock measured), however slow the machine is.
+            platform::set_timeout_hook([first = true](int ms) mutable {
+                if (ms != 4000 || !first) return ms;
+                first = false;
+                return 50;
+            });
             break;
     }
 
@@ -505,11 +513,20 @@ TEST_P(Pacing, OfTheConnectFollowsTheRate) {
     use_program(QString(k.baud).toInt());
     open_code_file(test_image(600, 44));
     program().ignore(kConnect, 3);
+    // The waits asked for are counted. Until the model code is asked for,
+    // those an answer ends (the fourth connect's, the confirmations') are
+    // made long, so however late a busy machine hands the answer over it
+    // ends them, and no extra connect or failed confirmation follows.
+    std::map<int, int> requested;
     std::map<int, int> asked;
-    shorten_waits({});
-    program().on_frame = [this, &asked](const sim::DemoFrameIn& frame) {
+    platform::set_timeout_hook([&requested, &asked, &k](int ms) {
+        ++requested[ms];
+        const bool answered = ms == 200 || (ms == k.interval_ms && requested[ms] > 3);
+        return asked.empty() && answered ? testsupport::kPeerWaitMs : ms;
+    });
+    program().on_frame = [&requested, &asked](const sim::DemoFrameIn& frame) {
         if (frame.command == kModel && asked.empty())
-            for (const int ms : {50, 100, 200}) asked[ms] = waits_asked(ms);
+            for (const int ms : {50, 100, 200}) asked[ms] = requested[ms];
     };
 
     press("com_Demo_DownLoad");

@@ -86,7 +86,7 @@ TEST_P(DemoPressEndedInAWait, NothingReachesTheUserProgramAfterwards) {
             bytes_at_end = bytes_received();
             end();
         },
-        30000);
+        testsupport::kJobWaitMs);
 
     within_deadline([&] { press(row.button); });
 

@@ -282,7 +282,7 @@ void DownloadTest::tick() {
 void DownloadTest::show_active_window() {
     f().window.show();
     f().window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f().window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f().window, testsupport::kPeerWaitMs));
 }
 
 void DownloadTest::expect_idle() {

@@ -137,9 +137,11 @@ class DownloadTest : public ::testing::Test {
     // still running `deadline_ms` later (and each `deadline_ms` after) fails
     // the test and is stopped, so a broken path fails instead of hanging
     // until the test's time-out.
-    void within_deadline(const std::function<void()>& action, int deadline_ms = 20000);
+    void within_deadline(const std::function<void()>& action,
+                         int deadline_ms = testsupport::kJobWaitMs);
     // The same for a job of another window.
-    void within_deadline(Form& form, const std::function<void()>& action, int deadline_ms = 20000);
+    void within_deadline(Form& form, const std::function<void()>& action,
+                         int deadline_ms = testsupport::kJobWaitMs);
     // Serial numbers in the code: three ASCII digits from "100" on, the
     // last at 0102h; serial_of() reads the one a chip's flash took.
     void use_serial_numbers();

@@ -183,7 +183,7 @@ TEST_F(PortOpenClose, NothingStartsInsideACloseOfTheComTool) {
         comDownload_click(f(), 0);  // as the file watcher would start it
         if (log() != before) log_inside = log();
     });
-    within_deadline([this] { press("comOpenCOM", 0); }, 10000);
+    within_deadline([this] { press("comOpenCOM", 0); });
 
     EXPECT_TRUE(closing);
     EXPECT_EQ(log_inside, "") << "a download ran inside the close";

@@ -31,7 +31,7 @@ class FocusAfterAJob : public DownloadTest {
 
     // A click as the window system delivers it: it gives the button the focus.
     void click(QWidget* button) {
-        within_deadline([button] { QTest::mouseClick(button, Qt::LeftButton); }, 30000);
+        within_deadline([button] { QTest::mouseClick(button, Qt::LeftButton); });
     }
 
     // A key as the window system delivers it: to the widget with the focus.
@@ -119,7 +119,7 @@ TEST_P(FocusBack, AfterTheJob) {
                     }
                 }
             },
-            30000);
+            testsupport::kJobWaitMs);
     }
     click(widget(row.button, row.index));
     ASSERT_FALSE(job_running(f()));

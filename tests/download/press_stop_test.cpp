@@ -165,10 +165,10 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
             boxes_at_end = static_cast<int>(h_.dialogs.messages().size());
             end();
         },
-        30000);
+        testsupport::kJobWaitMs);
     if (row.rc_50_in_countdown && row.end_in != EndIn::Countdown) {
         testsupport::when(
-            &f().window, [this] { return in_the_countdown(); }, type_50, 30000);
+            &f().window, [this] { return in_the_countdown(); }, type_50, testsupport::kJobWaitMs);
     }
 
     within_deadline([&] { press_button(row.button); });
@@ -360,7 +360,8 @@ TEST_F(DownloadTest, AfterACloseInAnExchangeNothingReachesTheChip) {
 // The reload box ticked and the code file on a FUSE mount (bindfs) whose
 // daemon stops answering, as an sshfs whose server went away does not
 // answer: the press waits for the file with the window running, so Stop and
-// a close of the window end it there, and no chip hears anything.
+// a close of the window end it there, and no chip hears anything; the next
+// press waits for the read the stopped one left.
 class ReloadFromASilentMount : public DownloadTest {
   protected:
     void SetUp() override {
@@ -375,6 +376,8 @@ class ReloadFromASilentMount : public DownloadTest {
     }
 
     std::optional<testsupport::BindMount> mount_;
+    // Continued (reset) by whatever step lets the file system answer again.
+    std::optional<testsupport::StoppedDaemon> stopped_;
     QString path_;
 };
 
@@ -384,25 +387,31 @@ TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
         "the wait): " +
         QDir::toNativeSeparators(path_);
     const testsupport::LongestEventGap gap;
-    {
-        const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
-        // Once the log has told the user why nothing happens.
-        testsupport::when(
-            &f().window, [&] { return logged(silent); }, [this] { press("comStop_Download"); },
-            testsupport::kPeerWaitMs);
-        within_deadline([this] { press("comDownload", 0); });
-        EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();
-        EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
-        EXPECT_LT(gap.ms(), 2000) << "ms without an event served, the file system silent";
-        expect_idle();
-    }
+    stopped_.emplace(*mount_, testsupport::kStoppedDaemonCapMs);
+    // Once the log has told the user why nothing happens.
+    testsupport::when(
+        &f().window, [&] { return logged(silent); }, [this] { press("comStop_Download"); },
+        testsupport::kPeerWaitMs);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();
+    EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+    EXPECT_LT(gap.ms(), 2000) << "ms without an event served, the file system silent";
+    expect_idle();
     testsupport::let_frames_arrive();
     EXPECT_TRUE(chip().received_bytes().isEmpty());
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 
-    // Answering again: the next press reads the file as it is now.
+    // Pressed again while the stopped press's read still waits on the
+    // silent file system: the press waits for that read, and once the file
+    // system answers (a new build written then), reads the file as it is.
     const std::vector<std::uint8_t> build = test_image(2000, 67);
-    write_hex_file(build, "mount/fw.hex");
+    testsupport::when(
+        &f().window, [this] { return f().buffers.load_running; },
+        [this, build] {
+            stopped_.reset();
+            write_hex_file(build, "mount/fw.hex");
+        },
+        testsupport::kPeerWaitMs);
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_EQ(loader().exits(), 1) << log().toStdString();
     EXPECT_TRUE(flash_holds(build));

@@ -136,7 +136,7 @@ TEST_P(RCTargetBeforeUse, EveryChipIsTrimmedWithinTheLimits) {
             beeps_at_message = platform::beep_count();
             if (program_) entries_at_message = program_->entries();
         },
-        60000);
+        testsupport::kJobWaitMs);
 
     bool typed_when_meant = false;
     loader().on_exit = [&] {
@@ -168,7 +168,7 @@ TEST_P(RCTargetBeforeUse, EveryChipIsTrimmedWithinTheLimits) {
     };
 
     if (re_programming) {
-        within_deadline([this] { press("comDownload", 1); }, 60000);
+        within_deadline([this] { press("comDownload", 1); });
         EXPECT_TRUE(typed_when_meant);
     } else if (watcher) {
         c(command ? "cekReloadFileWhileFileChange1" : "cekReloadFileWhileFileChange").set_value(1);
@@ -182,9 +182,9 @@ TEST_P(RCTargetBeforeUse, EveryChipIsTrimmedWithinTheLimits) {
         ASSERT_EQ(loader().exits(), 0);
         ASSERT_TRUE(h_.dialogs.messages().isEmpty()) << "the window switch checked nothing";
         ASSERT_EQ(rc_box().text(), "50");
-        within_deadline([this] { f().timers.Timer12.fire(); }, 60000);
+        within_deadline([this] { f().timers.Timer12.fire(); });
     } else {
-        within_deadline([this] { press("comDownload", 0); }, 60000);
+        within_deadline([this] { press("comDownload", 0); });
     }
 
     // Every chip is trimmed to its target and none above 45 MHz; the 45 MHz
@@ -267,7 +267,7 @@ TEST_F(RCTargetTest, ATargetLedByWhiteSpaceIsTrimmedAtItsNumber) {
         if (!k.stored) com_RC_frequency_lost_focus(f(), 5);
 
         chip().power_on();
-        within_deadline([this] { press("comDownload", 0); }, 60000);
+        within_deadline([this] { press("comDownload", 0); });
         const std::vector<sim::OptionWrite>& writes = chip().option_commands().writes;
         ASSERT_EQ(writes.size(), 1u) << log().toStdString();
         EXPECT_NEAR(trimmed_hz(writes[0]), k.mhz * 1e6, k.mhz * 1e6 * 0.0026);

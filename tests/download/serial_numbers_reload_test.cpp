@@ -108,7 +108,7 @@ TEST_P(ReloadedSerials, EveryChipGetsTheNextNumberOfEachTickedField) {
                 after(50, [this] { press("comStop_Download"); });
             }
         };
-        within_deadline([this] { press("comDownload", 1); }, 60000);
+        within_deadline([this] { press("comDownload", 1); });
     } else {
         for (int n = 0; n < k.chips; ++n) {
             // The user rebuilds the file between two chips.

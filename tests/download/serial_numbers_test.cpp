@@ -458,7 +458,7 @@ TEST_F(SerialJobs, ReProgrammingEndsTheLastChipsExchangeAndStopsWithoutACountdow
     set_combo(c("comDalay_ReDownLoad"), "1");
     // The next chip goes in as soon as one is done.
     loader().on_exit = [this] { after(20, [this] { chip().power_on(); }); };
-    within_deadline([this] { press("comDownload", 1); }, 60000);
+    within_deadline([this] { press("comDownload", 1); });
 
     ASSERT_EQ(loader().finished_chips().size(), 2u) << log().toStdString();
     EXPECT_EQ(loader().exits(), 2);
@@ -622,7 +622,7 @@ TEST_F(SerialJobs, ReProgrammingChecksTheFieldsBeforeEveryChip) {
         c("texAuto_Increase", 3).set_text("0");
         after(20, [this] { chip().power_on(); });
     };
-    within_deadline([this] { press("comDownload", 1); }, 60000);
+    within_deadline([this] { press("comDownload", 1); });
 
     ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
     EXPECT_EQ(loader().erases().size(), 1u) << "a second chip was programmed";
@@ -781,7 +781,7 @@ TEST_F(SerialJobs, AKilledCopyLeavesTheNumbersToTheNext) {
             said += other.readAllStandardOutput();
             return said.contains('\n');
         },
-        20000))
+        testsupport::kPeerWaitMs))
         << "the other copy did not start";
     EXPECT_EQ(said, "ticked \n") << "its tick was refused";
 

@@ -104,7 +104,8 @@ TEST_P(WatcherWithABoxOpen, ItTakesTheBuildOnceTheBoxIsAnswered) {
 
     EXPECT_EQ(bytes_in_the_box, 0) << "the chip heard the program while the box was open";
     EXPECT_EQ(boxes_in_the_box, 1);
-    ASSERT_TRUE(testsupport::pump_until([this] { return loader().exits() == 1; }, 20000))
+    ASSERT_TRUE(
+        testsupport::pump_until([this] { return loader().exits() == 1; }, testsupport::kJobWaitMs))
         << log().toStdString();
     // Two more ticks: a second job would have started by now.
     testsupport::pump_until([] { return false; }, 2500);

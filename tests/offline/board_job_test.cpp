@@ -11,6 +11,7 @@
 #include "offline/board_programming.h"
 #include "platform/process_lock.h"
 #include "platform/system.h"
+#include "support/event_pump.h"
 #include "support/serial_number_texts.h"
 
 namespace vrq {
@@ -266,6 +267,9 @@ TEST_F(BoardTest, ABoardThatNeverAnswersFailsAfterEveryPowerOnFrame) {
         if (byte == 0xAA) f().timers.Timer1.fire();
     };
     press("comTJXZ");
+    // The last try may end on its reply timer before its AAh is read.
+    testsupport::pump_until([this] { return board().filler_bytes() >= 20001; },
+                            testsupport::kPeerWaitMs);
     EXPECT_EQ(static_cast<int>(board().frames_with(kPowerOn).size()), 20001);
     EXPECT_EQ(board().filler_bytes(), 20001);
     EXPECT_EQ(log_lines(), (QStringList{"We are trying to connect to target MCU ... ",

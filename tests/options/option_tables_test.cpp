@@ -2,6 +2,7 @@
 // map and the lookups by key.
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <string>
 #include <utility>
 
@@ -215,24 +216,29 @@ TEST(BuildOptionTable, BuildingTwiceGivesTheSameTable) {
 
 // For every series: clearing empties current_value on the walk span of the
 // series' table and on nothing else, and leaves every other column alone.
+// Every cell is looked at, the wrong ones named together: one assertion a
+// series, not one a cell, which a sanitized build runs many times slower.
 TEST(ClearCurrentOptionValues, EmptiesOnlyTheCurrentValuesOfTheSeriesTable) {
+    OptionsState marked;
+    fill_with_marks(marked);
     for (int series = -1; series <= 21; ++series) {
-        SCOPED_TRACE(series);
-        OptionsState s;
-        fill_with_marks(s);
+        OptionsState s = marked;
         clear_current_option_values(s, series);
         const int table = option_table_for_series(series);
         const int span = table == kNoOptionTable ? 0 : option_table_span(table);
+        QStringList wrong;
         for (int t = 0; t < kOptionTableCount; ++t) {
             for (int r = 0; r < kOptionRowsPerTable; ++r) {
                 const OptionRow& row = *option_row(s, t, r);
                 for (int c = 0; c < OptionRow::kColumnCount; ++c) {
                     const bool cleared = t == table && r < span && c == 6;
-                    EXPECT_EQ(row.cell(c)->isEmpty(), cleared)
-                        << "table " << t << " row " << r << " column " << c;
+                    if (row.cell(c)->isEmpty() != cleared)
+                        wrong << QString("table %1 row %2 column %3").arg(t).arg(r).arg(c);
                 }
             }
         }
+        EXPECT_TRUE(wrong.isEmpty())
+            << "series " << series << ": " << wrong.join(", ").toStdString();
     }
 }
 

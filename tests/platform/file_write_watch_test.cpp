@@ -521,7 +521,9 @@ TEST(FileWriteWatchLeases, AWriterOpeningWhileTheKernelIsAskedEndsNothing) {
     if (child == 0) {
         FileWriteWatch watch;
         watch.watch(path);
-        for (int n = 0; n < 200000; ++n) {
+        // A program that let the signal end it ends within a few hundred
+        // questions, plain or sanitized: this many are far more than enough.
+        for (int n = 0; n < 20000; ++n) {
             if (watch.writers() == FileWriteWatch::Writers::Unknown) ::_exit(1);
         }
         ::_exit(0);

@@ -66,7 +66,7 @@ TEST(InputGate, AMessageBoxOpenedInsideTheWaitTakesAClick) {
     // A click the gate drops leaves the box open: it is closed without
     // input after a while, so the test fails instead of hanging.
     bool rescued = false;
-    QTimer::singleShot(8000, &window, [&] {
+    QTimer::singleShot(testsupport::kPeerWaitMs, &window, [&] {
         if (QMessageBox* box = open_message_box()) {
             rescued = true;
             box->reject();
@@ -75,7 +75,8 @@ TEST(InputGate, AMessageBoxOpenedInsideTheWaitTakesAClick) {
 
     const bool answered = [&] {
         const platform::InputGate gate;
-        return platform::wait_until([&] { return answer.has_value(); }, 20000);
+        return platform::wait_until([&] { return answer.has_value(); },
+                                    2 * testsupport::kPeerWaitMs);
     }();
 
     ASSERT_TRUE(answered);

@@ -94,7 +94,7 @@ TEST(Worker, IsWaitedForWithTheWindowServingItsEvents) {
     QTimer backstop;
     backstop.setSingleShot(true);
     QObject::connect(&backstop, &QTimer::timeout, [&give_up] { give_up = true; });
-    backstop.start(5000);
+    backstop.start(testsupport::kPeerWaitMs);
     std::thread later([&stuck] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stuck.let_go();

@@ -11,7 +11,7 @@ namespace testsupport {
 bool pump_until(const std::function<bool()>& done, int timeout_ms) {
     QDeadlineTimer deadline(timeout_ms);
     QTimer wake;
-    wake.start(timeout_ms);
+    wake.start(std::min(timeout_ms, 5));
     while (!done()) {
         if (deadline.hasExpired()) return done();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

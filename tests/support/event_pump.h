@@ -10,13 +10,22 @@ namespace testsupport {
 
 // The deadline of a wait that ends as soon as its condition holds (a peer's
 // frame, a log line, a state): a right program never waits it out, so it only
-// bounds a broken path and must be generous for a loaded machine. Waits that
-// assert that nothing happens within a time stay short and say why.
-constexpr int kPeerWaitMs = 10000;
+// bounds a broken path and must be generous for a loaded machine (under the
+// sanitizers, with other builds beside it, a step can take many times its
+// usual time). Waits that assert that nothing happens within a time stay
+// short and say why.
+constexpr int kPeerWaitMs = 60000;
+
+// The same for a whole job (a press or a tick that programs one chip or a
+// few): far beyond a slow sanitized run of it, and below ctest's own time-out
+// of a test (300 s), which would end the test without saying where it hung.
+constexpr int kJobWaitMs = 180000;
 
 // Runs the application's event loop from a test as the top-level loop does
 // (not as one of the program's waits), until `done` holds or `timeout_ms`
-// has passed. Returns `done()`.
+// has passed. `done` is looked at after events and every 5 ms besides, so a
+// condition another thread or process makes true is seen without an event.
+// Returns `done()`.
 bool pump_until(const std::function<bool()>& done, int timeout_ms);
 
 // Runs `action` once, inside whatever wait is running then, as soon as

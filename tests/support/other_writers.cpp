@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/event_pump.h"
+
 namespace testsupport {
 
 namespace {
@@ -130,7 +132,7 @@ WriteLeaseHolder::WriteLeaseHolder(const QString& path) {
     }
     report_ = ends.read;
     release_ = ends.write;
-    ok_ = pid_ > 0 && byte_within(report_, 10000);
+    ok_ = pid_ > 0 && byte_within(report_, kPeerWaitMs);
 }
 
 WriteLeaseHolder::~WriteLeaseHolder() {
@@ -173,7 +175,7 @@ WriterAfterARead::WriterAfterARead(const QString& path, const QByteArray& first,
     }
     report_ = ends.read;
     go_ = ends.write;
-    armed_ = pid_ > 0 && byte_within(report_, 10000);
+    armed_ = pid_ > 0 && byte_within(report_, kPeerWaitMs);
 }
 
 WriterAfterARead::~WriterAfterARead() {
@@ -189,7 +191,7 @@ bool WriterAfterARead::wrote_first(int ms) {
 }
 
 bool WriterAfterARead::finish() {
-    if (!wrote_first(10000)) return false;
+    if (!wrote_first(kPeerWaitMs)) return false;
     tell(go_);
     int status = 0;
     if (::waitpid(pid_, &status, 0) != pid_) return false;
@@ -262,13 +264,13 @@ void BindMount::mount(const QString& backing) {
     daemon_->start(bindfs, {QStringLiteral("-f"), QStringLiteral("-o"),
                             QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0"),
                             backing, mount_point_});
-    if (!daemon_->waitForStarted(20000)) {
+    if (!daemon_->waitForStarted(kPeerWaitMs)) {
         error_ = QStringLiteral("bindfs could not be started");
         daemon_.reset();
         return;
     }
     const QByteArray point = QFile::encodeName(mount_point_);
-    for (int waited = 0; waited < 20000; waited += 20) {
+    for (int waited = 0; waited < kPeerWaitMs; waited += 20) {
         struct statfs about {};
         if (::statfs(point.constData(), &about) == 0 &&
             static_cast<std::uint32_t>(about.f_type) == 0x65735546)

@@ -12,9 +12,11 @@ namespace testsupport {
 
 namespace {
 
-// Far below the close's own limit (3 s) and a press's job, far above the
-// few milliseconds a press needs to return once it is ended.
-constexpr int kPromptlyMs = 1500;
+// Below the close's own limit (3 s), which a press that waited the close out
+// takes; far above the few milliseconds a press needs to return once it is
+// ended (a held box's 300 ms among them), a sanitized build on a busy
+// machine's too.
+constexpr int kPromptlyMs = 2500;
 
 void choose(vrq::Form& form, const char* combo, const QString& item) {
     platform::Control& box = form.c(combo);

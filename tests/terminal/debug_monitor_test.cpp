@@ -269,9 +269,11 @@ TEST_F(MonitorTest, RepeatRequestsComeASecondAfterTheLastBytes) {
     device().send("OK\r\n");
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 1; }, 12000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 1; },
+                                        testsupport::kPeerWaitMs));
     const qint64 first = clock.elapsed();
-    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 2; }, 12000));
+    ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x52) == 2; },
+                                        testsupport::kPeerWaitMs));
     const qint64 second = clock.elapsed();
     // Never before the second has passed; the time after it is the
     // machine's, so the second itself is pinned on the timer and the upper

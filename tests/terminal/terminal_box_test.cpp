@@ -70,7 +70,7 @@ TEST_P(TerminalSendsInABox, NothingOpensABoxInsideIt) {
     });
     testsupport::when(
         &f().window, [this] { return h_.dialogs.messages().size() >= 2; },
-        [&] { boxes_under_the_second = f().dialogs.open_boxes() - 1; }, 3000);
+        [&] { boxes_under_the_second = f().dialogs.open_boxes() - 1; });
     press("comHelp", 0);
 
     EXPECT_EQ(h_.dialogs.messages().size(), 1u) << "a box opened inside the help box";
@@ -125,7 +125,7 @@ TEST_F(TerminalTest, AFullReceiveBoxTellsItAfterAnOpenBox) {
     std::optional<int> boxes_under_it;
     testsupport::when(
         &f().window, [this] { return h_.dialogs.messages().size() >= 2; },
-        [&] { boxes_under_it = f().dialogs.open_boxes() - 1; }, 3000);
+        [&] { boxes_under_it = f().dialogs.open_boxes() - 1; });
     press("comHelp", 0);
 
     EXPECT_FALSE(open_in_the_box) << "the full box did not stop the port";
@@ -156,7 +156,7 @@ TEST_F(TerminalTest, AFullReceiveBoxTellsItOnceTheChosenFileIsLoaded) {
     std::optional<QString> caption_under_it;
     testsupport::when(
         &f().window, [this] { return !h_.dialogs.messages().isEmpty(); },
-        [&] { caption_under_it = c("Frame7").caption(); }, 3000);
+        [&] { caption_under_it = c("Frame7").caption(); });
     press("comLoadFile");
 
     ASSERT_TRUE(testsupport::pump_until([&] { return caption_under_it.has_value(); },

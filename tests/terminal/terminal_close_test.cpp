@@ -64,12 +64,11 @@ TEST_F(TerminalCloseRealBoxes, AFullBoxsMessageDueInACloseOpensAfterItAndTakesAC
             opened_in_the_close = f().port.closing();
             caption_then = c("comOpenCOM", 0).caption();
             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        },
-        15000);
+        });
     // A click that does not reach the box leaves it open: it is closed
     // without input after a while, so the test fails instead of hanging.
     bool rescued = false;
-    QTimer::singleShot(12000, &f().window, [&] {
+    QTimer::singleShot(testsupport::kPeerWaitMs, &f().window, [&] {
         if (QMessageBox* open = open_message_box()) {
             rescued = true;
             open->reject();
@@ -77,7 +76,8 @@ TEST_F(TerminalCloseRealBoxes, AFullBoxsMessageDueInACloseOpensAfterItAndTakesAC
     });
 
     press("comOpenCOM", 0);
-    ASSERT_TRUE(testsupport::pump_until([&] { return seen && !open_message_box(); }, 20000))
+    ASSERT_TRUE(testsupport::pump_until([&] { return seen && !open_message_box(); },
+                                        2 * testsupport::kPeerWaitMs))
         << "no box, or it stayed open";
 
     EXPECT_TRUE(sent_while_closing);
@@ -162,8 +162,7 @@ class TerminalCloseRCBox : public TerminalTest {
             &f().window, [this] { return !h_.dialogs.messages().isEmpty(); },
             [this] {
                 if (!h_.dialogs.messages().isEmpty()) box_in_a_close_ = f().port.closing();
-            },
-            30000);
+            });
     }
 
     platform::Control& rc_box() { return c("com_RC_frequency", 5); }
