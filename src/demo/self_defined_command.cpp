@@ -71,7 +71,7 @@ void comSendUserCode_click(Form& f) {
     if (press.runs()) run_send_user_code(f);
 }
 
-void run_send_user_code(Form& f) {
+void run_send_user_code(Form& f, std::optional<std::uint32_t> checked_image) {
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;
     if (!f.buffers.file_loaded) {
@@ -111,7 +111,7 @@ void run_send_user_code(Form& f) {
     // Stop meanwhile (closing the window presses it too): no download then.
     if (end_if_press_stopped(f)) return;
     // The download closes the port and opens it anew for the boot loader.
-    run_download_command(f, 0);
+    run_download_command(f, 0, checked_image);
 }
 
 }  // namespace vrq

@@ -6,6 +6,8 @@
 // needs no power cycle.
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 #include "link/bytes.h"
 
@@ -52,7 +54,8 @@ void send_user_command(Form& f, const Bytes& bytes);
 void comSendUserCode_click(Form& f);
 
 // What a press of comSendUserCode runs, under a Press that runs already
-// (the file watcher's too, after it loaded a changed code file).
-void run_send_user_code(Form& f);
+// (the file watcher's too, after it loaded a changed code file, whose image
+// it hands on as `checked_image`: see run_download_command).
+void run_send_user_code(Form& f, std::optional<std::uint32_t> checked_image = std::nullopt);
 
 }  // namespace vrq

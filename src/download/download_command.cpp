@@ -6,7 +6,6 @@
 #include "download/connect_services.h"
 #include "download/download_rules.h"
 #include "download/erase.h"
-#include "download/file_watcher.h"
 #include "download/link_limits.h"
 #include "download/program.h"
 #include "download/stop.h"
@@ -220,7 +219,7 @@ void comDownload_click(Form& f, int index) {
     if (press.runs()) run_download_command(f, index);
 }
 
-void run_download_command(Form& f, int index) {
+void run_download_command(Form& f, int index, std::optional<std::uint32_t> checked_image) {
     // The port's close lets the terminal's queue leave first (up to 3 s).
     release_terminal_port(f);
     close_ISP_port(f);
@@ -233,7 +232,8 @@ void run_download_command(Form& f, int index) {
     // a code file is loaded again (unlocking the options does not end it).
     const bool reload =
         f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
-    if (reload && !reload_before_job(f)) {
+    const bool reloaded = checked_image && *checked_image == f.buffers.code_file.image_number;
+    if (reload && !reloaded && !reload_code_file(f)) {
         // A Stop or a close while the reload waited for the file.
         end_if_press_stopped(f);
         return;
@@ -299,14 +299,6 @@ void wire_download_events(Form& f) {
     f.c(QStringLiteral("comReadChipLock")).on(platform::Event::Click, [&f] {
         comReadChipLock_click(f);
     });
-    f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
-        if (job_running(f)) hold_watched_change(f);
-        comStop_Download_click(f);
-        end_waiting_press(f);
-    });
-    f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });
-    for (const char* box : {"cekReloadFileWhileFileChange", "cekReloadFileWhileFileChange1"})
-        f.c(QString::fromLatin1(box)).on(platform::Event::Click, [&f] { watcher_box_click(f); });
     f.port.on_lost([&f] { port_lost(f); });
 }
 

@@ -4,6 +4,8 @@
 // exchange with the boot loader.
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace vrq {
 
@@ -15,8 +17,13 @@ class Form;
 void comDownload_click(Form& f, int index);
 
 // What a press of comDownload runs, under a Press that runs already: the
-// self-defined command goes on with it after its command.
-void run_download_command(Form& f, int index);
+// self-defined command goes on with it after its command. `checked_image` is
+// the number of a code image the caller has just read, checked and loaded for
+// this job (the file watcher's change): while the buffer holds it, it is the
+// reload the reload box asks for, since the file read again could hold half
+// of another build.
+void run_download_command(Form& f, int index,
+                          std::optional<std::uint32_t> checked_image = std::nullopt);
 
 // The countdown between two chips of a repeated run (Re-Download, the ISP
 // DEMO page's Re-Program): the last chip's log, then `banner` followed by the
@@ -35,7 +42,8 @@ void disable_download_buttons(Form& f);
 // message box or dialog open, not closing.
 bool window_idle(const Form& f);
 
-// Connects the buttons and the watcher's timer.
+// Connects the buttons but the Stop (wired with the file watcher, whose
+// change a Stop holds) and the port's loss.
 void wire_download_events(Form& f);
 
 }  // namespace vrq

@@ -84,9 +84,6 @@ struct FileWatcherState {
     // holding the file open for writing, and whether the log told so.
     int writer_ticks = 0;
     bool writer_told = false;
-    // The image the watcher loaded for the job it is running: that job's
-    // reload. Nothing while no such job runs.
-    std::optional<std::uint32_t> handed_image;
     // How long the window waits for a look at the code file before it goes
     // on without the answer, and the look it stopped waiting for: what that
     // one found is noted once it has ended, and the next look decides.

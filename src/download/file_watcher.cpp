@@ -28,6 +28,7 @@
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/press.h"
+#include "shell/ui_state.h"
 
 namespace vrq {
 
@@ -313,19 +314,6 @@ void writer_holds(Form& f, const QString& path) {
                       QDir::toNativeSeparators(path));
 }
 
-// The image the watcher loaded, handed to the job it starts, for as long as
-// that job runs.
-class HandedImage {
-  public:
-    HandedImage(FileWatcherState& w, std::uint32_t image) : w_(w) { w_.handed_image = image; }
-    ~HandedImage() { w_.handed_image.reset(); }
-    HandedImage(const HandedImage&) = delete;
-    HandedImage& operator=(const HandedImage&) = delete;
-
-  private:
-    FileWatcherState& w_;
-};
-
 // The buffer shows the new file; programming it is the operator's to start.
 void tell_reloaded_only(Form& f) {
     append_log(f, QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
@@ -349,11 +337,12 @@ void program_change(Form& f, const QString& path, const ImageFile& copy) {
         return;
     }
     if (load != LoadResult::Loaded) return;
-    const HandedImage handed(f.download.watcher, f.buffers.code_file.image_number);
+    // The job programs this very image, not the file read again.
+    const std::uint32_t image = f.buffers.code_file.image_number;
     if (command) {
-        run_send_user_code(f);
+        run_send_user_code(f, image);
     } else {
-        run_download_command(f, 0);
+        run_download_command(f, 0, image);
     }
 }
 
@@ -523,45 +512,53 @@ void look_at_code_file(Form& f, bool act) {
     act_on(f, *look);
 }
 
-bool box_ticked(const Form& f) {
-    return f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1 ||
-           f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
+// Whether the code file is watched: a watcher box is ticked and the buffers
+// hold a code file, not an opened project's image.
+bool watching(const Form& f) {
+    const bool box_ticked = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1 ||
+                            f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
+    return box_ticked && f.buffers.file_loaded && !f.buffers.code_file.project_image;
 }
 
-}  // namespace
-
-void Timer12_timer(Form& f) {
-    if (!f.buffers.file_loaded || f.buffers.code_file.project_image) return;
-    // With neither box ticked the file is not looked at.
-    if (!box_ticked(f)) return;
-    look_at_code_file(f, true);
-}
-
+// A watcher box clicked: once one is ticked, the watcher takes note of the
+// code file as it is, so that a change made while both were off, and settled
+// since, is taken at the first tick.
 void watcher_box_click(Form& f) {
-    if (!f.buffers.file_loaded || f.buffers.code_file.project_image || !box_ticked(f)) return;
-    // The file as it is now: a change made while both boxes were off, and
-    // settled since, is taken at the next tick.
-    look_at_code_file(f, false);
+    if (watching(f)) look_at_code_file(f, false);
 }
 
-bool reload_before_job(Form& f) {
-    const std::optional<std::uint32_t>& handed = f.download.watcher.handed_image;
-    // The watcher checked and loaded this very image for the job it started:
-    // the file read again could hold the half of another build.
-    if (handed && *handed == f.buffers.code_file.image_number) return true;
-    return reload_code_file(f);
-}
-
+// The user stops a job: a change of the code file pending now (as the first
+// look started from now on finds the file, however late the file system
+// answers) is only reloaded after it; a write finished from now on is
+// programmed as usual. With neither watcher box ticked nothing is held.
 void hold_watched_change(Form& f) {
     FileWatcherState& w = f.download.watcher;
-    // With neither box ticked nothing is watched: nothing to hold.
-    if (!f.buffers.file_loaded || f.buffers.code_file.project_image || !box_ticked(f)) return;
+    if (!watching(f)) return;
     // The file as the first look started from now on finds it: at once, or,
     // where the file system does not answer, once it does (a look still
     // running may have seen the file before the Stop).
     w.held.reset();
     w.hold_next_look = true;
     look_at_code_file(f, false);
+}
+
+}  // namespace
+
+void Timer12_timer(Form& f) {
+    if (watching(f)) look_at_code_file(f, true);
+}
+
+void wire_file_watcher_events(Form& f) {
+    f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });
+    for (const char* box : {"cekReloadFileWhileFileChange", "cekReloadFileWhileFileChange1"})
+        f.c(QString::fromLatin1(box)).on(platform::Event::Click, [&f] { watcher_box_click(f); });
+    // The Download page's Stop holds the watched change while the job it
+    // ends still runs, then ends the job or the press that waits.
+    f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
+        if (job_running(f)) hold_watched_change(f);
+        comStop_Download_click(f);
+        end_waiting_press(f);
+    });
 }
 
 }  // namespace vrq

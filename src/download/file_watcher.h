@@ -42,21 +42,9 @@ class Form;
 // nothing while an opened project holds the buffers.
 void Timer12_timer(Form& f);
 
-// A watcher box clicked: once one is ticked, the watcher takes note of the
-// code file as it is, so that a change made while both were off is taken
-// at the first tick.
-void watcher_box_click(Form& f);
-
-// The reload before a job, when the reload box asks for it: the image the
-// watcher loaded for the job it started is that job's reload; otherwise
-// the code file this window has open is loaded (reload_code_file). False
-// when it could not be; the job stops then.
-bool reload_before_job(Form& f);
-
-// The user stops a job: a change of the code file pending now (as the
-// first look started from now on finds the file, however late the file
-// system answers) is only reloaded after it; a write finished from now on
-// is programmed as usual. With neither watcher box ticked it does nothing.
-void hold_watched_change(Form& f);
+// Connects Timer12, the two watcher boxes (once one is ticked the watcher
+// takes note of the code file as it is) and the Download page's Stop, which
+// holds a change of the code file pending at the Stop until after the job.
+void wire_file_watcher_events(Form& f);
 
 }  // namespace vrq
