@@ -113,6 +113,24 @@ TEST_F(PtyLink, SyncBytesBringTheInformationFrame) {
     EXPECT_NEAR(static_cast<double>(*clock), 11059200.0, 2063.0);
 }
 
+// A chip switched on after a job ended never hears that job's last sync
+// pair, even when the pty hands it over only after the power-on.
+TEST_F(PtyLink, SyncBytesSentBeforeThePowerOnAreNotHeard) {
+    chip_.power_off();
+    open("9600,n,8,1");
+    send({0x7F, 0x7F});
+    port_->flush_output();  // in the pty, and not yet read by the chip
+    chip_.power_on();
+    send({0x7F});
+    port_->flush_output();
+    ASSERT_TRUE(testsupport::pump_until([this] { return chip_.received_bytes().size() == 3; },
+                                        testsupport::kPeerWaitMs));
+
+    EXPECT_FALSE(chip_.connected());
+    EXPECT_EQ(chip_.sync_bytes(), 1);
+    EXPECT_TRUE(chip_.replies().empty());
+}
+
 TEST_F(PtyLink, InformationFrameInTinyPiecesIsNotLost) {
     for (const int piece : {1, 2, 3}) {
         chip_.power_on();

@@ -1,5 +1,6 @@
 #include "sim/boot_loader_sim.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,10 @@ void BootLoaderSim::install(platform::SettingsStore& store, int comm_port) const
 }
 
 void BootLoaderSim::power_on() {
+    // What reached the line before is taken in the state the chip was in:
+    // a chip switched on later never hears the bytes of a job that ended
+    // before, however late the pty hands them over.
+    if (!reading_) on_readable();
     phase_ = Phase::Listening;
     chip_rate_ = 0;
     pending_sync_ = 0;
@@ -203,6 +208,7 @@ void BootLoaderSim::unplug() {
 }
 
 void BootLoaderSim::on_readable() {
+    const QScopedValueRollback<bool> reading(reading_, true);
     const QByteArray bytes = pty_.read_all();
     if (bytes.isEmpty()) return;
     received_.append(bytes);
