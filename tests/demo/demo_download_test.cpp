@@ -814,14 +814,17 @@ TEST_F(DemoTest, ReProgramGivesEachChipTheNextSerialNumber) {
     set_combo(c("comDalay_ReDownLoad"), "1");
     use_serial_numbers();
 
+    // The log as the countdown to the second chip shows it, however long
+    // the first chip's end took.
     QString countdown;
-    program().on_frame = [this, &countdown](const sim::DemoFrameIn& frame) {
-        if (frame.command != kFinish) return;
-        if (program().finished_chips().size() == 1 && countdown.isEmpty()) {
-            after(500, [this, &countdown] { countdown = log(); });
-        }
+    testsupport::when(
+        &f().window, [this] { return log().contains("re-connect will continue."); },
+        [this, &countdown] { countdown = log(); });
+    program().on_frame = [this](const sim::DemoFrameIn& frame) {
         // Stop once the second chip is programmed: its finish still goes out.
-        if (program().finished_chips().size() == 2 && count(kFinish) == 3) press("com_Demo_Stop");
+        if (frame.command == kFinish && program().finished_chips().size() == 2 &&
+            count(kFinish) == 3)
+            press("com_Demo_Stop");
     };
     press("com_Demo_Re_DownLoad");
     settle(kFinish, 4);

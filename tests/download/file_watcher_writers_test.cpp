@@ -460,6 +460,9 @@ class HeldByAnotherProgram : public FileWatcher, public ::testing::WithParamInte
 
 constexpr const char* kWaitsLine =
     "A new build of the code file waits for another program to close it: ";
+// A step that waited for the held file would take the kernel's
+// lease-break time, 45 s; a busy machine may take long below that.
+constexpr qint64 kBelowLeaseBreakMs = 40000;
 
 TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgrammed) {
     const Holder& k = GetParam();
@@ -479,8 +482,7 @@ TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgra
     c("textMsg").set_text(QString());
     const auto press_by_hand = [this] { within_deadline([this] { press("comDownload", 0); }); };
     for (int n = 1; n <= 8; ++n) {
-        // A blocking open would take the kernel's lease-break-time, 45 s.
-        EXPECT_LT(testsupport::elapsed_ms([this] { tick(); }), 20000) << "tick " << n;
+        EXPECT_LT(testsupport::elapsed_ms([this] { tick(); }), kBelowLeaseBreakMs) << "tick " << n;
         // The build settles on the first tick, and is held from then on:
         // five held ticks are a few seconds.
         EXPECT_EQ(lines_starting(kWaitsLine), n >= 6 ? 1 : 0) << "tick " << n;
@@ -493,7 +495,7 @@ TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgra
     chip().power_off();
     f().timers.Timer12.set_enabled(true);
     after(2500, [this] { press("comStop_Download"); });
-    EXPECT_LT(testsupport::elapsed_ms(press_by_hand), 20000);
+    EXPECT_LT(testsupport::elapsed_ms(press_by_hand), kBelowLeaseBreakMs);
     EXPECT_TRUE(logged("Operation stopped. ")) << log().toStdString();
     f().timers.Timer12.set_enabled(false);
     expect_idle();
@@ -502,7 +504,7 @@ TEST_P(HeldByAnotherProgram, TheWindowAnswersAndTheLogSaysOnceWhyNothingIsProgra
         // The reload box's read at a press by hand does not wait either.
         c("cekReloadFile").set_value(1);
         h_.dialogs.clear();
-        EXPECT_LT(testsupport::elapsed_ms(press_by_hand), 20000);
+        EXPECT_LT(testsupport::elapsed_ms(press_by_hand), kBelowLeaseBreakMs);
         EXPECT_EQ(h_.dialogs.messages(),
                   QStringList{"Can not read the file:\r\n" + path +
                               "\r\nAnother program holds the file and has not let go of it "

@@ -16,6 +16,7 @@
 #include "platform/wait.h"
 #include "sim/boot_loader_sim.h"
 #include "sim/hex_text.h"
+#include "sim/user_program_sim.h"
 #include "support/event_pump.h"
 
 namespace vrq {
@@ -111,6 +112,52 @@ TEST_F(PtyLink, SyncBytesBringTheInformationFrame) {
     const auto clock = measure_MCU_clock(frame, false, 2400, 2063);
     ASSERT_TRUE(clock);
     EXPECT_NEAR(static_cast<double>(*clock), 11059200.0, 2063.0);
+}
+
+// A chip switched on after a job ended never hears that job's last sync
+// pair, even when the pty hands it over only after the power-on.
+TEST_F(PtyLink, SyncBytesSentBeforeThePowerOnAreNotHeard) {
+    chip_.power_off();
+    open("9600,n,8,1");
+    send({0x7F, 0x7F});
+    port_->flush_output();  // in the pty, and not yet read by the chip
+    chip_.power_on();
+    send({0x7F});
+    port_->flush_output();
+    ASSERT_TRUE(testsupport::pump_until([this] { return chip_.received_bytes().size() == 3; },
+                                        testsupport::kPeerWaitMs));
+
+    EXPECT_FALSE(chip_.connected());
+    EXPECT_EQ(chip_.sync_bytes(), 1);
+    EXPECT_TRUE(chip_.replies().empty());
+}
+
+// The peers judge a byte by the rate it was sent at, also when they read it
+// only after the program has moved its port on (or closed it, which restores
+// the rate it found).
+TEST_F(PtyLink, BytesReadAfterARateChangeCountAtTheRateTheyWereSentAt) {
+    open("2400,n,8,1");
+    send({0x7F, 0x7F});
+    port_->flush_output();  // in the pty, and not yet read by the chip
+    ASSERT_TRUE(port_->set_settings("115200,n,8,1"));
+    ASSERT_TRUE(
+        testsupport::pump_until([this] { return chip_.connected(); }, testsupport::kPeerWaitMs));
+    EXPECT_EQ(chip_.chip_rate(), 2400);
+
+    sim::DemoLoaderSim program(38400);
+    ASSERT_TRUE(program.ok());
+    program.install(*store_, kComm);
+    reopen("38400,n,8,2");
+    const sim::Bytes connect = {0x5A, 0xA5, 0x00, 0x08, 0xB0, 0x01, 0xB7, 0x16};
+    send(connect);
+    port_->flush_output();
+    ASSERT_TRUE(port_->set_settings("9600,n,8,1"));
+    ASSERT_TRUE(testsupport::pump_until([&program] { return !program.arrivals().empty(); },
+                                        testsupport::kPeerWaitMs));
+    EXPECT_EQ(program.garbled_bytes(), 0);
+    ASSERT_EQ(program.frames_with(0xB0).size(), 1u);
+    EXPECT_EQ(program.frames_with(0xB0)[0].line_rate, 38400);
+    EXPECT_EQ(program.frames_with(0xB0)[0].stop_bits, 2);
 }
 
 TEST_F(PtyLink, InformationFrameInTinyPiecesIsNotLost) {

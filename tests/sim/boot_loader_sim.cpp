@@ -1,5 +1,6 @@
 #include "sim/boot_loader_sim.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,7 @@ BootLoaderSim::BootLoaderSim(ChipProfile profile)
     if (pty_.ok()) {
         notifier_ = std::make_unique<QSocketNotifier>(pty_.master_fd(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { on_readable(); });
+        pty_.on_taken_ahead(this, [this] { on_readable(); });
     }
 
     set_handler(0x50, [](BootLoaderSim& chip, const ReceivedFrame&) -> std::optional<Reply> {
@@ -68,6 +70,10 @@ void BootLoaderSim::install(platform::SettingsStore& store, int comm_port) const
 }
 
 void BootLoaderSim::power_on() {
+    // What reached the line before is taken in the state the chip was in:
+    // a chip switched on later never hears the bytes of a job that ended
+    // before, however late the pty hands them over.
+    if (!reading_) on_readable();
     phase_ = Phase::Listening;
     chip_rate_ = 0;
     pending_sync_ = 0;
@@ -203,23 +209,23 @@ void BootLoaderSim::unplug() {
 }
 
 void BootLoaderSim::on_readable() {
-    const QByteArray bytes = pty_.read_all();
-    if (bytes.isEmpty()) return;
-    received_.append(bytes);
-    const int rate = pty_.line_rate();
-    const Parity parity = pty_.line_parity();
-    const double now = now_ms();
-    for (const char byte : bytes) {
-        arrival_ms_ = now;
-        if (paced_bits_ > 0) {
-            // The bytes were read at once; on the line each one takes its
-            // bits' time after the one before.
-            const int at = rate > 0 ? rate : (chip_rate_ > 0 ? chip_rate_ : 9600);
-            in_line_free_ms_ = std::max(now, in_line_free_ms_) + line_ms(1, at);
-            arrival_ms_ = in_line_free_ms_;
+    const QScopedValueRollback<bool> reading(reading_, true);
+    for (const LineChunk& chunk : pty_.read_chunks()) {
+        received_.append(chunk.bytes);
+        const int rate = chunk.line.rate;
+        const double now = now_ms();
+        for (const char byte : chunk.bytes) {
+            arrival_ms_ = now;
+            if (paced_bits_ > 0) {
+                // The bytes were read at once; on the line each one takes its
+                // bits' time after the one before.
+                const int at = rate > 0 ? rate : (chip_rate_ > 0 ? chip_rate_ : 9600);
+                in_line_free_ms_ = std::max(now, in_line_free_ms_) + line_ms(1, at);
+                arrival_ms_ = in_line_free_ms_;
+            }
+            if (receive_tap_) receive_tap_(static_cast<std::uint8_t>(byte), rate);
+            take_byte(static_cast<std::uint8_t>(byte), rate, chunk.line.parity);
         }
-        if (receive_tap_) receive_tap_(static_cast<std::uint8_t>(byte), rate);
-        take_byte(static_cast<std::uint8_t>(byte), rate, parity);
     }
 }
 

@@ -146,7 +146,7 @@ class BootLoaderSim : public QObject {
     ChipProfile& profile() { return profile_; }
 
     // Power: on listens for synchronisation; off ignores everything and
-    // forgets the link.
+    // forgets the link. Bytes sent before a power-on are not heard after it.
     void power_on();
     void power_off();
     // The adapter is pulled: the pty goes away under the program's port.
@@ -264,6 +264,7 @@ class BootLoaderSim : public QObject {
     int chip_rate_ = 0;
     int pending_sync_ = 0;
     bool hung_ = false;
+    bool reading_ = false;  // inside on_readable: what it read goes first
 
     struct FaultEntry {
         Fault fault;

@@ -69,6 +69,7 @@ OfflineBoardSim::OfflineBoardSim(BoardProfile profile)
     if (pty_.ok()) {
         notifier_ = std::make_unique<QSocketNotifier>(pty_.master_fd(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { on_readable(); });
+        pty_.on_taken_ahead(this, [this] { on_readable(); });
     }
 }
 
@@ -95,8 +96,10 @@ bool OfflineBoardSim::written(int part, int address) const {
 }
 
 void OfflineBoardSim::on_readable() {
-    const QByteArray bytes = pty_.read_all();
-    for (const char byte : bytes) take_byte(static_cast<std::uint8_t>(byte));
+    for (const LineChunk& chunk : pty_.read_chunks()) {
+        line_parity_ = chunk.line.parity;
+        for (const char byte : chunk.bytes) take_byte(static_cast<std::uint8_t>(byte));
+    }
 }
 
 void OfflineBoardSim::take_byte(std::uint8_t byte) {
@@ -139,7 +142,7 @@ void OfflineBoardSim::finish_frame() {
     frame.command = raw[5];
     frame.data.assign(raw.begin() + 6, raw.end() - 3);
     frame.powered = powered_;
-    frame.line_parity = pty_.line_parity();
+    frame.line_parity = line_parity_;
     frame.part = part_;
     frames_.push_back(frame);
     if (on_frame) on_frame(frame);

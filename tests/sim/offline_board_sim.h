@@ -134,6 +134,7 @@ class OfflineBoardSim : public QObject {
     // The frame being received: raw bytes from 46h, and the length once known.
     Bytes rx_;
     int rx_length_ = 0;
+    Parity line_parity_ = Parity::None;  // as the frame's last byte was sent
 
     struct FaultEntry {
         Fault fault;

@@ -1,16 +1,37 @@
 #include "sim/pty_pair.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/settings_store.h"
 
 namespace sim {
+
+namespace {
+
+// The pairs a settings change may concern; the program may set a terminal
+// from any thread.
+std::mutex& pairs_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<PtyPair*>& pairs() {
+    static std::vector<PtyPair*> all;
+    return all;
+}
+
+}  // namespace
 
 PtyPair::PtyPair() {
     char name[256] = {};
@@ -29,6 +50,10 @@ PtyPair::PtyPair() {
     }
     const int flags = fcntl(master_, F_GETFL);
     fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    struct stat slave {};
+    if (::fstat(slave_, &slave) == 0) slave_device_ = slave.st_rdev;
+    const std::lock_guard<std::mutex> lock(pairs_mutex());
+    pairs().push_back(this);
 }
 
 PtyPair::~PtyPair() {
@@ -36,6 +61,11 @@ PtyPair::~PtyPair() {
 }
 
 void PtyPair::hang_up() {
+    {
+        const std::lock_guard<std::mutex> lock(pairs_mutex());
+        auto& all = pairs();
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
     slave_ = master_ = -1;
@@ -60,6 +90,41 @@ int PtyPair::line_stop_bits() const {
     termios settings{};
     if (slave_ < 0 || tcgetattr(slave_, &settings) != 0) return 1;
     return (settings.c_cflag & CSTOPB) ? 2 : 1;
+}
+
+LineSettings PtyPair::line_settings() const {
+    return LineSettings{line_rate(), line_stop_bits(), line_parity()};
+}
+
+void PtyPair::on_taken_ahead(QObject* owner, std::function<void()> taken) {
+    owner_ = owner;
+    taken_ = std::move(taken);
+}
+
+std::vector<LineChunk> PtyPair::read_chunks() {
+    std::vector<LineChunk> chunks;
+    chunks.swap(taken_ahead_);
+    QByteArray bytes = read_all();
+    if (!bytes.isEmpty()) chunks.push_back(LineChunk{std::move(bytes), line_settings()});
+    return chunks;
+}
+
+void PtyPair::before_settings_change(int fd) {
+    struct stat terminal {};
+    if (fd < 0 || ::fstat(fd, &terminal) != 0 || !S_ISCHR(terminal.st_mode)) return;
+    const std::lock_guard<std::mutex> lock(pairs_mutex());
+    for (PtyPair* pair : pairs())
+        if (pair->slave_device_ == terminal.st_rdev) pair->take_ahead();
+}
+
+void PtyPair::take_ahead() {
+    // The owner reads in its own thread only; a change from another thread
+    // leaves the bytes to its next read.
+    if (!owner_ || owner_->thread() != QThread::currentThread()) return;
+    QByteArray bytes = read_all();
+    if (bytes.isEmpty()) return;
+    taken_ahead_.push_back(LineChunk{std::move(bytes), line_settings()});
+    QMetaObject::invokeMethod(owner_.data(), taken_, Qt::QueuedConnection);
 }
 
 void PtyPair::install(platform::SettingsStore& store, int comm_port) const {
@@ -104,3 +169,12 @@ bool PtyPair::write(const std::vector<std::uint8_t>& bytes) {
 }
 
 }  // namespace sim
+
+// Every settings change of this process passes here first (the test programs
+// define tcsetattr, so the program's serial port calls this one).
+extern "C" int tcsetattr(int fd, int actions, const struct termios* settings) noexcept {
+    using Real = int (*)(int, int, const struct termios*);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcsetattr"));
+    sim::PtyPair::before_settings_change(fd);
+    return real(fd, actions, settings);
+}

@@ -5,10 +5,22 @@
 // its own open, so the master never sees a hang-up while the program closes
 // and reopens its port, and it can read the line settings the program chose
 // (a pseudo-terminal carries no real bit rate, only the termios setting).
+//
+// A peer judges a byte by the settings it was sent under, not by those in
+// force when the peer gets round to reading it: the program may have moved
+// its port to another rate, or closed it (which restores the rate it found),
+// meanwhile. The kernel gives no sign of a settings change in order with the
+// data (packet mode reports it ahead of bytes still unread), so the change
+// itself is watched: this test process's tcsetattr and the termios ioctls
+// first take what has arrived on a pair's slave, under the settings until
+// then, and hand it to the pair's owner through its event loop.
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -18,6 +30,20 @@ class SettingsStore;
 namespace sim {
 
 enum class Parity { None, Even, Odd };
+
+// The line settings the program set on its side.
+struct LineSettings {
+    int rate = 0;  // 0 when it cannot be read
+    int stop_bits = 1;
+    // As the pty keeps it: Linux ptys drop the parity bit, so this says little.
+    Parity parity = Parity::None;
+};
+
+// Bytes off the line, with the settings they were sent under.
+struct LineChunk {
+    QByteArray bytes;
+    LineSettings line;
+};
 
 class PtyPair {
   public:
@@ -53,15 +79,33 @@ class PtyPair {
     // CAP_SYS_ADMIN).
     bool hang_up_tty();
 
+    LineSettings line_settings() const;
+
+    // `taken` runs from `owner`'s event loop once bytes were taken off the
+    // line ahead of a settings change (the master shows them no more): the
+    // owner reads them with read_chunks() as it reads the master's.
+    void on_taken_ahead(QObject* owner, std::function<void()> taken);
+    // Everything that arrived, in order, each piece with its settings.
+    std::vector<LineChunk> read_chunks();
+
     // Non-blocking reads and writes on the master side.
     QByteArray read_all();
     bool write(const QByteArray& bytes);
     bool write(const std::vector<std::uint8_t>& bytes);
 
+    // The program is about to change the settings of the terminal `fd`.
+    static void before_settings_change(int fd);
+
   private:
+    void take_ahead();
+
     int master_ = -1;
     int slave_ = -1;
     QString slave_path_;
+    unsigned long slave_device_ = 0;  // st_rdev of the slave side
+    QPointer<QObject> owner_;
+    std::function<void()> taken_;
+    std::vector<LineChunk> taken_ahead_;
 };
 
 // The output rate of a terminal, including rates outside the classic set;

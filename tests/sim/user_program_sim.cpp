@@ -63,6 +63,7 @@ DemoLoaderSim::DemoLoaderSim(int line_rate)
     if (pty_.ok()) {
         notifier_ = std::make_unique<QSocketNotifier>(pty_.master_fd(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { on_readable(); });
+        pty_.on_taken_ahead(this, [this] { on_readable(); });
     }
 }
 
@@ -96,20 +97,21 @@ void DemoLoaderSim::unplug() {
 }
 
 void DemoLoaderSim::on_readable() {
-    const QByteArray bytes = pty_.read_all();
-    if (paced_line) {
-        for (const char byte : bytes) take_paced(static_cast<std::uint8_t>(byte));
-        return;
+    for (const LineChunk& chunk : pty_.read_chunks()) {
+        for (const char byte : chunk.bytes) {
+            if (paced_line) {
+                take_paced(static_cast<std::uint8_t>(byte), chunk.line);
+            } else {
+                take_byte(static_cast<std::uint8_t>(byte), chunk.line.rate, chunk.line.stop_bits);
+            }
+        }
     }
-    const int line_rate = pty_.line_rate();
-    const int stop_bits = pty_.line_stop_bits();
-    for (const char byte : bytes) take_byte(static_cast<std::uint8_t>(byte), line_rate, stop_bits);
 }
 
-void DemoLoaderSim::take_paced(std::uint8_t byte) {
+void DemoLoaderSim::take_paced(std::uint8_t byte, const LineSettings& sent) {
     // A start bit, 8 data bits (a pseudo-terminal keeps no parity) and the stop bits.
-    const int rate = std::max(pty_.line_rate(), 1);
-    const qint64 byte_us = (1 + 8 + pty_.line_stop_bits()) * 1000000LL / rate;
+    const int rate = std::max(sent.rate, 1);
+    const qint64 byte_us = (1 + 8 + sent.stop_bits) * 1000000LL / rate;
     const qint64 now_us = clock_.nsecsElapsed() / 1000;
     line_busy_until_us_ = std::max(line_busy_until_us_, now_us) + byte_us;
     const int due_ms = static_cast<int>((line_busy_until_us_ - now_us + 999) / 1000);

@@ -122,8 +122,9 @@ class DemoLoaderSim : public QObject {
 
   private:
     void on_readable();
-    // Takes `byte` once its time on the line, after the bytes before it, has passed.
-    void take_paced(std::uint8_t byte);
+    // Takes `byte`, sent under `sent`, once its time on the line, after the
+    // bytes before it, has passed.
+    void take_paced(std::uint8_t byte, const LineSettings& sent);
     void take_byte(std::uint8_t byte, int line_rate, int stop_bits);
     void handle(const DemoFrameIn& frame);
     void answer(std::uint8_t code, const Bytes& data);
