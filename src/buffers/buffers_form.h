@@ -90,10 +90,10 @@ LoadResult load_read_file_into_buffer(Form& f, const QString& path, const ImageF
 // file system that does not answer holds up neither clicks nor Stop (after
 // a while the log says it does not answer), and a Stop or a close of the
 // window (`stop_requested`, `window_closing`) ends the wait with nothing
-// loaded. False, after "Can not find the file." when it is gone, when it
-// could not be loaded, or after such a Stop or close; the caller stops
-// then. Part of a press: a Stop before it counts.
-bool reload_code_file(Form& f);
+// loaded. The bytes read and loaded; nothing, after "Can not find the
+// file." when it is gone, when it could not be loaded, or after such a Stop
+// or close; the caller stops then. Part of a press: a Stop before it counts.
+std::optional<QByteArray> reload_code_file(Form& f);
 
 // Merges the last load and the valid serial-number field into the held
 // range, sets the scroll range and redraws the view.

@@ -216,7 +216,7 @@ void comLoadDataFile_Click(Form& f) {
     open_button_click(f, false);
 }
 
-bool reload_code_file(Form& f) {
+std::optional<QByteArray> reload_code_file(Form& f) {
     // The file this window has open. "FilePath" is shared with every other
     // copy of the program, and may name the file another window opened.
     const QString path = f.buffers.code_file_path;
@@ -239,21 +239,23 @@ bool reload_code_file(Form& f) {
         silence.start(platform::kSilenceMsBeforeTelling);
         const auto stopped = [&f] { return f.download.stop_requested || f.shell.window_closing; };
         platform::Worker& worker = f.code_file_reload_thread;
-        if (!worker.wait_serving_events(stopped)) return false;
+        if (!worker.wait_serving_events(stopped)) return std::nullopt;
         const bool started = worker.start([path, read] {
             read->is_file = QFileInfo(path).isFile();
             // Read so that it never waits for a program that holds the file
             // (a file server's lease that is not given back at once).
             if (read->is_file) read->file = read_image_file_without_waiting(path);
         });
-        if (!started || !worker.wait_serving_events(stopped)) return false;
+        if (!started || !worker.wait_serving_events(stopped)) return std::nullopt;
     }
     if (!read->is_file) {
         f.dialogs.message(QStringLiteral("Can not find the file."));
-        return false;
+        return std::nullopt;
     }
-    return load_read_file_into_buffer(f, path, read->file, f.buffers.code_file,
-                                      LoadOrigin::Reload) == LoadResult::Loaded;
+    if (load_read_file_into_buffer(f, path, read->file, f.buffers.code_file, LoadOrigin::Reload) !=
+        LoadResult::Loaded)
+        return std::nullopt;
+    return read->file.content;
 }
 
 namespace {

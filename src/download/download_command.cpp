@@ -233,10 +233,14 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
     const bool reload =
         f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
     const bool reloaded = checked_image && *checked_image == f.buffers.code_file.image_number;
-    if (reload && !reloaded && !reload_code_file(f)) {
-        // A Stop or a close while the reload waited for the file.
-        end_if_press_stopped(f);
-        return;
+    if (reload && !reloaded) {
+        const std::optional<QByteArray> bytes = reload_code_file(f);
+        if (!bytes) {
+            // A Stop or a close while the reload waited for the file.
+            end_if_press_stopped(f);
+            return;
+        }
+        f.download.watcher.reloaded_by_press = *bytes;
     }
     if (!auto_increase_before_job(f)) return;
     // The reload and the serial numbers run the window (a long file, their

@@ -65,6 +65,10 @@ struct FileWatcherState {
     // it: the next look takes it rather than reading again, if it finds the
     // file still so.
     std::optional<ImageFile> copy_in_hand;
+    // The bytes of the code file a press's reload loaded for its job since
+    // the watcher last took a change: a change that reads as these very
+    // bytes is that press's build, and is only taken as the baseline.
+    std::optional<QByteArray> reloaded_by_press;
     // The file as it was when the user stopped a job: a change that shows
     // the file as it was then is only reloaded. Nothing when no Stop holds.
     std::optional<WatchedFile> held;

@@ -381,6 +381,12 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     w.taken = found.now;
     w.change_pending = false;
     w.writer_told = false;
+    // A build the user's press reloaded and programmed is not programmed
+    // again.
+    if (std::exchange(w.reloaded_by_press, std::nullopt) == copy.content) {
+        w.held.reset();
+        return;
+    }
     // Only the change pending at the user's Stop is held back.
     const bool held = w.held && w.held->stamp == w.taken.stamp &&
                       w.held->writes_finished == w.taken.writes_finished;
@@ -400,6 +406,7 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.path = path;
     w.watch = found.watch;
     w.change_pending = false;
+    w.reloaded_by_press.reset();
     w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;

@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -167,8 +168,14 @@ QString run_file_dialog(QWidget* parent, const FileDialogRequest& request,
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     prepare_file_dialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted) return QString();
-    return dialog.selectedFiles().value(0);
+    const QString chosen =
+        dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    // Qt remembers the last dialog's folder, and the next dialog goes there
+    // before it goes where it is asked to: where that folder's file system
+    // has stopped answering by then (an sshfs whose server went away), the
+    // window would wait with it. The home folder is left to be remembered.
+    dialog.setDirectory(QDir::homePath());
+    return chosen;
 }
 
 }  // namespace

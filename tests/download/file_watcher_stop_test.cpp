@@ -243,6 +243,33 @@ TEST_F(FileWatcher, AJobStartedByHandAfterAStopLetsTheChangeBeProgrammed) {
     EXPECT_EQ(lines_starting(kReloadedLine), 0);
 }
 
+// A new build written, and ISP Programming pressed (the reload box ticked)
+// before the watcher takes it: the press reloads and programs that build,
+// and the watcher, finding those very bytes, leaves them; a build written
+// after it is programmed as usual.
+TEST_F(FileWatcher, ABuildAPressReloadedIsNotProgrammedAgain) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(3000, 161));
+    c("cekReloadFile").set_value(1);
+    const std::vector<std::uint8_t> rebuilt = test_image(3000, 162);
+    write_file(path, intel_hex(rebuilt), base_);
+    tick();  // seen, not yet settled
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(rebuilt));
+    chip().power_on();
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1) << "the press's build programmed again";
+
+    const std::vector<std::uint8_t> next = test_image(3000, 163);
+    write_file(path, intel_hex(next), base_.addSecs(1));
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 2);
+    EXPECT_TRUE(flash_holds(next));
+}
+
 // A new build written, then the code file's FUSE mount stops answering, the
 // watcher's look waiting on it; the user starts a job by hand and stops it.
 // Once the file system answers, the build is only reloaded: the Stop holds

@@ -2,6 +2,7 @@
 // through, and what the user reads in the list of filters.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "shell/model_selection.h"
 #include "support/event_pump.h"
 #include "support/form_fixture.h"
+#include "support/other_writers.h"
 #include "support/qt_printers.h"
 
 namespace {
@@ -185,6 +188,43 @@ TEST(Dialogs, FilterPairsBecomeQtFiltersWithTheirOwnPatterns) {
               (QStringList{"HEX file (*.hex) (*.hex)", "All files (*.*) (*)"}));
     EXPECT_EQ(platform::qt_name_filters("Binary|*.bin;*.BIN|*.VRQ |*.VRQ"),
               (QStringList{"Binary (*.bin *.BIN)", "*.VRQ (*.VRQ)"}));
+}
+
+// Shows the window's open dialog for `request` and cancels it as soon as it
+// is up; `on_show` runs then.
+void show_and_cancel(platform::Dialogs& dialogs, const FileDialogRequest& request,
+                     const std::function<void()>& on_show = {}) {
+    QTimer::singleShot(0, [on_show] {
+        if (on_show) on_show();
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    dialogs.open_file(request);
+}
+
+// Qt remembers the folder of the last file dialog, and a dialog made without
+// a folder looks at it. Once that folder's file system stops answering (an
+// sshfs whose server went away), a dialog asked to start elsewhere still
+// comes up at once.
+TEST(Dialogs, TheFolderQtRemembersIsNeverLookedAtWhereAnotherIsAskedFor) {
+    QTemporaryDir folder;
+    const testsupport::BindMount mount(folder.path());
+    if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
+    platform::QtDialogs dialogs;
+    FileDialogRequest request;
+    request.title = "Open";
+    request.initial_dir = mount.mount_point();
+    show_and_cancel(dialogs, request);
+    // A folder with no mount point in it: the dialog's listing never meets
+    // the silent mount there.
+    const QTemporaryDir elsewhere;
+    request.initial_dir = elsewhere.path();
+    bool shown_while_silent = false;
+    {
+        const testsupport::StoppedDaemon stopped(mount, testsupport::kStoppedDaemonCapMs);
+        show_and_cancel(dialogs, request, [&] { shown_while_silent = stopped.stopped(); });
+    }
+    EXPECT_TRUE(shown_while_silent);
 }
 
 }  // namespace
