@@ -381,8 +381,8 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     w.taken = found.now;
     w.change_pending = false;
     w.writer_told = false;
-    // A build the user's press reloaded and programmed is not programmed
-    // again.
+    // A build that a press of the user's reloaded for its job is that
+    // press's to program, not the watcher's.
     if (std::exchange(w.reloaded_by_press, std::nullopt) == copy.content) {
         w.held.reset();
         return;
