@@ -3,15 +3,15 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "platform/hex_digit.h"
+
 namespace vrq {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// A byte of a HEX file read as a hex digit: -1 for any other.
+int hex_digit(char c) {
+    return platform::hex_digit_value(static_cast<unsigned char>(c));
 }
 
 bool is_blank(char c) {
@@ -63,8 +63,8 @@ const char* read_record(const QByteArray& line, HexRecord& record) {
     if (count > 260) return "record too long";
     std::uint8_t sum = 0;
     for (qsizetype k = 0; k < count; ++k) {
-        const int high = hex_value(line[1 + 2 * k]);
-        const int low = hex_value(line[2 + 2 * k]);
+        const int high = hex_digit(line[1 + 2 * k]);
+        const int low = hex_digit(line[2 + 2 * k]);
         if (high < 0 || low < 0) return "not a hex digit";
         record.bytes[k] = static_cast<std::uint8_t>(high * 16 + low);
         sum = static_cast<std::uint8_t>(sum + record.bytes[k]);

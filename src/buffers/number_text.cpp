@@ -1,15 +1,13 @@
 #include "buffers/number_text.h"
 
+#include "platform/hex_digit.h"
+
 namespace vrq {
 
 namespace {
 
 int hex_digit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
+    return platform::hex_digit_value(c.unicode());
 }
 
 }  // namespace

@@ -8,17 +8,14 @@
 
 #include "link/firmware_facts.h"
 #include "options/option_numbers.h"
+#include "platform/hex_digit.h"
 
 namespace vrq {
 
 namespace {
 
 int hex_digit(QChar c) {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
+    return platform::hex_digit_value(c.unicode());
 }
 
 bool code_or_alt(const ChipTypeFacts& c) {

@@ -1,6 +1,7 @@
 #include "link/boot_frame.h"
 
 #include "link/checksums.h"
+#include "platform/hex_digit.h"
 
 namespace vrq {
 namespace {
@@ -11,18 +12,10 @@ std::uint8_t byte_or_zero(int value) {
 
 // The value of the leading hex digits of `text` (as the runtime reads "&H"
 // followed by the text): "58" is 58h, "5Z" is 5, "" and "ZZ" are 0.
-int hex_digit(QChar ch) {
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    return -1;
-}
-
 int leading_hex_value(const QString& text) {
     int value = 0;
     for (const QChar ch : text) {
-        const int digit = hex_digit(ch);
+        const int digit = platform::hex_digit_value(ch.unicode());
         if (digit < 0) break;
         value = value * 16 + digit;
     }

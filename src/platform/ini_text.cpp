@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/hex_digit.h"
+
 namespace platform {
 
 namespace {
@@ -21,13 +23,7 @@ bool is_special(char c) {
 }
 
 bool is_hex_digit(char16_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
+    return hex_digit_value(c) >= 0;
 }
 
 // The next line from `pos`: where it starts, how long it is and where its
@@ -221,7 +217,7 @@ hex_escape:
     }
     ch = str[i];
     if (is_hex_digit(static_cast<uchar>(ch))) {
-        escaped = static_cast<char16_t>((escaped << 4) + hex_value(ch));
+        escaped = static_cast<char16_t>((escaped << 4) + hex_digit_value(static_cast<uchar>(ch)));
         ++i;
         goto hex_escape;
     }

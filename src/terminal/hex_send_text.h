@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/hex_digit.h"
+
 namespace vrq {
 
 // The most bytes one hex send takes.
@@ -20,14 +22,6 @@ struct HexSendText {
     std::vector<std::uint8_t> bytes;
 };
 HexSendText parse_hex_send_text(const QString& text);
-
-// 0 to 15, or -1 for a character that is no hex digit as typed.
-inline int hex_digit_value(QChar ch) {
-    if (ch >= u'0' && ch <= u'9') return ch.unicode() - u'0';
-    if (ch >= u'A' && ch <= u'F') return ch.unicode() - u'A' + 10;
-    if (ch >= u'a' && ch <= u'f') return ch.unicode() - u'a' + 10;
-    return -1;
-}
 
 // The reading itself, in one pass: the rest after a cut is never copied or
 // trimmed again, so a text of megabytes of blanks is read in milliseconds.
@@ -46,7 +40,7 @@ HexSendText read_hex_send_text(const Text& text) {
     // Checked as typed: upper case first would make "FF" of the ligature "ﬀ".
     for (int i = first; i < end; ++i) {
         const QChar ch = text.at(i);
-        if (ch != u' ' && hex_digit_value(ch) < 0) {
+        if (ch != u' ' && platform::hex_digit_value(ch.unicode()) < 0) {
             result.status = HexSendText::Bad;
             return result;
         }
@@ -62,7 +56,7 @@ HexSendText read_hex_send_text(const Text& text) {
         int value = 0;
         for (const int item_end = std::min(i + 2, end); i < item_end; ++i) {
             const QChar ch = text.at(i);
-            if (ch != u' ') value = value * 16 + hex_digit_value(ch);
+            if (ch != u' ') value = value * 16 + platform::hex_digit_value(ch.unicode());
         }
         result.bytes.push_back(static_cast<std::uint8_t>(value));
         while (i < end && blank(i)) ++i;
