@@ -1,5 +1,6 @@
 // The window's file dialogs as Qt shows them: which files each filter lets
-// through, and what the user reads in the list of filters.
+// through, what the user reads in the list of filters, and where each starts
+// while the file system of its remembered place does not answer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
