@@ -261,7 +261,6 @@ struct SilentPlaceCase {
     const char* button;
     int index;
     Place place;
-    bool needs_code_file;
 };
 
 // Qt's own dialogs, as the user meets them.
@@ -288,9 +287,9 @@ TEST_F(SilentPlaceDialogs, TheDialogStartsAtHomeAndTheWindowServesEvents) {
               vrq::LoadResult::Loaded);
 
     const SilentPlaceCase kCases[] = {
-        {"Save File", "comStoreFile", -1, Place::CodeFile, false},
-        {"Open Project File", "comOpenBatchFile", 0, Place::Project, false},
-        {"Save Project File", "comSaveBatchFile", -1, Place::Project, true},
+        {"Save File", "comStoreFile", -1, Place::CodeFile},
+        {"Open Project File", "comOpenBatchFile", 0, Place::Project},
+        {"Save Project File", "comSaveBatchFile", -1, Place::Project},
     };
     for (const SilentPlaceCase& k : kCases) {
         SCOPED_TRACE(k.label);
