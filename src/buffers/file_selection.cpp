@@ -184,25 +184,8 @@ QString select_file(Form& f, const QString& which) {
     request.filter = QStringLiteral(
         "(*.hex, *.bin)|*.hex;*.bin|(*.bin)|*.bin|(*.hex)|*.hex|All Files (*.*)|*.*");
     request.filter_index = 1;
-    // The stored path may lie on a file system that does not answer (the
-    // very reason the user opens another file): it is looked at from a
-    // thread of its own for as long as the watcher waits for a look, and
-    // the dialog starts in the home folder when that look does not end.
-    const auto stored_is_file = std::make_shared<bool>(false);
-    platform::Worker& worker = f.file_dialog_thread;
-    const bool answered = worker.start([stored, stored_is_file] {
-        *stored_is_file = QFileInfo(stored).isFile();
-    }) && worker.wait(f.download.watcher.answer_wait_ms);
-    const QFileInfo stored_info(stored);
-    if (!answered) {
-        request.initial_dir = QDir::homePath();
-    } else if (*stored_is_file) {
-        // The last file preselected in its folder.
-        request.initial_dir = stored_info.absolutePath();
-        request.file_name = stored_info.fileName();
-    } else {
-        request.initial_dir = stored;
-    }
+    // The last file preselected in its folder.
+    f.dialog_start.point(request, stored, platform::DialogStart::Offer::NameOfPath);
     // The page names the chosen file, and a reload reads it, only once it
     // has loaded (load_file_into_buffer): a refused file changes nothing.
     return f.dialogs.open_file(request);

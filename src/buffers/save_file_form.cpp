@@ -1,7 +1,5 @@
 // Save File: a range of the code buffer written as a raw binary file.
 
-#include <QFileInfo>
-
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
 #include "buffers/save_range.h"
@@ -23,11 +21,10 @@ void comStoreFile_Click(Form& f) {
     request.title = QStringLiteral("Save .bin file");
     request.filter = QStringLiteral("(*.bin)|*.bin|All Files (*.*)|*.*");
     request.filter_index = 1;
-    // The folder of the last code file.
+    // The folder of the last code file, with no name offered.
     const QString stored =
         f.settings.get(kSettingsSection, QStringLiteral("FilePath"), platform::program_folder());
-    const QFileInfo info(stored.trimmed());
-    request.initial_dir = info.isFile() ? info.absolutePath() : stored.trimmed();
+    f.dialog_start.point(request, stored.trimmed(), platform::DialogStart::Offer::KeptName);
     const QString path = f.dialogs.save_file(request);
     if (path.isEmpty()) return;
     // Written beside the old file and renamed over it: a failed write

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
@@ -72,12 +71,6 @@ QString selected_filter(const FileDialogRequest& request, const QStringList& fil
     return i >= 0 && i < filters.size() ? filters[i] : QString();
 }
 
-QString start_path(const FileDialogRequest& request) {
-    if (request.file_name.isEmpty()) return request.initial_dir;
-    if (request.initial_dir.isEmpty()) return request.file_name;
-    return request.initial_dir + "/" + request.file_name;
-}
-
 QMessageBox::StandardButton standard_button(Answer answer) {
     switch (answer) {
         case Answer::Yes:
@@ -103,15 +96,11 @@ void prepare_file_dialog(QFileDialog& dialog, const FileDialogRequest& request) 
     dialog.setNameFilters(filters);
     const QString chosen = selected_filter(request, filters);
     if (!chosen.isEmpty()) dialog.selectNameFilter(chosen);
-    const QString start = start_path(request);
-    if (start.isEmpty()) return;
-    const QFileInfo info(start);
-    if (info.isDir()) {
-        dialog.setDirectory(start);
-    } else {
-        dialog.setDirectory(info.absolutePath());
-        dialog.selectFile(info.fileName());
-    }
+    // Taken as the request gives them: what the file system says of the
+    // folder was asked before (DialogStart), where a silent one could not
+    // hold up the window.
+    if (!request.initial_dir.isEmpty()) dialog.setDirectory(request.initial_dir);
+    if (!request.file_name.isEmpty()) dialog.selectFile(request.file_name);
 }
 
 Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QString& title,

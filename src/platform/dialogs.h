@@ -23,7 +23,8 @@ enum class Answer { Ok, Yes, No, Cancel };
 // An open or save dialog as the program describes it. The filter is in the
 // form "HEX file (*.hex)|*.hex|All files (*.*)|*.*": pairs of the text the
 // user reads and the patterns, joined by ";", that the files must match.
-// filter_index counts the pairs from 1.
+// filter_index counts the pairs from 1. The dialog starts in the folder
+// initial_dir, offering the name file_name there (DialogStart sets both).
 struct FileDialogRequest {
     QString title;
     QString filter;

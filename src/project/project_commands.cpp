@@ -36,21 +36,24 @@ const QString kFilter = QStringLiteral("*.VRQ |*.VRQ|All Files (*.*)|*.*");
 constexpr qint64 kLargestProjectFile = 4LL * 1024 * 1024;
 
 // The dialog of Open and Save Project File: the project folder, or the
-// folder of the project last opened or saved.
-platform::FileDialogRequest project_dialog(Form& f, const QString& title, const QString& folder) {
+// folder of the project last opened or saved (the folder that holds it,
+// where that is gone), offering the project's name. `made_first` is made
+// before the dialog shows.
+platform::FileDialogRequest project_dialog(Form& f, const QString& title,
+                                           const QString& made_first = QString()) {
     platform::FileDialogRequest request;
     request.title = title;
     request.filter = kFilter;
     request.filter_index = 1;
     const QString name = f.c("texBatchFileName").text().trimmed();
     const QFileInfo info(name);
+    QString folder = project_folder();
+    request.file_name = name;
     if (!name.isEmpty() && info.isAbsolute()) {
-        request.initial_dir = info.absolutePath();
+        folder = info.absolutePath();
         request.file_name = info.fileName();
-    } else {
-        request.initial_dir = folder;
-        request.file_name = name;
     }
+    f.dialog_start.point(request, folder, platform::DialogStart::Offer::KeptName, made_first);
     return request;
 }
 
@@ -301,10 +304,11 @@ void comSaveBatchFile_click(Form& f) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
     }
-    const QString folder = project_folder();
-    QDir().mkpath(folder);
+    // The project folder is made before the dialog, so it is there even
+    // when the user cancels.
     QString path =
-        f.dialogs.save_file(project_dialog(f, QStringLiteral("保存工程文件 *.VRQ"), folder))
+        f.dialogs
+            .save_file(project_dialog(f, QStringLiteral("保存工程文件 *.VRQ"), project_folder()))
             .trimmed();
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) {
@@ -328,10 +332,8 @@ void comSaveBatchFile_click(Form& f) {
 
 void comOpenBatchFile_click(Form& f, int index) {
     if (!press_may_run(f, f.c("comOpenBatchFile", index))) return;
-    QString folder = project_folder();
-    if (!QFileInfo(folder).isDir()) folder = platform::program_folder();
     const QString path =
-        f.dialogs.open_file(project_dialog(f, QStringLiteral("Open Project File *.VRQ"), folder));
+        f.dialogs.open_file(project_dialog(f, QStringLiteral("Open Project File *.VRQ")));
     if (path.trimmed().isEmpty()) return;
     load_project_file(f, path);
 }

@@ -14,6 +14,7 @@
 #include "offline/offline_state.h"
 #include "options/options_state.h"
 #include "platform/controls.h"
+#include "platform/dialog_start.h"
 #include "platform/dialogs.h"
 #include "platform/file_write_watch.h"
 #include "platform/process_lock.h"
@@ -60,9 +61,9 @@ class Form {
     // its file system may stop answering while the watcher's look waits on
     // it too, and neither is held up behind the other.
     platform::Worker code_file_reload_thread;
-    // The open dialog looks at the stored path from a thread of its own
-    // before it starts there: that file system may not answer either.
-    platform::Worker file_dialog_thread;
+    // Where the file dialogs start: a remembered place is looked at from a
+    // thread of its own, as its file system may not answer either.
+    platform::DialogStart dialog_start;
     // Held while a serial-number field is ticked: the numbers of the
     // settings file belong to one copy of the program at a time.
     platform::ProcessLock serial_numbers_lock;

@@ -288,6 +288,7 @@ TEST_F(FileWatcher, TheOpenDialogStartsAtHomeWhileTheCodeFilesMountIsSilent) {
     const QString chosen = write_hex_file(local, "local.hex");
     // The window's own patience with a look, not the tests' long one.
     f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
+    f().dialog_start.answer_wait_ms = platform::DialogStart{}.answer_wait_ms;
     h_.dialogs.clear();
     const testsupport::LongestEventGap gap;
     {

@@ -1,5 +1,6 @@
 // The window's file dialogs as Qt shows them: which files each filter lets
-// through, and what the user reads in the list of filters.
+// through, what the user reads in the list of filters, and where each starts
+// while the file system of its remembered place does not answer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,8 +14,11 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "buffers/buffers_form.h"
+#include "platform/dialog_start.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "shell/model_selection.h"
@@ -34,12 +38,14 @@ class WindowDialogs : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         platform::set_program_folder(folder.path());
+        h.real_boxes = real_dialogs;
         h.create();
         h.form->timers.Timer12.set_enabled(false);
         // A model with an EEPROM buffer, so Open-EEPROM-File is enabled.
         ASSERT_TRUE(vrq::apply_model(*h.form, "VRQ49M8974KT"));
         // A range for Save File.
         h.form->c("txt_Start_Address").set_text("0");
+        h.form->c("txt_length").set_text("10");
     }
     void TearDown() override { platform::set_program_folder(QString()); }
 
@@ -65,6 +71,21 @@ class WindowDialogs : public ::testing::Test {
         ASSERT_TRUE(h.form->buffers.file_loaded);
     }
 
+    // A file of the test's folder, `bytes` long.
+    QString make_file(const QString& name, int bytes = 16) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, '\x5A'));
+        return file.fileName();
+    }
+
+    // The window's own patience with a look at where a dialog starts, not
+    // the tests' long one.
+    void use_the_windows_own_wait() {
+        h.form->dialog_start.answer_wait_ms = platform::DialogStart{}.answer_wait_ms;
+    }
+
+    bool real_dialogs = false;  // Qt's own dialogs, not scripted ones
     QTemporaryDir folder;
     testsupport::FormHarness h;
 };
@@ -225,6 +246,133 @@ TEST(Dialogs, TheFolderQtRemembersIsNeverLookedAtWhereAnotherIsAskedFor) {
         show_and_cancel(dialogs, request, [&] { shown_while_silent = stopped.stopped(); });
     }
     EXPECT_TRUE(shown_while_silent);
+}
+
+// How long a test keeps a mount's daemon stopped at most: far beyond what a
+// dialog that starts at home takes, a loaded run's too, and short enough
+// that a window that waits for the daemon fails the test soon.
+constexpr int kSilenceCapMs = 15000;
+
+// The place a dialog would start in, remembered on a FUSE mount.
+enum class Place { CodeFile, Project };
+
+struct SilentPlaceCase {
+    const char* label;
+    const char* button;
+    int index;
+    Place place;
+};
+
+// Qt's own dialogs, as the user meets them.
+class SilentPlaceDialogs : public WindowDialogs {
+  protected:
+    void SetUp() override {
+        real_dialogs = true;
+        WindowDialogs::SetUp();
+    }
+};
+
+// Save File, Open and Save Project File while the file system of the place
+// each would start in does not answer (an sshfs whose server went away):
+// the dialog comes at once in the home folder, and the window serves its
+// events meanwhile, many timer ticks while the mount is still silent.
+TEST_F(SilentPlaceDialogs, TheDialogStartsAtHomeAndTheWindowServesEvents) {
+    const testsupport::BindMount mount(folder.path());
+    if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
+    make_file("backing/fw.hex");
+    make_file("backing/p.VRQ");
+    const QString on_mount = mount.mount_point() + "/";
+    // Save Project File asks for a loaded code file.
+    ASSERT_EQ(vrq::load_file_into_buffer(*h.form, make_file("code.bin"), h.form->buffers.code_file),
+              vrq::LoadResult::Loaded);
+
+    const SilentPlaceCase kCases[] = {
+        {"Save File", "comStoreFile", -1, Place::CodeFile},
+        {"Open Project File", "comOpenBatchFile", 0, Place::Project},
+        {"Save Project File", "comSaveBatchFile", -1, Place::Project},
+    };
+    for (const SilentPlaceCase& k : kCases) {
+        SCOPED_TRACE(k.label);
+        if (k.place == Place::CodeFile) {
+            h.settings.put("Settings", "FilePath", on_mount + "fw.hex");
+        } else {
+            h.form->c("texBatchFileName").set_text(on_mount + "p.VRQ");
+        }
+        use_the_windows_own_wait();
+        // Ticks served while the mount is silent and the dialog is up.
+        constexpr int kTicks = 10;
+        int ticks = 0;
+        std::optional<QString> shown_in;
+        {
+            const testsupport::StoppedDaemon stopped(mount, kSilenceCapMs);
+            QTimer meter;
+            QObject::connect(&meter, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                if (!shown_in) shown_in = dialog->directory().absolutePath();
+                if (stopped.stopped()) ++ticks;
+                // A window that waited for the mount shows the dialog only
+                // once the daemon runs again: it is closed at once then.
+                if (ticks >= kTicks || !stopped.stopped()) dialog->reject();
+            });
+            meter.start(10);
+            testsupport::press(*h.form, k.button, k.index);
+        }
+        EXPECT_GE(ticks, kTicks) << "ticks served with the dialog up, the mount silent";
+        ASSERT_TRUE(shown_in.has_value()) << "no dialog";
+        EXPECT_EQ(*shown_in, QDir::homePath());
+    }
+}
+
+// A look at the place of one dialog that waits on a silent mount holds up
+// no dialog that starts elsewhere; a dialog at the same place does not wait
+// for it again; and the looks left waiting are few however many places on
+// the mount are tried.
+TEST_F(WindowDialogs, ALookWaitingOnASilentMountHoldsUpNoOtherDialog) {
+    const testsupport::BindMount mount(folder.path());
+    if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
+    make_file("backing/fw.hex");
+    const QString local = make_file("local.hex");
+    const QString on_mount = mount.mount_point() + "/";
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    };
+    const testsupport::StoppedDaemon stopped(mount, kSilenceCapMs);
+
+    h.settings.put("Settings", "FilePath", on_mount + "fw.hex");
+    use_the_windows_own_wait();
+    std::optional<FileDialogRequest> request = request_of("comLoadFile");
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->initial_dir, QDir::homePath());
+
+    // The tests' long patience: a dialog that waited for the same look
+    // again would come only once the daemon runs again.
+    h.form->dialog_start.answer_wait_ms = testsupport::kPeerWaitMs;
+    request = request_of("comStoreFile");
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->initial_dir, QDir::homePath());
+    EXPECT_TRUE(stopped.stopped()) << "the dialog waited for the silent mount";
+
+    h.settings.put("Settings", "FilePath", local);
+    request = request_of("comLoadFile");
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->initial_dir, folder.path()) << "a local file, the mount still silent";
+    EXPECT_EQ(request->file_name, "local.hex");
+
+    // Each place of its own on the silent mount: a short patience, as a
+    // look that hangs hangs however long it is waited for.
+    h.form->dialog_start.answer_wait_ms = 20;
+    const int before = threads();
+    for (int n = 0; n < 12; ++n) {
+        h.settings.put("Settings", "FilePath", on_mount + QString("fw%1.hex").arg(n));
+        request = request_of("comStoreFile");
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->initial_dir, QDir::homePath());
+    }
+    EXPECT_LE(threads() - before, 6) << "threads left waiting on the silent mount";
+    EXPECT_TRUE(stopped.stopped());
 }
 
 }  // namespace

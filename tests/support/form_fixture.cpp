@@ -17,12 +17,14 @@ namespace testsupport {
 void FormHarness::create(bool load) {
     platform::Dialogs& boxes = real_boxes ? static_cast<platform::Dialogs&>(real_dialogs) : dialogs;
     form = std::make_unique<vrq::Form>(settings, boxes);
-    // The watcher's looks end in microseconds, but a busy machine may keep
-    // its thread from running for a while: a tick of the tests waits for
-    // its look, so it does what it does at once, not at the next tick.
-    // The tests of a file system that does not answer set the program's
-    // own wait back.
+    // The watcher's looks, and the looks at where a file dialog starts, end
+    // in microseconds, but a busy machine may keep their threads from
+    // running for a while: a tick of the tests waits for its look, so it
+    // does what it does at once, not at the next tick, and a dialog starts
+    // where it is asked to, not at home. The tests of a file system that
+    // does not answer set the program's own waits back.
     form->download.watcher.answer_wait_ms = kPeerWaitMs;
+    form->dialog_start.answer_wait_ms = kPeerWaitMs;
     real_dialogs.set_parent(&form->window);
     if (load) vrq::form_load(*form);
 }
