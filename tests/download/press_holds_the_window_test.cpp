@@ -3,7 +3,8 @@
 // the load. A series-15 chip, its RC target, a code and an EEPROM file: the
 // user changes something, as the user does it (a click, a key), while ISP
 // Programming waits before its job (its reload stalled, or parsing a long
-// build) or waits for the user's own load of the code file. The chip then
+// build), waits for the user's own load of the code file, or waits for the
+// chip to be switched on. The chip then
 // gets exactly what a press made after the change gives (its RC trim, the
 // EEPROM image, the series' block size, the options), or nothing; a change
 // the window holds off leaves no trace once the job has ended.
@@ -75,6 +76,7 @@ enum class Wait {
     ReloadStalled,  // its reload waits for a file system that does not answer
     ReloadParse,    // its reload parses a long build
     OwnLoad,        // it waits for the code file the user is opening
+    ChipPower,      // it waits for the chip to be switched on
 };
 
 struct Case {
@@ -109,6 +111,8 @@ const Case kCases[] = {
     // Refused: ISP Programming waits for the load already.
     {"OwnLoadOpenAnotherEEPROMFile", Wait::OwnLoad, What::OpenAnotherEEPROMFile, false},
     {"OwnLoadChooseAnOption", Wait::OwnLoad, What::ChooseAnOption, true},
+    // The longest wait of all: the chip takes its target once it answers.
+    {"ChipPowerTypeAnRCTarget", Wait::ChipPower, What::TypeAnRCTarget, true},
 };
 
 class ChangeWhileAPressWaits : public DownloadTest, public ::testing::WithParamInterface<Case> {
@@ -213,6 +217,18 @@ class ChangeWhileAPressWaits : public DownloadTest, public ::testing::WithParamI
             });
             within_deadline([this] { press("comLoadFile"); }, kJobMs);
             let_the_waiting_press_run();
+            return;
+        }
+        if (wait == Wait::ChipPower) {
+            // Sync bytes go out, and nothing answers them.
+            chip().power_off();
+            const auto waits = [this] { return !chip().received_bytes().isEmpty(); };
+            testsupport::when(&f().window, waits, [this, waits, what] {
+                changed_in_the_wait_ = waits() && f().port.is_open();
+                make(what);
+                chip().power_on();
+            });
+            within_deadline([this] { press("comDownload", 0); }, kJobMs);
             return;
         }
         c("cekReloadFile").set_value(1);
