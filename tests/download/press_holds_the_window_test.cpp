@@ -4,10 +4,10 @@
 // user changes something, as the user does it (a click, a key), while ISP
 // Programming waits before its job (its reload stalled, or parsing a long
 // build), waits for the user's own load of the code file, or waits for the
-// chip to be switched on. The chip then
-// gets exactly what a press made after the change gives (its RC trim, the
-// EEPROM image, the series' block size, the options), or nothing; a change
-// the window holds off leaves no trace once the job has ended.
+// chip to be switched on. The chip then gets exactly what a press made
+// after the change gives (its RC trim, the EEPROM image, the series' block
+// size, the options), or nothing; a change the window holds off leaves no
+// trace once the job has ended.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
