@@ -615,7 +615,10 @@ TEST_F(DownloadTest, NoSecondRunStartsInsideARunningOne) {
         comReadChipLock_click(f());
         nested = static_cast<int>(chip().frames().size()) - frames;
     };
-    press("comDownload", 0);
+    // A run started inside would wait for a chip that never answers it (this
+    // one is busy with the run outside): the deadline's Stop ends each, so
+    // the test fails instead of hanging. The run outside takes a second.
+    within_deadline([this] { press("comDownload", 0); }, testsupport::kPeerWaitMs);
     EXPECT_EQ(nested, 0);
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
     expect_idle();
