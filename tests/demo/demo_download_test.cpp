@@ -11,6 +11,7 @@
 #include "demo/user_command.h"
 #include "download/download_command.h"
 #include "download/download_fixture.h"
+#include "download/stop.h"
 #include "link/port_control.h"
 #include "platform/process_lock.h"
 #include "shell/lifecycle.h"
@@ -1013,17 +1014,25 @@ TEST_F(DemoTest, NoOtherCommandStartsInsideARun) {
     const std::vector<std::uint8_t> image = test_image(1500, 27);
     open_code_file(image);
     std::size_t frames_before = 0, frames_after = 0;
+    bool waited_inside = false;
     program().on_frame = [&](const sim::DemoFrameIn& frame) {
         if (frame.command != kBlock || count(kBlock) != 1) return;
         frames_before = program().frames().size();
-        run_demo_download(f(), false);
-        run_demo_download(f(), true);
-        comSendUserCode_click(f());
-        comDownload_click(f(), 0);
-        comReadChipLock_click(f());
+        // A run started inside would wait for an answer that never comes
+        // (the program is busy with the run outside): a Stop ends its waits.
+        waited_inside = testsupport::runs_event_loop(
+            [this] {
+                run_demo_download(f(), false);
+                run_demo_download(f(), true);
+                comSendUserCode_click(f());
+                comDownload_click(f(), 0);
+                comReadChipLock_click(f());
+            },
+            [this] { comStop_Download_click(f()); });
         frames_after = program().frames().size();
     };
-    press("com_Demo_DownLoad");
+    within_deadline([this] { press("com_Demo_DownLoad"); });
+    EXPECT_FALSE(waited_inside);
     EXPECT_EQ(frames_after, frames_before);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     ASSERT_EQ(program().finished_chips().size(), 1u);

@@ -303,16 +303,21 @@ TEST_F(BoardTest, ABoardThatFallsSilentAfterItsFirstAnswerFails) {
 TEST_F(BoardTest, StopDuringProgrammingEndsTheJobAndStartsNoOther) {
     load_code(test_image(0x400, 7));
     int nested_frames = -1;
-    board().on_frame = [this, &nested_frames](const sim::BoardFrame& frame) {
+    bool waited_inside = false;
+    board().on_frame = [&](const sim::BoardFrame& frame) {
         if (frame.command != 0x00 || board().blocks().size() != 10) return;
         press("comStop_Download");
         // The window is idle again while the job unwinds: the button must
-        // not start a second job inside it.
+        // not start a second job inside it. One started would wait for the
+        // board's power (it is busy with the job outside): a Stop ends its
+        // waits.
         const std::size_t before = board().frames().size();
-        press("comTJXZ");
+        waited_inside = testsupport::runs_event_loop([this] { press("comTJXZ"); },
+                                                     [this] { comStop_Download_click(f()); });
         nested_frames = static_cast<int>(board().frames().size() - before);
     };
     press("comTJXZ");
+    EXPECT_FALSE(waited_inside);
     EXPECT_EQ(nested_frames, 0);
     EXPECT_EQ(board().frames_with(0xF0).size(), 1u);
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
