@@ -15,6 +15,7 @@
 #include "options/option_numbers.h"
 #include "options/option_states.h"
 #include "options/rc_exchange.h"
+#include "options/rc_pin_controls.h"
 #include "options/rc_report.h"
 #include "platform/system.h"
 #include "platform/wait.h"
@@ -89,9 +90,11 @@ ChipEnd download_one_chip(Form& f) {
     f.download.erase_time_text.clear();
     // The RC target box takes typing during a run (the countdown, the wait
     // for the chip) and may hold a restored text no focus loss has checked:
-    // its check comes here at the latest, before the chip is trimmed. A
-    // target that could not be checked trims no chip.
-    if (f.options.RC_adjust_mode && !take_target_RC_frequency(f)) return chip_failed(f);
+    // its check comes here, so its message is answered before the chip is
+    // awaited. The chip takes its target once it has answered (a target
+    // corrected in the wait for it is the one it gets); a target that could
+    // not be checked trims no chip.
+    if (f.options.RC_adjust_mode && !check_RC_target_frequency(f)) return chip_failed(f);
     // Its message, and the serial numbers' before a later chip, run the
     // window: a Stop or a close meanwhile ends the run before the chip.
     if (end_if_press_stopped(f)) return ChipEnd::Failed;

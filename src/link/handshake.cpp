@@ -349,7 +349,15 @@ int handshake(Form& f, int& newbaud, bool ReadChipLock_just) {
 
     // The internal-RC trimming of series 15 and 16 is the option bytes'
     // exchange; it leaves reply_ready true when its last exchange was answered.
-    if (f.options.RC_adjust_mode) adjust_RC_frequency(f, 11);
+    if (f.options.RC_adjust_mode) {
+        // The target is the one the box shows now that the chip has answered:
+        // the wait for its power lasts as long as the operator takes, and a
+        // target corrected meanwhile is the one this chip is trimmed to. A
+        // text typed without leaving the box gets the box's own check here;
+        // its message runs the window, so a Stop meanwhile ends the chip.
+        if (!take_target_RC_frequency(f) || check_stopped(f)) return kHandshakeFailed;
+        adjust_RC_frequency(f, 11);
+    }
     if (!f.link.reply_ready) return kHandshakeFailed;
 
     const int series = f.chipdb.selected_model.series;

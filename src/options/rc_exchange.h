@@ -94,11 +94,12 @@ Bytes build_RC_setting_frame(const BaudSetupBytes& b, int divider_code, int k);
 
 // ---- On the window --------------------------------------------------------------
 
-// Before a chip is trimmed: the target box gets its own check (a text
-// outside 4.5 to 45 MHz becomes the nearer limit after a beep and the
-// message, also when it was typed without leaving the box or restored from
-// the settings), then the chip's target is taken from it. False, with no
-// target taken, when the check cannot run (the window is closing).
+// As a chip is about to be trimmed (it has answered): the target box gets
+// its own check (a text outside 4.5 to 45 MHz becomes the nearer limit
+// after a beep and the message, also when it was typed without leaving the
+// box or restored from the settings), then the chip's target is taken from
+// it. False, with no target taken, when the check cannot run (the window is
+// closing).
 bool take_target_RC_frequency(Form& f);
 
 // The target the chip took (take_target_RC_frequency), and the download

@@ -1,12 +1,15 @@
 #include "platform/wait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSinglePointEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -53,11 +56,36 @@ void run_deferred() {
     for (auto& action : actions) action();
 }
 
+// The widget a press or a wheel turn that reached top-level `window` is
+// over; nullptr for a window of no widget.
+QWidget* widget_under(QObject* window, QEvent* event) {
+    const auto* handle = qobject_cast<QWindow*>(window);
+    if (!handle) return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != handle) continue;
+        const QPoint at = static_cast<QSinglePointEvent*>(event)->position().toPoint();
+        QWidget* child = top->childAt(at);
+        return child ? child : top;
+    }
+    return nullptr;
+}
+
+// Whether input may move the focus: Qt gives the focus to the widget under
+// a press (or a wheel turn) as the window passes the event on, before any
+// filter sees the widget's copy.
+bool moves_focus(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+           type == QEvent::Wheel;
+}
+
 }  // namespace
 
 // Installed on the application for as long as the gate lives. It looks at
 // the widget an event is meant for: the window-level event that comes first
-// is passed on, and its widget's copy is judged here.
+// is passed on, and its widget's copy is judged here; but a press or a wheel
+// turn is judged at the window already, by the widget under the pointer, so
+// one that is dropped does not move the focus either (a box that took it
+// would look as if it took the keys that follow, which are dropped too).
 class InputGate::Filter : public QObject {
   public:
     Filter() {
@@ -82,13 +110,14 @@ class InputGate::Filter : public QObject {
             return false;
         }
         if (!user_input(type)) return false;
-        if (!watched->isWidgetType()) return type == QEvent::Shortcut;
-        const QWidget* widget = static_cast<QWidget*>(watched);
-        if (opened_here(widget->window())) return false;
-        for (const QWidget* w = widget; w; w = w->parentWidget()) {
-            if (w->property(kInputPasses).toBool()) return false;
+        if (!watched->isWidgetType()) {
+            if (moves_focus(type)) {
+                const QWidget* under = widget_under(watched, event);
+                return under && !takes_input(under);
+            }
+            return type == QEvent::Shortcut;
         }
-        return true;
+        return !takes_input(static_cast<QWidget*>(watched));
     }
 
   private:
@@ -113,6 +142,14 @@ class InputGate::Filter : public QObject {
         } else if (widget->isModal() && !opened_here(widget)) {
             boxes_.push_back({widget, std::make_unique<PointerOverride>(Qt::ArrowCursor)});
         }
+    }
+
+    bool takes_input(const QWidget* widget) const {
+        if (opened_here(widget->window())) return true;
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (w->property(kInputPasses).toBool()) return true;
+        }
+        return false;
     }
 
     bool opened_here(const QWidget* window) const {

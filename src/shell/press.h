@@ -66,10 +66,13 @@ class FocusReturn {
 // - While it runs, the window is held as during a job, from the press on
 //   and not only once its job begins: the busy UI state greys what the job
 //   reads (the model, the files, the options, the serial numbers, the port
-//   and its rates), and what the state does not grey refuses a change
-//   (change_refused). So the waits before the job (the port taken from the
-//   COM Tool, the reload of the code file, a message box, the self-defined
-//   command's pause) change nothing the job then reads.
+//   and its rates, the ISP DEMO page's download format, the off-line board's
+//   count limit), and what the state does not grey refuses a change
+//   (change_refused) or is read after every wait before its use (the RC
+//   target once the chip has answered). So the waits before the job (the
+//   port taken from the COM Tool, the reload of the code file, a message
+//   box, the self-defined command's pause) and those for the chip's or the
+//   board's power change nothing the job then reads.
 // When it ends, the window is back from busy (if the job has not put it
 // back already), the Stop buttons are as the UI state has them, the buttons
 // refused while it ran or waited for its load are told again where its job

@@ -50,6 +50,16 @@ constexpr StateRow kStateRows[] = {
     {"combCommPort", -1, -1, {true, false, true, false}},
     {"cobBaudMax", -1, -1, {true, false, true, false}},
     {"cobBaudMin", -1, -1, {true, false, true, false}},
+    // So is the ISP DEMO page's download format, which every connect attempt
+    // of its run talks at.
+    {"cob_DEMO_DownLoad_Baud", -1, -1, {true, false, true, false}},
+    {"cob_DEMO_DownLoad_Parity", -1, -1, {true, false, true, false}},
+    {"cob_DEMO_DownLoad_DataBits", -1, -1, {true, false, true, false}},
+    {"cob_DEMO_DownLoad_StopBits", -1, -1, {true, false, true, false}},
+    // The off-line board's chip-count limit is checked against the serial
+    // numbers before the board is awaited, and written into its image once
+    // the board has answered: the box is the job's from the press on.
+    {"txt_download_max", -1, -1, {true, false, true, false}},
 };
 
 bool flag_set(const QString& text) {

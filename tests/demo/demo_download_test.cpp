@@ -1,6 +1,7 @@
 // The ISP DEMO page end to end through its buttons, against a simulated user
 // program with a loader of its own behind a pseudo-terminal.
 #include <QRegularExpression>
+#include <QTest>
 #include <map>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "demo/user_command.h"
 #include "download/download_command.h"
 #include "download/download_fixture.h"
+#include "download/stop.h"
 #include "link/port_control.h"
 #include "platform/process_lock.h"
 #include "shell/lifecycle.h"
@@ -679,6 +681,46 @@ TEST_F(DemoTest, TheConnectGivesUpAtItsLimit) {
     expect_page_idle();
 }
 
+// The user program runs its loader at 28800, the page says 38400, and the
+// user turns the Baud box down to 28800 while the run tries to connect (a
+// key on the box): the connect attempts that follow go at the rate the box
+// shows.
+TEST_F(DemoTest, EveryConnectGoesAtTheRateTheBoxShows) {
+    use_program(28800);
+    platform::Control& baud = c("cob_DEMO_DownLoad_Baud");
+    set_combo(baud, "38400");
+    open_code_file(test_image(1000, 48));
+    // Every byte the user program heard, with the rate of each.
+    const auto heard = [this] {
+        std::vector<int> rates;
+        for (const sim::Arrival& arrival : program().arrivals())
+            rates.insert(rates.end(), arrival.bytes.size(), arrival.line_rate);
+        return rates;
+    };
+    const std::size_t kConnectBytes = 8;
+    std::size_t at_the_turn = 0;
+    testsupport::when(
+        &f().window, [&] { return heard().size() >= 2 * kConnectBytes; },
+        [&] {
+            at_the_turn = heard().size();
+            QTest::keyClick(baud.widget(), Qt::Key_Down);
+            testsupport::when(
+                &f().window, [&] { return heard().size() >= at_the_turn + 3 * kConnectBytes; },
+                [this] { f().demo.connect_limit.fire(); });
+        });
+    // Should the limit not end it, Stop does.
+    after(testsupport::kPeerWaitMs, [this] { press("com_Demo_Stop"); });
+
+    press("com_Demo_DownLoad");
+
+    ASSERT_GT(at_the_turn, 0u);
+    const std::vector<int> rates = heard();
+    ASSERT_GT(rates.size(), at_the_turn);
+    for (std::size_t i = at_the_turn; i < rates.size(); ++i)
+        ASSERT_EQ(rates[i], baud.text().toInt()) << "byte " << i;
+    expect_page_idle();
+}
+
 struct StopBitsCase {
     const char* label;
     const char* combo;
@@ -972,17 +1014,25 @@ TEST_F(DemoTest, NoOtherCommandStartsInsideARun) {
     const std::vector<std::uint8_t> image = test_image(1500, 27);
     open_code_file(image);
     std::size_t frames_before = 0, frames_after = 0;
+    bool waited_inside = false;
     program().on_frame = [&](const sim::DemoFrameIn& frame) {
         if (frame.command != kBlock || count(kBlock) != 1) return;
         frames_before = program().frames().size();
-        run_demo_download(f(), false);
-        run_demo_download(f(), true);
-        comSendUserCode_click(f());
-        comDownload_click(f(), 0);
-        comReadChipLock_click(f());
+        // A run started inside would wait for an answer that never comes
+        // (the program is busy with the run outside): a Stop ends its waits.
+        waited_inside = testsupport::runs_event_loop(
+            [this] {
+                run_demo_download(f(), false);
+                run_demo_download(f(), true);
+                comSendUserCode_click(f());
+                comDownload_click(f(), 0);
+                comReadChipLock_click(f());
+            },
+            [this] { comStop_Download_click(f()); });
         frames_after = program().frames().size();
     };
-    press("com_Demo_DownLoad");
+    within_deadline([this] { press("com_Demo_DownLoad"); });
+    EXPECT_FALSE(waited_inside);
     EXPECT_EQ(frames_after, frames_before);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     ASSERT_EQ(program().finished_chips().size(), 1u);

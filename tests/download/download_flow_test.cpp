@@ -605,17 +605,25 @@ TEST_F(DownloadTest, NoSecondRunStartsInsideARunningOne) {
     use_chip(kSeries7);
     open_code_file(test_image(3000, 13));
     int nested = 0;
-    loader().on_block = [this, &nested](const sim::DownloadCommands::BlockRequest&) {
+    bool waited_inside = false;
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
         if (loader().blocks().size() != 3) return;
         // The Stop ending has made the window idle while the run unwinds;
         // neither the button's handler nor the watcher may start inside it.
         press("comStop_Download");
         const int frames = static_cast<int>(chip().frames().size());
-        comDownload_click(f(), 0);
-        comReadChipLock_click(f());
+        // A run started inside would wait for a chip that never answers it
+        // (this one is busy with the run outside): a Stop ends its waits.
+        waited_inside = testsupport::runs_event_loop(
+            [this] {
+                comDownload_click(f(), 0);
+                comReadChipLock_click(f());
+            },
+            [this] { comStop_Download_click(f()); });
         nested = static_cast<int>(chip().frames().size()) - frames;
     };
-    press("comDownload", 0);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_FALSE(waited_inside);
     EXPECT_EQ(nested, 0);
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
     expect_idle();

@@ -2,7 +2,9 @@
 // file while the program runs, a pty reached through a link, a port that
 // will not open, and a COM Tool close that still lets its bytes leave when
 // Download is pressed.
+#include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSerialPort>
 
 #include "download/download_command.h"
@@ -198,6 +200,60 @@ TEST_F(PortOpenClose, NothingStartsInsideACloseOfTheComTool) {
     EXPECT_TRUE(f().port.is_open());
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
     EXPECT_TRUE(f().link.debug_receive_mode);
+}
+
+// ISP Programming takes the programming port from the COM Tool, whose close
+// waits for 240 queued bytes at 2400 baud (a second): that wait takes no
+// input, and looks so. The pointer is the wait cursor; a click into the RC
+// target box, as the window system gives it, leaves the focus where it was
+// (a box that took it would seem to take the keys typed next, which are
+// dropped), and the keys typed change nothing. The chip is then trimmed
+// to the target the box shows.
+TEST_F(PortOpenClose, TheReleaseOfThePortTakesNoInputAndLooksSo) {
+    use_chip(kSeries15);
+    c("Option1", 1).set_value(-1);  // 12 MHz download clock
+    platform::Control& target = c("com_RC_frequency", 5);
+    target.set_text("30");
+    open_code_file(test_image(1000, 7));
+    c("com_Debug_COM").set_list_index(kComm - 1);
+    set_combo(c("com_Debug_Baud"), "2400");
+    show_active_window();
+    press("comOpenCOM", 0);
+    ASSERT_EQ(c("comOpenCOM", 0).caption(), "Close COM")
+        << h_.dialogs.messages().join("|").toStdString();
+    c("optHexSend", 0).set_value(-1);  // text
+    c("texSend").set_text(QString(240, 'U'));
+    press("comDebugSend");
+    chip().power_off();  // the queue is not the chip's to hear
+
+    Qt::CursorShape pointer = Qt::ArrowCursor;
+    QWidget* focus_before = nullptr;
+    QWidget* focus_after = nullptr;
+    testsupport::when(
+        &f().window, [this] { return f().port.closing(); },
+        [&] {
+            if (const QCursor* cursor = QGuiApplication::overrideCursor())
+                pointer = cursor->shape();
+            focus_before = QApplication::focusWidget();
+            testsupport::click_through_window(target.widget());
+            testsupport::type_through_window(target.widget(), "24");
+            focus_after = QApplication::focusWidget();
+            chip().power_on();
+        });
+    within_deadline([this] { testsupport::click_through_window(c("comDownload", 0).widget()); });
+
+    ASSERT_NE(focus_before, nullptr);
+    ASSERT_FALSE(target.widget()->isAncestorOf(focus_before) || focus_before == target.widget())
+        << "the focus was in the box already";
+    EXPECT_EQ(pointer, Qt::WaitCursor);
+    EXPECT_EQ(focus_after, focus_before)
+        << "the focus went to " << focus_after->objectName().toStdString();
+    EXPECT_EQ(target.text(), "30");
+    const std::vector<sim::OptionWrite>& writes = chip().option_commands().writes;
+    ASSERT_EQ(writes.size(), 1u) << log().toStdString();
+    EXPECT_NEAR(chip().option_commands().oscillator(writes[0].bytes[3], writes[0].bytes[4]), 30e6,
+                30e6 * 0.0026);
+    expect_idle();
 }
 
 }  // namespace

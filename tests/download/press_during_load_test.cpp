@@ -297,13 +297,16 @@ QString refused_line(const QString& caption) {
 // the user's load: its job clears the log that refused them, so once the
 // job has ended, however it ended, the log tells each once, in the order
 // pressed, after what the job logged; nothing once the window has been
-// closed in the job. A later press tells them no more.
-enum class JobEnd { Programmed, Stopped, WindowClosed };
+// closed in the job. A press stopped before its job cleared the log (in its
+// own reload of the file) leaves the lines that refused them standing, and
+// tells them no more. A later press tells them no more.
+enum class JobEnd { Programmed, Stopped, StoppedInItsReload, WindowClosed };
 
 void PrintTo(JobEnd end, std::ostream* out) {
-    *out << (end == JobEnd::Programmed ? "Programmed"
-             : end == JobEnd::Stopped  ? "Stopped"
-                                       : "WindowClosed");
+    *out << (end == JobEnd::Programmed           ? "Programmed"
+             : end == JobEnd::Stopped            ? "Stopped"
+             : end == JobEnd::StoppedInItsReload ? "StoppedInItsReload"
+                                                 : "WindowClosed");
 }
 
 class PressesRefusedWhileAPressWaits : public PressDuringALoad,
@@ -322,7 +325,18 @@ TEST_P(PressesRefusedWhileAPressWaits, AreToldOnceEachAfterItsJob) {
             testsupport::click_as_user(c(button).widget());
         log_at_clicks = log();
     });
-    if (end != JobEnd::Programmed) {
+    bool stopped_in_the_reload = false;
+    if (end == JobEnd::StoppedInItsReload) {
+        // The press reloads the file it waited for (its box ticked), a long
+        // one: a Stop there ends it before its job.
+        c("cekReloadFile").set_value(1);
+        testsupport::when(
+            &f().window, [this] { return f().shell.operation_running && f().buffers.load_running; },
+            [&] {
+                stopped_in_the_reload = true;
+                testsupport::click_as_user(c("comStop_Download").widget());
+            });
+    } else if (end != JobEnd::Programmed) {
         // At the job's first frame, as the chip is being connected.
         testsupport::when(
             &f().window, [this] { return !chip().received_bytes().isEmpty(); },
@@ -336,9 +350,12 @@ TEST_P(PressesRefusedWhileAPressWaits, AreToldOnceEachAfterItsJob) {
     }
     h_.dialogs.choose_file(write_long_hex(new_image_, "new.hex"));
     within_deadline([this] { press("comLoadFile"); });
-    within_deadline([this] {
+    within_deadline([&] {
         testsupport::pump_until(
-            [this] { return !chip().received_bytes().isEmpty() && !job_running(f()); },
+            [&] {
+                return (stopped_in_the_reload || !chip().received_bytes().isEmpty()) &&
+                       !job_running(f());
+            },
             testsupport::kPeerWaitMs);
     });
     testsupport::let_frames_arrive();
@@ -349,6 +366,15 @@ TEST_P(PressesRefusedWhileAPressWaits, AreToldOnceEachAfterItsJob) {
                                "\r\nA file is still loading: Test Option is not started."))
         << log_at_clicks.toStdString();
     EXPECT_EQ(dialogs_shown(platform::ScriptedDialogs::Shown::Save), 0);
+    if (end == JobEnd::StoppedInItsReload) {
+        ASSERT_TRUE(stopped_in_the_reload);
+        EXPECT_TRUE(log().startsWith(log_at_clicks)) << log().toStdString();
+        EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+        EXPECT_FALSE(log().contains("was not started")) << log().toStdString();
+        EXPECT_TRUE(chip().received_bytes().isEmpty());
+        expect_idle();
+        return;
+    }
     if (end == JobEnd::WindowClosed) {
         EXPECT_TRUE(testsupport::pump_until([&] { return unloaded; }, testsupport::kPeerWaitMs));
         EXPECT_EQ(chips_programmed(), 0);
@@ -375,13 +401,15 @@ TEST_P(PressesRefusedWhileAPressWaits, AreToldOnceEachAfterItsJob) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, PressesRefusedWhileAPressWaits,
                          ::testing::Values(JobEnd::Programmed, JobEnd::Stopped,
-                                           JobEnd::WindowClosed),
+                                           JobEnd::StoppedInItsReload, JobEnd::WindowClosed),
                          [](const auto& info) {
                              switch (info.param) {
                                  case JobEnd::Programmed:
                                      return "Programmed";
                                  case JobEnd::Stopped:
                                      return "Stopped";
+                                 case JobEnd::StoppedInItsReload:
+                                     return "StoppedInItsReload";
                                  case JobEnd::WindowClosed:
                                      return "WindowClosed";
                              }
@@ -468,7 +496,8 @@ TEST_F(PressDuringALoad, AFailedLoadDropsTheWaitingPress) {
 // the focus and handed it on as it went grey: it is back on ISP Programming,
 // so a Space typed while the file still loads presses ISP Programming again,
 // which programs one chip once the file has loaded, and starts no
-// Re-Programming run.
+// Re-Programming run; the button refused in the dropped wait is not told
+// after its job.
 struct WaitingPressStop {
     const char* label;
     const char* page;   // the lower strip's tab shown
@@ -527,6 +556,9 @@ TEST_P(StopWhileAPressWaits, DropsItAndGivesTheFocusBack) {
     EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(flash_holds(new_image_));
     EXPECT_FALSE(log().contains("re-connection will continue")) << log().toStdString();
+    // The button refused went with the press the Stop dropped: the press
+    // made again tells it no more.
+    EXPECT_FALSE(log().contains("was not started")) << log().toStdString();
     expect_idle();
     EXPECT_FALSE(c("com_Demo_Stop").enabled());
 }

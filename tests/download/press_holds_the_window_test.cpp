@@ -3,16 +3,21 @@
 // the load. A series-15 chip, its RC target, a code and an EEPROM file: the
 // user changes something, as the user does it (a click, a key), while ISP
 // Programming waits before its job (its reload stalled, or parsing a long
-// build) or waits for the user's own load of the code file. The chip then
-// gets exactly what a press made after the change gives (its RC trim, the
-// EEPROM image, the series' block size, the options), or nothing; a change
-// the window holds off leaves no trace once the job has ended.
+// build), waits for the user's own load of the code file, or waits for the
+// chip to be switched on. The chip then gets exactly what a press made
+// after the change gives (its RC trim, the EEPROM image, the series' block
+// size, the options), or nothing; a change the window holds off leaves no
+// trace once the job has ended.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "download_fixture.h"
@@ -75,6 +80,7 @@ enum class Wait {
     ReloadStalled,  // its reload waits for a file system that does not answer
     ReloadParse,    // its reload parses a long build
     OwnLoad,        // it waits for the code file the user is opening
+    ChipPower,      // it waits for the chip to be switched on
 };
 
 struct Case {
@@ -109,6 +115,8 @@ const Case kCases[] = {
     // Refused: ISP Programming waits for the load already.
     {"OwnLoadOpenAnotherEEPROMFile", Wait::OwnLoad, What::OpenAnotherEEPROMFile, false},
     {"OwnLoadChooseAnOption", Wait::OwnLoad, What::ChooseAnOption, true},
+    // The longest wait of all: the chip takes its target once it answers.
+    {"ChipPowerTypeAnRCTarget", Wait::ChipPower, What::TypeAnRCTarget, true},
 };
 
 class ChangeWhileAPressWaits : public DownloadTest, public ::testing::WithParamInterface<Case> {
@@ -213,6 +221,18 @@ class ChangeWhileAPressWaits : public DownloadTest, public ::testing::WithParamI
             });
             within_deadline([this] { press("comLoadFile"); }, kJobMs);
             let_the_waiting_press_run();
+            return;
+        }
+        if (wait == Wait::ChipPower) {
+            // Sync bytes go out, and nothing answers them.
+            chip().power_off();
+            const auto waits = [this] { return !chip().received_bytes().isEmpty(); };
+            testsupport::when(&f().window, waits, [this, waits, what] {
+                changed_in_the_wait_ = waits() && f().port.is_open();
+                make(what);
+                chip().power_on();
+            });
+            within_deadline([this] { press("comDownload", 0); }, kJobMs);
             return;
         }
         c("cekReloadFile").set_value(1);
@@ -349,6 +369,214 @@ TEST_F(DownloadTest, ADigitTypedWhileTheChipIsProgrammedChangesNothing) {
     EXPECT_TRUE(flash_holds(image));
     EXPECT_TRUE(buffer_holds(image));
 }
+
+}  // namespace
+}  // namespace vrq
+
+namespace vrq {
+namespace {
+
+// Every control the user can reach in the window now, on any tab of either
+// strip, that takes input: by name and index.
+std::set<QString> live_controls(Form& f) {
+    using platform::Kind;
+    std::set<QString> live;
+    const auto look = [&f, &live] {
+        for (const auto& control : f.controls.all()) {
+            const Kind kind = control->kind();
+            if (kind == Kind::Label || kind == Kind::Picture || kind == Kind::Frame ||
+                kind == Kind::ProgressBar)
+                continue;
+            const QWidget* widget = control->widget();
+            if (widget->isVisible() && widget->isEnabled()) live.insert(control->full_name());
+        }
+    };
+    for (const char* name : {"TabStrip1", "TabStrip2"}) {
+        QTabBar* bar = f.c(name).tab_bar();
+        const int shown = bar->currentIndex();
+        for (int i = 0; i < bar->count(); ++i) {
+            bar->setCurrentIndex(i);
+            look();
+        }
+        bar->setCurrentIndex(shown);
+    }
+    return live;
+}
+
+// The controls a job's wait leaves live for a series-15 model, each with the
+// step where a job reads it: after every wait before that step, or never
+// while a job runs.
+struct LiveControl {
+    const char* name;
+    int first;  // -1 outside a control array
+    int last;
+    const char* read;
+};
+
+const LiveControl kLiveInAJobsWaits[] = {
+    {"com_RC_frequency", 5, 5, "as each chip is trimmed, once it has answered"},
+    {"txtWrite_OK_Count", -1, -1, "at each chip counted"},
+    {"comClear_OK_Count", -1, -1, "at each chip counted"},
+    {"optBeepYes", -1, -1, "at each chip counted"},
+    {"optBeepNo", -1, -1, "at each chip counted"},
+    {"comDalay_ReDownLoad", -1, -1, "at each countdown between chips"},
+    {"che_AutoOpenPort", -1, -1, "at the job's end"},
+    {"com_Debug_COM", -1, -1, "as the COM Tool opens, at the job's end"},
+    {"com_Debug_Baud", -1, -1, "as the COM Tool opens, at the job's end"},
+    {"com_Debug_ParityCheck", -1, -1, "as the COM Tool opens, at the job's end"},
+    {"com_Debug_DataBits", -1, -1, "as the COM Tool opens, at the job's end"},
+    {"com_Debug_StopBits", -1, -1, "as the COM Tool opens, at the job's end"},
+    {"cekReloadFile", -1, -1, "at a press, before its waits"},
+    {"txtUserCode", -1, -1, "at Send's start, after the port's release"},
+    {"cobUserCodeBaud", -1, -1, "at Send's start, after the port's release"},
+    {"cobUserCodeParity", -1, -1, "at Send's start, after the port's release"},
+    {"cobUserCodeDataBits", -1, -1, "at Send's start, after the port's release"},
+    {"cobUserCodeStopBits", -1, -1, "at Send's start, after the port's release"},
+    {"che_Demo_DownLoad", -1, -1, "at an ISP DEMO run's start, after the port's release"},
+    {"txt_DEMO_UserCode", -1, -1, "at an ISP DEMO run's start, after the port's release"},
+    {"cob_DEMO_UserCode_Baud", -1, -1, "at an ISP DEMO run's start, after the port's release"},
+    {"cob_DEMO_UserCode_Parity", -1, -1, "at an ISP DEMO run's start, after the port's release"},
+    {"cob_DEMO_UserCode_DataBits", -1, -1, "at an ISP DEMO run's start, after the port's release"},
+    {"cob_DEMO_UserCode_StopBits", -1, -1, "at an ISP DEMO run's start, after the port's release"},
+    // Read by no job.
+    {"comStop_Download", -1, -1, "never: ends the job"},
+    {"com_Demo_Stop", -1, -1, "never: ends the job"},
+    {"imgOpen_sys", -1, -1, "never: ends the port's use"},
+    {"imgNotOpen_sys", -1, -1, "never: ends the port's use"},
+    {"imgOpen", 0, 2, "never: ends the port's use"},
+    {"imgNotOpen", 0, 2, "never: ends the port's use"},
+    {"TabStrip1", -1, -1, "never"},
+    {"TabStrip2", -1, -1, "never"},
+    {"textMsg", -1, -1, "never"},
+    {"Command1", -1, -1, "never: help"},
+    {"comHelp", 0, 1, "never: help"},
+    {"com_TJXZ_help", -1, -1, "never: help"},
+    {"comDebugHelp", 0, 0, "never: help"},
+    {"cekReloadFileWhileFileChange", -1, -1, "never: the watcher's press is refused"},
+    {"cekReloadFileWhileFileChange1", -1, -1, "never: the watcher's press is refused"},
+    {"txtBuffer2", -1, -1, "never: a digit typed is refused"},
+    {"tetDataFlash2", -1, -1, "never: a digit typed is refused"},
+    {"vscFile", 0, 1, "never"},
+    {"txtBufferAddress", 0, 3, "never"},
+    {"optFillbyte", 2, 3, "never: Save is refused"},
+    {"txt_Start_Address", -1, -1, "never: Save is refused"},
+    {"txt_length", -1, -1, "never: Save is refused"},
+    {"texBatchFileName", -1, -1, "never: Save Project File is refused"},
+    // The COM Tool's own: its sends are refused while a job holds the port.
+    {"texSend", -1, -1, "never"},
+    {"optHexSend", 0, 1, "never"},
+    {"comClearSend", -1, -1, "never"},
+    {"texSendCycle", -1, -1, "never"},
+    {"texSpreadSend", 0, 24, "never"},
+    {"cheSpreadHex", 0, 24, "never"},
+    {"comSpreadSendCom", 0, 24, "never"},
+    {"vscSpreadSend", -1, -1, "never"},
+    {"comSpreadAutoSend", -1, -1, "never"},
+    {"texSpreadSendCycle", -1, -1, "never"},
+    {"texReceive", -1, -1, "never"},
+    {"optReceiveHex", 0, 1, "never"},
+    {"comClearCount", -1, -1, "never"},
+    {"comDebugClear", 0, 0, "never"},
+    {"che_disable_Debug_SFR_232", -1, -1, "never"},
+    {"ImgSplitter", -1, -1, "never"},
+    {"lst_debug1", -1, -1, "never"},
+    {"lst_debug2", -1, -1, "never"},
+    {"lst_debug3", -1, -1, "never"},
+    {"lst_debug4", -1, -1, "never"},
+};
+
+std::set<QString> expected_live() {
+    std::set<QString> names;
+    for (const LiveControl& row : kLiveInAJobsWaits) {
+        if (row.first < 0) {
+            names.insert(row.name);
+            continue;
+        }
+        for (int i = row.first; i <= row.last; ++i)
+            names.insert(QStringLiteral("%1(%2)").arg(row.name).arg(i));
+    }
+    return names;
+}
+
+// A job's waits for a chip: the first chip's power, and the countdown and
+// power of the next chip in Re-Programming.
+enum class JobWait { FirstChipsPower, Countdown, NextChipsPower };
+
+void PrintTo(JobWait wait, std::ostream* out) {
+    *out << (wait == JobWait::FirstChipsPower ? "FirstChipsPower"
+             : wait == JobWait::Countdown     ? "Countdown"
+                                              : "NextChipsPower");
+}
+
+class WhatAJobsWaitLeavesLive : public DownloadTest,
+                                public ::testing::WithParamInterface<JobWait> {};
+
+// Both serial-number fields unticked (the job runs their boxes' handler
+// before its first chip, which must leave their fields greyed), an EEPROM
+// file loaded: in the wait, the user reaches only the controls of the
+// table, on whichever page.
+TEST_P(WhatAJobsWaitLeavesLive, OnlyWhatIsReadAfterItOrNever) {
+    const JobWait wait = GetParam();
+    use_chip(kSeries15);
+    open_code_file(test_image(1000, 74));
+    open_data_file(test_image(256, 75));
+    set_combo(c("comDalay_ReDownLoad"), "1");
+    show_active_window();
+    const QString counting = "re-connection will continue";
+    std::set<QString> live;
+    bool in_the_wait = false;
+    std::size_t heard_by_the_first = 0;
+    const auto look_and_stop = [&] {
+        live = live_controls(f());
+        press("comStop_Download");
+    };
+    if (wait == JobWait::FirstChipsPower) {
+        chip().power_off();
+        testsupport::when(
+            &f().window, [this] { return !chip().received_bytes().isEmpty(); },
+            [&] {
+                in_the_wait = f().port.is_open() && chips_programmed() == 0;
+                look_and_stop();
+            });
+    } else {
+        loader().on_exit = [&] {
+            chip().power_off();
+            heard_by_the_first = chip().received_bytes().size();
+            testsupport::when(
+                &f().window,
+                [&] {
+                    return wait == JobWait::Countdown
+                               ? log().contains(counting)
+                               : static_cast<std::size_t>(chip().received_bytes().size()) >
+                                         heard_by_the_first &&
+                                     !log().contains(counting);
+                },
+                [&] {
+                    in_the_wait = chips_programmed() == 1;
+                    look_and_stop();
+                });
+        };
+    }
+    within_deadline([&] { press("comDownload", wait == JobWait::FirstChipsPower ? 0 : 1); });
+
+    ASSERT_TRUE(in_the_wait);
+    const std::set<QString> expected = expected_live();
+    std::vector<QString> unexpected;
+    std::set_difference(live.begin(), live.end(), expected.begin(), expected.end(),
+                        std::back_inserter(unexpected));
+    EXPECT_TRUE(unexpected.empty())
+        << QStringList(unexpected.begin(), unexpected.end()).join(" ").toStdString();
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, WhatAJobsWaitLeavesLive,
+                         ::testing::Values(JobWait::FirstChipsPower, JobWait::Countdown,
+                                           JobWait::NextChipsPower),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 }  // namespace
 }  // namespace vrq

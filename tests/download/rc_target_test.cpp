@@ -222,9 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TargetCase{"StoredAtTheLastClose", Moment::StoredAtTheLastClose, {45.0}},
         TargetCase{"TypedInTheCountdown", Moment::TypedInTheCountdown, {11.0592, 45.0}},
+        // The chip awaited takes the target the box shows once it answers.
         TargetCase{"TypedWhileTheNextChipIsAwaited",
                    Moment::TypedWhileTheNextChipIsAwaited,
-                   {11.0592, 11.0592, 45.0}},
+                   {11.0592, 45.0}},
         TargetCase{"TypedBeforeTheWatcher", Moment::TypedBeforeTheWatcher, {45.0}},
         TargetCase{"TypedBeforeTheCommandWatcher", Moment::TypedBeforeTheCommandWatcher, {45.0}}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.label; });

@@ -2,11 +2,14 @@
 // board: what goes on the wire, what the board ends up holding, and how
 // every failure ends.
 
+#include <QTest>
+#include <QTimer>
 #include <map>
 #include <memory>
 
 #include "board_fixture.h"
 #include "buffers/buffers_form.h"
+#include "download/stop.h"
 #include "link/checksums.h"
 #include "offline/board_programming.h"
 #include "platform/process_lock.h"
@@ -300,16 +303,21 @@ TEST_F(BoardTest, ABoardThatFallsSilentAfterItsFirstAnswerFails) {
 TEST_F(BoardTest, StopDuringProgrammingEndsTheJobAndStartsNoOther) {
     load_code(test_image(0x400, 7));
     int nested_frames = -1;
-    board().on_frame = [this, &nested_frames](const sim::BoardFrame& frame) {
+    bool waited_inside = false;
+    board().on_frame = [&](const sim::BoardFrame& frame) {
         if (frame.command != 0x00 || board().blocks().size() != 10) return;
         press("comStop_Download");
         // The window is idle again while the job unwinds: the button must
-        // not start a second job inside it.
+        // not start a second job inside it. One started would wait for the
+        // board's power (it is busy with the job outside): a Stop ends its
+        // waits.
         const std::size_t before = board().frames().size();
-        press("comTJXZ");
+        waited_inside = testsupport::runs_event_loop([this] { press("comTJXZ"); },
+                                                     [this] { comStop_Download_click(f()); });
         nested_frames = static_cast<int>(board().frames().size() - before);
     };
     press("comTJXZ");
+    EXPECT_FALSE(waited_inside);
     EXPECT_EQ(nested_frames, 0);
     EXPECT_EQ(board().frames_with(0xF0).size(), 1u);
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
@@ -333,6 +341,50 @@ TEST_F(BoardTest, StopWhileWaitingForPowerEndsTheJob) {
     EXPECT_EQ(board().frames_with(kPowerOn).size(), 3u);
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
     EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
+// The chip-count limit the board's image holds: 2048 for each bit set from
+// ED00h on, one for each bit set from EE00h on.
+int board_count_limit(const sim::OfflineBoardSim& board) {
+    const sim::Bytes& m = board.memory(1);
+    int limit = 0;
+    for (int a = 0; a < 0x100; ++a) {
+        limit += 2048 * __builtin_popcount(m[0xED00 + a]);
+        limit += __builtin_popcount(m[0xEE00 + a]);
+    }
+    return limit;
+}
+
+// A new limit typed into its box while the board's press waits for the
+// board's power, as the user types it (the box's text selected, the new
+// count): the board is written with the limit the window shows then.
+TEST_F(BoardTest, TheBoardGetsTheLimitTheWindowShowsWhenItIsWritten) {
+    load_code(test_image(0x400, 7));
+    platform::Control& box = c("txt_download_max");
+    box.set_text("10");
+    board().power_off();
+    bool typed_in_the_wait = false;
+    board().on_frame = [&](const sim::BoardFrame& frame) {
+        if (frame.command != kPowerOn || board().frames_with(kPowerOn).size() != 3) return;
+        typed_in_the_wait = log_lines().last() == "Please turn power on.";
+        QTest::keyClick(box.widget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box.widget(), "5");
+        board().power_on();
+    };
+    // The wait for power lasts an hour: a job still running then is ended.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [this] {
+        ADD_FAILURE() << "the job still ran after " << testsupport::kJobWaitMs << " ms; stopped";
+        comStop_Download_click(f());
+    });
+    deadline.start(testsupport::kJobWaitMs);
+    press("comTJXZ");
+
+    ASSERT_TRUE(typed_in_the_wait);
+    EXPECT_EQ(log_lines().last(), "Download OK. / 下载成功。") << c("textMsg").text().toStdString();
+    EXPECT_EQ(board_count_limit(board()), box.text().toInt()) << box.text().toStdString();
     expect_idle();
 }
 

@@ -41,6 +41,21 @@ bool runs_event_loop(const std::function<void()>& action) {
     return event_ran;
 }
 
+bool runs_event_loop(const std::function<void()>& action,
+                     const std::function<void()>& end_the_wait) {
+    bool event_ran = false;
+    // Due whenever the loop runs, in every wait, for as long as `action` does.
+    QTimer inside;
+    inside.setInterval(0);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        event_ran = true;
+        end_the_wait();
+    });
+    inside.start();
+    action();
+    return event_ran;
+}
+
 qint64 elapsed_ms(const std::function<void()>& action) {
     QElapsedTimer clock;
     clock.start();

@@ -39,6 +39,13 @@ void when(QObject* context, std::function<bool()> ready, std::function<void()> a
 // before it runs inside. Unlike a time, a busy machine does not change it.
 bool runs_event_loop(const std::function<void()>& action);
 
+// The same for an `action` that must not wait at all (a press refused while
+// a job runs returns at once): should it wait after all, `end_the_wait`
+// (a Stop) runs inside each wait it enters, so a broken path fails at once
+// instead of waiting for a chip or a board that never answers it.
+bool runs_event_loop(const std::function<void()>& action,
+                     const std::function<void()>& end_the_wait);
+
 // How long `action` took, in milliseconds.
 qint64 elapsed_ms(const std::function<void()>& action);
 

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QString>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace testsupport {
 
@@ -16,6 +19,21 @@ void click_as_user(QWidget* widget) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+void click_through_window(QWidget* widget) {
+    if (!widget) return;
+    QWidget* top = widget->window();
+    QWindow* window = top->windowHandle();
+    if (!window) return;
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void type_through_window(QWidget* widget, const QString& keys) {
+    if (!widget || !widget->window()->windowHandle()) return;
+    QWindow* window = widget->window()->windowHandle();
+    for (const QChar key : keys) QTest::keyClick(window, key.toLatin1());
 }
 
 }  // namespace testsupport

@@ -196,17 +196,19 @@ class TerminalCloseRCBox : public TerminalTest {
             [window] { return QApplication::activeWindow() == window; }, testsupport::kPeerWaitMs));
     }
 
-    // Spontaneous, as the window system's click is: it moves the focus
-    // before any event filter sees it.
+    // Spontaneous, straight to the widget: Qt moves the focus before any
+    // event filter sees the click. (The window system's own click reaches
+    // the window first, where a close's gate drops it whole; this is the
+    // focus moved inside a close some other way.)
     void click_into(const char* name) { QTest::mouseClick(c(name).widget(), Qt::LeftButton); }
 
     bool closing_then_ = false;
     std::optional<bool> box_in_a_close_;
 };
 
-// A click into another box moves the focus inside the close's wait (the
-// click itself is dropped): the RC box's message opens once the close is
-// over, not inside it, and only once.
+// The focus moved into another box inside the close's wait (the click
+// itself is dropped): the RC box's message opens once the close is over,
+// not inside it, and only once.
 TEST_F(TerminalCloseRCBox, AClickAwayInACloseOpensItsMessageAfterTheClose) {
     close_after_typing_3([this] { click_into("txtAP_FileStart"); });
     ASSERT_TRUE(testsupport::pump_until([this] { return box_in_a_close_.has_value(); },
