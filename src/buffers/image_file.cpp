@@ -18,6 +18,16 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
 
+#ifdef Q_OS_UNIX
+// The stamp the kernel gives an open file (one question, on the descriptor
+// already open: no second look up of the path).
+std::optional<FileStamp> stamp_of(int fd) {
+    struct stat about {};
+    if (::fstat(fd, &about) != 0) return std::nullopt;
+    return file_stamp_of(about);
+}
+#endif
+
 ImageFile read_open_file(QFile& file, qint64 largest) {
     ImageFile result;
     // A file on disk tells its size, so a huge one is refused unread; a
@@ -51,6 +61,16 @@ ImageFile read_open_file(QFile& file, qint64 largest) {
 
 }  // namespace
 
+#ifdef Q_OS_UNIX
+FileStamp file_stamp_of(const struct stat& about) {
+    FileStamp stamp;
+    stamp.time_ns = static_cast<std::int64_t>(about.st_mtim.tv_sec) * 1000000000 +
+                    static_cast<std::int64_t>(about.st_mtim.tv_nsec);
+    stamp.size = static_cast<std::int64_t>(about.st_size);
+    return stamp;
+}
+#endif
+
 ImageFile read_image_file(const QString& path, qint64 largest) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -58,7 +78,14 @@ ImageFile read_image_file(const QString& path, qint64 largest) {
         result.error = file.errorString();
         return result;
     }
+#ifdef Q_OS_UNIX
+    const std::optional<FileStamp> stamp = stamp_of(file.handle());
+    ImageFile read = read_open_file(file, largest);
+    read.stamp = stamp;
+    return read;
+#else
     return read_open_file(file, largest);
+#endif
 }
 
 ImageFile read_image_file_without_waiting(const QString& path, qint64 largest) {
@@ -88,7 +115,9 @@ ImageFile read_image_file_without_waiting(const QString& path, qint64 largest) {
         result.error = file.errorString();
         return result;
     }
-    return read_open_file(file, largest);
+    ImageFile read = read_open_file(file, largest);
+    read.stamp = file_stamp_of(about);
+    return read;
 #else
     return read_image_file(path, largest);
 #endif

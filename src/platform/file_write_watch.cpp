@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -37,7 +38,10 @@ FileWriteWatch::~FileWriteWatch() {
 bool FileWriteWatch::watch(const QString& path) {
     drop_watch();
     path_ = path;
-    ++number_;
+    // Unique among every watch of the program: counts of one number are
+    // counts of one watch, whichever thread's it is.
+    static std::atomic<std::uint64_t> numbers{0};
+    number_ = ++numbers;
     take_target(resolve(path));
     writes_seen_ = 0;
     writes_finished_ = 0;
@@ -93,8 +97,9 @@ FileWriteWatch::Writers FileWriteWatch::writers() {
     return ask_kernel();
 }
 
-bool FileWriteWatch::being_written() {
-    switch (writers()) {
+bool FileWriteWatch::being_written(bool follow_first) {
+    if (follow_first) follow();
+    switch (ask_kernel()) {
         case Writers::Open:
             return true;
         case Writers::None:

@@ -38,8 +38,8 @@ class FileWriteWatch {
     bool watch(const QString& path);
     // The path given to watch(), empty before.
     const QString& path() const { return path_; }
-    // A number that changes with every watch(): counts of one number are
-    // counts of one watch, from zero at its start.
+    // A number that changes with every watch() of any FileWriteWatch: counts
+    // of one number are counts of one watch, from zero at its start.
     std::uint64_t number() const { return number_; }
     // Why the folder cannot be watched now; empty while it is, or while it
     // does not exist.
@@ -89,8 +89,9 @@ class FileWriteWatch {
     // The file is still being written: some process holds it open for
     // writing, where the kernel can tell; elsewhere a write was seen and no
     // close after writing (by any writer) has followed it yet. The path is
-    // followed first.
-    bool being_written();
+    // followed first, unless the caller has just followed it (`follow`
+    // false: one look up of the path the fewer on a slow file system).
+    bool being_written(bool follow = true);
 
   private:
     // Where the path leads: the file's folder, as the folder it is (device
