@@ -109,15 +109,37 @@ ImageFile read_image_file_without_waiting(const QString& path, qint64 largest) {
         result.error = QStringLiteral("Not a regular file");
         return result;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    result.stamp = file_stamp_of(about);
+    // Read here, on the descriptor and with the size already asked: each
+    // question costs its time on a slow file system.
+    if (about.st_size > largest) {
         ::close(fd);
-        result.error = file.errorString();
+        result.status = ImageFile::TooBig;
         return result;
     }
-    ImageFile read = read_open_file(file, largest);
-    read.stamp = file_stamp_of(about);
-    return read;
+    result.content.reserve(static_cast<qsizetype>(about.st_size));
+    char chunk[kChunk];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result.error = platform::system_error_text(errno);
+            result.content.clear();
+            ::close(fd);
+            return result;
+        }
+        result.content.append(chunk, static_cast<qsizetype>(got));
+        if (result.content.size() > largest) {
+            result.content.clear();
+            ::close(fd);
+            result.status = ImageFile::TooBig;
+            return result;
+        }
+    }
+    ::close(fd);
+    result.status = ImageFile::Read;
+    return result;
 #else
     return read_image_file(path, largest);
 #endif

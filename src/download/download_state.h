@@ -95,7 +95,9 @@ struct FileWatcherState {
     // The log told that the file system of `silent_path` does not answer.
     bool silence_told = false;
     QString silent_path;
-    // The log told that the file system of this path answers slowly.
+    // A look at this path ended late; the log told that the file system of
+    // that path answers slowly.
+    QString slow_path;
     QString slow_told_path;
     // How a change is read, once, on the watcher's thread.
     std::function<ImageFile(const QString&)> read_file = [](const QString& path) {

@@ -104,12 +104,19 @@ namespace {
 // file open for writing before the log says so.
 constexpr int kWriterTicksBeforeTelling = 5;
 
+// Which file a path names: its device and inode (0 when not known).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
 // The file's stamp, or nothing and why it cannot be looked at (with the
 // system's reason where it gives one): one question of the file system
 // (and one of access, which most FUSE file systems leave to the kernel).
 // The file is not opened: an open could wait on another process's lease,
 // and would break a file server's lease on it every second.
-std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, QString& reason) {
+std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, QString& reason,
+                                    FileIdentity* identity = nullptr) {
     problem = WatchProblem::None;
     reason.clear();
 #ifdef Q_OS_UNIX
@@ -131,9 +138,15 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, 
         // A pipe or a device is no code file to watch.
         problem = WatchProblem::Unreadable;
         reason = QStringLiteral("not a regular file");
-    } else if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0) {
+    } else if ((about.st_mode & S_IROTH) == 0 &&
+               ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0) {
+        // Asked only where the mode does not let everyone read it.
         problem = WatchProblem::Unreadable;
         reason = platform::system_error_text(errno);
+    }
+    if (identity && problem == WatchProblem::None) {
+        identity->device = static_cast<std::uint64_t>(about.st_dev);
+        identity->inode = static_cast<std::uint64_t>(about.st_ino);
     }
 #else
     const QFileInfo info(path);
@@ -190,10 +203,11 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     // Which file is watched is the watch's own to say: a look the window
     // did not act on may have moved it to another file.
     const bool watched = watch.path() == asked.path;
+    FileIdentity file;
+    found.stamp = file_stamp(asked.path, found.problem, found.reason, &file);
     // The path may name another file by now (a link retargeted, a folder
     // swapped, or made anew), or its folder may be back after it went away.
-    if (watched) watch.follow();
-    found.stamp = file_stamp(asked.path, found.problem, found.reason);
+    if (watched) watch.follow(file.device, file.inode);
     if (!found.stamp) return;
     // Watched from now on, once the file is there.
     if (!watched) watch.watch(asked.path);
@@ -219,10 +233,11 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     // Asked again after the read: a writer that came in the meantime may
     // have left the copy half old, half new, or the path come to name
     // another file.
-    watch.follow();
     WatchProblem problem = WatchProblem::None;
     QString reason;
-    found.after = counted(watch, file_stamp(asked.path, problem, reason));
+    const std::optional<FileStamp> after = file_stamp(asked.path, problem, reason, &file);
+    watch.follow(file.device, file.inode);
+    found.after = counted(watch, after);
     found.written_after = watch.being_written(false);
 }
 
@@ -322,11 +337,14 @@ void report_answer(Form& f, const QString& path) {
                       QDir::toNativeSeparators(path));
 }
 
-// A look that ended after the window stopped waiting for it: once for the
-// file, the log says its file system answers slowly, and what that means.
-void report_slow(Form& f, const QString& path) {
+// Looks at the code file have ended after the window stopped waiting for
+// them: once for the file, the log says its file system answers slowly, and
+// what that means (after the job such a look started, if one did, whose log
+// would clear it).
+void report_slow(Form& f) {
     FileWatcherState& w = f.download.watcher;
-    if (w.slow_told_path == path || !window_idle(f)) return;
+    const QString& path = w.slow_path;
+    if (path != f.buffers.code_file_path || w.slow_told_path == path || !window_idle(f)) return;
     w.slow_told_path = path;
     append_log(f, QStringLiteral("The file system of the watched code file answers slowly; a new "
                                  "build is programmed once it has answered: ") +
@@ -508,7 +526,7 @@ void act_on(Form& f, const WatcherLook& look) {
     const LookFinding& found = look.found;
     report_answer(f, path);
     if (!about_code_file(f, path)) return;
-    if (look.late) report_slow(f, path);
+    if (look.late) w.slow_path = path;
     if (look.asked.hold && found.stamp && !found.baseline) w.held = found.last();
     const bool current =
         look.asked.stops == w.stops && look.asked.watch == (w.path == path ? w.watch : 0);
@@ -591,6 +609,7 @@ void look_at_code_file(Form& f, bool act);
 // system has answered, not a tick later.
 void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
     act_on(f, *look);
+    report_slow(f);
     if (f.shell.press_after_load && !f.buffers.load_running) run_waiting_press(f);
     if (f.download.watcher.hold_next_look && watching(f)) look_at_code_file(f, false);
 }
