@@ -696,8 +696,7 @@ TEST_P(PressDuringTheWatchersRead, WaitsForItAndProgramsTheNewBuild) {
     f().download.watcher.answer_wait_ms = 1;
     tick();
     ASSERT_TRUE(f().file_watcher_thread.busy()) << "the read ended while the window waited";
-    press("comDownload", 0);
-    press("comDownload", 0);
+    within_deadline([this] { press("comDownload", 0); });
     EXPECT_TRUE(chip().received_bytes().isEmpty()) << "a chip was programmed before the read";
     EXPECT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
     if (stopped) press("comStop_Download");
