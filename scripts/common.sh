@@ -25,8 +25,10 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-se
 # Chinese texts.
 FONT_PACKAGES=(fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei)
 # For the tests alone: a FUSE mount (bindfs), where the file watcher meets a
-# file system whose other writers it cannot see. Without it that test skips.
-TEST_PACKAGES=(bindfs)
+# file system whose other writers it cannot see, and libfuse 2 to build the
+# tests' own slow FUSE file system (libfuse-dev matches the fuse package
+# bindfs brings; fuse3 would conflict with it). Without them those tests skip.
+TEST_PACKAGES=(bindfs libfuse-dev)
 
 build() {
     local dir="$1"

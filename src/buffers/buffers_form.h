@@ -85,15 +85,26 @@ LoadResult load_read_file_into_buffer(Form& f, const QString& path, const ImageF
 // "FilePath") into the code buffer as a reload (the serial numbers stay
 // switched on), never waiting for another program that holds the file (it
 // cannot be read then, and a message says why). The file is looked at and
-// read once, on the reload's own thread, and that copy is loaded: the
-// window waits for it with its events running, as during a long load, so a
-// file system that does not answer holds up neither clicks nor Stop (after
-// a while the log says it does not answer), and a Stop or a close of the
-// window (`stop_requested`, `window_closing`) ends the wait with nothing
-// loaded. The bytes read and loaded; nothing, after "Can not find the
-// file." when it is gone, when it could not be loaded, or after such a Stop
-// or close; the caller stops then. Part of a press: a Stop before it counts.
-std::optional<QByteArray> reload_code_file(Form& f);
+// read once, on a thread of the reload's own for that file, and that copy
+// is loaded: the window waits for it with its events running, as during a
+// long load, so a file system that does not answer holds up neither clicks
+// nor Stop (after a while the log says it does not answer), and a Stop or a
+// close of the window (`stop_requested`, `window_closing`) ends the wait
+// with nothing loaded. A read a stopped press left on this file is waited
+// for first; one left on another file is not. Part of a press: a Stop
+// before it counts.
+struct CodeFileReload {
+    // Loaded once the buffer holds the file read; anything else after
+    // "Can not find the file.", a load that failed or was refused, or a
+    // Stop or a close in the wait (the caller stops then).
+    LoadResult result = LoadResult::NoFile;
+    // The file as it stood when it was read, where it was read.
+    std::optional<FileStamp> stamp;
+
+    // Whether the buffer holds the file read.
+    explicit operator bool() const { return result == LoadResult::Loaded; }
+};
+CodeFileReload reload_code_file(Form& f);
 
 // Merges the last load and the valid serial-number field into the held
 // range, sets the scroll range and redraws the view.

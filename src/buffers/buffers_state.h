@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "buffers/image_file.h"
 #include "options/option_numbers.h"
 
 namespace vrq {
@@ -134,6 +135,10 @@ struct BuffersState {
     // never reads the EEPROM file into the code buffer.
     QString code_file_path;
     QString data_file_path;
+    // The code file as it stood when its bytes now in the buffer were read:
+    // the file watcher takes a file written since as a new build, however
+    // soon after the load it first looks.
+    std::optional<FileStamp> code_file_stamp;
     // A load is running (it yields to the window's events while it reads);
     // a second one is refused, and a press waits for it (shell/press.h).
     bool load_running = false;

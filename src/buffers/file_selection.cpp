@@ -16,6 +16,7 @@
 #include "buffers/image_loader.h"
 #include "buffers/number_text.h"
 #include "platform/system.h"
+#include "platform/wait.h"
 #include "project/project_commands.h"
 #include "shell/form.h"
 #include "shell/log.h"
@@ -199,17 +200,20 @@ void comLoadDataFile_Click(Form& f) {
     open_button_click(f, false);
 }
 
-std::optional<QByteArray> reload_code_file(Form& f) {
+CodeFileReload reload_code_file(Form& f) {
     // The file this window has open. "FilePath" is shared with every other
     // copy of the program, and may name the file another window opened.
     const QString path = f.buffers.code_file_path;
     const auto read = std::make_shared<ReloadRead>();
+    CodeFileReload reload;
     {
         // The file system may not answer (an sshfs whose server went away):
         // the file is looked at and read on a thread of its own while the
         // window runs as during a long load, so Stop and a close of the
-        // window end the press here. A read that a stopped press left
-        // waiting is waited for first: this press reads the file anew.
+        // window end the press here. A read of this file that a stopped
+        // press left waiting is waited for first: this press reads the file
+        // anew. One a stopped press left on another file is no concern of
+        // this one: another thread reads this file.
         const RunningLoad running(f);
         const platform::PointerOverride hourglass(Qt::WaitCursor);
         QTimer silence;
@@ -221,24 +225,31 @@ std::optional<QByteArray> reload_code_file(Form& f) {
         });
         silence.start(platform::kSilenceMsBeforeTelling);
         const auto stopped = [&f] { return f.download.stop_requested || f.shell.window_closing; };
-        platform::Worker& worker = f.code_file_reload_thread;
-        if (!worker.wait_serving_events(stopped)) return std::nullopt;
-        const bool started = worker.start([path, read] {
+        auto& lanes = f.code_file_reload_lanes;
+        platform::WorkerLanes<platform::NoTools>::Lane* lane = lanes.lane_for(path);
+        // Where every thread is stuck on another file, until one is free.
+        if (!lane) {
+            platform::wait_until(
+                [&] { return stopped() || (lane = lanes.lane_for(path)) != nullptr; },
+                platform::kNoDeadline);
+        }
+        if (!lane || !lane->worker.wait_serving_events(stopped)) return reload;
+        const bool started = lane->worker.start([path, read] {
             read->is_file = QFileInfo(path).isFile();
             // Read so that it never waits for a program that holds the file
             // (a file server's lease that is not given back at once).
             if (read->is_file) read->file = read_image_file_without_waiting(path);
         });
-        if (!started || !worker.wait_serving_events(stopped)) return std::nullopt;
+        if (!started || !lane->worker.wait_serving_events(stopped)) return reload;
     }
     if (!read->is_file) {
         f.dialogs.message(QStringLiteral("Can not find the file."));
-        return std::nullopt;
+        return reload;
     }
-    if (load_read_file_into_buffer(f, path, read->file, f.buffers.code_file, LoadOrigin::Reload) !=
-        LoadResult::Loaded)
-        return std::nullopt;
-    return read->file.content;
+    reload.stamp = read->file.stamp;
+    reload.result =
+        load_read_file_into_buffer(f, path, read->file, f.buffers.code_file, LoadOrigin::Reload);
+    return reload;
 }
 
 namespace {
@@ -336,6 +347,7 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
     buffer = std::move(loading);
     f.buffers.file_loaded = true;
     remember_loaded_file(f, buffer, path.trimmed());
+    if (buffer.is_code()) f.buffers.code_file_stamp = file.stamp;
     check_sum_suffix_of(f, buffer) = outcome.check_sum_suffix;
     write_check_sum_box(f, buffer);
     const BufferControls& c = controls_of(buffer);

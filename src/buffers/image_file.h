@@ -3,8 +3,26 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace vrq {
+
+// A file as it stands: its modification time, as finely as the file system
+// keeps it (nanoseconds since the epoch), and its size.
+struct FileStamp {
+    std::int64_t time_ns = 0;
+    std::int64_t size = 0;
+
+    bool operator==(const FileStamp& other) const {
+        return time_ns == other.time_ns && size == other.size;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
 
 // Far more than any Intel HEX file of these buffers; a bigger file is no image.
 constexpr qint64 kLargestImageFile = 64LL * 1024 * 1024;
@@ -16,7 +34,15 @@ struct ImageFile {
     Status status = Unreadable;
     QByteArray content;
     QString error;  // why it could not be read, for the message
+    // The file as it stood when it was opened to be read, where it was: a
+    // change made since shows as another stamp.
+    std::optional<FileStamp> stamp;
 };
+
+#ifdef Q_OS_UNIX
+// The stamp of a file as stat() tells it.
+FileStamp file_stamp_of(const struct stat& about);
+#endif
 
 // The file's bytes. A file larger than `largest` bytes is refused.
 ImageFile read_image_file(const QString& path, qint64 largest = kLargestImageFile);

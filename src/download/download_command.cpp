@@ -1,6 +1,7 @@
 #include "download/download_command.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "buffers/buffers_form.h"
 #include "download/connect_services.h"
@@ -184,6 +185,26 @@ bool redownload_countdown(Form& f) {
     return !end_if_press_stopped(f);
 }
 
+// The reload before a job (the reload box): false when the press ends
+// there. A file the watcher had not taken yet is this press's change; one
+// whose load the user refused (a bad check sum) is the user's answer for
+// the watcher too.
+bool reload_for_job(Form& f) {
+    FileWatcherState& w = f.download.watcher;
+    const CodeFileReload reload = reload_code_file(f);
+    if (reload.result != LoadResult::Loaded) {
+        if (reload.result == LoadResult::Stopped && reload.stamp && !f.shell.window_closing)
+            w.answered = reload.stamp;
+        // A Stop or a close while the reload waited for the file.
+        end_if_press_stopped(f);
+        return false;
+    }
+    const bool watched = w.path == f.buffers.code_file_path;
+    if (reload.stamp && (!watched || w.change_pending || *reload.stamp != w.taken.stamp))
+        w.press_change = reload.stamp;
+    return true;
+}
+
 }  // namespace
 
 bool count_down_between_chips(Form& f, const QString& banner) {
@@ -236,15 +257,7 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
     const bool reload =
         f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
     const bool reloaded = checked_image && *checked_image == f.buffers.code_file.image_number;
-    if (reload && !reloaded) {
-        const std::optional<QByteArray> bytes = reload_code_file(f);
-        if (!bytes) {
-            // A Stop or a close while the reload waited for the file.
-            end_if_press_stopped(f);
-            return;
-        }
-        f.download.watcher.reloaded_by_press = *bytes;
-    }
+    if (reload && !reloaded && !reload_for_job(f)) return;
     if (!auto_increase_before_job(f)) return;
     // The reload and the serial numbers run the window (a long file, their
     // boxes).
@@ -265,6 +278,9 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
     for (;;) {
         const ChipEnd chip = download_one_chip(f);
         if (chip == ChipEnd::Failed) return;
+        // The change this press took is programmed: the watcher leaves it.
+        FileWatcherState& w = f.download.watcher;
+        if (w.press_change) w.answered = std::exchange(w.press_change, std::nullopt);
         if (index != 1) {
             end_of_download(f);
             return;

@@ -8,23 +8,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "buffers/image_file.h"
 #include "download/download_plan.h"
 
 namespace vrq {
-
-// A file as the file watcher compares it: its modification time, as finely
-// as the file system keeps it, and its size.
-struct FileStamp {
-    std::filesystem::file_time_type time{};
-    std::uintmax_t size = 0;
-
-    bool operator==(const FileStamp& other) const {
-        return time == other.time && size == other.size;
-    }
-    bool operator!=(const FileStamp& other) const { return !(*this == other); }
-};
 
 // The code file as the file watcher looks at it: its stamp and what its
 // folder's watch counted (writes seen, writes finished, spells of missed
@@ -61,20 +50,30 @@ struct FileWatcherState {
     // once nothing about it has moved for a whole tick.
     QString seen_path;
     WatchedFile seen;
-    // A copy read by a look that ended late, of the file as `seen` holds
-    // it: the next look takes it rather than reading again, if it finds the
-    // file still so.
+    // A copy read by a look whose finding the window could not act on when
+    // it came (the window was busy, or the look was older than a Stop), of
+    // the file as `seen` holds it: the next look takes it rather than
+    // reading again, if it finds the file still so.
     std::optional<ImageFile> copy_in_hand;
-    // The bytes of the code file a press's reload loaded for its job since
-    // the watcher last took a change: a change that reads as these very
-    // bytes is that press's build, and is only taken as the baseline.
-    std::optional<QByteArray> reloaded_by_press;
+    // The file (as it stood when read) that the press running now, or the
+    // one about to run, loaded for its job as a change: its reload read a
+    // file the watcher had not taken yet, or the watcher loaded its change
+    // for the press that waited for its look. A change that shows the file
+    // so is that press's while it runs. Cleared as the press ends.
+    std::optional<FileStamp> press_change;
+    // A file that a press dealt with: its chip was programmed with this
+    // change, or the user would not load it (a bad check sum) in the
+    // press's load. A change that shows the file so is only taken as the
+    // baseline; a later write (a new time) is a change as any.
+    std::optional<FileStamp> answered;
     // The file as it was when the user stopped a job: a change that shows
     // the file as it was then is only reloaded. Nothing when no Stop holds.
     std::optional<WatchedFile> held;
     // The user stopped a job: what the first look started since finds is
-    // held.
+    // held. `stops` counts such Stops: a look started before the last one
+    // may have seen the file before it, and only notes what it saw.
     bool hold_next_look = false;
+    std::uint64_t stops = 0;
     // The last problem the log told of for this path (and the system's
     // reason), for the line saying the file is back.
     QString reported_path;
@@ -89,12 +88,17 @@ struct FileWatcherState {
     int writer_ticks = 0;
     bool writer_told = false;
     // How long the window waits for a look at the code file before it goes
-    // on without the answer, and the look it stopped waiting for: what that
-    // one found is noted once it has ended, and the next look decides.
+    // on without the answer; a look that ends later is acted on as it ends
+    // (checked against the present then). The looks still running.
     int answer_wait_ms = 250;
-    std::shared_ptr<WatcherLook> late_look;
-    // The log told that the code file's file system does not answer.
+    std::vector<std::shared_ptr<WatcherLook>> looks_running;
+    // The log told that the file system of `silent_path` does not answer.
     bool silence_told = false;
+    QString silent_path;
+    // A look at this path ended late; the log told that the file system of
+    // that path answers slowly.
+    QString slow_path;
+    QString slow_told_path;
     // How a change is read, once, on the watcher's thread.
     std::function<ImageFile(const QString&)> read_file = [](const QString& path) {
         return read_image_file_without_waiting(path);

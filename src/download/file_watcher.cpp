@@ -41,12 +41,16 @@ struct LookRequest {
     bool idle = false;  // the window is idle: a change may be read
     // The first look started since the user's Stop: what it finds is held.
     bool hold = false;
+    // The user's Stops so far: a finding older than the last is only noted.
+    std::uint64_t stops = 0;
     // The baseline: the watch its counts belong to, and the file as taken.
     std::uint64_t watch = 0;
     WatchedFile taken;
     // The file as the last look at this path saw it, if one did.
     std::optional<WatchedFile> seen;
     bool change_pending = false;
+    // A file a press dealt with: a change showing it so is not read.
+    std::optional<FileStamp> answered;
     // A copy read before, of the file as `seen` holds it: taken in place of
     // a read where the file is still so.
     std::optional<ImageFile> copy;
@@ -68,6 +72,7 @@ struct LookFinding {
     QString shared;                 // the kind of file system whose writers may be unseen
     bool settled = false;           // as the last look saw it
     bool pending = false;           // changed since the baseline, or a change waits
+    bool answered = false;          // the change is a file a press dealt with
     std::optional<bool> written;    // asked while a change waits
     std::optional<ImageFile> copy;  // the one read of a change to take
     WatchedFile after;              // the file again after the read
@@ -85,6 +90,12 @@ struct LookFinding {
 struct WatcherLook {
     LookRequest asked;
     LookFinding found;
+    // The thread it runs on, and whether the window stopped waiting for it.
+    const platform::Worker* worker = nullptr;
+    bool late = false;
+    // It may read a change (one was known as it started, and the window was
+    // idle): a press made while it runs waits for it.
+    bool may_read = false;
 };
 
 namespace {
@@ -93,11 +104,19 @@ namespace {
 // file open for writing before the log says so.
 constexpr int kWriterTicksBeforeTelling = 5;
 
+// Which file a path names: its device and inode (0 when not known).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
 // The file's stamp, or nothing and why it cannot be looked at (with the
-// system's reason where it gives one). The file is not opened: an open
-// could wait on another process's lease, and would break a file server's
-// lease on it every second.
-std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, QString& reason) {
+// system's reason where it gives one): one question of the file system
+// (and one of access, which most FUSE file systems leave to the kernel).
+// The file is not opened: an open could wait on another process's lease,
+// and would break a file server's lease on it every second.
+std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, QString& reason,
+                                    FileIdentity* identity = nullptr) {
     problem = WatchProblem::None;
     reason.clear();
 #ifdef Q_OS_UNIX
@@ -119,9 +138,15 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, 
         // A pipe or a device is no code file to watch.
         problem = WatchProblem::Unreadable;
         reason = QStringLiteral("not a regular file");
-    } else if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0) {
+    } else if ((about.st_mode & S_IROTH) == 0 &&
+               ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0) {
+        // Asked only where the mode does not let everyone read it.
         problem = WatchProblem::Unreadable;
         reason = platform::system_error_text(errno);
+    }
+    if (identity && problem == WatchProblem::None) {
+        identity->device = static_cast<std::uint64_t>(about.st_dev);
+        identity->inode = static_cast<std::uint64_t>(about.st_ino);
     }
 #else
     const QFileInfo info(path);
@@ -135,15 +160,14 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, 
     }
 #endif
     if (problem != WatchProblem::None) return std::nullopt;
-    const std::filesystem::path file(QFile::encodeName(path).toStdString());
-    std::error_code error;
+#ifdef Q_OS_UNIX
+    return file_stamp_of(about);
+#else
     FileStamp stamp;
-    stamp.time = std::filesystem::last_write_time(file, error);
-    if (!error) stamp.size = std::filesystem::file_size(file, error);
-    if (!error) return stamp;
-    problem = WatchProblem::Unreadable;
-    reason = QString::fromLocal8Bit(error.message().c_str());
-    return std::nullopt;
+    stamp.time_ns = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stamp.size = info.size();
+    return stamp;
+#endif
 }
 
 // The watched file as it stands: its stamp and what its folder's watch has
@@ -172,15 +196,18 @@ bool changed(const WatchedFile& taken, const WatchedFile& now) {
 // The look itself, on the watcher's thread. A change is taken once nothing
 // about it has moved for a whole tick and its writers have let go of the
 // file: then the file is read once (unless a copy of it as it stands is in
-// hand already), and looked at again after the read.
+// hand already), and looked at again after the read. Each question of the
+// file system is asked once: on a file system that answers slowly (a
+// network share without its cache) each one costs the look its time.
 void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding& found) {
     // Which file is watched is the watch's own to say: a look the window
     // did not act on may have moved it to another file.
     const bool watched = watch.path() == asked.path;
+    FileIdentity file;
+    found.stamp = file_stamp(asked.path, found.problem, found.reason, &file);
     // The path may name another file by now (a link retargeted, a folder
     // swapped, or made anew), or its folder may be back after it went away.
-    if (watched) watch.follow();
-    found.stamp = file_stamp(asked.path, found.problem, found.reason);
+    if (watched) watch.follow(file.device, file.inode);
     if (!found.stamp) return;
     // Watched from now on, once the file is there.
     if (!watched) watch.watch(asked.path);
@@ -194,18 +221,24 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     if (!found.settled) return;
     found.pending = asked.change_pending || changed(asked.taken, found.now);
     if (!found.pending) return;
-    // Only now, with a change waiting, is the kernel asked.
-    found.written = watch.being_written();
+    // A build a press has dealt with is not read again.
+    found.answered = asked.answered && *asked.answered == found.now.stamp;
+    if (found.answered) return;
+    // Only now, with a change waiting, is the kernel asked (the path was
+    // followed above).
+    found.written = watch.being_written(false);
     if (*found.written || !asked.idle) return;
     found.copy = asked.copy ? *asked.copy : asked.read_file(asked.path);
     if (found.copy->status == ImageFile::Held) return;
     // Asked again after the read: a writer that came in the meantime may
-    // have left the copy half old, half new.
-    watch.follow();
+    // have left the copy half old, half new, or the path come to name
+    // another file.
     WatchProblem problem = WatchProblem::None;
     QString reason;
-    found.after = counted(watch, file_stamp(asked.path, problem, reason));
-    found.written_after = watch.being_written();
+    const std::optional<FileStamp> after = file_stamp(asked.path, problem, reason, &file);
+    watch.follow(file.device, file.inode);
+    found.after = counted(watch, after);
+    found.written_after = watch.being_written(false);
 }
 
 // Whether the writer left a file worth taking, as `file` holds it: never an
@@ -285,21 +318,36 @@ void report_shared(Form& f, const QString& kind) {
 }
 
 // The log says once when a look has gone on for a while (the file system
-// does not answer), and once when one ends after that.
-void report_silence(Form& f, std::int64_t looking_ms) {
+// of `path` does not answer), and once when one there ends after that.
+void report_silence(Form& f, std::int64_t looking_ms, const QString& path) {
     FileWatcherState& w = f.download.watcher;
     if (w.silence_told || looking_ms < platform::kSilenceMsBeforeTelling || !window_idle(f)) return;
     w.silence_told = true;
+    w.silent_path = path;
     append_log(f, QStringLiteral("The file system of the watched code file does not answer; the "
                                  "watcher waits for it: ") +
-                      QDir::toNativeSeparators(f.buffers.code_file_path));
+                      QDir::toNativeSeparators(path));
 }
 
 void report_answer(Form& f, const QString& path) {
     FileWatcherState& w = f.download.watcher;
-    if (!w.silence_told || !window_idle(f)) return;
+    if (!w.silence_told || path != w.silent_path || !window_idle(f)) return;
     w.silence_told = false;
     append_log(f, QStringLiteral("The file system of the watched code file answers again: ") +
+                      QDir::toNativeSeparators(path));
+}
+
+// Looks at the code file have ended after the window stopped waiting for
+// them: once for the file, the log says its file system answers slowly, and
+// what that means (after the job such a look started, if one did, whose log
+// would clear it).
+void report_slow(Form& f) {
+    FileWatcherState& w = f.download.watcher;
+    const QString& path = w.slow_path;
+    if (path != f.buffers.code_file_path || w.slow_told_path == path || !window_idle(f)) return;
+    w.slow_told_path = path;
+    append_log(f, QStringLiteral("The file system of the watched code file answers slowly; a new "
+                                 "build is programmed once it has answered: ") +
                       QDir::toNativeSeparators(path));
 }
 
@@ -346,12 +394,38 @@ void program_change(Form& f, const QString& path, const ImageFile& copy) {
     }
 }
 
+// A press waits for the look that read this change: the change is loaded
+// for it, and it runs once the load has ended (or is dropped where the load
+// failed). The press's job programs it: the change stays the watcher's
+// until that job's chip is programmed with it.
+void load_for_waiting_press(Form& f, const QString& path, const LookFinding& found) {
+    FileWatcherState& w = f.download.watcher;
+    const LoadResult load =
+        load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);
+    if (load == LoadResult::Loaded) {
+        w.press_change = found.now.stamp;
+    } else if (load == LoadResult::Stopped && !f.shell.window_closing) {
+        // The user would not load it.
+        w.answered = found.now.stamp;
+    }
+}
+
 // Whether what the watch can see tells every change of the file: a write
 // through this computer's kernel into a folder it watches. Behind a FUSE
 // mount or on another machine a build may come with the time and size of
 // the copy before.
 bool every_write_seen(const LookFinding& found) {
     return found.unwatched.isEmpty() && found.shared.isEmpty();
+}
+
+// The change the look found is taken as the baseline: nothing is loaded.
+void take_as_baseline(Form& f, const LookFinding& found) {
+    FileWatcherState& w = f.download.watcher;
+    w.taken = found.now;
+    w.change_pending = false;
+    w.writer_told = false;
+    w.answered.reset();
+    w.held.reset();
 }
 
 // Takes the change the look found settled and let go by its writers: the
@@ -378,19 +452,22 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
         }
         return;
     }
-    w.taken = found.now;
-    w.change_pending = false;
-    w.writer_told = false;
-    // A build that a press of the user's reloaded for its job is that
-    // press's to program, not the watcher's.
-    if (std::exchange(w.reloaded_by_press, std::nullopt) == copy.content) {
-        w.held.reset();
+    // A build a press programmed, or whose load the user refused there, is
+    // the press's, not the watcher's; one a press has taken for its job
+    // waits for that press's end.
+    if (w.answered == found.now.stamp) {
+        take_as_baseline(f, found);
+        return;
+    }
+    if (w.press_change == found.now.stamp) return;
+    if (f.shell.press_after_load) {
+        load_for_waiting_press(f, path, found);
         return;
     }
     // Only the change pending at the user's Stop is held back.
-    const bool held = w.held && w.held->stamp == w.taken.stamp &&
-                      w.held->writes_finished == w.taken.writes_finished;
-    w.held.reset();
+    const bool held = w.held && w.held->stamp == found.now.stamp &&
+                      w.held->writes_finished == found.now.writes_finished;
+    take_as_baseline(f, found);
     if (held) {
         if (load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload) ==
             LoadResult::Loaded)
@@ -400,13 +477,15 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     program_change(f, path, copy);
 }
 
-// Takes the file as the baseline: its folder is watched from now on.
+// Takes the file as the baseline: its folder is watched from now on. The
+// baseline is the file as the buffer's bytes were read from it, where they
+// were: a build saved since the load, before this first look, is a change.
 void start_watching(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
     w.path = path;
     w.watch = found.watch;
     w.change_pending = false;
-    w.reloaded_by_press.reset();
+    w.answered.reset();
     w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;
@@ -414,6 +493,8 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.writer_told = false;
     report_unwatched(f, found.unwatched);
     w.taken = found.now;
+    if (f.buffers.code_file_stamp && path == f.buffers.code_file_path)
+        w.taken.stamp = *f.buffers.code_file_stamp;
 }
 
 // Whether a look at `path` is one about the code file this window has open
@@ -423,14 +504,36 @@ bool about_code_file(const Form& f, const QString& path) {
            path == f.buffers.code_file_path;
 }
 
-// What a look found that ended while the window waited, acted on: the
-// window is told, and a change settled and let go of is taken.
+// What a look found that the window cannot act on (the look started before
+// the user's last Stop, or against another baseline): it only notes what it
+// saw. The look made next decides, and takes a copy this one read only where
+// it finds the file still as the read left it.
+void note_look(Form& f, const WatcherLook& look) {
+    FileWatcherState& w = f.download.watcher;
+    const LookFinding& found = look.found;
+    w.seen_path = look.asked.path;
+    w.seen = found.last();
+    if (found.copy_whole() && !found.baseline) w.copy_in_hand = found.copy;
+}
+
+// What a look found, acted on as it ends (at once where the window waited for
+// it, else once it has ended, checked against the present then): the window
+// is told, and a change settled and let go of is taken while the window is
+// idle; else a whole copy is kept for the next look.
 void act_on(Form& f, const WatcherLook& look) {
     FileWatcherState& w = f.download.watcher;
     const QString& path = look.asked.path;
     const LookFinding& found = look.found;
     report_answer(f, path);
     if (!about_code_file(f, path)) return;
+    if (look.late) w.slow_path = path;
+    if (look.asked.hold && found.stamp && !found.baseline) w.held = found.last();
+    const bool current =
+        look.asked.stops == w.stops && look.asked.watch == (w.path == path ? w.watch : 0);
+    if (!current) {
+        if (found.stamp) note_look(f, look);
+        return;
+    }
     w.seen_path = path;
     w.seen = found.now;
     if (window_idle(f)) report_problem(f, path, found.problem, found.reason);
@@ -439,7 +542,6 @@ void act_on(Form& f, const WatcherLook& look) {
         start_watching(f, path, found);
         return;
     }
-    if (look.asked.hold) w.held = found.now;
     // Not into a job's log: told once the window is idle.
     if (window_idle(f)) {
         report_unwatched(f, found.unwatched);
@@ -452,29 +554,22 @@ void act_on(Form& f, const WatcherLook& look) {
         w.writer_told = false;
         return;
     }
+    if (found.answered) {
+        take_as_baseline(f, found);
+        return;
+    }
     if (found.written.value_or(true)) {
         writer_holds(f, path);
         return;
     }
     w.writer_ticks = 0;
+    if (!found.copy) return;
     // A change seen while an operation runs waits until the window is idle.
-    if (found.copy && window_idle(f)) take_change(f, path, found);
-}
-
-// What a look found that ended after the window stopped waiting for it: the
-// file may have moved on since, so it only tells what it saw. The look made
-// next decides, and takes a copy this one read only where it finds the
-// file still as the read left it.
-void note_late_look(Form& f, const WatcherLook& look) {
-    FileWatcherState& w = f.download.watcher;
-    const QString& path = look.asked.path;
-    const LookFinding& found = look.found;
-    report_answer(f, path);
-    if (!about_code_file(f, path) || !found.stamp) return;
-    if (look.asked.hold && !found.baseline) w.held = found.last();
-    w.seen_path = path;
-    w.seen = found.last();
-    if (found.copy_whole() && !found.baseline) w.copy_in_hand = found.copy;
+    if (window_idle(f)) {
+        take_change(f, path, found);
+    } else {
+        note_look(f, look);
+    }
 }
 
 // What the window asks of a look now (`act`: a tick; else the look only
@@ -486,37 +581,90 @@ LookRequest request(Form& f, bool act) {
     asked.act = act;
     asked.idle = window_idle(f);
     asked.hold = std::exchange(w.hold_next_look, false);
+    asked.stops = w.stops;
     asked.watch = w.path == asked.path ? w.watch : 0;
     asked.taken = w.taken;
     if (w.seen_path == asked.path) asked.seen = w.seen;
     asked.change_pending = w.change_pending;
+    asked.answered = w.answered;
     asked.copy = std::exchange(w.copy_in_hand, std::nullopt);
     asked.read_file = w.read_file;
     return asked;
 }
 
-// Looks at the code file from the watcher's thread, and acts on what it
-// finds (`act`: a tick; else the look only takes note of the file). The
-// window waits a moment for the look; a look that takes longer is noted
-// once it has ended, and no other starts meanwhile.
+// Whether a look made as `asked` may read a change: one was known as it
+// started, and the window was idle.
+bool may_read(const LookRequest& asked) {
+    return asked.act && asked.idle &&
+           (asked.change_pending || asked.copy ||
+            (asked.seen && changed(asked.taken, *asked.seen)));
+}
+
+bool watching(const Form& f);
+void look_at_code_file(Form& f, bool act);
+
+// A look has ended: what it found is acted on, and a press that waited for
+// it runs (unless a load it started runs it). Where a Stop wants the file
+// as the first look after it finds it, that look starts now that the file
+// system has answered, not a tick later.
+void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
+    act_on(f, *look);
+    report_slow(f);
+    if (f.shell.press_after_load && !f.buffers.load_running) run_waiting_press(f);
+    if (f.download.watcher.hold_next_look && watching(f)) look_at_code_file(f, false);
+}
+
+// The looks that have ended since the window last heard of them, acted on
+// in the order they were started.
+void hear_ended_looks(Form& f) {
+    std::vector<std::shared_ptr<WatcherLook>>& running = f.download.watcher.looks_running;
+    for (std::size_t n = 0; n < running.size();) {
+        if (running[n]->worker->busy()) {
+            ++n;
+            continue;
+        }
+        const std::shared_ptr<WatcherLook> look = running[n];
+        running.erase(running.begin() + static_cast<std::ptrdiff_t>(n));
+        look_ended(f, look);
+        // Acting on it may have run the window, and heard others.
+        n = 0;
+    }
+}
+
+// Looks at the code file from the watcher's thread for that file, and acts
+// on what it finds (`act`: a tick; else the look only takes note of the
+// file). The window waits a moment for the look; one that takes longer is
+// acted on as it ends. While a look at the file runs no other starts; a
+// look stuck on another file (whose file system does not answer) holds up
+// none at this one.
 void look_at_code_file(Form& f, bool act) {
     FileWatcherState& w = f.download.watcher;
-    platform::Worker& worker = f.file_watcher_thread;
-    if (worker.busy()) {
-        report_silence(f, worker.busy_ms());
+    hear_ended_looks(f);
+    const QString path = f.buffers.code_file_path;
+    auto* lane = f.file_watcher_lanes.lane_for(path);
+    if (!lane) {
+        // Every thread is stuck on another file: told as that one's silence.
+        const auto& first = f.file_watcher_lanes.first();
+        report_silence(f, first.worker.busy_ms(), first.key);
         return;
     }
-    if (const std::shared_ptr<WatcherLook> late = std::exchange(w.late_look, nullptr))
-        note_late_look(f, *late);
+    if (lane->worker.busy()) {
+        report_silence(f, lane->worker.busy_ms(), path);
+        return;
+    }
     const auto look = std::make_shared<WatcherLook>();
     look->asked = request(f, act);
-    worker.start(
-        [watch = f.code_file_watch, look] { vrq::look(*watch, look->asked, look->found); });
-    if (!worker.wait(w.answer_wait_ms)) {
-        w.late_look = look;
+    look->worker = &lane->worker;
+    look->may_read = may_read(look->asked);
+    lane->worker.on_end([&f] { hear_ended_looks(f); });
+    lane->worker.start(
+        [watch = lane->tools, look] { vrq::look(*watch, look->asked, look->found); });
+    w.looks_running.push_back(look);
+    if (!lane->worker.wait(w.answer_wait_ms)) {
+        look->late = true;
         return;
     }
-    act_on(f, *look);
+    hear_ended_looks(f);
 }
 
 // Whether the code file is watched: a watcher box is ticked and the buffers
@@ -543,13 +691,24 @@ void hold_watched_change(Form& f) {
     if (!watching(f)) return;
     // The file as the first look started from now on finds it: at once, or,
     // where the file system does not answer, once it does (a look still
-    // running may have seen the file before the Stop).
+    // running may have seen the file before the Stop, and only notes what
+    // it found).
     w.held.reset();
     w.hold_next_look = true;
+    ++w.stops;
     look_at_code_file(f, false);
 }
 
 }  // namespace
+
+bool watcher_reads_code_file(const Form& f) {
+    for (const std::shared_ptr<WatcherLook>& look : f.download.watcher.looks_running) {
+        if (look->may_read && look->late && look->asked.path == f.buffers.code_file_path &&
+            look->worker->busy())
+            return true;
+    }
+    return false;
+}
 
 void Timer12_timer(Form& f) {
     if (watching(f)) look_at_code_file(f, true);
@@ -560,9 +719,11 @@ void wire_file_watcher_events(Form& f) {
     for (const char* box : {"cekReloadFileWhileFileChange", "cekReloadFileWhileFileChange1"})
         f.c(QString::fromLatin1(box)).on(platform::Event::Click, [&f] { watcher_box_click(f); });
     // The Download page's Stop holds the watched change while the job it
-    // ends still runs, then ends the job or the press that waits.
+    // ends still runs, or while a press waits for the watcher's look, then
+    // ends the job or the press that waits.
     f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
-        if (job_running(f)) hold_watched_change(f);
+        if (job_running(f) || (f.shell.press_after_load && watcher_reads_code_file(f)))
+            hold_watched_change(f);
         comStop_Download_click(f);
         end_waiting_press(f);
     });

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -37,12 +38,17 @@ FileWriteWatch::~FileWriteWatch() {
 bool FileWriteWatch::watch(const QString& path) {
     drop_watch();
     path_ = path;
-    ++number_;
+    // Unique among every watch of the program: counts of one number are
+    // counts of one watch, whichever thread's it is.
+    static std::atomic<std::uint64_t> numbers{0};
+    number_ = ++numbers;
     take_target(resolve(path));
     writes_seen_ = 0;
     writes_finished_ = 0;
     gaps_ = 0;
     write_open_ = false;
+    file_device_ = 0;
+    file_inode_ = 0;
     error_.clear();
     if (target_.exists()) add_watch();
     return wd_ >= 0;
@@ -66,6 +72,17 @@ bool FileWriteWatch::follow() {
     }
     if (wd_ < 0) add_watch();
     return wd_ >= 0;
+}
+
+bool FileWriteWatch::follow(std::uint64_t device, std::uint64_t inode) {
+    if (inode != 0 && device == file_device_ && inode == file_inode_ && wd_ >= 0) {
+        read_events();
+        if (wd_ >= 0) return true;
+    }
+    const bool watched = follow();
+    file_device_ = device;
+    file_inode_ = inode;
+    return watched;
 }
 
 bool FileWriteWatch::watching() {
@@ -93,8 +110,9 @@ FileWriteWatch::Writers FileWriteWatch::writers() {
     return ask_kernel();
 }
 
-bool FileWriteWatch::being_written() {
-    switch (writers()) {
+bool FileWriteWatch::being_written(bool follow_first) {
+    if (follow_first) follow();
+    switch (ask_kernel()) {
         case Writers::Open:
             return true;
         case Writers::None:
@@ -235,21 +253,20 @@ FileWriteWatch::Writers FileWriteWatch::ask_kernel() {
     const int fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     // Opening would have to wait for another holder's write lease.
     if (fd < 0) return errno == EWOULDBLOCK ? Writers::Open : Writers::Unknown;
+    // A lease is taken only on a regular file: anything else refuses it
+    // (EINVAL), which tells nothing.
     Writers answer = Writers::Unknown;
-    struct stat about {};
-    if (::fstat(fd, &about) == 0 && S_ISREG(about.st_mode)) {
-        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-            ::fcntl(fd, F_SETLEASE, F_UNLCK);
-            answer = Writers::None;
-        } else if (errno == EAGAIN) {
-            // The kernel's own refusal: the file is open for writing, or a
-            // writer's open is breaking another lease. A file system that
-            // takes no leases (some FUSE ones) refuses with EINVAL whoever
-            // holds the file, so on FUSE too this tells of a writer from the
-            // first question on, one that held the file before it was
-            // watched as well.
-            answer = Writers::Open;
-        }
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        answer = Writers::None;
+    } else if (errno == EAGAIN) {
+        // The kernel's own refusal: the file is open for writing, or a
+        // writer's open is breaking another lease. A file system that
+        // takes no leases (some FUSE ones) refuses with EINVAL whoever
+        // holds the file, so on FUSE too this tells of a writer from the
+        // first question on, one that held the file before it was
+        // watched as well.
+        answer = Writers::Open;
     }
     ::close(fd);
     return answer;

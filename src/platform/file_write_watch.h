@@ -38,8 +38,8 @@ class FileWriteWatch {
     bool watch(const QString& path);
     // The path given to watch(), empty before.
     const QString& path() const { return path_; }
-    // A number that changes with every watch(): counts of one number are
-    // counts of one watch, from zero at its start.
+    // A number that changes with every watch() of any FileWriteWatch: counts
+    // of one number are counts of one watch, from zero at its start.
     std::uint64_t number() const { return number_; }
     // Why the folder cannot be watched now; empty while it is, or while it
     // does not exist.
@@ -54,6 +54,12 @@ class FileWriteWatch {
     // (what was written meanwhile was not seen). Writes to a place the path
     // no longer names count for nothing. True while a folder is watched.
     bool follow();
+    // The same for a caller that has just looked at the path itself and
+    // found the file (`device`, `inode`) there: where that is the file the
+    // path named at the last follow and the folder is still watched, the
+    // path cannot name another file, and is not looked up again (each
+    // look-up costs its time on a slow file system).
+    bool follow(std::uint64_t device, std::uint64_t inode);
     // Whether the folder is watched now. A folder moved away, or deleted as
     // the kernel tells (once nothing holds it open any more), loses its
     // watch until follow() finds it, or another, again.
@@ -89,8 +95,9 @@ class FileWriteWatch {
     // The file is still being written: some process holds it open for
     // writing, where the kernel can tell; elsewhere a write was seen and no
     // close after writing (by any writer) has followed it yet. The path is
-    // followed first.
-    bool being_written();
+    // followed first, unless the caller has just followed it (`follow`
+    // false: one look up of the path the fewer on a slow file system).
+    bool being_written(bool follow = true);
 
   private:
     // Where the path leads: the file's folder, as the folder it is (device
@@ -131,6 +138,9 @@ class FileWriteWatch {
     QString error_;
     int fd_ = -1;
     int wd_ = -1;
+    // The file the path named at the last follow (0: not known).
+    std::uint64_t file_device_ = 0;
+    std::uint64_t file_inode_ = 0;
     std::uint64_t writes_seen_ = 0;
     std::uint64_t writes_finished_ = 0;
     std::uint64_t gaps_ = 0;

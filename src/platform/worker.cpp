@@ -11,6 +11,20 @@
 
 namespace platform {
 
+// Lives on the owner's thread and takes the posted news of a job's end
+// there.
+class Worker::EndNotice : public QObject {
+  public:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) return QObject::event(event);
+        // The handler may replace itself, or end the owner's use of it.
+        const std::function<void()> run = handler;
+        if (run) run();
+        return true;
+    }
+    std::function<void()> handler;
+};
+
 struct Worker::Shared {
     std::mutex mutex;
     std::condition_variable changed;
@@ -18,8 +32,9 @@ struct Worker::Shared {
     bool running = false;       // handed and not yet ended
     bool stop = false;
     std::chrono::steady_clock::time_point started;
-    // Woken as a job ends: the window's wait for it sleeps in the event loop.
-    QObject* waker = nullptr;
+    // Told as a job ends, on the owner's thread: the window's wait for it
+    // sleeps in the event loop, and a late job's answer is heard there.
+    QObject* notice = nullptr;
 
     // The thread's loop: it holds the shared part itself, so it may outlive
     // the Worker when its last job is still running at the end.
@@ -35,15 +50,22 @@ struct Worker::Shared {
             job = nullptr;  // what it holds goes before the owner hears it ended
             lock.lock();
             self->running = false;
-            if (self->waker) QCoreApplication::postEvent(self->waker, new QEvent(QEvent::User));
+            if (self->notice) QCoreApplication::postEvent(self->notice, new QEvent(QEvent::User));
             self->changed.notify_all();
         }
     }
 };
 
-Worker::Worker() : shared_(std::make_shared<Shared>()) {}
+Worker::Worker() : shared_(std::make_shared<Shared>()), notice_(std::make_unique<EndNotice>()) {
+    shared_->notice = notice_.get();
+}
 
 Worker::~Worker() {
+    {
+        // No news of a job's end goes to the notice once it is gone.
+        const std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->notice = nullptr;
+    }
     if (!thread_.joinable()) return;  // never handed a job
     bool idle = false;
     {
@@ -86,21 +108,13 @@ bool Worker::wait(int ms) {
 }
 
 bool Worker::wait_serving_events(const std::function<bool()>& give_up) {
-    // Lives on the window's thread; the job's end is posted to it only while
-    // it is set, so no event goes to it once it is gone.
-    QObject waker;
-    QObject* outer = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(shared_->mutex);
-        outer = shared_->waker;
-        shared_->waker = &waker;
-    }
+    // The job's end is posted to the notice, which wakes the wait.
     wait_until([&] { return give_up() || !busy(); }, kNoDeadline);
-    {
-        const std::lock_guard<std::mutex> lock(shared_->mutex);
-        shared_->waker = outer;
-    }
     return !give_up() && !busy();
+}
+
+void Worker::on_end(std::function<void()> handler) {
+    notice_->handler = std::move(handler);
 }
 
 bool Worker::busy() const {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "download/file_watcher.h"
 #include "download/stop.h"
 #include "platform/control.h"
 #include "shell/form.h"
@@ -131,6 +132,8 @@ Press::Press(Form& f, platform::Control& button) : f_(f) {
 Press::~Press() {
     if (!runs()) return;
     f_.shell.operation_running = false;
+    // A change it took and did not program is the watcher's again.
+    f_.download.watcher.press_change.reset();
     // A press that ended before its job (or a job that left its ending to
     // the press) holds the window no longer.
     leave_busy_state(f_);
@@ -154,7 +157,7 @@ bool change_refused(Form& f, const QString& refusal) {
 }
 
 bool press_waits_for_load(Form& f, platform::Control& button) {
-    if (!f.buffers.load_running) return false;
+    if (!f.buffers.load_running && !watcher_reads_code_file(f)) return false;
     if (f.shell.window_closing) return true;
     std::unique_ptr<WaitingPress>& waiting = f.shell.press_after_load;
     if (waiting && &waiting->button == &button) return true;
@@ -175,6 +178,7 @@ bool press_waits_for_load(Form& f, platform::Control& button) {
 
 bool end_waiting_press(Form& f) {
     if (!end_wait(f, true)) return false;
+    f.download.watcher.press_change.reset();
     if (!f.shell.window_closing) check_stopped(f);
     return true;
 }
@@ -183,24 +187,42 @@ RunningLoad::RunningLoad(Form& f) : f_(f) {
     f_.buffers.load_running = true;
 }
 
-RunningLoad::~RunningLoad() {
-    f_.buffers.load_running = false;
-    const std::unique_ptr<WaitingPress> waiting = end_wait(f_, !loaded_);
-    if (!waiting || f_.shell.window_closing) return;
-    platform::Control& button = waiting->button;
-    if (!loaded_) {
-        append_log(f_, QStringLiteral("The file did not load: ") + button.caption() +
-                           QStringLiteral(" is not started."));
-        return;
-    }
-    // Once the load's own caller has returned, as the user's click comes.
-    Form& f = f_;
+namespace {
+
+// A press that waited runs again, once the caller has returned, as the
+// user's click comes.
+void click_again(Form& f, platform::Control& button) {
     QTimer::singleShot(0, &f.window, [&f, &button] {
         if (f.shell.window_closing || !button.enabled()) return;
         f.shell.resumed_press = &button;
         button.fire(platform::Event::Click);
         f.shell.resumed_press = nullptr;
     });
+}
+
+}  // namespace
+
+RunningLoad::~RunningLoad() {
+    f_.buffers.load_running = false;
+    const std::unique_ptr<WaitingPress> waiting = end_wait(f_, !loaded_);
+    if (!waiting || f_.shell.window_closing) return;
+    platform::Control& button = waiting->button;
+    if (!loaded_) {
+        // Nothing was loaded for it: a change a look found stays the
+        // watcher's.
+        f_.download.watcher.press_change.reset();
+        append_log(f_, QStringLiteral("The file did not load: ") + button.caption() +
+                           QStringLiteral(" is not started."));
+        return;
+    }
+    click_again(f_, button);
+}
+
+void run_waiting_press(Form& f) {
+    if (f.buffers.load_running) return;
+    const std::unique_ptr<WaitingPress> waiting = end_wait(f, false);
+    if (!waiting || f.shell.window_closing) return;
+    click_again(f, waiting->button);
 }
 
 void let_window_run_if_due(QElapsedTimer& since) {

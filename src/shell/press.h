@@ -118,8 +118,10 @@ struct WaitingPress {
     FocusReturn focus;
 };
 
-// While a code or EEPROM file (or a project) loads: true, and the press of
-// `button` waits for the load. The first press that comes says so in the log
+// While a code or EEPROM file (or a project) loads, or the file watcher
+// reads a change of the code file (a look the window stopped waiting for):
+// true, and the press of `button` waits for the load (or the look, and the
+// load of the change it found). The first press that comes says so in the log
 // ("A file is still loading: ISP Programming starts once it has loaded."),
 // enables both Stop buttons, and runs its Click once the load has ended with
 // a file loaded; after a load that failed it is dropped ("The file did not
@@ -131,6 +133,11 @@ struct WaitingPress {
 // job cleared the line that refused it. The same button again is the same
 // press. False, and nothing else, while no file loads.
 bool press_waits_for_load(Form& f, platform::Control& button);
+
+// A press waits while no load runs (it waited for the file watcher's look
+// at the code file, which has ended without a load): it runs now, as after
+// a load, once the caller has returned. Nothing when no press waits.
+void run_waiting_press(Form& f);
 
 // Both Stop buttons, after their own ending (which sets stop_requested):
 // a press that waits for a load is dropped, with check_stopped's beep and

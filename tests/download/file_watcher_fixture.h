@@ -52,6 +52,24 @@ class FileWatcher : public DownloadTest {
         return mount_->ok();
     }
 
+    // The same through the tests' slow FUSE file system, whose calls wait
+    // as long as the test says (slow_->set_getattr_ms ...).
+    bool mount_slow_fuse() {
+        slow_.emplace(files_.path());
+        return slow_->ok();
+    }
+
+    // Serves events as the program's top-level loop does (the window idle,
+    // no wait of the program's on the stack) until every look of the watcher
+    // has ended and been acted on (a broken path gives up after two minutes).
+    ::testing::AssertionResult looks_heard() {
+        constexpr int kNeverMs = 120000;
+        if (testsupport::pump_until([this] { return f().download.watcher.looks_running.empty(); },
+                                    kNeverMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "a look of the watcher never ended";
+    }
+
     // Opens `image` as the code file and lets the watcher take it.
     QString open_watched(const std::vector<std::uint8_t>& image) {
         return open_watched("code.hex", image);
@@ -89,6 +107,7 @@ class FileWatcher : public DownloadTest {
 
     QDateTime base_;
     std::optional<testsupport::BindMount> mount_;
+    std::optional<testsupport::SlowMount> slow_;
 };
 
 // The first `lines` lines of a HEX file: its first records, as a writer that

@@ -303,6 +303,101 @@ TEST_F(FileWatcher, AStopWhileTheFileSystemIsSilentHoldsTheChangePendingThen) {
     expect_idle();
 }
 
+// The reload box and the watcher's box ticked. A press's reload takes the
+// file as it is; what follows the press decides what the watcher does with
+// that file: the same bytes written again after a good press (a rebuild
+// with identical output) are programmed as any change; a new build whose
+// press failed before its chip was programmed is programmed by the watcher;
+// one whose press the user stopped is only reloaded, as after any Stop.
+struct AfterAReloadingPress {
+    const char* label;
+    bool new_build;   // a new build waits at the press (else the file is unchanged)
+    bool fails;       // the chip refuses the end of programming
+    bool stopped;     // the user stops the press's job
+    bool rewritten;   // after the press, the same bytes are written again
+    bool programmed;  // the watcher programs the file afterwards
+};
+
+void PrintTo(const AfterAReloadingPress& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class ReloadingPress : public FileWatcher,
+                       public ::testing::WithParamInterface<AfterAReloadingPress> {};
+
+TEST_P(ReloadingPress, LeavesTheWatcherOnlyWhatItsChipGot) {
+    const AfterAReloadingPress& k = GetParam();
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> first = test_image(3000, 171);
+    const QString path = open_watched(first);
+    c("cekReloadFile").set_value(1);
+    const std::vector<std::uint8_t> build = k.new_build ? test_image(3000, 172) : first;
+    if (k.new_build) {
+        write_file(path, intel_hex(build), base_);
+        tick();  // seen, not yet settled
+    }
+    if (k.fails) loader().end_reply_code = 0x80;
+    if (k.stopped) {
+        loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+            if (loader().blocks().size() == 3) after(0, [this] { press("comStop_Download"); });
+        };
+    }
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    loader().end_reply_code = 0x8D;
+    EXPECT_TRUE(buffer_holds(build));
+    const int chips = chips_programmed();
+    chip().power_on();
+    if (k.rewritten) write_file(path, intel_hex(build), base_.addSecs(2));
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(chips_programmed(), chips + (k.programmed ? 1 : 0)) << log().toStdString();
+    if (k.programmed) {
+        EXPECT_TRUE(flash_holds(build));
+    }
+    EXPECT_EQ(lines_starting(kReloadedLine), k.stopped ? 1 : 0) << log().toStdString();
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileWatcher, ReloadingPress,
+    ::testing::Values(
+        AfterAReloadingPress{"SameBytesWrittenAgainAfterAGoodPress", false, false, false, true,
+                             true},
+        AfterAReloadingPress{"NewBuildWhosePressFailed", true, true, false, false, true},
+        AfterAReloadingPress{"NewBuildWhosePressWasStopped", true, false, true, false, false},
+        AfterAReloadingPress{"NewBuildAGoodPressProgrammed", true, false, false, false, false}),
+    [](const ::testing::TestParamInfo<AfterAReloadingPress>& info) { return info.param.label; });
+
+// Both boxes ticked; a build with a bad record check sum is written, and ISP
+// Programming pressed before the watcher takes it: its reload asks, and the
+// user answers No. The watcher does not ask again about that very build,
+// nor program it; a build written after it is programmed.
+TEST_F(FileWatcher, TheUsersNoInAPresssReloadCoversTheSameBuildForTheWatcher) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 181));
+    c("cekReloadFile").set_value(1);
+    write_file(path, with_first_checksum_spoiled(intel_hex(test_image(2000, 182))), base_);
+    tick();  // seen, not yet settled
+    h_.dialogs.clear();
+    within_deadline([this] { press("comDownload", 0); });  // No, the default
+    const auto questions = [this] {
+        int n = 0;
+        for (const QString& text : h_.dialogs.messages()) n += text.startsWith("Not test Checksum");
+        return n;
+    };
+    ASSERT_EQ(questions(), 1) << h_.dialogs.messages().join("|").toStdString();
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(questions(), 1) << "asked again by the watcher";
+    EXPECT_EQ(chip().sync_bytes(), 0);
+
+    const std::vector<std::uint8_t> next = test_image(2000, 183);
+    write_file(path, intel_hex(next), base_.addSecs(1));
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(next));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FileWatcher, ChangeDuringAJob,
     ::testing::Values(JobEnding{"StopAfterTheWatcherSawTheChange", true, true, false},

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "file_watcher_fixture.h"
+#include "shell/ui_state.h"
 #include "sim/user_program_sim.h"
 #include "support/other_writers.h"
 #include "support/qt_printers.h"
@@ -631,6 +632,7 @@ TEST_F(FileWatcher, ABuildWrittenDuringTheOneReadSendsTheCopyBack) {
 struct LateRead {
     const char* label;
     bool rebuilt_after_the_read;
+    bool while_held;  // the new build is written while the read is held
 };
 
 void PrintTo(const LateRead& k, std::ostream* out) {
@@ -651,9 +653,11 @@ TEST_P(LateReads, TheCopyIsTakenOnlyWhileTheFileIsAsItWasRead) {
     f().download.watcher.answer_wait_ms = 1;
     tick();
     ASSERT_TRUE(f().file_watcher_thread.busy()) << "the read ended while the window waited";
+    if (k.while_held) write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     reads.let_go();
     ASSERT_TRUE(look_ended(f()));
-    if (k.rebuilt_after_the_read) write_file(path, intel_hex(rebuilt), base_.addSecs(3));
+    if (k.rebuilt_after_the_read && !k.while_held)
+        write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
     for (int n = 0; n < 3; ++n) {
         tick();
@@ -666,10 +670,61 @@ TEST_P(LateReads, TheCopyIsTakenOnlyWhileTheFileIsAsItWasRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileWatcher, LateReads,
-                         ::testing::Values(LateRead{"FileUnchanged", false},
-                                           LateRead{"RebuiltAfterTheRead", true}),
+                         ::testing::Values(LateRead{"FileUnchanged", false, false},
+                                           LateRead{"RebuiltAfterTheRead", true, false},
+                                           LateRead{"RebuiltWhileTheReadIsHeld", true, true}),
                          [](const ::testing::TestParamInfo<LateRead>& info) {
                              return info.param.label;
+                         });
+
+// A press of ISP Programming made while the watcher reads a new build (its
+// look ended after the window stopped waiting for it) waits for that look
+// and the load of the build, then programs it: the first chip gets the new
+// build, not the one before, and the watcher does not program it again. A
+// Stop ends the wait: nothing is programmed, and the build is only reloaded.
+class PressDuringTheWatchersRead : public FileWatcher,
+                                   public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PressDuringTheWatchersRead, WaitsForItAndProgramsTheNewBuild) {
+    const bool stopped = GetParam();
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 441));
+    const std::vector<std::uint8_t> build = test_image(2000, 442);
+    write_file(path, intel_hex(build), base_);
+    tick();  // seen: read at the next tick
+    HeldReads reads(f().download.watcher);
+    f().download.watcher.answer_wait_ms = 1;
+    tick();
+    ASSERT_TRUE(f().file_watcher_thread.busy()) << "the read ended while the window waited";
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_TRUE(chip().received_bytes().isEmpty()) << "a chip was programmed before the read";
+    EXPECT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
+    if (stopped) press("comStop_Download");
+    reads.let_go();
+    ASSERT_TRUE(looks_heard());
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    within_deadline([this, stopped] {
+        testsupport::pump_until(
+            [this, stopped] { return stopped || (chips_programmed() == 1 && !job_running(f())); },
+            testsupport::kJobWaitMs);
+    });
+    if (stopped) {
+        EXPECT_TRUE(chip().received_bytes().isEmpty());
+    } else {
+        ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+        EXPECT_TRUE(flash_holds(build));
+        chip().power_on();
+    }
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(chips_programmed(), stopped ? 0 : 1) << "programmed again by the watcher";
+    EXPECT_TRUE(buffer_holds(build));
+    EXPECT_EQ(lines_starting(kReloadedLine), stopped ? 1 : 0) << log().toStdString();
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, PressDuringTheWatchersRead, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Stopped" : "Programmed");
                          });
 
 }  // namespace

@@ -241,9 +241,11 @@ class ChangeWhileAPressWaits : public DownloadTest, public ::testing::WithParamI
             // A read of the file that does not return until the change is
             // made: the reload waits for it before it reads the file itself.
             stalled_->store(true);
-            f().code_file_reload_thread.start([stalled = stalled_] {
-                while (stalled->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
+            f().code_file_reload_lanes.lane_for(f().buffers.code_file_path)
+                ->worker.start([stalled = stalled_] {
+                    while (stalled->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                });
             waits = [this] { return f().buffers.load_running; };
         } else {
             write_long_hex("code.hex", 6000);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "support/event_pump.h"
+#include "support/slow_fuse_control.h"
 
 namespace testsupport {
 
@@ -314,6 +316,137 @@ void BindMount::unmount() {
         QProcess::execute(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), mount_point_});
     }
     // The daemon ends once its mount is gone.
+    if (!daemon_->waitForFinished(10000)) {
+        daemon_->kill();
+        daemon_->waitForFinished(10000);
+    }
+    daemon_.reset();
+}
+
+namespace {
+
+constexpr std::uint32_t kFuseMagic = 0x65735546;
+
+// Unmounts a FUSE mount at once, even one whose daemon is busy.
+void lazy_unmount(const QString& point) {
+    QString fusermount;
+    for (const char* tool : {"fusermount3", "fusermount"}) {
+        if (fusermount.isEmpty())
+            fusermount = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    }
+    if (fusermount.isEmpty()) {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), point});
+    } else {
+        QProcess::execute(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), point});
+    }
+}
+
+}  // namespace
+
+SlowMount::SlowMount(const QString& folder)
+    : mount_point_(QDir(folder).filePath(QStringLiteral("mount"))) {
+    const QString backing = QDir(folder).filePath(QStringLiteral("backing"));
+    for (const QString& made : {backing, mount_point_}) {
+        if (!QDir().mkpath(made)) {
+            ADD_FAILURE() << "cannot make the folder " << made.toStdString();
+            error_ = QStringLiteral("cannot make the folder ") + made;
+            return;
+        }
+    }
+    mount(backing);
+}
+
+void SlowMount::mount(const QString& backing) {
+#ifndef VRQ_SLOW_FUSE_DAEMON
+    (void)backing;
+    error_ = QStringLiteral("the slow FUSE file system was not built (no libfuse-dev)");
+#else
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        error_ = QStringLiteral("there is no /dev/fuse");
+        return;
+    }
+    // The control block, shared with the daemon: it lies beside the mount.
+    const QString control = QFileInfo(backing).absolutePath() + QStringLiteral("/control");
+    control_fd_ =
+        ::open(QFile::encodeName(control).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (control_fd_ < 0 || ::ftruncate(control_fd_, 4096) != 0) {
+        error_ = QStringLiteral("cannot make the control file");
+        return;
+    }
+    void* shared = ::mmap(nullptr, sizeof(SlowFuseControl), PROT_READ | PROT_WRITE, MAP_SHARED,
+                          control_fd_, 0);
+    if (shared == MAP_FAILED) {
+        error_ = QStringLiteral("cannot map the control file");
+        return;
+    }
+    control_ = static_cast<SlowFuseControl*>(shared);
+    daemon_ = std::make_unique<QProcess>();
+    // In the foreground, and nothing cached: every stat() reaches it.
+    daemon_->start(QStringLiteral(VRQ_SLOW_FUSE_DAEMON),
+                   {backing, control, mount_point_, QStringLiteral("-f"), QStringLiteral("-o"),
+                    QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0")});
+    if (!daemon_->waitForStarted(kPeerWaitMs)) {
+        error_ = QStringLiteral("the slow FUSE file system could not be started");
+        daemon_.reset();
+        return;
+    }
+    const QByteArray point = QFile::encodeName(mount_point_);
+    for (int waited = 0; waited < kPeerWaitMs; waited += 20) {
+        struct statfs about {};
+        if (::statfs(point.constData(), &about) == 0 &&
+            static_cast<std::uint32_t>(about.f_type) == kFuseMagic)
+            return;
+        if (daemon_->waitForFinished(20)) {
+            error_ = QStringLiteral("the slow FUSE file system could not mount: ") +
+                     QString::fromLocal8Bit(daemon_->readAllStandardError()).trimmed();
+            daemon_.reset();
+            return;
+        }
+    }
+    error_ = QStringLiteral("the mount is no FUSE file system");
+    unmount();
+#endif
+}
+
+SlowMount::~SlowMount() {
+    unmount();
+    if (control_) ::munmap(control_, sizeof(SlowFuseControl));
+    if (control_fd_ >= 0) ::close(control_fd_);
+}
+
+std::string SlowMount::skip_reason() const {
+    return "no slow FUSE mount can be made here: " + error_.toStdString();
+}
+
+void SlowMount::set_getattr_ms(int ms) {
+    if (control_) control_->getattr_ms = ms;
+}
+
+void SlowMount::set_open_ms(int ms) {
+    if (control_) control_->open_ms = ms;
+}
+
+void SlowMount::set_silent(bool silent) {
+    if (control_) control_->hang = silent ? 1 : 0;
+}
+
+long long SlowMount::getattrs() const {
+    return control_ ? static_cast<long long>(control_->getattrs.load()) : 0;
+}
+
+long long SlowMount::opens() const {
+    return control_ ? static_cast<long long>(control_->opens.load()) : 0;
+}
+
+void SlowMount::unmount() {
+    if (!daemon_) return;
+    if (control_) {
+        // Whatever the test left: its calls answer at once, so it can go.
+        control_->hang = 0;
+        control_->getattr_ms = 0;
+        control_->open_ms = 0;
+    }
+    lazy_unmount(mount_point_);
     if (!daemon_->waitForFinished(10000)) {
         daemon_->kill();
         daemon_->waitForFinished(10000);

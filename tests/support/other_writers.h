@@ -15,6 +15,8 @@ class QProcess;
 
 namespace testsupport {
 
+struct SlowFuseControl;
+
 // While it lives, another process holds a write lease on the file and
 // ignores the kernel's request to let go: an open of the file for reading
 // that waits would wait for the kernel's lease-break-time (45 s). ok()
@@ -119,6 +121,46 @@ class BindMount {
     QString mount_point_;
     QString error_;
     std::unique_ptr<QProcess> daemon_;
+};
+
+// A FUSE mount of the folder "backing" of `folder` at its folder "mount"
+// (both made where missing) for as long as it lives, through the tests' own
+// slow pass-through file system: nothing is cached, and every call waits as
+// long as the test says, as on a network share without its attribute cache
+// or a file system that fetches a file as it is opened; it can stop
+// answering altogether. Where it cannot be made (libfuse was missing at the
+// build, no /dev/fuse, not allowed to mount), the test skips, giving
+// skip_reason().
+class SlowMount {
+  public:
+    explicit SlowMount(const QString& folder);
+    ~SlowMount();
+    SlowMount(const SlowMount&) = delete;
+    SlowMount& operator=(const SlowMount&) = delete;
+
+    bool ok() const { return error_.isEmpty(); }
+    std::string skip_reason() const;
+    const QString& mount_point() const { return mount_point_; }
+
+    // How long each question of a file's attributes (stat), and each open,
+    // waits before it is answered.
+    void set_getattr_ms(int ms);
+    void set_open_ms(int ms);
+    // Whether every call waits until the file system answers again.
+    void set_silent(bool silent);
+    // The calls answered so far.
+    long long getattrs() const;
+    long long opens() const;
+
+  private:
+    void mount(const QString& backing);
+    void unmount();
+
+    QString mount_point_;
+    QString error_;
+    std::unique_ptr<QProcess> daemon_;
+    int control_fd_ = -1;
+    SlowFuseControl* control_ = nullptr;
 };
 
 // While it lives, and for `most_ms` at most, the daemon of `mount` is

@@ -1,0 +1,176 @@
+// The file watcher and the reload on file systems that answer slowly, or not
+// at all (the tests' own FUSE pass-through, whose calls wait on demand, as
+// NFS mounted noac, sshfs without its cache or a busy virtual machine's
+// shared folder do): a look that ends after the window stopped waiting for
+// it still leads to the build, a file system that hangs holds up no look at,
+// or reload of, another file, and a press made while the watcher reads a
+// build waits for it.
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <string>
+
+#include "file_watcher_fixture.h"
+#include "support/qt_printers.h"
+
+namespace vrq {
+namespace {
+
+class SlowFileSystem : public FileWatcher {
+  protected:
+    void SetUp() override {
+        FileWatcher::SetUp();
+        if (!mount_slow_fuse()) GTEST_SKIP() << slow_->skip_reason();
+        use_chip(kSeries7);
+        // The window's own patience with a look, not the tests' long one.
+        f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
+    }
+
+    // One tick by hand, then the events served until its look has ended.
+    void tick_and_hear() {
+        tick();
+        ASSERT_TRUE(looks_heard());
+    }
+};
+
+// Every call of the file system takes its time: each question of a file's
+// attributes, or each open (a file fetched as it is opened). Every look then
+// ends long after the window stopped waiting for it; the build is still
+// programmed, once and whole, a tick or two after it has settled, the log
+// says once that the file system answers slowly, and a look takes few calls.
+struct Slowness {
+    const char* label;
+    int getattr_ms;
+    int open_ms;
+};
+
+void PrintTo(const Slowness& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class SlowAnswers : public SlowFileSystem, public ::testing::WithParamInterface<Slowness> {};
+
+TEST_P(SlowAnswers, ABuildIsProgrammedOnceWhole) {
+    const Slowness& row = GetParam();
+    const QString path = open_watched("mount/fw.hex", test_image(2000, 401));
+    const QString slow_line =
+        "The file system of the watched code file answers slowly; a new build is programmed once "
+        "it has answered: " +
+        QDir::toNativeSeparators(path);
+    slow_->set_getattr_ms(row.getattr_ms);
+    slow_->set_open_ms(row.open_ms);
+    c("textMsg").set_text(QString());
+    const std::vector<std::uint8_t> build = test_image(2000, 402);
+    write_file(path, intel_hex(build), base_);
+
+    tick_and_hear();  // the change seen
+    const long long getattrs = slow_->getattrs();
+    const long long opens = slow_->opens();
+    for (int n = 0; n < 4 && loader().exits() == 0; ++n) tick_and_hear();
+    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(build));
+    // The look that read the build: the file looked at before and after
+    // the read (a look-up and a question each), the kernel asked about
+    // writers before and after it (an open each), the one open to read it.
+    EXPECT_LE(slow_->getattrs() - getattrs, 10) << "calls for the look that read the build";
+    EXPECT_LE(slow_->opens() - opens, 3) << "opens for the look that read the build";
+    EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
+
+    chip().power_on();
+    for (int n = 0; n < 3; ++n) tick_and_hear();
+    EXPECT_EQ(loader().exits(), 1) << "programmed once";
+    EXPECT_EQ(lines_starting("The file system of the watched code file does not answer"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, SlowAnswers,
+                         ::testing::Values(Slowness{"EveryStatTakes30ms", 30, 0},
+                                           Slowness{"EveryOpenTakes300ms", 0, 300}),
+                         [](const ::testing::TestParamInfo<Slowness>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// The watched code file's mount stops answering (the watcher's look at it
+// hangs); the user opens a local file, and a build is saved over it before
+// the watcher's first look at it. That build is programmed during the hang,
+// and no line says that the local file's file system does not answer.
+TEST_F(SlowFileSystem, BuildsOfAFileOpenedWhileAnotherMountHangsAreProgrammed) {
+    open_watched("mount/fw.hex", test_image(2000, 411));
+    const QString local = files_.filePath("local.hex");
+    write_file(local, intel_hex(test_image(2000, 412)), base_.addSecs(-50));
+    slow_->set_silent(true);
+    tick();
+    ASSERT_FALSE(f().download.watcher.looks_running.empty()) << "the look ended in the hang";
+    h_.dialogs.choose_file(local);
+    press("comLoadFile");
+    ASSERT_TRUE(buffer_holds(test_image(2000, 412)));
+    c("textMsg").set_text(QString());
+    const std::vector<std::uint8_t> build = test_image(2000, 413);
+    write_file(local, intel_hex(build), base_);
+    for (int n = 0; n < 4 && loader().exits() == 0; ++n) tick();
+    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(build));
+    EXPECT_EQ(lines_starting("The file system of the watched code file does not answer"), 0)
+        << log().toStdString();
+    slow_->set_silent(false);
+    ASSERT_TRUE(looks_heard());
+}
+
+// The reload box ticked and the code file on a mount that stops answering:
+// ISP Programming waits for the reload, the user stops it and opens a local
+// file, and presses again. That press reloads and programs the local file at
+// once: the read the stopped press left on the other mount holds it up not.
+TEST_F(SlowFileSystem, APressAfterAStopDoesNotWaitForTheReadItLeftOnAnotherMount) {
+    open_code_file(test_image(2000, 421), "mount/fw.hex");
+    c("cekReloadFile").set_value(1);
+    slow_->set_silent(true);
+    after(300, [this] { press("comStop_Download"); });
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+    const std::vector<std::uint8_t> local = test_image(2000, 422);
+    h_.dialogs.choose_file(write_hex_file(local, "local.hex"));
+    press("comLoadFile");
+    ASSERT_TRUE(buffer_holds(local));
+    // Where the press waits for the other mount, it is stopped in a while.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [this] {
+        if (chip().received_bytes().isEmpty()) press("comStop_Download");
+    });
+    guard.start(20000);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(local));
+    EXPECT_EQ(lines_starting("The file system of the code file does not answer"), 0)
+        << log().toStdString();
+    slow_->set_silent(false);
+}
+
+// A job stopped by the user while a new build waits, where the first look
+// after the Stop ends only after the window stopped waiting for it: that
+// look still holds the build, which is only reloaded.
+TEST_F(SlowFileSystem, AStopWhoseFirstLookEndsLateHoldsTheChangePendingThen) {
+    const QString path = open_watched("mount/fw.hex", test_image(3000, 431));
+    const std::vector<std::uint8_t> rebuilt = test_image(3000, 432);
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+        if (loader().blocks().size() != 3) return;
+        after(0, [&] {
+            write_file(path, intel_hex(rebuilt), base_);
+            slow_->set_getattr_ms(400);
+            press("comStop_Download");
+        });
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+    ASSERT_TRUE(looks_heard());
+    slow_->set_getattr_ms(0);
+    chip().power_on();
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(loader().exits(), 0) << "programmed by itself after the Stop";
+    EXPECT_TRUE(buffer_holds(rebuilt));
+    EXPECT_EQ(lines_starting(kReloadedLine), 1) << log().toStdString();
+    expect_idle();
+}
+
+}  // namespace
+}  // namespace vrq
