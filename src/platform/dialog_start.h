@@ -7,8 +7,6 @@
 // starts in the home folder, so the window never waits with it.
 
 #include <QString>
-#include <memory>
-#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/worker.h"
@@ -24,7 +22,7 @@ class DialogStart {
     int answer_wait_ms = 250;
     // How many looks may wait on silent file systems at once; beyond that a
     // dialog starts at home without a look.
-    static constexpr int kMostHanging = 4;
+    static constexpr std::size_t kMostHanging = 4;
 
     // Points `request` at `path` (a folder, or a file in its folder): a
     // folder is where the dialog starts; a file, or a name where nothing is
@@ -36,22 +34,12 @@ class DialogStart {
     void point(FileDialogRequest& request, const QString& path, Offer offer,
                const QString& made_first = QString());
 
-    // Looks still waiting on a file system that does not answer.
-    int hanging();
-
   private:
-    struct Hanging {
-        QString path;
-        std::unique_ptr<Worker> worker;
-    };
-    // Takes back the threads of looks that have ended.
-    void collect_ended();
-
     // A look that did not end in time keeps its thread, and a look at
-    // another path gets a thread of its own: one silent file system never
-    // holds up a dialog that starts on another.
-    std::vector<Hanging> hanging_;
-    std::unique_ptr<Worker> spare_;
+    // another place gets a thread of its own: one silent file system never
+    // holds up a dialog that starts on another. One thread more than may
+    // hang, for the looks that answer.
+    WorkerLanes<NoTools> lanes_{kMostHanging + 1};
 };
 
 }  // namespace platform
