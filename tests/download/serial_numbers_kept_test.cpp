@@ -535,9 +535,10 @@ TEST_F(SerialJobs, ANextValuePutBackFromAnOlderFileIsAskedFor) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     const QString asked = lost_next_value(QDir::toNativeSeparators(file), "code file");
     for (int again = 0; again < 2; ++again) {
+        chip().power_on();  // programmed by a press that is not refused
         expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
     }
-    EXPECT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
+    ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
 
     // The way the box names: untick Enable, set Next Value (typed anew,
     // though it shows the right one), tick Enable.
