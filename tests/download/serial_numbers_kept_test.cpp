@@ -863,7 +863,7 @@ TEST_P(ChangedWhileHeld, NoChipHearsThisCopysNumberAndTheNextGoesOnFromTheFiles)
     h_.dialogs.clear();
     chip().power_on();
     within_deadline([this] { press("comDownload", 0); });
-    EXPECT_EQ(chips_programmed(), 1) << "a chip heard a number the file does not keep";
+    ASSERT_EQ(chips_programmed(), 1) << "a chip heard a number the file does not keep";
     EXPECT_EQ(lines_starting(QString("Auto increment (%1): the settings file ")
                                  .arg(k.eeprom ? "EEPROM file" : "code file")),
               1)
