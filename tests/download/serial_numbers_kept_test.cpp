@@ -269,7 +269,7 @@ TEST_F(SerialJobs, AFolderThatDoesNotSyncNumbersNoChip) {
     folder_syncs_fail = true;
     within_deadline([this] { press("comDownload", 0); });
     folder_syncs_fail = false;
-    EXPECT_TRUE(loader().erases().empty()) << "a chip got a number the disk may not keep";
+    ASSERT_TRUE(loader().erases().empty()) << "a chip got a number the disk may not keep";
     expect_not_stored(h_.dialogs.messages(), file);
     EXPECT_TRUE(h_.dialogs.messages().value(0).contains("(Input/output error)"))
         << h_.dialogs.messages().join("|").toStdString();
