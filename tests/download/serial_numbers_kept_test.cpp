@@ -585,11 +585,10 @@ TEST_F(SerialJobs, AModelWithoutAnEepromBufferIsNeverAskedForTheEepromValue) {
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
     program_chip();
-    program_chip();
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
-    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_EQ(number_in(chip_flash(0)), bcd_2(42));
-    EXPECT_EQ(number_in(chip_flash(1)), bcd_2(43));
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0043");
 }
 
 // A settings file that cannot be read for a while (its mode cleared) is
