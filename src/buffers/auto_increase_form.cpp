@@ -96,12 +96,15 @@ void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
 void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                              const StoredNumbers& stored) {
     const QString file = QDir::toNativeSeparators(stored.file);
+    // The lock file, which records the numbers given out, is no settings file.
+    const QString kind = stored.file == f.settings.real_file_path()
+                             ? QStringLiteral("settings file")
+                             : QStringLiteral("file");
     const QString why =
-        stored.unread
-            ? QStringLiteral("the serial numbers can not be read from the file %1 (%2).")
-                  .arg(file, stored.why)
-            : QStringLiteral("the serial numbers can not be stored in the settings file %1 (%2).")
-                  .arg(file, stored.why);
+        stored.unread ? QStringLiteral("the serial numbers can not be read from the file %1 (%2).")
+                            .arg(file, stored.why)
+                      : QStringLiteral("the serial numbers can not be stored in the %1 %2 (%3).")
+                            .arg(kind, file, stored.why);
     if (stop) {
         log_stop(f, record, why);
     } else {
@@ -114,11 +117,11 @@ void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                                  "chip is numbered: the next serial number is not known until "
                                  "the file can be read again.")
                       .arg(file, stored.why)
-                : QStringLiteral("The serial numbers can not be stored in the settings file %1 "
-                                 "(%2), so no chip is numbered: a number the file does not keep "
-                                 "could be given to a second chip, after a restart or by another "
-                                 "copy of the program.")
-                      .arg(file, stored.why),
+                : QStringLiteral("The serial numbers can not be stored in the %1 %2 (%3), so "
+                                 "no chip is numbered: a number the file does not keep could be "
+                                 "given to a second chip, after a restart or by another copy of "
+                                 "the program.")
+                      .arg(kind, file, stored.why),
             auto_increase_title(record)});
 }
 
