@@ -10,6 +10,7 @@
 
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
+#include "buffers/given_numbers.h"
 #include "buffers/hex_view.h"
 #include "buffers/number_text.h"
 #include "chipdb/model_rules.h"
@@ -90,37 +91,98 @@ void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
 // A number the settings file does not keep could reach a second chip, after
 // a restart or from another copy of the program: none is handed out. The
 // log and the box name the file and the reason; `stop` for a job, which
-// this ends.
-void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop) {
-    const QString file = QDir::toNativeSeparators(f.settings.real_file_path());
+// this ends. A file that cannot be read is told as such: where the numbers
+// stand is not known until it can be read again.
+void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
+                             const StoredNumbers& stored) {
+    const QString file = QDir::toNativeSeparators(stored.file);
+    // The lock file, which records the numbers given out, is no settings file.
+    const QString kind = stored.file == f.settings.real_file_path()
+                             ? QStringLiteral("settings file")
+                             : QStringLiteral("file");
     const QString why =
-        QStringLiteral("the serial numbers can not be stored in the settings file %1 (%2).")
-            .arg(file, f.settings.error());
+        stored.unread ? QStringLiteral("the serial numbers can not be read from the file %1 (%2).")
+                            .arg(file, stored.why)
+                      : QStringLiteral("the serial numbers can not be stored in the %1 %2 (%3).")
+                            .arg(kind, file, stored.why);
     if (stop) {
         log_stop(f, record, why);
     } else {
         append_log(f, QStringLiteral("Auto increment (%1): %2")
                           .arg(QLatin1String(field_of(record).name), why));
     }
-    show_refusal(f, {QStringLiteral("The serial numbers can not be stored in the settings file %1 "
-                                    "(%2), so no chip is numbered: a number the file does not "
-                                    "keep could be given to a second chip, after a restart or by "
-                                    "another copy of the program.")
-                         .arg(file, f.settings.error()),
-                     auto_increase_title(record)});
+    show_refusal(
+        f, {stored.unread
+                ? QStringLiteral("The serial numbers can not be read from the file %1 (%2), so no "
+                                 "chip is numbered: the next serial number is not known until "
+                                 "the file can be read again.")
+                      .arg(file, stored.why)
+                : QStringLiteral("The serial numbers can not be stored in the %1 %2 (%3), so "
+                                 "no chip is numbered: a number the file does not keep could be "
+                                 "given to a second chip, after a restart or by another copy of "
+                                 "the program.")
+                      .arg(kind, file, stored.why),
+            auto_increase_title(record)});
 }
 
-platform::SettingsStore::Written store_auto_increase_settings(
-    Form& f, const std::array<QString, 2>& next_values, platform::Durability durability) {
-    const FieldControls* fields[] = {&kCodeField, &kDataField};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const FieldControls& c = *fields[i];
-        const QString section = QString::fromLatin1(c.section);
-        f.settings.put(section, QStringLiteral("address"), f.c(c.texts, 0).text());
-        f.settings.put(section, QStringLiteral("Length"), f.c(c.texts, 1).text());
-        f.settings.put(section, kStoredNextValue, next_values[i]);
-        f.settings.put(section, QStringLiteral("Increase"), f.c(c.texts, 3).text());
-        const int format = ticked_format(f, c);
+bool numbered_field_in_use(const Form& f, const AutoIncrease& record) {
+    return record.is_code() || has_EEPROM_buffer(f.chipdb.selected_model);
+}
+
+namespace {
+
+// The fields the model can use, code field first.
+std::vector<const FieldControls*> fields_in_use(const Form& f) {
+    std::vector<const FieldControls*> fields{&kCodeField};
+    if (numbered_field_in_use(f, f.buffers.data_auto_increase)) fields.push_back(&kDataField);
+    return fields;
+}
+
+std::size_t index_of(const FieldControls& c) {
+    return &c == &kCodeField ? 0 : 1;
+}
+
+// What the lock file keeps of the numbers given out; false, with `why`,
+// when it cannot be read.
+bool read_given(Form& f, GivenNumbers& given, QString& why) {
+    QByteArray text;
+    if (!f.serial_numbers_lock.read_text(text)) {
+        why = f.serial_numbers_lock.error();
+        return false;
+    }
+    given = read_given_numbers(text);
+    return true;
+}
+
+// The lock file takes the Next Values just stored as the numbers given out.
+bool record_given(Form& f, const std::vector<const FieldControls*>& fields,
+                  const std::array<QString, 2>& next_values, QString& why) {
+    GivenNumbers given;
+    if (!read_given(f, given, why)) return false;
+    given.damaged = false;
+    for (const FieldControls* c : fields) {
+        const int step = record_of(f, *c).increment;
+        given.fields[QString::fromLatin1(c->section)] = {next_values[index_of(*c)], step > 0   ? 1
+                                                                                    : step < 0 ? -1
+                                                                                               : 0};
+    }
+    if (f.serial_numbers_lock.write_text(given_numbers_text(given))) return true;
+    why = f.serial_numbers_lock.error();
+    return false;
+}
+
+}  // namespace
+
+StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_values,
+                                           platform::Durability durability) {
+    const std::vector<const FieldControls*> fields = fields_in_use(f);
+    for (const FieldControls* c : fields) {
+        const QString section = QString::fromLatin1(c->section);
+        f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
+        f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
+        f.settings.put(section, kStoredNextValue, next_values[index_of(*c)]);
+        f.settings.put(section, QStringLiteral("Increase"), f.c(c->texts, 3).text());
+        const int format = ticked_format(f, *c);
         if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
     }
     // Read, compared and written under the file's write lock: the numbers
@@ -128,19 +190,37 @@ platform::SettingsStore::Written store_auto_increase_settings(
     // Value since this copy last read or wrote it.
     const auto still_ours = [&f, &fields] {
         if (!f.serial_numbers_lock.held_under_its_name()) return false;
-        return std::all_of(std::begin(fields), std::end(fields), [&f](const FieldControls* c) {
-            return f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue) ==
+        return std::all_of(fields.begin(), fields.end(), [&f](const FieldControls* c) {
+            return f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue).text() ==
                    record_of(f, *c).stored_next_value;
         });
     };
-    const auto written = f.settings.sync_if(still_ours, durability);
-    if (written != platform::SettingsStore::Written::Yes) return written;
-    for (std::size_t i = 0; i < 2; ++i) {
-        AutoIncrease& record = record_of(f, *fields[i]);
-        record.stored_next_value = next_values[i];
+    StoredNumbers stored;
+    stored.file = f.settings.real_file_path();
+    stored.written = f.settings.sync_if(still_ours, durability);
+    // A write that failed may have put the file in place all the same (its
+    // folder not synced): the file then holds what this copy wrote.
+    for (const FieldControls* c : fields) {
+        const QString& put = next_values[index_of(*c)];
+        const bool now_held =
+            stored.written == platform::SettingsStore::Written::Yes ||
+            (stored.written == platform::SettingsStore::Written::Failed &&
+             f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue).text() == put);
+        if (!now_held) continue;
+        AutoIncrease& record = record_of(f, *c);
+        record.stored_next_value = put;
         record.next_value_stored_here = true;
     }
-    return written;
+    if (stored.written != platform::SettingsStore::Written::Yes) {
+        stored.why = f.settings.error();
+        stored.unread = f.settings.read_failed();
+        return stored;
+    }
+    if (!record_given(f, fields, next_values, stored.why)) {
+        stored.written = platform::SettingsStore::Written::Failed;
+        stored.file = f.serial_numbers_lock.path();
+    }
+    return stored;
 }
 
 std::array<QString, 2> next_value_boxes(Form& f) {
@@ -208,15 +288,15 @@ void box_click(Form& f, AutoIncrease& record) {
         read_auto_increase_controls(f);
         record.valid = true;
     }
-    const auto stored =
+    const StoredNumbers stored =
         store_auto_increase_settings(f, next_value_boxes(f), platform::Durability::Whole);
-    if (stored != platform::SettingsStore::Written::Yes) {
+    if (stored.written != platform::SettingsStore::Written::Yes) {
         // Refused, the tick leaves the box as it was.
         next.set_text(typed);
         read_auto_increase_controls(f);
         record.valid = false;
-        if (stored == platform::SettingsStore::Written::Failed) {
-            refuse_unstored_numbers(f, record, false);
+        if (stored.written == platform::SettingsStore::Written::Failed) {
+            refuse_unstored_numbers(f, record, false, stored);
         } else {
             const QString again = QStringLiteral("tick the field again to go on from the file's.");
             let_go_of_changed_numbers(f, record, again);
@@ -272,56 +352,87 @@ bool left_by_a_copy(const QString& stored) {
     });
 }
 
+// A file the numbers cannot be read from: where they stand is not known.
+ValueRefusal unread_numbers(const AutoIncrease& record, const QString& file, const QString& why) {
+    return {QStringLiteral("The serial numbers can not be read from the file %1 (%2), so no chip "
+                           "is numbered: the next serial number is not known until the file can "
+                           "be read again.")
+                .arg(QDir::toNativeSeparators(file), why),
+            auto_increase_title(record)};
+}
+
 // Another copy may have numbered chips from these settings since this one
-// read them: its next number is the one to go on from. Where the file has
-// lost the value this copy saw there, that number is not known: the
-// refusal asks the user to set it.
+// read them: its next number is the one to go on from. A Next Value the
+// file no longer holds, or one behind the numbers given out (set back: an
+// older copy of the file put back, an edit), is none another copy left:
+// numbers from it on may be in chips, so the refusal asks the user to set
+// it. The settings file and the numbers given out are read once, each
+// with three outcomes: a value, none, or a read that failed (then nothing
+// is asked, and the refusal says so).
 std::optional<ValueRefusal> go_on_from_stored_values(Form& f, const AutoIncrease& record) {
     f.settings.reload();
     const bool held_elsewhere = std::exchange(f.buffers.serial_numbers_held_elsewhere, false);
+    if (f.settings.read_failed())
+        return unread_numbers(record, f.settings.real_file_path(), f.settings.error());
+    GivenNumbers given;
+    QString why;
+    if (!read_given(f, given, why))
+        return unread_numbers(record, f.serial_numbers_lock.path(), why);
     QStringList moved;
     QStringList lost;
-    for (AutoIncrease* field : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
-        const FieldControls& c = field_of(*field);
-        const std::optional<QString> stored =
-            f.settings.stored(QString::fromLatin1(c.section), kStoredNextValue);
-        if (!stored || !left_by_a_copy(*stored)) {
-            // A value the file does not have (removed, or a file that cannot
-            // be read), or one no copy stores. Where this copy never saw one
-            // there (a first start), or the user has set Next Value since
-            // being asked to, this copy goes on from its own, which the tick
-            // stores.
-            const bool seen = field->stored_next_value && left_by_a_copy(*field->stored_next_value);
-            if (seen && field->lost_next_value != AutoIncrease::LostValue::Set) {
-                field->lost_next_value = AutoIncrease::LostValue::ToCheck;
-                lost << QLatin1String(c.name);
-                continue;
-            }
-            field->stored_next_value = stored;
-            field->lost_next_value = AutoIncrease::LostValue::No;
+    // A field the model cannot use is never asked for, nor stored.
+    for (const FieldControls* c : fields_in_use(f)) {
+        AutoIncrease& field = record_of(f, *c);
+        const QString section = QString::fromLatin1(c->section);
+        const platform::SettingsStore::Stored stored = f.settings.stored(section, kStoredNextValue);
+        const bool a_number = stored.text() && left_by_a_copy(stored.value);
+        // The least the file may hold: the Next Value stored last by the
+        // copy that numbered chips from it; where no copy kept that, the
+        // one this copy saw there. A first start has neither.
+        std::optional<QString> last;
+        int direction = field.increment > 0 ? 1 : field.increment < 0 ? -1 : 0;
+        if (const auto kept = given.fields.find(section); kept != given.fields.end()) {
+            last = kept->second.next_value;
+            direction = kept->second.direction;
+        } else if (field.stored_next_value && left_by_a_copy(*field.stored_next_value)) {
+            last = field.stored_next_value;
+        }
+        const bool unknown =
+            given.damaged ||
+            (last && (!a_number || next_value_behind(stored.value, *last, direction)));
+        if (unknown && field.lost_next_value != AutoIncrease::LostValue::Set) {
+            field.lost_next_value = AutoIncrease::LostValue::ToCheck;
+            lost << QLatin1String(c->name);
             continue;
         }
-        platform::Control& next = f.c(c.texts, 2);
-        // Changed since this copy read or wrote it: another copy's. Refused
+        field.lost_next_value = AutoIncrease::LostValue::No;
+        if (unknown || !a_number) {
+            // Set by the user since being asked, or a first start: this copy
+            // goes on from its own, which the tick stores.
+            field.stored_next_value = stored.text();
+            continue;
+        }
+        platform::Control& next = f.c(c->texts, 2);
+        // Moved on since this copy read or wrote it: another copy's. Refused
         // while another copy held the numbers, this copy also goes on from a
         // value it did not store itself (it read it as another copy left
         // it), whatever was typed or opened from a project meanwhile.
-        const bool changed = *stored != field->stored_next_value.value_or(kDefaultNextValue);
-        const bool another_copys =
-            changed || (held_elsewhere && !field->next_value_stored_here && *stored != next.text());
-        field->stored_next_value = stored;
-        if (changed) field->next_value_stored_here = false;
+        const bool changed = stored.value != field.stored_next_value.value_or(kDefaultNextValue);
+        const bool another_copys = changed || (held_elsewhere && !field.next_value_stored_here &&
+                                               stored.value != next.text());
+        field.stored_next_value = stored.value;
+        if (changed) field.next_value_stored_here = false;
         if (!another_copys) continue;
-        next.set_text(*stored);
-        moved << QStringLiteral("%1 %2").arg(QLatin1String(c.name), *stored);
+        next.set_text(stored.value);
+        moved << QStringLiteral("%1 %2").arg(QLatin1String(c->name), stored.value);
     }
     if (!lost.isEmpty()) {
         return ValueRefusal{
-            QStringLiteral("The settings file %1 no longer holds Next Value (%2) as a number, and "
-                           "another copy of the program may have numbered chips from these "
-                           "settings since this copy read it, so the next serial number is not "
-                           "known. Check Next Value and set it in its box: chips are numbered "
-                           "once it is set.")
+            QStringLiteral("The settings file %1 does not hold the Next Value stored last (%2): "
+                           "it has been removed or changed, or an older copy of the file put "
+                           "back, so the next serial number is not known and chips may hold the "
+                           "numbers it would give. Untick Enable, check Next Value and set it in "
+                           "its box, then tick Enable again: chips are numbered once it is set.")
                 .arg(QDir::toNativeSeparators(f.settings.real_file_path()),
                      lost.join(QStringLiteral(", "))),
             auto_increase_title(record)};
@@ -447,7 +558,7 @@ void load_auto_increase_settings(Form& f) {
         f.c(c->texts, 0).set_text(f.settings.get(section, QStringLiteral("address"), "FFFF"));
         f.c(c->texts, 1).set_text(f.settings.get(section, QStringLiteral("Length"), "8"));
         f.c(c->texts, 2).set_text(stored_next_value(f, *c));
-        record_of(f, *c).stored_next_value = f.settings.stored(section, kStoredNextValue);
+        record_of(f, *c).stored_next_value = f.settings.stored(section, kStoredNextValue).text();
         record_of(f, *c).next_value_stored_here = false;
         f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
         const double system = round_half_even(

@@ -155,11 +155,14 @@ void load_auto_increase_settings(Form& f);
 // refusal, with `record`'s title), and keeps them while either field is
 // ticked. Taking them goes on from the Next Value another copy stored
 // meanwhile, with a message that says so. A Next Value missing from the
-// file, or one no copy stores, is none another copy left: where this copy
-// never saw one there (a first start) it goes on from its own; where it
-// did, another copy may have taken the numbers further since, and the
-// take is refused, asking the user to check Next Value, until the user has
-// set it in its box. After a refusal while another copy held them, a value
+// file, one no copy stores, or one behind the numbers given out (which the
+// lock file records, or, where it records none, the value this copy saw
+// there) is none another copy left: numbers from it on may be in chips, so
+// the take is refused, asking the user to check Next Value, until the user
+// has set it in its box. A first start (no record, nothing seen) goes on
+// from this copy's own. A field the model cannot use is never asked for. A
+// settings or lock file that cannot be read refuses the take, saying so,
+// and asks nothing. After a refusal while another copy held them, a value
 // typed or opened from a project meanwhile gives way to the one that copy
 // stored. A lock file removed or replaced while this copy held it is taken
 // anew. The tick of either field and the off-line board take them; every
@@ -175,15 +178,18 @@ QString serial_numbers_lock_path(const Form& f);
 
 // The serial numbers of one chip's turn. Before the chip is sent anything,
 // the settings file is given the number after each ticked field's, lasting
-// (on the disk, its name too), so that no number reaches a chip unless the
-// file keeps it spent: a restart, or another copy of the program, goes on
-// after it. A programmed chip's turn writes nothing more: the file holds the
-// numbers its boxes move on to. A chip that does not end programmed (it
-// failed, or was stopped) gives its numbers back when the turn ends: the
-// file gets the boxes' Next Value again. Either write goes to the file only
-// while it still holds what this copy stored last and this copy holds the
-// numbers; otherwise nothing is written, this copy lets go of the numbers,
-// and the next tick or press goes on from the file's Next Value and says so.
+// (on the disk, its name too), and the lock file records it as given out,
+// so that no number reaches a chip unless the file keeps it spent: a
+// restart, or another copy of the program, goes on after it. A programmed
+// chip's turn writes nothing more for its numbers (the success counter is
+// stored on its own): the file holds the numbers its boxes move on to. A
+// chip that does not end programmed (it failed, or was stopped) gives its
+// numbers back when the turn ends: the file gets the boxes' Next Value
+// again. Either write goes to the file only while it still holds what this
+// copy stored last and this copy holds the numbers; otherwise nothing is
+// written, this copy lets go of the numbers, and the next tick or press
+// goes on from the file's Next Value and says so (or asks for it, where it
+// lies behind the numbers given out).
 class ChipSerialNumbers {
   public:
     // `code_only` for the ISP DEMO page, which numbers the code field alone.

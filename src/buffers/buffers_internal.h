@@ -47,16 +47,29 @@ extern const char* const kSettingsSection;
 
 // The texts of both next-value boxes, the code field's first.
 std::array<QString, 2> next_value_boxes(Form& f);
-// Stores both fields' settings as their boxes hold them, with `next_values`
-// (code field, EEPROM field) for Next Value, while this copy holds the
-// serial numbers and the file still holds the Next Values this copy last
-// read or wrote (compared under the file's write lock); Lasting for a
-// number a chip is about to hear. Failed: f.settings.error() says why.
-platform::SettingsStore::Written store_auto_increase_settings(
-    Form& f, const std::array<QString, 2>& next_values, platform::Durability durability);
-// The box and the log line of numbers the settings file cannot keep; `stop`
-// for a job, which this ends.
-void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop);
+// What a store of the serial numbers came to, and why it failed.
+struct StoredNumbers {
+    platform::SettingsStore::Written written = platform::SettingsStore::Written::Yes;
+    QString file;  // the file it failed at
+    QString why;
+    bool unread = false;  // reading it failed (else writing)
+};
+// Stores the settings of the fields the model can use (the EEPROM field
+// only where it has an EEPROM buffer) as their boxes hold them, with
+// `next_values` (code field, EEPROM field) for Next Value, while this copy
+// holds the serial numbers and the file still holds the Next Values this
+// copy last read or wrote (compared under the file's write lock); Lasting
+// for a number a chip is about to hear. Once stored, the lock file keeps
+// them as the numbers given out.
+StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_values,
+                                           platform::Durability durability);
+// Whether the model can use the field: the code field always, the EEPROM
+// field where the model has an EEPROM buffer.
+bool numbered_field_in_use(const Form& f, const AutoIncrease& record);
+// The box and the log line of numbers the settings file cannot keep, or
+// cannot be read for; `stop` for a job, which this ends.
+void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
+                             const StoredNumbers& stored);
 // The file no longer holds what this copy stored, or the numbers are no
 // longer this copy's: the log says so and `what` follows, the numbers are
 // let go and both fields are written anew before any chip, from the file's

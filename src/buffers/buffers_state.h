@@ -103,10 +103,10 @@ struct AutoIncrease {
     std::optional<QString> stored_next_value;
     // This copy wrote it (else it was read, maybe as another copy left it).
     bool next_value_stored_here = false;
-    // The file lost the key after this copy saw it there: where another
-    // copy took the numbers on meanwhile is not known. The user is asked to
-    // check Next Value (ToCheck), and numbers go on once they have set it
-    // in its box (Set).
+    // The file has lost the key, or holds a value behind the numbers given
+    // out: where the numbers stand is not known. The user is asked to check
+    // Next Value (ToCheck), and numbers go on once they have set it in its
+    // box (Set).
     enum class LostValue { No, ToCheck, Set };
     LostValue lost_next_value = LostValue::No;
 

@@ -11,9 +11,11 @@ namespace {
 
 using Written = platform::SettingsStore::Written;
 
+// The file holds the boxes' Next Values, of every field the model can use.
 bool stored_as_boxes(Form& f, const std::array<QString, 2>& boxes) {
+    const AutoIncrease& data = f.buffers.data_auto_increase;
     return f.buffers.code_auto_increase.stored_next_value == boxes[0] &&
-           f.buffers.data_auto_increase.stored_next_value == boxes[1];
+           (!numbered_field_in_use(f, data) || data.stored_next_value == boxes[1]);
 }
 
 }  // namespace
@@ -41,14 +43,16 @@ void ChipSerialNumbers::reserve(bool code_only) {
         if (!first_) first_ = &record;
     }
     if (!first_) return;
-    switch (store_auto_increase_settings(f_, after_chip, platform::Durability::Lasting)) {
+    const StoredNumbers stored =
+        store_auto_increase_settings(f_, after_chip, platform::Durability::Lasting);
+    switch (stored.written) {
         case Written::Yes:
             reserved_ = true;
             after_chip_ = after_chip;
             return;
         case Written::Failed:
             kept_ = false;
-            refuse_unstored_numbers(f_, *first_, true);
+            refuse_unstored_numbers(f_, *first_, true, stored);
             return;
         case Written::Refused:
             kept_ = false;
@@ -64,7 +68,8 @@ void ChipSerialNumbers::give_back_unless_programmed() {
     if (boxes == after_chip_) return;
     // Not programmed: the next chip takes the numbers. Where the file keeps
     // the later ones, a restart leaves them out: none is given twice.
-    if (store_auto_increase_settings(f_, boxes, platform::Durability::Whole) == Written::Refused) {
+    if (store_auto_increase_settings(f_, boxes, platform::Durability::Whole).written ==
+        Written::Refused) {
         let_go_of_changed_numbers(f_, *first_,
                                   QStringLiteral("the numbers of this chip are not given back."));
     }
@@ -73,12 +78,14 @@ void ChipSerialNumbers::give_back_unless_programmed() {
 bool keep_advanced_numbers(Form& f, const AutoIncrease& record) {
     const std::array<QString, 2> boxes = next_value_boxes(f);
     if (stored_as_boxes(f, boxes)) return true;
-    switch (store_auto_increase_settings(f, boxes, platform::Durability::Lasting)) {
+    const StoredNumbers stored =
+        store_auto_increase_settings(f, boxes, platform::Durability::Lasting);
+    switch (stored.written) {
         case Written::Yes:
             return true;
         case Written::Failed:
             // The chip holds the last number the file keeps: numbering stops here.
-            refuse_unstored_numbers(f, record, true);
+            refuse_unstored_numbers(f, record, true, stored);
             return false;
         case Written::Refused:
             let_go_of_changed_numbers(

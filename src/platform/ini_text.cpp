@@ -4,6 +4,7 @@
 #include <QStringConverter>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "platform/hex_digit.h"
@@ -26,17 +27,30 @@ bool is_hex_digit(char16_t c) {
     return hex_digit_value(c) >= 0;
 }
 
-// The next line from `pos`: where it starts, how long it is and where its
-// first "=" outside quotes lies (-1 for none). Blank lines and comments
-// (";" at a line's start) are skipped; a ";" later in the line ends it
-// outside quotes, and a quote or a backslash carries it over a line end.
-// False at the end of the text.
-bool read_line(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& length,
-               qsizetype& equals) {
+// One logical line of the text, as read_line finds it.
+struct LineRead {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype equals = -1;  // its first "=" outside quotes, -1 for none
+    // It goes on over a line end (inside quotes, or after a backslash).
+    bool runs_on = false;
+    // It reaches the end of the text with a quote still open or a line end
+    // still escaped: whatever follows it would join it.
+    bool open = false;
+};
+
+// The next line from `pos`. Blank lines and comments (";" at a line's
+// start) are skipped; a ";" later in the line ends it outside quotes, and a
+// quote or a backslash carries it over a line end. False at the end of the
+// text.
+bool read_line(QByteArrayView data, qsizetype& pos, LineRead& line) {
     const qsizetype size = data.size();
     bool in_quotes = false;
-    equals = -1;
-    start = pos;
+    // Where the last escaped line end (or a backslash at the very end)
+    // ended: at the text's end, the line is open.
+    qsizetype escape_end = -1;
+    line = LineRead();
+    qsizetype start = pos;
     while (start < size && is_blank(data[start])) ++start;
     qsizetype i = start;
     while (i < size) {
@@ -47,20 +61,28 @@ bool read_line(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype&
         }
         ++i;
         if (ch == '=') {
-            if (!in_quotes && equals == -1) equals = i - 1;
+            if (!in_quotes && line.equals == -1) line.equals = i - 1;
         } else if (ch == '\n' || ch == '\r') {
             if (i == start + 1) {
                 ++start;
             } else if (!in_quotes) {
                 --i;
                 goto done;
+            } else {
+                line.runs_on = true;
             }
         } else if (ch == '\\') {
-            if (i < size) {
+            if (i == size) {
+                escape_end = i;  // a backslash at the very end
+            } else {
                 const char escaped = data[i++];
                 if (i < size) {
                     const char next = data[i];
                     if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n')) ++i;
+                }
+                if (escaped == '\n' || escaped == '\r') {
+                    line.runs_on = true;
+                    escape_end = i;
                 }
             }
         } else if (ch == '"') {
@@ -78,8 +100,10 @@ bool read_line(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype&
     }
 done:
     pos = i;
-    length = i - start;
-    return length > 0;
+    line.start = start;
+    line.length = i - start;
+    line.open = i == size && line.length > 0 && (in_quotes || escape_end == size);
+    return line.length > 0;
 }
 
 // A key or a section name: "%XX" and "%UXXXX" give that character, a
@@ -379,7 +403,14 @@ QByteArray heading(const QString& section) {
     return '[' + name + ']';
 }
 
+// What the reader has gone through, in bytes.
+std::atomic<std::int64_t> bytes_parsed{0};
+
 }  // namespace
+
+std::int64_t ini_bytes_parsed() {
+    return bytes_parsed.load();
+}
 
 IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)) {
     parse();
@@ -388,20 +419,23 @@ IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)) {
 void IniText::parse() {
     lines_.clear();
     values_.clear();
+    unsafe_.clear();
+    bytes_parsed += bytes_.size();
     const QByteArrayView data(bytes_);
     // Each section's key lines in the order of the text, a section that
     // comes twice as one; QSettings reads the sections in name order.
     std::map<QString, std::vector<std::pair<QString, QByteArrayView>>> sections;
     QString section;  // "name/", empty before the first heading and in "[General]"
     qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    qsizetype start = 0;
-    qsizetype length = 0;
-    qsizetype equals = -1;
-    while (read_line(data, pos, start, length, equals)) {
-        const QByteArrayView line = data.sliced(start, length);
+    LineRead read;
+    while (read_line(data, pos, read)) {
+        const qsizetype start = read.start;
+        const qsizetype end = start + read.length;
+        if (read.runs_on || read.open) unsafe_.push_back({start, end, read.open});
+        const QByteArrayView line = data.sliced(start, read.length);
         if (line.startsWith('[')) {
             qsizetype close = line.indexOf(']');
-            if (close < 0) close = length;
+            if (close < 0) close = read.length;
             const QByteArrayView name = line.sliced(1, close - 1).trimmed();
             if (name.compare("general", Qt::CaseInsensitive) == 0) {
                 section.clear();
@@ -411,15 +445,19 @@ void IniText::parse() {
                     percent_general ? QString::fromLatin1(name.sliced(1)) : unescaped_key(name);
                 section += QLatin1Char('/');
             }
-            lines_.push_back(
-                {section.chopped(section.isEmpty() ? 0 : 1), {}, true, start, start + length});
+            lines_.push_back({section.chopped(section.isEmpty() ? 0 : 1),
+                              {},
+                              true,
+                              start,
+                              end,
+                              read.runs_on && read.open});
             continue;
         }
-        if (equals < 0) continue;  // no INI line: kept, never read
-        const QString key = unescaped_key(data.sliced(start, equals - start).trimmed());
-        sections[section].emplace_back(key, data.sliced(equals + 1, start + length - equals - 1));
-        lines_.push_back(
-            {section.chopped(section.isEmpty() ? 0 : 1), key, false, start, start + length});
+        if (read.equals < 0) continue;  // no INI line: kept, never read
+        const QString key = unescaped_key(data.sliced(start, read.equals - start).trimmed());
+        sections[section].emplace_back(key, data.sliced(read.equals + 1, end - read.equals - 1));
+        lines_.push_back({section.chopped(section.isEmpty() ? 0 : 1), key, false, start, end,
+                          read.runs_on && read.open});
     }
     for (const auto& [name, entries] : sections) {
         for (const auto& [key, raw] : entries) values_[name + key] = value_text(raw);
@@ -430,10 +468,9 @@ namespace {
 
 // Where the line that holds `end` ends, past its line end; the text's size
 // when it has none.
-qsizetype after_line(const QByteArray& bytes, qsizetype end, bool& terminated) {
+qsizetype after_line(const QByteArray& bytes, qsizetype end) {
     while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    terminated = end < bytes.size();
-    if (!terminated) return end;
+    if (end == bytes.size()) return end;
     if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') return end + 2;
     return end + 1;
 }
@@ -445,56 +482,152 @@ qsizetype line_start(const QByteArray& bytes, qsizetype start) {
     return start;
 }
 
+// The number of the physical line (from 1) that holds `at`, as an editor
+// counts them: "\r\n", "\n" and a lone "\r" each end one.
+int line_number(const QByteArray& bytes, qsizetype at) {
+    int number = 1;
+    for (qsizetype i = 0; i < at && i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' ||
+            (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++number;
+    }
+    return number;
+}
+
+QString full_name(const QString& section, const QString& key) {
+    return section + QLatin1Char('/') + key;
+}
+
 }  // namespace
 
-void IniText::set(const QString& section, const QString& key, const QString& value) {
-    const QByteArray line = escaped_key(key) + '=' + escaped_value(value);
-    const auto in_section = [&section](const Line& l) { return l.section == section; };
-    const auto own = std::find_if(lines_.rbegin(), lines_.rend(), [&](const Line& l) {
-        return !l.heading && in_section(l) && l.key == key;
-    });
-    if (own != lines_.rend()) {
-        // The blanks before a comment on the line stay too.
-        qsizetype end = own->end;
-        while (end > own->start && (bytes_[end - 1] == ' ' || bytes_[end - 1] == '\t')) --end;
-        bytes_.replace(own->start, end - own->start, line);
-        parse();
-        return;
-    }
-    // After the section's last heading, before its first key that comes
-    // later by name, else after its last key.
-    const auto head = std::find_if(lines_.rbegin(), lines_.rend(),
-                                   [&](const Line& l) { return l.heading && in_section(l); });
-    if (head != lines_.rend()) {
+bool IniText::set(const QString& section, const QString& key, const QString& value) {
+    return set(Changes{{{section, key}, value}});
+}
+
+bool IniText::set(const Changes& changes) {
+    unreadable_line_ = 0;
+    // Every change as a piece of text put at a place of the text as it is:
+    // `start` to `end` replaced (an insertion where they meet). Pieces at
+    // one place go in name order, insertions before a replacement.
+    struct Piece {
+        qsizetype start;
+        qsizetype end;
+        QString section;
+        QString key;
+        QByteArray text;
+        bool new_section = false;
+    };
+    std::vector<Piece> pieces;
+    std::map<QString, QByteArray> new_sections;  // their key lines, in name order
+    const qsizetype size = bytes_.size();
+    for (const auto& [name, value] : changes) {
+        const auto& [section, key] = name;
+        const QByteArray line = escaped_key(key) + '=' + escaped_value(value);
+        const auto in_section = [&section](const Line& l) { return l.section == section; };
+        const auto own = std::find_if(lines_.rbegin(), lines_.rend(), [&](const Line& l) {
+            return !l.heading && in_section(l) && l.key == key;
+        });
+        if (own != lines_.rend()) {
+            // A line that runs on to the end of the text holds everything
+            // after it: written anew, it would take those lines with it.
+            if (own->swallows_rest) {
+                unreadable_line_ = line_number(bytes_, own->start);
+                return false;
+            }
+            // The blanks before a comment on the line stay too.
+            qsizetype end = own->end;
+            while (end > own->start && (bytes_[end - 1] == ' ' || bytes_[end - 1] == '\t')) --end;
+            pieces.push_back({own->start, end, section, key, line});
+            continue;
+        }
+        // After the section's last heading, before its first key that comes
+        // later by name, else after its last key.
+        const auto head = std::find_if(lines_.rbegin(), lines_.rend(),
+                                       [&](const Line& l) { return l.heading && in_section(l); });
+        if (head == lines_.rend()) {
+            new_sections[section] += line + '\n';
+            continue;
+        }
         const Line* after = &*head;
+        qsizetype at = -1;
         for (auto l = head.base(); l != lines_.end() && !l->heading; ++l) {
             if (key < l->key) {
-                bytes_.insert(line_start(bytes_, l->start), line + '\n');
-                parse();
-                return;
+                at = line_start(bytes_, l->start);
+                break;
             }
             after = &*l;
         }
-        bool terminated = false;
-        const qsizetype at = after_line(bytes_, after->end, terminated);
-        bytes_.insert(at, terminated ? line + '\n' : '\n' + line);
-        parse();
-        return;
+        if (at < 0) at = after_line(bytes_, after->end);
+        pieces.push_back({at, at, section, key, line + '\n'});
     }
-    // A new section, before the first that comes later by name.
-    const QByteArray block = heading(section) + '\n' + line + '\n';
-    const auto later = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) {
-        return l.heading && !l.section.isEmpty() && section < l.section;
+    // A new section goes before the first that comes later by name.
+    for (const auto& [section, lines] : new_sections) {
+        const QByteArray block = heading(section) + '\n' + lines;
+        const auto later = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) {
+            return l.heading && !l.section.isEmpty() && section < l.section;
+        });
+        if (later != lines_.end()) {
+            const qsizetype at = line_start(bytes_, later->start);
+            pieces.push_back({at, at, section, {}, block + '\n', true});
+        } else {
+            pieces.push_back({size, size, section, {}, block, true});
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        if (a.start != b.start) return a.start < b.start;
+        if ((a.end > a.start) != (b.end > b.start)) return b.end > b.start;
+        if (a.section != b.section) return a.section < b.section;
+        return a.key < b.key;
     });
-    if (later != lines_.end()) {
-        bytes_.insert(line_start(bytes_, later->start), block + '\n');
-    } else if (bytes_.isEmpty()) {
-        bytes_ = block;
-    } else {
-        const bool terminated = bytes_.endsWith('\n') || bytes_.endsWith('\r');
-        bytes_ += (terminated ? QByteArray() : QByteArray("\n")) + '\n' + block;
+
+    QByteArray text;
+    text.reserve(size + 64 * static_cast<qsizetype>(changes.size()));
+    qsizetype done = 0;
+    bool at_end = false;
+    for (const Piece& piece : pieces) {
+        text += QByteArrayView(bytes_).sliced(done, piece.start - done);
+        done = piece.end;
+        if (piece.start == size && !at_end) {
+            at_end = true;
+            // An open last line gets its line end before anything follows.
+            if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r')) text += '\n';
+        }
+        // A section added at the end stands apart from what comes before.
+        if (piece.new_section && piece.start == size && !text.isEmpty()) text += '\n';
+        text += piece.text;
     }
-    parse();
+    text += QByteArrayView(bytes_).sliced(done);
+
+    // Kept only when every value put reads back as put and no other value
+    // has changed: a line edited by hand that runs on (a quote left open, a
+    // backslash at its end) would swallow a line put after it.
+    IniText changed(std::move(text));
+    std::map<QString, QString> expected = values_;
+    for (const auto& [name, value] : changes) {
+        expected[full_name(name.first, name.second)] = value_text(escaped_value(value));
+    }
+    if (changed.values_ != expected) {
+        std::vector<qsizetype> places;
+        for (const Piece& piece : pieces) places.push_back(piece.start);
+        unreadable_line_ = line_that_runs_on(places);
+        return false;
+    }
+    *this = std::move(changed);
+    return true;
+}
+
+int IniText::line_that_runs_on(const std::vector<qsizetype>& places) const {
+    const auto holds = [this, &places](const Unsafe& line) {
+        const qsizetype last = line.open ? bytes_.size() : line.end;
+        return std::any_of(places.begin(), places.end(),
+                           [&](qsizetype at) { return at > line.start && at <= last; });
+    };
+    auto found = std::find_if(unsafe_.begin(), unsafe_.end(), holds);
+    if (found == unsafe_.end())
+        found =
+            std::find_if(unsafe_.begin(), unsafe_.end(), [](const Unsafe& l) { return l.open; });
+    if (found == unsafe_.end()) found = unsafe_.begin();
+    return found == unsafe_.end() ? 0 : line_number(bytes_, found->start);
 }
 
 }  // namespace platform

@@ -64,6 +64,49 @@ bool ProcessLock::held_under_its_name() const {
     return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
+bool ProcessLock::read_text(QByteArray& text) {
+    text.clear();
+    if (!held()) {
+        error_ = QStringLiteral("it is not held");
+        return false;
+    }
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::pread(fd_, chunk, sizeof chunk, text.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error_ = system_error_text(errno);
+            text.clear();
+            return false;
+        }
+        if (got == 0) return true;
+        text.append(chunk, static_cast<qsizetype>(got));
+    }
+}
+
+bool ProcessLock::write_text(const QByteArray& text) {
+    if (!held()) {
+        error_ = QStringLiteral("it is not held");
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t put =
+            ::pwrite(fd_, text.constData() + done, static_cast<size_t>(text.size() - done), done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+            error_ = system_error_text(errno);
+            return false;
+        }
+        done += put;
+    }
+    if (::ftruncate(fd_, text.size()) != 0 || ::fsync(fd_) != 0) {
+        error_ = system_error_text(errno);
+        return false;
+    }
+    return true;
+}
+
 QString ProcessLock::shared_file_system() const {
     struct statfs about {};
     const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());

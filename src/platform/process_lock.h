@@ -5,6 +5,7 @@
 // a copy that is killed keeps nothing locked. Two locks on one file in one
 // process exclude each other as well, as two copies would.
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -37,6 +38,12 @@ class ProcessLock {
     // another holder could lock a new file of the same name.
     bool held_under_its_name() const;
     QString path() const { return path_; }
+    // A text the holder keeps in the lock's file for the next holders (the
+    // serial numbers given out, say): read and written only while held,
+    // written in place (the lock is the file's own) and synced before the
+    // write returns. False, error() saying why, when it could not be.
+    bool read_text(QByteArray& text);
+    bool write_text(const QByteArray& text);
     // The kind of file system the lock's file lies on when it is one that
     // other machines share, or that is seen through another view (FUSE,
     // NFS, SMB ...): a lock taken elsewhere there may not meet this one.

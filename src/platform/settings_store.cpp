@@ -73,10 +73,11 @@ QString SettingsStore::get(const QString& section, const QString& key,
     return value == values_.end() ? fallback : value->second;
 }
 
-std::optional<QString> SettingsStore::stored(const QString& section, const QString& key) const {
+SettingsStore::Stored SettingsStore::stored(const QString& section, const QString& key) const {
+    if (!readable_) return {Stored::State::Unreadable, {}};
     const auto value = values_.find(group_key(section, key));
-    if (!readable_ || value == values_.end()) return std::nullopt;
-    return value->second;
+    if (value == values_.end()) return {Stored::State::None, {}};
+    return {Stored::State::Value, value->second};
 }
 
 void SettingsStore::put(const QString& section, const QString& key, const QString& value) {
@@ -89,15 +90,14 @@ QString SettingsStore::real_file_path() const {
 
 void SettingsStore::reload() {
     error_.clear();
-    QByteArray bytes;
-    read_file(bytes);
+    read_failed_ = false;
+    read_file();
 }
 
 bool SettingsStore::sync() {
     if (put_.empty()) {
-        error_.clear();
-        QByteArray bytes;
-        return read_file(bytes);
+        reload();
+        return readable_;
     }
     return sync_if([] { return true; }, Durability::Whole) == Written::Yes;
 }
@@ -105,13 +105,14 @@ bool SettingsStore::sync() {
 SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still_so,
                                               Durability durability) {
     error_.clear();
-    std::map<std::pair<QString, QString>, QString> put;
+    read_failed_ = false;
+    IniText::Changes put;
     put.swap(put_);
-    QByteArray bytes;
     if (!unread_at_start_.isEmpty()) {
         // The window shows fallbacks for what the file holds: written, they
         // would take the place of the user's settings.
-        read_file(bytes);
+        read_file();
+        read_failed_ = false;
         error_ =
             QStringLiteral("it could not be read when the program started: ") + unread_at_start_;
         return Written::Failed;
@@ -125,11 +126,13 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
     // (a read-only folder) leaves the write to say why it fails.
     QLockFile lock(real + ".lock");
     if (!lock.tryLock(kWriteLockWaitMs) && lock.error() == QLockFile::LockFailedError) {
-        read_file(bytes);
+        read_file();
+        read_failed_ = false;
         error_ = QStringLiteral("another program is writing it");
         return Written::Failed;
     }
-    if (!read_file(bytes)) return Written::Failed;
+    std::optional<IniText> text = read_file();
+    if (!text) return Written::Failed;
     if (!still_so()) return Written::Refused;
     // A file of two names (a hard link) would be parted by the write: the
     // other name would keep the old settings, and a copy of the program
@@ -140,30 +143,49 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
                      .arg(about.st_nlink);
         return Written::Failed;
     }
-    IniText text(bytes);
-    for (const auto& [name, value] : put) text.set(name.first, name.second, value);
-    if (!write_file_atomically(real, text.bytes(), &error_, durability)) return Written::Failed;
-    values_ = text.values();
+    if (!text->set(put)) {
+        const int line = text->unreadable_line();
+        error_ = line > 0 ? QStringLiteral(
+                                "its line %1 runs on over the lines after it, with a quote "
+                                "left open or a backslash at its end: a value written "
+                                "there would not read back")
+                                .arg(line)
+                          : QStringLiteral("a value written would not read back as written");
+        return Written::Failed;
+    }
+    QString why;
+    if (!write_file_atomically(real, text->bytes(), &why, durability)) {
+        // The new text may be in place all the same (its folder not synced):
+        // what the file holds now is what it holds.
+        reload();
+        read_failed_ = false;
+        error_ = why;
+        return Written::Failed;
+    }
+    values_ = text->values();
     return Written::Yes;
 }
 
-bool SettingsStore::read_file(QByteArray& bytes) {
+std::optional<IniText> SettingsStore::read_file() {
+    QByteArray bytes;
     int why = 0;
     switch (read_whole(real_file_path(), bytes, why)) {
         case Read::Missing:
             values_.clear();
             readable_ = true;
-            return true;
+            return IniText();
         case Read::Failed:
             error_ = system_error_text(why);
+            read_failed_ = true;
             readable_ = false;
-            return false;
+            return std::nullopt;
         case Read::Done:
             break;
     }
-    values_ = IniText(bytes).values();
+    IniText text(std::move(bytes));
+    values_ = text.values();
     readable_ = true;
-    return true;
+    return text;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/ini_text.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -33,18 +34,30 @@ class SettingsStore {
 
     // The value put since the last sync, else the file's as last read.
     QString get(const QString& section, const QString& key, const QString& fallback) const;
-    // The file's value as last read or written, leaving aside what was put
-    // since; nothing when the file has no such key or could not be read.
-    std::optional<QString> stored(const QString& section, const QString& key) const;
+    // What the file held under a key when it was last read or written,
+    // leaving aside what was put since: a value, none, or not known because
+    // the file could not be read (error() says why).
+    struct Stored {
+        enum class State { Value, None, Unreadable };
+        State state = State::None;
+        QString value;
+        // The value; nothing for none, and where it is not known.
+        std::optional<QString> text() const {
+            return state == State::Value ? std::optional<QString>(value) : std::nullopt;
+        }
+    };
+    Stored stored(const QString& section, const QString& key) const;
     void put(const QString& section, const QString& key, const QString& value);
     // Reads the file anew and writes into it the values put since the last
     // sync: a key put here keeps the value put, every other line stays as
     // the file has it now (edited by hand, or by another copy of the
-    // program). False when the file could not be read or written (a
-    // read-only file, a full disk, a folder that cannot be made, a file of
-    // more than one name, a file that could not be read at the start):
-    // error() says why, and the values put are dropped, so that every key
-    // reads as the file holds it.
+    // program). The write is kept only when the new text reads back with
+    // every value as put and every other as it was. False when the file
+    // could not be read or written (a read-only file, a full disk, a folder
+    // that cannot be made, a file of more than one name, a line that runs
+    // on over the lines after it, a file that could not be read at the
+    // start): error() says why, and the values put are dropped, so that
+    // every key reads as the file holds it.
     bool sync();
     enum class Written { Yes, Refused, Failed };
     // The same, while no other program writes the file, and only when
@@ -56,6 +69,9 @@ class SettingsStore {
     // keep the value put.
     void reload();
     QString error() const { return error_; }
+    // error() tells why the file could not be read (else why it could not
+    // be written).
+    bool read_failed() const { return read_failed_; }
     // Why the file could not be read when the store was made; empty when it
     // was read (or was not there yet). Such a store never writes the file:
     // what the program shows then are fallbacks, not the file's settings.
@@ -67,14 +83,16 @@ class SettingsStore {
     QString real_file_path() const;
 
   private:
-    // Reads the file into `values_`; false (error_ set) when it cannot be read.
-    bool read_file(QByteArray& bytes);
+    // Reads the whole file into `values_` and gives its text; nothing
+    // (error_ set) when it cannot be read. A file not there yet is empty.
+    std::optional<IniText> read_file();
 
     QString path_;
     std::map<QString, QString> values_;  // as the file held them when last read or written
     bool readable_ = false;              // the last read of the file succeeded
     std::map<std::pair<QString, QString>, QString> put_;  // put since the last sync
     QString error_;
+    bool read_failed_ = false;
     QString unread_at_start_;
 };
 

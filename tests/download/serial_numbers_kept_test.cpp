@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "buffers/buffers_form.h"
+#include "chipdb/model_rules.h"
 #include "platform/settings_store.h"
 #include "serial_jobs.h"
 #include "support/other_writers.h"
@@ -25,13 +27,20 @@
 namespace {
 // What this process has synced to the disk, by path, while a test records it.
 std::vector<QString>* synced_paths = nullptr;
+// While a test sets it, every sync of a folder fails, as on a failing disk.
+bool folder_syncs_fail = false;
 }  // namespace
 
 // Every fsync of the process passes here (the program's too): where a test
 // records them, the path of what was synced is noted, then the system's
-// own fsync runs.
+// own fsync runs, unless the test makes a folder's fail.
 extern "C" int fsync(int fd) {
     static const auto system_fsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat about {};
+    if (folder_syncs_fail && ::fstat(fd, &about) == 0 && S_ISDIR(about.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
     if (synced_paths) {
         char target[4096];
         const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
@@ -210,13 +219,15 @@ TEST_F(SerialJobs, ADiskThatFillsDuringAChipKeepsTheNumberItTookSpent) {
 
 // The number a chip is about to hear is on the disk before the chip's first
 // frame: the new file's data before it takes the old one's place, the
-// folder's entry after it. The other writes of the chip's turn (the success
-// counter) sync no folder.
+// folder's entry after it, then the lock file's record of the numbers given
+// out. The other writes of the chip's turn (the success counter) sync no
+// folder.
 TEST_F(SerialJobs, TheNumberIsOnTheDiskBeforeTheChipHearsIt) {
     open_code_file(kCodeImage);
     tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
     const QString file = h_.settings.real_file_path();
     const QString folder = QFileInfo(file).absolutePath();
+    const QString lock = serial_numbers_lock_path(f());
     std::vector<QString> synced;
     std::vector<QString> before_erase;
     synced_paths = &synced;
@@ -230,13 +241,83 @@ TEST_F(SerialJobs, TheNumberIsOnTheDiskBeforeTheChipHearsIt) {
     const auto shown = [](const std::vector<QString>& paths) {
         return QStringList(paths.begin(), paths.end()).join(" ").toStdString();
     };
-    ASSERT_GE(before_erase.size(), 2u) << shown(before_erase);
+    ASSERT_GE(before_erase.size(), 3u) << shown(before_erase);
     EXPECT_TRUE(a_new_file(before_erase[0])) << shown(before_erase);
     EXPECT_EQ(before_erase[1], folder) << shown(before_erase);
+    EXPECT_EQ(before_erase[2], lock) << shown(before_erase);
     EXPECT_EQ(std::count(synced.begin(), synced.end(), folder), 1) << shown(synced);
     EXPECT_TRUE(std::all_of(synced.begin(), synced.end(), [&](const QString& p) {
-        return p == folder || a_new_file(p);
+        return p == folder || p == lock || a_new_file(p);
     })) << shown(synced);
+    // A programmed chip's numbers are not written again: after its first
+    // frame only the success counter is.
+    EXPECT_EQ(std::count_if(synced.begin() + static_cast<std::ptrdiff_t>(before_erase.size()),
+                            synced.end(), a_new_file),
+              1)
+        << shown(synced);
+}
+
+// The folder's sync fails (a failing disk, a network file system): the
+// number is not known to outlast a power cut, so no chip hears it. Once the
+// folder syncs again the chip gets that number, and the file's Next Value,
+// in place all the same, counts as this copy's own.
+TEST_F(SerialJobs, AFolderThatDoesNotSyncNumbersNoChip) {
+    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    h_.dialogs.clear();
+    folder_syncs_fail = true;
+    within_deadline([this] { press("comDownload", 0); });
+    folder_syncs_fail = false;
+    ASSERT_TRUE(loader().erases().empty()) << "a chip got a number the disk may not keep";
+    expect_not_stored(h_.dialogs.messages(), file);
+    EXPECT_TRUE(h_.dialogs.messages().value(0).contains("(Input/output error)"))
+        << h_.dialogs.messages().join("|").toStdString();
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(number_in(chip_flash(0)), bcd_2(10));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0011");
+}
+
+// A line edited by hand into the serial numbers' section that runs on over
+// the lines after it (a quote left open) would swallow the Next Value
+// written after it: the tick and the press number no chip, naming the file
+// and the line, and the file stays as it was.
+TEST_F(SerialJobs, ALineThatRunsOnOverNextValueNumbersNoChip) {
+    ASSERT_TRUE(h_.settings.sync());
+    const QString path = h_.settings.real_file_path();
+    QFile settings(path);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
+    const int line = static_cast<int>(text.count('\n')) + 2;
+    const QByteArray by_hand =
+        "[Auto_Increase]\nComment=\"batch 12\naddress=0FFF\nnext_value=0010\n";
+    text += by_hand;
+    ASSERT_TRUE(platform::write_file_atomically(path, text));
+    restart_program();
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    const QString file = QDir::toNativeSeparators(path);
+    expect_not_stored(h_.dialogs.messages(), file);
+    const QString why = QString(
+                            "(its line %1 runs on over the lines after it, with a quote left "
+                            "open or a backslash at its end: a value written there would not "
+                            "read back)")
+                            .arg(line);
+    EXPECT_TRUE(h_.dialogs.messages().value(0).contains(why))
+        << h_.dialogs.messages().join("|").toStdString();
+    const QStringList refusal = h_.dialogs.messages();
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, refusal);
+    EXPECT_TRUE(loader().erases().empty()) << "a chip got a number the file does not keep";
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll().endsWith(by_hand)) << "the lines after it changed";
 }
 
 // Settings other than the serial numbers that the file cannot keep are told
@@ -264,12 +345,14 @@ TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
 
 // ---- A Next Value the file no longer holds ----
 
-// The box of a take refused because the file has lost Next Value.
+// The box of a take refused because the file has lost Next Value, or holds
+// one behind the numbers given out.
 QString lost_next_value(const QString& file, const char* fields) {
-    return "The settings file " + file + " no longer holds Next Value (" + fields +
-           ") as a number, and another copy of the program may have numbered chips from these "
-           "settings since this copy read it, so the next serial number is not known. Check Next "
-           "Value and set it in its box: chips are numbered once it is set.";
+    return "The settings file " + file + " does not hold the Next Value stored last (" + fields +
+           "): it has been removed or changed, or an older copy of the file put back, so the next "
+           "serial number is not known and chips may hold the numbers it would give. Untick "
+           "Enable, check Next Value and set it in its box, then tick Enable again: chips are "
+           "numbered once it is set.";
 }
 
 // Copies A and B on one file, B started once A had stored 10; A numbers 10
@@ -351,6 +434,198 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
         b->c("cheAuto_Increase").set_value(0);
         ++next;
     }
+}
+
+// What happens to the settings file once copy A has numbered two chips and
+// let go, while copy B, started before A stored any Next Value, waited.
+enum class MeanwhileEdit { None, LineRemoved, MorningFilePutBack };
+
+struct UnseenCase {
+    const char* label;
+    MeanwhileEdit edit;
+    const char* asked;  // the fields asked for; nothing: B goes on from A's Next Value
+};
+
+void PrintTo(const UnseenCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class NextValueNeverSeen : public SerialJobs, public ::testing::WithParamInterface<UnseenCase> {};
+
+// B never saw a Next Value in the file: still, a value A moved on is taken
+// over, saying so, and one lost or put back from the morning's file is
+// asked for, so B gives no chip A's numbers.
+TEST_P(NextValueNeverSeen, IsTakenOverWhenMovedOnAndAskedForWhenLostOrPutBack) {
+    const UnseenCase& k = GetParam();
+    const QString file = h_.settings.real_file_path();
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    ASSERT_EQ(b->c("texAuto_Increase", 2).text(), "0000");
+    ASSERT_TRUE(h_.settings.sync());
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray morning = settings.readAll();
+    settings.close();
+    ASSERT_FALSE(morning.contains("next_value"));
+
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0000", AutoIncrease::Decimal);
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+    if (k.edit == MeanwhileEdit::LineRemoved) {
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        QByteArray text = settings.readAll();
+        settings.close();
+        const qsizetype at = text.indexOf("next_value=");
+        ASSERT_GE(at, 0);
+        text.remove(at, text.indexOf('\n', at) + 1 - at);
+        ASSERT_TRUE(platform::write_file_atomically(file, text));
+    } else if (k.edit == MeanwhileEdit::MorningFilePutBack) {
+        ASSERT_TRUE(platform::write_file_atomically(file, morning));
+    }
+
+    b->open_code_file(path);
+    b_boxes.clear();
+    testsupport::tick_serial_field(b->f(), false, "0FFF", "2", "0000", "1", AutoIncrease::Decimal);
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    if (k.asked) {
+        const QString asked = lost_next_value(QDir::toNativeSeparators(file), k.asked);
+        EXPECT_EQ(b_boxes.messages(), (QStringList{asked, asked}));
+        EXPECT_TRUE(b->loader().erases().empty()) << "B gave a chip one of A's numbers";
+    } else {
+        EXPECT_EQ(b_boxes.messages(), QStringList{taken_over("0002")});
+        ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
+        EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(2));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialNumbers, NextValueNeverSeen,
+    ::testing::Values(UnseenCase{"MovedOn", MeanwhileEdit::None, nullptr},
+                      UnseenCase{"LineRemoved", MeanwhileEdit::LineRemoved, "code file"},
+                      UnseenCase{"MorningFilePutBack", MeanwhileEdit::MorningFilePutBack,
+                                 "code file, EEPROM file"}),
+    [](const ::testing::TestParamInfo<UnseenCase>& info) { return std::string(info.param.label); });
+
+// One copy numbers from 42; the settings file as it was after its first
+// chip is put back after its third (a backup restored, a sync tool): the
+// next press finds Next Value changed and numbers no chip, the one after
+// asks for Next Value, and once the user has set it numbering goes on from
+// it. No chip gets a number twice.
+TEST_F(SerialJobs, ANextValuePutBackFromAnOlderFileIsAskedFor) {
+    const QString file = h_.settings.real_file_path();
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "42", AutoIncrease::Decimal);
+    program_chip();
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray after_first = settings.readAll();
+    settings.close();
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    ASSERT_TRUE(platform::write_file_atomically(file, after_first));
+
+    h_.dialogs.clear();
+    chip().power_on();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    const QString asked = lost_next_value(QDir::toNativeSeparators(file), "code file");
+    for (int again = 0; again < 2; ++again) {
+        chip().power_on();  // programmed by a press that is not refused
+        expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    }
+    ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
+
+    // The way the box names: untick Enable, set Next Value (typed anew,
+    // though it shows the right one), tick Enable.
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 2).set_text("");
+    c("texAuto_Increase", 2).set_text("0045");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 4) << log().toStdString();
+    std::vector<Bytes> numbers;
+    for (const Bytes& flash : loader().finished_chips()) numbers.push_back(number_in(flash));
+    EXPECT_EQ(numbers, (std::vector<Bytes>{bcd_2(42), bcd_2(43), bcd_2(44), bcd_2(45)}));
+}
+
+// A model without an EEPROM buffer numbers its chips with the code field
+// alone: an EEPROM Next Value the file has lost since the start is none of
+// its business, and nothing asks for it.
+TEST_F(SerialJobs, AModelWithoutAnEepromBufferIsNeverAskedForTheEepromValue) {
+    for (const char* section : {"Auto_Increase", "Data_Auto_Increase"}) {
+        h_.settings.put(section, "address", "0FFF");
+        h_.settings.put(section, "Length", "2");
+        h_.settings.put(section, "next_value", section[0] == 'A' ? "0042" : "0000");
+        h_.settings.put(section, "Increase", "1");
+        h_.settings.put(section, "numeral_system", "1");
+    }
+    ASSERT_TRUE(h_.settings.sync());
+    h_.form.reset();
+    h_.create(true);
+    f().timers.Timer12.set_enabled(false);
+    use_chip(kSeries2);
+    ASSERT_FALSE(has_EEPROM_buffer(f().chipdb.selected_model));
+    const QString file = h_.settings.real_file_path();
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    const qsizetype at = text.indexOf("next_value=0000\n");
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(platform::write_file_atomically(file, text.remove(at, 16)));
+
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    program_chip();
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(number_in(chip_flash(0)), bcd_2(42));
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0043");
+}
+
+// A settings file that cannot be read for a while (its mode cleared) is
+// told as a read that failed, with the reason: the tick and the press
+// number no chip and ask nothing. Once it can be read again, numbering
+// goes on from the Next Value it holds, without a question.
+TEST_F(SerialJobs, ASettingsFileUnreadableForAWhileIsToldAsSuch) {
+    const char* section = "Auto_Increase";
+    h_.settings.put(section, "address", "0FFF");
+    h_.settings.put(section, "Length", "2");
+    h_.settings.put(section, "next_value", "0042");
+    h_.settings.put(section, "Increase", "1");
+    h_.settings.put(section, "numeral_system", "1");
+    ASSERT_TRUE(h_.settings.sync());
+    restart_program();
+    open_code_file(kCodeImage);
+    const QString file = h_.settings.real_file_path();
+    const QStringList unread{
+        "The serial numbers can not be read from the file " + QDir::toNativeSeparators(file) +
+        " (Permission denied), so no chip is numbered: the next serial number is not known until "
+        "the file can be read again."};
+    {
+        const testsupport::UnreadableFile unreadable(file);
+        h_.dialogs.clear();
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(h_.dialogs.messages(), unread);
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, unread);
+        EXPECT_TRUE(loader().erases().empty()) << "a chip was numbered";
+        c("cheAuto_Increase").set_value(0);
+    }
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    program_chip();
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(number_in(chip_flash(0)), bcd_2(42));
 }
 
 // ---- Another copy of the program ----
@@ -491,42 +766,131 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileGone, ::testing::Values(false, t
                          });
 
 // During a chip of this copy's, a clean-up removes the lock file; another
-// copy takes the numbers, goes on from this chip's reservation and numbers
-// a chip of its own; then this chip is stopped. Its give-back leaves the
-// other copy's Next Value alone, this copy's presses are refused while the
-// other holds the numbers, and it goes on after the other's once it lets go.
-TEST_F(SerialJobs, AGiveBackLeavesAnotherCopysNextValueAlone) {
+// copy takes the numbers, goes on from this chip's reservation (and, in one
+// case, numbers a chip of its own); then this chip is stopped. Its
+// give-back leaves the other copy's Next Value alone (also where it is the
+// one this chip reserved: this copy no longer holds the numbers), and this
+// copy's presses are refused while the other holds them. Once it lets go,
+// this copy goes on after the other's chip, or (where the other numbered
+// none) from the number its stopped chip did not take.
+class GiveBackAfterAnotherCopyTookOver : public SerialJobs,
+                                         public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GiveBackAfterAnotherCopyTookOver, LeavesThatCopysNextValueAlone) {
+    const bool other_numbers = GetParam();
+    const QString left = other_numbers ? "0013" : "0012";
     const QString path = open_code_file(kCodeImage);
     tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
     program_chip();
     auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
     b->open_code_file(path);
-    loader().on_erase = [this, &b] {
-        loader().on_erase = nullptr;
+    bool taken_over_meanwhile = false;
+    loader().on_erase = [this, &b, other_numbers, &taken_over_meanwhile] {
+        if (std::exchange(taken_over_meanwhile, true)) return;
         ASSERT_TRUE(QFile::remove(serial_numbers_lock_path(f())));
         b->c("cheAuto_Increase").set_value(1);
-        within_deadline(b->f(), [&b] { b->program_chip(); });
+        if (other_numbers) within_deadline(b->f(), [&b] { b->program_chip(); });
         press("comStop_Download");
     };
     within_deadline([this] { press("comDownload", 0); });
-    ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
-    EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(12));
-    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0013");
+    ASSERT_EQ(b->loader().finished_chips().size(), other_numbers ? 1u : 0u)
+        << b->c("textMsg").text().toStdString();
+    if (other_numbers) EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(12));
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), left);
 
     for (int press_again = 0; press_again < 2; ++press_again) {
         chip().power_on();
         expect_refused([this] { press("comDownload", 0); }, QStringList{kAnotherCopy});
     }
     EXPECT_EQ(chips_programmed(), 1) << "both copies number chips";
-    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0013");
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), left);
 
     b->c("cheAuto_Increase").set_value(0);
     h_.dialogs.clear();
     program_chip();
     ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
-    EXPECT_EQ(number_in(chip_flash(1)), bcd_2(13));
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0013")});
+    EXPECT_EQ(number_in(chip_flash(1)), bcd_2(other_numbers ? 13 : 11));
+    if (other_numbers) {
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0013")});
+    } else {
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, GiveBackAfterAnotherCopyTookOver,
+                         ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ItNumberedAChip" : "ItOnlyTicked");
+                         });
+
+// The field alone that is ticked, whose Next Value the file changes.
+struct HeldCase {
+    const char* label;
+    bool eeprom;
+};
+
+void PrintTo(const HeldCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class ChangedWhileHeld : public SerialJobs, public ::testing::WithParamInterface<HeldCase> {};
+
+// While this copy holds the numbers, Next Value in the file is changed (an
+// edit, a sync tool): the next chip's reservation finds it changed, no chip
+// hears this copy's number and the file keeps the changed one; the press
+// after goes on from it, saying so.
+TEST_P(ChangedWhileHeld, NoChipHearsThisCopysNumberAndTheNextGoesOnFromTheFiles) {
+    const HeldCase& k = GetParam();
+    const char* section = k.eeprom ? "Data_Auto_Increase" : "Auto_Increase";
+    const char* changed = k.eeprom ? "00005100" : "0050";
+    open_code_file(kCodeImage);
+    if (k.eeprom) {
+        open_data_file(kDataImage);
+        testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
+                                       AutoIncrease::Hex);
+    } else {
+        tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    }
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    {
+        platform::SettingsStore edit(h_.settings_dir.path());
+        edit.put(section, "next_value", changed);
+        ASSERT_TRUE(edit.sync()) << edit.error().toStdString();
+    }
+    h_.dialogs.clear();
+    chip().power_on();
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(chips_programmed(), 1) << "a chip heard a number the file does not keep";
+    EXPECT_EQ(lines_starting(QString("Auto increment (%1): the settings file ")
+                                 .arg(k.eeprom ? "EEPROM file" : "code file")),
+              1)
+        << log().toStdString();
+    EXPECT_EQ(platform::SettingsStore(h_.settings_dir.path()).get(section, "next_value", "?"),
+              changed);
+
+    h_.dialogs.clear();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_EQ(h_.dialogs.messages(),
+              QStringList{QString("Another copy of the program has changed Next Value in these "
+                                  "settings since this copy read them. Next Value goes on from "
+                                  "the value it left: %1 %2.")
+                              .arg(k.eeprom ? "EEPROM file" : "code file", changed)});
+    if (k.eeprom) {
+        EXPECT_EQ(bytes_at(chip_flash(1), kDataFlashStart + kDataFieldLast), big_endian_4(5100));
+    } else {
+        EXPECT_EQ(number_in(chip_flash(1)), bcd_2(50));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, ChangedWhileHeld,
+                         ::testing::Values(HeldCase{"CodeField", false},
+                                           HeldCase{"EepromFieldAlone", true}),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // A lock file that cannot be made leaves the numbers unguarded: the tick and
 // every press are refused, naming the file and the reason.

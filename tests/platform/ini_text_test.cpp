@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -197,16 +198,26 @@ TEST(IniText, WritesWhatQSettingsWrites) {
     QtIni qt;
     for (int round = 0; round < 30; ++round) {
         IniText text;
+        IniText at_once;
+        IniText::Changes changes;
         Values put;
         for (int n = 0; n < 12; ++n) {
             const QString section = pick(sections);
             const QString key = pick(keys);
             const QString value = pick(values);
-            text.set(section, key, value);
+            ASSERT_TRUE(text.set(section, key, value));
             put[section + '/' + key] = value;
+            changes[{section, key}] = value;
         }
+        // All of them in one change, too: half into the text, half at once.
+        auto half = changes.begin();
+        std::advance(half, changes.size() / 2);
+        for (auto c = changes.begin(); c != half; ++c)
+            at_once.set(c->first.first, c->first.second, c->second);
+        ASSERT_TRUE(at_once.set(IniText::Changes(half, changes.end())));
         SCOPED_TRACE(shown(text.bytes()));
         ASSERT_EQ(text.bytes(), qt.write(put));
+        ASSERT_EQ(at_once.bytes(), text.bytes());
         ASSERT_EQ(qt.read(text.bytes()), put);
         ASSERT_EQ(text.values(), put);
     }
@@ -234,7 +245,10 @@ TEST(IniText, AChangeKeepsEveryOtherByte) {
         {"a key after the last by name", "[S]\r\na=1 ; c\r\n[T]\r\n", "S", "b", "2",
          "[S]\r\na=1 ; c\r\nb=2\n[T]\r\n"},
         {"a key before an indented one", "[S]\n  c=3\n", "S", "b", "2", "[S]\nb=2\n  c=3\n"},
-        {"a key in an empty section at the end", "[S]", "S", "a", "1", "[S]\na=1"},
+        {"a key in an empty section at the end: the open last line ended first", "[S]", "S", "a",
+         "1", "[S]\na=1\n"},
+        {"a key after a last line with no line end", "[S]\r\nb=1", "S", "c", "2",
+         "[S]\r\nb=1\nc=2\n"},
         {"a section between two", "[A]\na=1\n\n[C]\nc=1\n", "B", "b", "2",
          "[A]\na=1\n\n[B]\nb=2\n\n[C]\nc=1\n"},
         {"a section after garbage with no line end", "x\xff[", "S", "a", "1",
@@ -244,7 +258,7 @@ TEST(IniText, AChangeKeepsEveryOtherByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         IniText text(c.before);
-        text.set(c.section, c.key, c.value);
+        EXPECT_TRUE(text.set(c.section, c.key, c.value));
         EXPECT_EQ(shown(text.bytes()), shown(c.after));
         EXPECT_EQ(text.values().at(QString(c.section) + '/' + c.key), c.value);
     }

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -25,6 +27,33 @@
 #include "support/unwritable_file.h"
 
 using platform::SettingsStore;
+
+namespace {
+// While a test names it: the file whose second read fails, as a failing
+// disk or a FUSE file system fails one part way.
+std::atomic<bool> failing_reads{false};
+QByteArray failing_file;
+std::atomic<int> reads_of_failing_file{0};
+}  // namespace
+
+// Every read of the process passes here (the program's too); where a test
+// names a file, its second read fails with EIO, then the system's own read
+// runs again.
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    using Read = ssize_t (*)(int, void*, size_t);
+    static const auto system_read = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+    if (failing_reads.load()) {
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, length) == failing_file &&
+            ++reads_of_failing_file == 2) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return system_read(fd, buffer, size);
+}
 
 TEST(SettingsStoreTest, RoundTripThroughTheFile) {
     QTemporaryDir dir;
@@ -176,6 +205,117 @@ TEST(SettingsStoreTest, AFolderRemovedMeanwhileIsMadeAgain) {
     store.put("Settings", "COM_port", "5");
     EXPECT_TRUE(store.sync()) << store.error().toStdString();
     EXPECT_EQ(SettingsStore(folder).get("Settings", "COM_port", "(lost)"), "5");
+}
+
+namespace {
+
+void write_whole_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+// A write whose values would not read back, behind a line edited by hand
+// that runs on over the lines after it, is not kept: it fails naming that
+// line, and the file stays as it was. A last line without its line end
+// gets one before a line is put after it.
+TEST(SettingsStoreTest, AWriteThatWouldNotReadBackFailsNamingTheLine) {
+    const struct {
+        const char* label;
+        QByteArray text;
+        const char* section;
+        const char* key;
+        int line;  // 0: the write is kept
+        QByteArray kept = {};
+    } rows[] = {
+        {"a quote left open above the key",
+         "[Settings]\nBeepYesNo=True\nNote=\"station 2\n"
+         "Write_OK_Count=41\ntxt_RC_frequency=128\n",
+         "Settings", "Write_OK_Count", 3},
+        {"a quote left open in the serial numbers' section",
+         "[Auto_Increase]\r\nComment=\"batch 12\r\naddress=0FFF\r\nnext_value=0042\r\n",
+         "Auto_Increase", "next_value", 2},
+        {"a backslash at the end of the last line",
+         "[Settings]\nBeepYesNo=True\nFilePath=C:\\hex\\", "Settings", "txt_RC_frequency", 3},
+        {"a backslash and a line end at the end", "[Settings]\nFilePath=C:\\hex\\\n", "Settings",
+         "txt_RC_frequency", 2},
+        {"the key's own line runs on to the end",
+         "[Settings]\ntexSendText=\"hello\nWrite_OK_Count=41\n", "Settings", "texSendText", 2},
+        {"a quote closed on a later line is read as QSettings reads it",
+         "[Settings]\nNote=\"station\n2\"\n", "Settings", "Write_OK_Count", 0,
+         "[Settings]\nNote=\"station\n2\"\nWrite_OK_Count=42\n"},
+        {"a last line without its line end gets one", "[Settings]\nBeepYesNo=True", "Settings",
+         "Write_OK_Count", 0, "[Settings]\nBeepYesNo=True\nWrite_OK_Count=42\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("VRQ_ISP.ini");
+        write_whole_file(path, row.text);
+        SettingsStore store(dir.path());
+        const QString before = store.get(row.section, row.key, "(none)");
+        store.put(row.section, row.key, "42");
+        if (row.line == 0) {
+            EXPECT_TRUE(store.sync()) << store.error().toStdString();
+            EXPECT_EQ(whole_file(path), row.kept);
+            EXPECT_EQ(SettingsStore(dir.path()).get(row.section, row.key, "(none)"), "42");
+            continue;
+        }
+        EXPECT_FALSE(store.sync()) << "said kept";
+        EXPECT_EQ(store.error(),
+                  QString("its line %1 runs on over the lines after it, with a quote left open or "
+                          "a backslash at its end: a value written there would not read back")
+                      .arg(row.line));
+        EXPECT_FALSE(store.read_failed());
+        EXPECT_EQ(whole_file(path), row.text);
+        EXPECT_EQ(store.get(row.section, row.key, "(none)"), before);
+    }
+}
+
+// A save of many keys reads the file through a few times, not once a key:
+// forty keys into a file of a megabyte.
+TEST(SettingsStoreTest, ASaveOfManyKeysReadsTheFileThroughAFewTimesNotOnceAKey) {
+    QTemporaryDir dir;
+    const QByteArray text = "[Settings]\ntexSendText=" + QByteArray(1 << 20, 'A') + "\n";
+    write_whole_file(dir.filePath("VRQ_ISP.ini"), text);
+    SettingsStore store(dir.path());
+    for (int key = 0; key < 40; ++key)
+        store.put("Settings", QString("texSpreadSend_%1").arg(key), "x");
+    const std::int64_t before = platform::ini_bytes_parsed();
+    ASSERT_TRUE(store.sync()) << store.error().toStdString();
+    EXPECT_LE(platform::ini_bytes_parsed() - before, 3 * text.size());
+    EXPECT_EQ(SettingsStore(dir.path()).get("Settings", "texSpreadSend_39", "(none)"), "x");
+}
+
+// A read that fails part way (a failing disk, a FUSE file system) is no
+// whole file: a write after it would drop every setting after the point it
+// failed at, Next Value among them. It fails as a read, and the file stays;
+// a store made meanwhile says it could not read the file.
+TEST(SettingsStoreTest, AReadThatFailsPartWayIsNoWholeFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("VRQ_ISP.ini");
+    const QByteArray text = "[A_Notes]\nnote=" + QByteArray(3 * 8192, 'n') +
+                            "\n[Auto_Increase]\nnext_value=0042\n[Settings]\nCOM_port=1\n";
+    write_whole_file(path, text);
+    SettingsStore store(dir.path());
+    ASSERT_EQ(store.get("Auto_Increase", "next_value", "(none)"), "0042");
+    failing_file = QFile::encodeName(store.real_file_path());
+    reads_of_failing_file = 0;
+    failing_reads = true;
+    store.put("Settings", "COM_port", "3");
+    const bool written = store.sync();
+    reads_of_failing_file = 0;
+    const SettingsStore meanwhile(dir.path());
+    failing_reads = false;
+    EXPECT_FALSE(written) << "a part of the file taken for the whole";
+    EXPECT_TRUE(store.read_failed());
+    EXPECT_EQ(store.error(), "Input/output error");
+    EXPECT_EQ(store.stored("Auto_Increase", "next_value").state,
+              SettingsStore::Stored::State::Unreadable);
+    EXPECT_EQ(meanwhile.unread_at_start(), "Input/output error");
+    EXPECT_EQ(whole_file(path), text);
 }
 
 TEST(Dialogs, ScriptedAnswersAndRecords) {

@@ -250,6 +250,59 @@ TEST(Settings, AFileUnreadableAtTheStartIsToldAndKept) {
     EXPECT_EQ(file_bytes(path), kKeptSettings);
 }
 
+// A line edited by hand that runs on over the lines after it (a quote left
+// open above the success counter, a backslash at the end of the file)
+// would swallow what a save puts after it: the saves fail, the log names
+// the file and the line, and the next start reads every value as the last
+// one did, but for a write that reads back (the counter's own line, above
+// the backslash).
+TEST(Settings, ALineThatRunsOnFailsTheSavesAndSaysWhere) {
+    const struct {
+        const char* label;
+        QByteArray text;
+        int line;
+        QByteArray kept;
+        const char* count;  // at the next start
+    } rows[] = {
+        {"a quote left open", "[Settings]\nBeepYesNo=False\nNote=\"station 2\nWrite_OK_Count=41\n",
+         3, "[Settings]\nBeepYesNo=False\nNote=\"station 2\nWrite_OK_Count=41\n", "0"},
+        {"a backslash at the end",
+         "[Settings]\nBeepYesNo=False\nWrite_OK_Count=41\nFilePath=C:\\hex\\", 4,
+         "[Settings]\nBeepYesNo=False\nWrite_OK_Count=99\nFilePath=C:\\hex\\", "99"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        FormHarness h;
+        const QString path = h.settings.file_path();
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.text);
+        }
+        h.settings.reload();
+        h.create();
+        vrq::Form& f = *h.form;
+        f.c("txtWrite_OK_Count").set_text("99");
+        vrq::store_success_counter(f);
+        f.c("combCommPort").set_list_index(2);
+        f.timers.Timer3.fire();
+        const QString told =
+            QString(
+                "The settings can not be written to %1 (its line %2 runs on over the lines "
+                "after it, with a quote left open or a backslash at its end: a value written "
+                "there would not read back): the settings changed meanwhile hold only until "
+                "the program ends.")
+                .arg(path)
+                .arg(row.line);
+        EXPECT_EQ(f.c("textMsg").text().split("\r\n").count(told), 1)
+            << f.c("textMsg").text().toStdString();
+        EXPECT_EQ(file_bytes(path), row.kept);
+        restart(h);
+        EXPECT_EQ(h.form->c("txtWrite_OK_Count").text(), row.count);
+        EXPECT_EQ(h.form->c("optBeepNo").value(), -1);
+    }
+}
+
 TEST(Settings, EditsArmOneDeferredSave) {
     FormHarness h;
     h.create();
