@@ -70,7 +70,8 @@ void show_project_page(Form& f) {
 }
 
 void open_button_click(Form& f, bool code) {
-    if (!press_may_run(f, f.c(code ? "comLoadFile" : "comLoadDataFile"))) return;
+    if (!press_may_run(f, f.c(code ? "comLoadFile" : "comLoadDataFile"), BufferUse::Replaces))
+        return;
     const QString path = select_file(f, code ? QStringLiteral("AP") : QStringLiteral("DATA"));
     if (path.isEmpty()) return;
     if (is_project_file_name(path)) {

@@ -331,7 +331,7 @@ void comSaveBatchFile_click(Form& f) {
 }
 
 void comOpenBatchFile_click(Form& f, int index) {
-    if (!press_may_run(f, f.c("comOpenBatchFile", index))) return;
+    if (!press_may_run(f, f.c("comOpenBatchFile", index), BufferUse::Replaces)) return;
     const QString path =
         f.dialogs.open_file(project_dialog(f, QStringLiteral("Open Project File *.VRQ")));
     if (path.trimmed().isEmpty()) return;

@@ -142,8 +142,8 @@ Press::~Press() {
     if (!f_.shell.window_closing) focus_->give_back();
 }
 
-bool press_may_run(Form& f, platform::Control& button) {
-    return !press_waits_for_load(f, button) && !operation_blocked(f);
+bool press_may_run(Form& f, platform::Control& button, BufferUse use) {
+    return !press_waits_for_load(f, button, use) && !operation_blocked(f);
 }
 
 bool change_refused(Form& f, const QString& refusal) {
@@ -156,8 +156,12 @@ bool change_refused(Form& f, const QString& refusal) {
     return true;
 }
 
-bool press_waits_for_load(Form& f, platform::Control& button) {
-    if (!f.buffers.load_running && !watcher_reads_code_file(f)) return false;
+bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use) {
+    // An open waits too while another press waits for that read: the read
+    // is that press's.
+    const bool watcher_reads =
+        (use == BufferUse::Reads || f.shell.press_after_load) && watcher_reads_code_file(f);
+    if (!f.buffers.load_running && !watcher_reads) return false;
     if (f.shell.window_closing) return true;
     std::unique_ptr<WaitingPress>& waiting = f.shell.press_after_load;
     if (waiting && &waiting->button == &button) return true;

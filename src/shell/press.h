@@ -97,8 +97,12 @@ class Press {
 // own (Open-Code-File, Open-EEPROM-File, Save File, a project's Open and
 // Save) as for a Press: false while a file loads, the press then waiting for
 // the load (press_waits_for_load), and false without a word while a job
-// runs, a port closes or the window closes.
-bool press_may_run(Form& f, platform::Control& button);
+// runs, a port closes or the window closes. A press that replaces the code
+// buffer (an open button) does not wait for the file watcher's read of a
+// change: what it would load is left behind anyway, and a file system that
+// no longer answers would keep the user from opening another file.
+enum class BufferUse { Reads, Replaces };
+bool press_may_run(Form& f, platform::Control& button, BufferUse use = BufferUse::Reads);
 
 // A change that the busy state does not grey (a model picked in the device
 // tree, which may be open when a job starts, or stays open after a Stop; a
@@ -132,7 +136,7 @@ struct WaitingPress {
 // again ("Test Option was not started: a file was still loading.") if its
 // job cleared the line that refused it. The same button again is the same
 // press. False, and nothing else, while no file loads.
-bool press_waits_for_load(Form& f, platform::Control& button);
+bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use = BufferUse::Reads);
 
 // A press waits while no load runs (it waited for the file watcher's look
 // at the code file, which has ended without a load): it runs now, as after

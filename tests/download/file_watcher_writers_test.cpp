@@ -727,5 +727,45 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, PressDuringTheWatchersRead, ::testing::Boo
                              return std::string(info.param ? "Stopped" : "Programmed");
                          });
 
+// An open button is no press that waits for the watcher's read: what that
+// read would load is left behind, and on a file system that no longer
+// answers the user could open no other file. Only while another press waits
+// for the read is an open refused, as during a load; once Stop has ended
+// that wait, the open runs at once, and the late read programs nothing.
+TEST_F(FileWatcher, AnOpenDuringTheWatchersReadWaitsOnlyForAPressWaitingThere) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 451));
+    write_file(path, intel_hex(test_image(2000, 452)), base_);
+    tick();  // seen: read at the next tick
+    HeldReads reads(f().download.watcher);
+    f().download.watcher.answer_wait_ms = 1;
+    tick();
+    ASSERT_TRUE(f().file_watcher_thread.busy()) << "the read ended while the window waited";
+    const std::vector<std::uint8_t> other = test_image(2000, 453);
+    const QString other_path = files_.filePath("other.hex");
+    write_file(other_path, intel_hex(other), base_.addSecs(-50));
+
+    within_deadline([this] { press("comDownload", 0); });
+    h_.dialogs.choose_file(other_path);
+    within_deadline([this] { press("comLoadFile"); });
+    EXPECT_EQ(f().buffers.code_file_path, path) << "opened while a press waited for the read";
+    EXPECT_EQ(lines_starting("A file is still loading: "), 2) << log().toStdString();
+
+    press("comStop_Download");
+    h_.dialogs.choose_file(other_path);
+    within_deadline([this] { press("comLoadFile"); });
+    EXPECT_EQ(f().buffers.code_file_path, other_path) << log().toStdString();
+    EXPECT_TRUE(buffer_holds(other));
+    EXPECT_TRUE(f().file_watcher_thread.busy()) << "the open waited for the read";
+
+    reads.let_go();
+    ASSERT_TRUE(looks_heard());
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(chips_programmed(), 0);
+    EXPECT_TRUE(buffer_holds(other));
+    expect_idle();
+}
+
 }  // namespace
 }  // namespace vrq
