@@ -22,8 +22,10 @@ class SlowFileSystem : public FileWatcher {
         FileWatcher::SetUp();
         if (!mount_slow_fuse()) GTEST_SKIP() << slow_->skip_reason();
         use_chip(kSeries7);
-        // The window's own patience with a look, not the tests' long one.
+        // The window's own patience with a look, and the file dialogs' with
+        // the place they start in, not the tests' long ones.
         f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
+        f().dialog_start.answer_wait_ms = platform::DialogStart{}.answer_wait_ms;
     }
 
     // One tick by hand, then the events served until its look has ended.
