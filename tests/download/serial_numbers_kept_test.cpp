@@ -795,7 +795,9 @@ TEST_P(GiveBackAfterAnotherCopyTookOver, LeavesThatCopysNextValueAlone) {
     within_deadline([this] { press("comDownload", 0); });
     ASSERT_EQ(b->loader().finished_chips().size(), other_numbers ? 1u : 0u)
         << b->c("textMsg").text().toStdString();
-    if (other_numbers) EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(12));
+    if (other_numbers) {
+        EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(12));
+    }
     EXPECT_EQ(stored_next_value(h_.settings_dir.path()), left);
 
     for (int press_again = 0; press_again < 2; ++press_again) {

@@ -235,10 +235,15 @@ int FileReads::opens() {
     return opens_;
 }
 
-BindMount::BindMount(const QString& folder)
-    : mount_point_(QDir(folder).filePath(QStringLiteral("mount"))) {
-    const QString backing = QDir(folder).filePath(QStringLiteral("backing"));
-    for (const QString& made : {backing, mount_point_}) {
+namespace {
+
+constexpr std::uint32_t kFuseMagic = 0x65735546;
+
+}  // namespace
+
+FuseMount::FuseMount(const QString& folder, const QString& what)
+    : what_(what), mount_point_(QDir(folder).filePath(QStringLiteral("mount"))) {
+    for (const QString& made : {backing(), mount_point_}) {
         if (!QDir().mkpath(made)) {
             // A folder of the test's own: no lack of this machine, so the
             // test fails, whatever it skips.
@@ -247,27 +252,31 @@ BindMount::BindMount(const QString& folder)
             return;
         }
     }
-    mount(backing);
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        error_ = QStringLiteral("there is no /dev/fuse");
 }
 
-void BindMount::mount(const QString& backing) {
-    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
-    if (bindfs.isEmpty()) {
-        error_ = QStringLiteral("bindfs is not installed");
-        return;
-    }
-    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
-        error_ = QStringLiteral("there is no /dev/fuse");
-        return;
-    }
-    // In the foreground: the daemon is the child started here.
+FuseMount::~FuseMount() {
+    unmount();
+}
+
+QString FuseMount::backing() const {
+    return QFileInfo(mount_point_).absolutePath() + QStringLiteral("/backing");
+}
+
+std::string FuseMount::skip_reason() const {
+    return "no " + what_.toStdString() + " mount can be made here: " + error_.toStdString();
+}
+
+pid_t FuseMount::daemon() const {
+    return daemon_ ? static_cast<pid_t>(daemon_->processId()) : -1;
+}
+
+void FuseMount::start_daemon(const QString& program, const QStringList& arguments) {
     daemon_ = std::make_unique<QProcess>();
-    // Nothing cached: the tests look again at once, not a second later.
-    daemon_->start(bindfs, {QStringLiteral("-f"), QStringLiteral("-o"),
-                            QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0"),
-                            backing, mount_point_});
+    daemon_->start(program, arguments);
     if (!daemon_->waitForStarted(kPeerWaitMs)) {
-        error_ = QStringLiteral("bindfs could not be started");
+        error_ = what_ + QStringLiteral(" could not be started");
         daemon_.reset();
         return;
     }
@@ -275,11 +284,11 @@ void BindMount::mount(const QString& backing) {
     for (int waited = 0; waited < kPeerWaitMs; waited += 20) {
         struct statfs about {};
         if (::statfs(point.constData(), &about) == 0 &&
-            static_cast<std::uint32_t>(about.f_type) == 0x65735546)
+            static_cast<std::uint32_t>(about.f_type) == kFuseMagic)
             return;
         // A daemon that cannot mount ends at once, and says why.
         if (daemon_->waitForFinished(20)) {
-            error_ = QStringLiteral("bindfs could not mount: ") +
+            error_ = what_ + QStringLiteral(" could not mount: ") +
                      QString::fromLocal8Bit(daemon_->readAllStandardError()).trimmed();
             daemon_.reset();
             return;
@@ -289,19 +298,7 @@ void BindMount::mount(const QString& backing) {
     unmount();
 }
 
-BindMount::~BindMount() {
-    unmount();
-}
-
-std::string BindMount::skip_reason() const {
-    return "no FUSE mount can be made here: " + error_.toStdString();
-}
-
-pid_t BindMount::daemon() const {
-    return daemon_ ? static_cast<pid_t>(daemon_->processId()) : -1;
-}
-
-void BindMount::unmount() {
+void FuseMount::unmount() {
     if (!daemon_) return;
     const pid_t pid = daemon();
     if (pid > 0) ::kill(pid, SIGCONT);
@@ -323,50 +320,27 @@ void BindMount::unmount() {
     daemon_.reset();
 }
 
-namespace {
-
-constexpr std::uint32_t kFuseMagic = 0x65735546;
-
-// Unmounts a FUSE mount at once, even one whose daemon is busy.
-void lazy_unmount(const QString& point) {
-    QString fusermount;
-    for (const char* tool : {"fusermount3", "fusermount"}) {
-        if (fusermount.isEmpty())
-            fusermount = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-    }
-    if (fusermount.isEmpty()) {
-        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), point});
-    } else {
-        QProcess::execute(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), point});
-    }
-}
-
-}  // namespace
-
-SlowMount::SlowMount(const QString& folder)
-    : mount_point_(QDir(folder).filePath(QStringLiteral("mount"))) {
-    const QString backing = QDir(folder).filePath(QStringLiteral("backing"));
-    for (const QString& made : {backing, mount_point_}) {
-        if (!QDir().mkpath(made)) {
-            ADD_FAILURE() << "cannot make the folder " << made.toStdString();
-            error_ = QStringLiteral("cannot make the folder ") + made;
-            return;
-        }
-    }
-    mount(backing);
-}
-
-void SlowMount::mount(const QString& backing) {
-#ifndef VRQ_SLOW_FUSE_DAEMON
-    (void)backing;
-    error_ = QStringLiteral("the slow FUSE file system was not built (no libfuse-dev)");
-#else
-    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
-        error_ = QStringLiteral("there is no /dev/fuse");
+BindMount::BindMount(const QString& folder) : FuseMount(folder, QStringLiteral("bindfs")) {
+    if (!ok()) return;
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty()) {
+        error_ = QStringLiteral("bindfs is not installed");
         return;
     }
+    // Nothing cached: the tests look again at once, not a second later.
+    start_daemon(bindfs, {QStringLiteral("-f"), QStringLiteral("-o"),
+                          QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0"),
+                          backing(), mount_point()});
+}
+
+SlowMount::SlowMount(const QString& folder)
+    : FuseMount(folder, QStringLiteral("the slow FUSE file system")) {
+    if (!ok()) return;
+#ifndef VRQ_SLOW_FUSE_DAEMON
+    error_ = QStringLiteral("it was not built (no libfuse-dev)");
+#else
     // The control block, shared with the daemon: it lies beside the mount.
-    const QString control = QFileInfo(backing).absolutePath() + QStringLiteral("/control");
+    const QString control = QFileInfo(backing()).absolutePath() + QStringLiteral("/control");
     control_fd_ =
         ::open(QFile::encodeName(control).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (control_fd_ < 0 || ::ftruncate(control_fd_, 4096) != 0) {
@@ -380,42 +354,23 @@ void SlowMount::mount(const QString& backing) {
         return;
     }
     control_ = static_cast<SlowFuseControl*>(shared);
-    daemon_ = std::make_unique<QProcess>();
     // In the foreground, and nothing cached: every stat() reaches it.
-    daemon_->start(QStringLiteral(VRQ_SLOW_FUSE_DAEMON),
-                   {backing, control, mount_point_, QStringLiteral("-f"), QStringLiteral("-o"),
-                    QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0")});
-    if (!daemon_->waitForStarted(kPeerWaitMs)) {
-        error_ = QStringLiteral("the slow FUSE file system could not be started");
-        daemon_.reset();
-        return;
-    }
-    const QByteArray point = QFile::encodeName(mount_point_);
-    for (int waited = 0; waited < kPeerWaitMs; waited += 20) {
-        struct statfs about {};
-        if (::statfs(point.constData(), &about) == 0 &&
-            static_cast<std::uint32_t>(about.f_type) == kFuseMagic)
-            return;
-        if (daemon_->waitForFinished(20)) {
-            error_ = QStringLiteral("the slow FUSE file system could not mount: ") +
-                     QString::fromLocal8Bit(daemon_->readAllStandardError()).trimmed();
-            daemon_.reset();
-            return;
-        }
-    }
-    error_ = QStringLiteral("the mount is no FUSE file system");
-    unmount();
+    start_daemon(QStringLiteral(VRQ_SLOW_FUSE_DAEMON),
+                 {backing(), control, mount_point(), QStringLiteral("-f"), QStringLiteral("-o"),
+                  QStringLiteral("attr_timeout=0,entry_timeout=0,negative_timeout=0")});
 #endif
 }
 
 SlowMount::~SlowMount() {
+    if (control_) {
+        // Whatever the test left: its calls answer at once, so it can go.
+        control_->hang = 0;
+        control_->getattr_ms = 0;
+        control_->open_ms = 0;
+    }
     unmount();
     if (control_) ::munmap(control_, sizeof(SlowFuseControl));
     if (control_fd_ >= 0) ::close(control_fd_);
-}
-
-std::string SlowMount::skip_reason() const {
-    return "no slow FUSE mount can be made here: " + error_.toStdString();
 }
 
 void SlowMount::set_getattr_ms(int ms) {
@@ -438,22 +393,6 @@ long long SlowMount::opens() const {
     return control_ ? static_cast<long long>(control_->opens.load()) : 0;
 }
 
-void SlowMount::unmount() {
-    if (!daemon_) return;
-    if (control_) {
-        // Whatever the test left: its calls answer at once, so it can go.
-        control_->hang = 0;
-        control_->getattr_ms = 0;
-        control_->open_ms = 0;
-    }
-    lazy_unmount(mount_point_);
-    if (!daemon_->waitForFinished(10000)) {
-        daemon_->kill();
-        daemon_->waitForFinished(10000);
-    }
-    daemon_.reset();
-}
-
 struct StoppedDaemon::Timeout {
     std::mutex mutex;
     std::condition_variable ended;
@@ -462,7 +401,7 @@ struct StoppedDaemon::Timeout {
     std::thread thread;
 };
 
-StoppedDaemon::StoppedDaemon(const BindMount& mount, int most_ms)
+StoppedDaemon::StoppedDaemon(const FuseMount& mount, int most_ms)
     : pid_(mount.daemon()), timeout_(std::make_unique<Timeout>()) {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGSTOP);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -92,20 +93,16 @@ class FileReads {
     int opens_ = 0;
 };
 
-// A FUSE mount (bindfs) of the folder "backing" of `folder` at its folder
-// "mount" (both made where missing) for as long as it lives: the kernel
-// sees a FUSE file system there, this computer's writers through it, and
-// neither the writers nor the writes of the backing folder's files. Where
-// it cannot be made (bindfs missing, no /dev/fuse, not allowed to mount),
-// the test skips, giving skip_reason(). Its daemon runs as a child of this
-// process; the mount goes, the daemon continued first if it was stopped,
-// whatever the test did to it.
-class BindMount {
+// A FUSE mount of the folder "backing" of `folder` at its folder "mount"
+// (both made where missing) for as long as it lives, by a daemon that runs
+// as a child of this process. Where it cannot be made (the daemon missing,
+// no /dev/fuse, not allowed to mount), the test skips, giving
+// skip_reason(). The mount goes at the end, whatever the test did to it.
+class FuseMount {
   public:
-    explicit BindMount(const QString& folder);
-    ~BindMount();
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
+    ~FuseMount();
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
 
     bool ok() const { return error_.isEmpty(); }
     // Why no mount could be made, as a skipped test says it.
@@ -114,33 +111,41 @@ class BindMount {
     // The daemon's process, which answers for the file system.
     pid_t daemon() const;
 
-  private:
-    void mount(const QString& backing);
+  protected:
+    // `what` names the file system in skip_reason().
+    FuseMount(const QString& folder, const QString& what);
+    QString backing() const;
+    // Starts `program` with `arguments` in the foreground and waits until
+    // the kernel sees a FUSE file system at the mount point.
+    void start_daemon(const QString& program, const QStringList& arguments);
+    // Unmounts at once, even where the daemon is stopped or busy, and waits
+    // for the daemon to end.
     void unmount();
 
-    QString mount_point_;
     QString error_;
+
+  private:
+    QString what_;
+    QString mount_point_;
     std::unique_ptr<QProcess> daemon_;
 };
 
-// A FUSE mount of the folder "backing" of `folder` at its folder "mount"
-// (both made where missing) for as long as it lives, through the tests' own
-// slow pass-through file system: nothing is cached, and every call waits as
-// long as the test says, as on a network share without its attribute cache
-// or a file system that fetches a file as it is opened; it can stop
-// answering altogether. Where it cannot be made (libfuse was missing at the
-// build, no /dev/fuse, not allowed to mount), the test skips, giving
-// skip_reason().
-class SlowMount {
+// A FUSE mount through bindfs: the kernel sees a FUSE file system there,
+// this computer's writers through it, and neither the writers nor the
+// writes of the backing folder's files.
+class BindMount : public FuseMount {
+  public:
+    explicit BindMount(const QString& folder);
+};
+
+// A FUSE mount through the tests' own slow pass-through file system:
+// nothing is cached, and every call waits as long as the test says, as on a
+// network share without its attribute cache or a file system that fetches a
+// file as it is opened; it can stop answering altogether.
+class SlowMount : public FuseMount {
   public:
     explicit SlowMount(const QString& folder);
     ~SlowMount();
-    SlowMount(const SlowMount&) = delete;
-    SlowMount& operator=(const SlowMount&) = delete;
-
-    bool ok() const { return error_.isEmpty(); }
-    std::string skip_reason() const;
-    const QString& mount_point() const { return mount_point_; }
 
     // How long each question of a file's attributes (stat), and each open,
     // waits before it is answered.
@@ -153,12 +158,6 @@ class SlowMount {
     long long opens() const;
 
   private:
-    void mount(const QString& backing);
-    void unmount();
-
-    QString mount_point_;
-    QString error_;
-    std::unique_ptr<QProcess> daemon_;
     int control_fd_ = -1;
     SlowFuseControl* control_ = nullptr;
 };
@@ -170,7 +169,7 @@ class SlowMount {
 // a test whose thread waits on the file system fails instead of hanging.
 class StoppedDaemon {
   public:
-    StoppedDaemon(const BindMount& mount, int most_ms);
+    StoppedDaemon(const FuseMount& mount, int most_ms);
     ~StoppedDaemon();
     StoppedDaemon(const StoppedDaemon&) = delete;
     StoppedDaemon& operator=(const StoppedDaemon&) = delete;
