@@ -43,6 +43,10 @@ void wire_view(Form& f, bool code) {
     Control* view = f.controls.find(QString::fromLatin1(display));
     if (!view) return;
     style_hex_box(*view);
+    // The wheel pages the buffer, which the box itself only shows a window of.
+    if (Control* bar = f.controls.find(QStringLiteral("vscFile"), code ? 0 : 1)) {
+        view->set_wheel_bar(*bar);
+    }
     view->on_key_down(
         [&f, buffer](int key, int shift) { hex_view_key_down(f, key, shift, buffer()); });
     view->on_key_press([&f, buffer](int& key) { hex_edit_key_press(f, key, buffer()); });

@@ -154,9 +154,12 @@ void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer) {
     ++buffer.image_number;
     if (buffer.is_code()) f.buffers.file_loaded = false;
     const BufferControls& c = controls_of(buffer);
-    // The view shows the buffer from its first address on.
+    // The view shows the buffer from its first address on, and its bar
+    // stands there too, so the next arrow moves on from what is shown.
     render_hex_view(f, buffer, 0, 991, record_of(f, buffer));
-    f.c("vscFile", c.view).set_range(0, 64);
+    platform::Control& bar = f.c("vscFile", c.view);
+    bar.set_range(0, 64);
+    bar.set_value_quietly(0);
     f.c(c.frame).set_caption(QString::fromLatin1(c.caption_prefix));
     f.c(c.check_sum_box).set_text(QString());
 }
@@ -352,9 +355,9 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
     check_sum_suffix_of(f, buffer) = outcome.check_sum_suffix;
     write_check_sum_box(f, buffer);
     const BufferControls& c = controls_of(buffer);
-    platform::Control& bar = f.c("vscFile", c.view);
-    bar.set_range(0, 32767);
-    bar.set_value(32767);
+    // The view shows the buffer from its first line: the end of the held
+    // range would leave only its last four lines at the top of the box.
+    f.c("vscFile", c.view).set_value(0);
     vscFile_Change(f, c.view);
 
     if (origin == LoadOrigin::ByHand) {

@@ -1,6 +1,7 @@
 #include "platform/control.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QStylePainter>
@@ -1029,6 +1031,43 @@ void Control::set_steps(int large_change, int small_change) {
     auto* bar = static_cast<QScrollBar*>(widget_);
     bar->setPageStep(large_change);
     bar->setSingleStep(small_change);
+}
+
+bool Control::set_value_quietly(int value) {
+    if (kind_ != Kind::VScrollBar) return false;
+    const QSignalBlocker quiet(widget_);
+    return set_value(value);
+}
+
+namespace {
+
+// Hands a wheel turn to the scroll bar that moves what a control shows.
+class WheelToBar : public QObject {
+  public:
+    WheelToBar(QObject* parent, QScrollBar* bar) : QObject(parent), bar_(bar) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        // A disabled bar is one being redrawn for: the turn is dropped, as
+        // a turn over the bar itself would be.
+        if (bar_ && bar_->isEnabled()) QCoreApplication::sendEvent(bar_, event);
+        return true;
+    }
+
+  private:
+    QPointer<QScrollBar> bar_;
+};
+
+}  // namespace
+
+void Control::set_wheel_bar(Control& bar) {
+    if (bar.kind_ != Kind::VScrollBar) return;
+    auto* forward = new WheelToBar(widget_, static_cast<QScrollBar*>(bar.widget_));
+    widget_->installEventFilter(forward);
+    // A text box takes the turn on its viewport first.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_)) {
+        area->viewport()->installEventFilter(forward);
+    }
 }
 
 void Control::bring_to_front() {

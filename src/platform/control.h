@@ -170,6 +170,13 @@ class Control {
     int minimum() const;
     int maximum() const;
     void set_steps(int large_change, int small_change);
+    // Scroll bars: Value without a Change, for a procedure that has drawn
+    // what the new value stands for itself.
+    bool set_value_quietly(int value);
+    // Wheel turns over this control move `bar` (a scroll bar) as turns over
+    // the bar itself do, while the bar is enabled; the control's own
+    // contents never scroll by the wheel.
+    void set_wheel_bar(Control& bar);
 
     void bring_to_front();
     void set_focus();

@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <QWheelEvent>
 
 #include "buffers_fixture.h"
 #include "platform/dialogs.h"
@@ -102,6 +104,67 @@ TEST_F(HexViews, PagingStopsAtTheEnds) {
     view().set_sel_start(1);  // on the empty top lines
     hex_view_key_down(f(), 38, 0, f().buffers.code_file);
     EXPECT_EQ(bar.value(), 49);
+}
+
+// The first address the view shows, as its first line writes it.
+QString first_line(platform::Control& view) {
+    return view.text().mid(4, 10);
+}
+
+// A load shows the buffer from its first line, and the bar stands where the
+// view does, so an arrow moves the view one line from what it shows: also
+// after a model change has emptied the buffer and drawn it from address 0.
+TEST_F(HexViews, TheViewAndItsBarStartAtTheTopAfterALoadAndAReset) {
+    select_model("VRQ48N474");  // code 0 to 3FF
+    ASSERT_EQ(load_file_into_buffer(f(), data_path("blink.ihx"), f().buffers.code_file),
+              LoadResult::Loaded);
+    auto* bar = static_cast<QScrollBar*>(c("vscFile", 0).widget());
+    EXPECT_EQ(bar->maximum(), 28);  // (511 - 0) \ 16 - 3: a load holds at least 512 bytes
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(first_line(view()), " 000000   ");
+    EXPECT_EQ(view().text().count("\r\n") - 2, qRound(c("txtBuffer").height() / 194.0))
+        << "as many lines as the box holds";
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // the down arrow
+    EXPECT_EQ(first_line(view()), " 000010   ");
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(first_line(view()), " 000000   ");
+
+    bar->setValue(20);
+    ASSERT_TRUE(apply_model(f(), "VRQ48N474"));
+    EXPECT_EQ(first_line(view()), " 000000   ");
+    EXPECT_EQ(bar->value(), 0);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(first_line(view()), " 000010   ");
+}
+
+// A wheel turn over a view moves its bar as a turn over the bar itself does;
+// the text never scrolls inside its box, away from the header above it.
+TEST_F(HexViews, TheWheelOverAViewMovesItsBar) {
+    f().window.show();  // the boxes' own sizes decide whether their text could scroll
+    QCoreApplication::processEvents();
+    for (const int index : {0, 1}) {
+        platform::Control& shown = c(index == 0 ? "txtBuffer2" : "tetDataFlash2");
+        SCOPED_TRACE(shown.full_name().toStdString());
+        auto* box = static_cast<QPlainTextEdit*>(shown.widget());
+        auto* bar = static_cast<QScrollBar*>(c("vscFile", index).widget());
+        ASSERT_EQ(bar->value(), 0);
+        auto turn = [&](int notches) {
+            const QPointF at(20, 20);
+            QWheelEvent wheel(at, box->viewport()->mapToGlobal(at), QPoint(),
+                              QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box->viewport(), &wheel);
+        };
+        const int lines = QApplication::wheelScrollLines();
+        turn(-1);  // towards the user: on down the buffer
+        EXPECT_EQ(bar->value(), lines);
+        EXPECT_EQ(first_line(shown),
+                  QStringLiteral(" %1   ").arg(lines * 16, 6, 16, QLatin1Char('0')).toUpper());
+        EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+        turn(2);  // a turn past the top stops there
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(first_line(shown), " 000000   ");
+    }
 }
 
 TEST_F(HexViews, FieldIsHighlightedAcrossALineEnd) {

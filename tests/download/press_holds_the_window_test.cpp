@@ -351,6 +351,7 @@ TEST_F(DownloadTest, ADigitTypedWhileTheChipIsProgrammedChangesNothing) {
     open_code_file(image);
     show_active_window();
     platform::Control& view = c("txtBuffer2");
+    c("vscFile", 0).set_value(c("vscFile", 0).maximum());  // the image's last lines in view
     bool typed = false;
     loader().on_block = [&](const sim::DownloadCommands::BlockRequest& block) {
         if (block.address != 0) return;
