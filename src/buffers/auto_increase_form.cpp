@@ -86,6 +86,15 @@ void log_stop(Form& f, const AutoIncrease& record, const QString& why) {
                       .arg(QLatin1String(field_of(record).name), why));
 }
 
+// A file the numbers cannot be read from: where they stand is not known.
+ValueRefusal unread_numbers(const AutoIncrease& record, const QString& file, const QString& why) {
+    return {QStringLiteral("The serial numbers can not be read from the file %1 (%2), so no chip "
+                           "is numbered: the next serial number is not known until the file can "
+                           "be read again.")
+                .arg(QDir::toNativeSeparators(file), why),
+            auto_increase_title(record)};
+}
+
 }  // namespace
 
 // A number the settings file does not keep could reach a second chip, after
@@ -111,18 +120,16 @@ void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
         append_log(f, QStringLiteral("Auto increment (%1): %2")
                           .arg(QLatin1String(field_of(record).name), why));
     }
-    show_refusal(
-        f, {stored.unread
-                ? QStringLiteral("The serial numbers can not be read from the file %1 (%2), so no "
-                                 "chip is numbered: the next serial number is not known until "
-                                 "the file can be read again.")
-                      .arg(file, stored.why)
-                : QStringLiteral("The serial numbers can not be stored in the %1 %2 (%3), so "
-                                 "no chip is numbered: a number the file does not keep could be "
-                                 "given to a second chip, after a restart or by another copy of "
-                                 "the program.")
-                      .arg(kind, file, stored.why),
-            auto_increase_title(record)});
+    if (stored.unread) {
+        show_refusal(f, unread_numbers(record, stored.file, stored.why));
+        return;
+    }
+    show_refusal(f, {QStringLiteral("The serial numbers can not be stored in the %1 %2 (%3), so "
+                                    "no chip is numbered: a number the file does not keep could "
+                                    "be given to a second chip, after a restart or by another "
+                                    "copy of the program.")
+                         .arg(kind, file, stored.why),
+                     auto_increase_title(record)});
 }
 
 bool numbered_field_in_use(const Form& f, const AutoIncrease& record) {
@@ -140,6 +147,11 @@ std::vector<const FieldControls*> fields_in_use(const Form& f) {
 
 std::size_t index_of(const FieldControls& c) {
     return &c == &kCodeField ? 0 : 1;
+}
+
+// Which way the field's Inc. counts: 1 up, -1 down, 0 not at all.
+int direction_of(const AutoIncrease& field) {
+    return field.increment > 0 ? 1 : field.increment < 0 ? -1 : 0;
 }
 
 // What the lock file keeps of the numbers given out; false, with `why`,
@@ -161,10 +173,8 @@ bool record_given(Form& f, const std::vector<const FieldControls*>& fields,
     if (!read_given(f, given, why)) return false;
     given.damaged = false;
     for (const FieldControls* c : fields) {
-        const int step = record_of(f, *c).increment;
-        given.fields[QString::fromLatin1(c->section)] = {next_values[index_of(*c)], step > 0   ? 1
-                                                                                    : step < 0 ? -1
-                                                                                               : 0};
+        given.fields[QString::fromLatin1(c->section)] = {next_values[index_of(*c)],
+                                                         direction_of(record_of(f, *c))};
     }
     if (f.serial_numbers_lock.write_text(given_numbers_text(given))) return true;
     why = f.serial_numbers_lock.error();
@@ -352,15 +362,6 @@ bool left_by_a_copy(const QString& stored) {
     });
 }
 
-// A file the numbers cannot be read from: where they stand is not known.
-ValueRefusal unread_numbers(const AutoIncrease& record, const QString& file, const QString& why) {
-    return {QStringLiteral("The serial numbers can not be read from the file %1 (%2), so no chip "
-                           "is numbered: the next serial number is not known until the file can "
-                           "be read again.")
-                .arg(QDir::toNativeSeparators(file), why),
-            auto_increase_title(record)};
-}
-
 // Another copy may have numbered chips from these settings since this one
 // read them: its next number is the one to go on from. A Next Value the
 // file no longer holds, or one behind the numbers given out (set back: an
@@ -390,7 +391,7 @@ std::optional<ValueRefusal> go_on_from_stored_values(Form& f, const AutoIncrease
         // copy that numbered chips from it; where no copy kept that, the
         // one this copy saw there. A first start has neither.
         std::optional<QString> last;
-        int direction = field.increment > 0 ? 1 : field.increment < 0 ? -1 : 0;
+        int direction = direction_of(field);
         if (const auto kept = given.fields.find(section); kept != given.fields.end()) {
             last = kept->second.next_value;
             direction = kept->second.direction;
