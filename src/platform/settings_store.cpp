@@ -111,11 +111,8 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
     if (!unread_at_start_.isEmpty()) {
         // The window shows fallbacks for what the file holds: written, they
         // would take the place of the user's settings.
-        read_file();
-        read_failed_ = false;
-        error_ =
-            QStringLiteral("it could not be read when the program started: ") + unread_at_start_;
-        return Written::Failed;
+        return write_failed(QStringLiteral("it could not be read when the program started: ") +
+                            unread_at_start_);
     }
     const QString real = real_file_path();
     // A folder removed meanwhile is made again, as at the start.
@@ -126,10 +123,7 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
     // (a read-only folder) leaves the write to say why it fails.
     QLockFile lock(real + ".lock");
     if (!lock.tryLock(kWriteLockWaitMs) && lock.error() == QLockFile::LockFailedError) {
-        read_file();
-        read_failed_ = false;
-        error_ = QStringLiteral("another program is writing it");
-        return Written::Failed;
+        return write_failed(QStringLiteral("another program is writing it"));
     }
     std::optional<IniText> text = read_file();
     if (!text) return Written::Failed;
@@ -155,15 +149,19 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
     }
     QString why;
     if (!write_file_atomically(real, text->bytes(), &why, durability)) {
-        // The new text may be in place all the same (its folder not synced):
-        // what the file holds now is what it holds.
-        reload();
-        read_failed_ = false;
-        error_ = why;
-        return Written::Failed;
+        // The new text may be in place all the same (its folder not synced).
+        return write_failed(why);
     }
     values_ = text->values();
     return Written::Yes;
+}
+
+SettingsStore::Written SettingsStore::write_failed(const QString& why) {
+    // What the file holds now is what it holds, whatever the read says.
+    read_file();
+    read_failed_ = false;
+    error_ = why;
+    return Written::Failed;
 }
 
 std::optional<IniText> SettingsStore::read_file() {

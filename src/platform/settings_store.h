@@ -86,6 +86,9 @@ class SettingsStore {
     // Reads the whole file into `values_` and gives its text; nothing
     // (error_ set) when it cannot be read. A file not there yet is empty.
     std::optional<IniText> read_file();
+    // A write that failed for `why`: the file is read anew, and error()
+    // tells why the write failed.
+    Written write_failed(const QString& why);
 
     QString path_;
     std::map<QString, QString> values_;  // as the file held them when last read or written
