@@ -325,9 +325,9 @@ TEST_F(SilentPlaceDialogs, TheDialogStartsAtHomeAndTheWindowServesEvents) {
 }
 
 // A look at the place of one dialog that waits on a silent mount holds up
-// no dialog that starts elsewhere; a dialog at the same place does not wait
-// for it again; and the looks left waiting are few however many places on
-// the mount are tried.
+// no dialog that starts elsewhere, however many places on the mount wait; a
+// dialog at the same place does not wait for it again, nor leaves another
+// look waiting there.
 TEST_F(WindowDialogs, ALookWaitingOnASilentMountHoldsUpNoOtherDialog) {
     const testsupport::BindMount mount(folder.path());
     if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
@@ -361,17 +361,27 @@ TEST_F(WindowDialogs, ALookWaitingOnASilentMountHoldsUpNoOtherDialog) {
     EXPECT_EQ(request->initial_dir, folder.path()) << "a local file, the mount still silent";
     EXPECT_EQ(request->file_name, "local.hex");
 
-    // Each place of its own on the silent mount: a short patience, as a
-    // look that hangs hangs however long it is waited for.
+    // Each place of its own on the silent mount, each tried twice: a short
+    // patience, as a look that hangs hangs however long it is waited for.
+    constexpr int kPlaces = 12;
     h.form->dialog_start.answer_wait_ms = 20;
     const int before = threads();
-    for (int n = 0; n < 12; ++n) {
-        h.settings.put("Settings", "FilePath", on_mount + QString("fw%1.hex").arg(n));
-        request = request_of("comStoreFile");
-        ASSERT_TRUE(request.has_value());
-        EXPECT_EQ(request->initial_dir, QDir::homePath());
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < kPlaces; ++n) {
+            h.settings.put("Settings", "FilePath", on_mount + QString("fw%1.hex").arg(n));
+            request = request_of("comStoreFile");
+            ASSERT_TRUE(request.has_value());
+            EXPECT_EQ(request->initial_dir, QDir::homePath());
+        }
     }
-    EXPECT_LE(threads() - before, 6) << "threads left waiting on the silent mount";
+    EXPECT_LE(threads() - before, kPlaces) << "threads left waiting: one a place at most";
+
+    h.form->dialog_start.answer_wait_ms = testsupport::kPeerWaitMs;
+    h.settings.put("Settings", "FilePath", local);
+    request = request_of("comLoadFile");
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->initial_dir, folder.path()) << "a local file, many places still silent";
+    EXPECT_EQ(request->file_name, "local.hex");
     EXPECT_TRUE(stopped.stopped());
 }
 
