@@ -216,8 +216,8 @@ CodeFileReload reload_code_file(Form& f) {
         // window runs as during a long load, so Stop and a close of the
         // window end the press here. A read of this file that a stopped
         // press left waiting is waited for first: this press reads the file
-        // anew. One a stopped press left on another file is no concern of
-        // this one: another thread reads this file.
+        // anew. Those stopped presses left on other files, however many, are
+        // no concern of this one: each file has a thread of its own.
         const RunningLoad running(f);
         const platform::PointerOverride hourglass(Qt::WaitCursor);
         QTimer silence;
@@ -229,22 +229,15 @@ CodeFileReload reload_code_file(Form& f) {
         });
         silence.start(platform::kSilenceMsBeforeTelling);
         const auto stopped = [&f] { return f.download.stop_requested || f.shell.window_closing; };
-        auto& lanes = f.code_file_reload_lanes;
-        platform::WorkerLanes<platform::NoTools>::Lane* lane = lanes.lane_for(path);
-        // Where every thread is stuck on another file, until one is free.
-        if (!lane) {
-            platform::wait_until(
-                [&] { return stopped() || (lane = lanes.lane_for(path)) != nullptr; },
-                platform::kNoDeadline);
-        }
-        if (!lane || !lane->worker.wait_serving_events(stopped)) return reload;
-        const bool started = lane->worker.start([path, read] {
+        auto& reads = f.code_file_reload_threads;
+        if (!reads.wait_serving_events(path, stopped)) return reload;
+        const bool started = reads.start(path, [path, read] {
             read->is_file = QFileInfo(path).isFile();
             // Read so that it never waits for a program that holds the file
             // (a file server's lease that is not given back at once).
             if (read->is_file) read->file = read_image_file_without_waiting(path);
         });
-        if (!started || !lane->worker.wait_serving_events(stopped)) return reload;
+        if (!started || !reads.wait_serving_events(path, stopped)) return reload;
     }
     if (!read->is_file) {
         f.dialogs.message(QStringLiteral("Can not find the file."));

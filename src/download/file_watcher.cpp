@@ -90,8 +90,7 @@ struct LookFinding {
 struct WatcherLook {
     LookRequest asked;
     LookFinding found;
-    // The thread it runs on, and whether the window stopped waiting for it.
-    const platform::Worker* worker = nullptr;
+    // Whether the window stopped waiting for it.
     bool late = false;
     // It may read a change (one was known as it started, and the window was
     // idle): a press made while it runs waits for it.
@@ -317,11 +316,14 @@ void report_shared(Form& f, const QString& kind) {
                                           "under another name and rename it into place."));
 }
 
-// The log says once when a look has gone on for a while (the file system
-// of `path` does not answer), and once when one there ends after that.
+// The log says once when a look at `path` has gone on for a while (its
+// file system does not answer), and once when one there ends after that; a
+// file opened since whose look hangs too is told of in its turn.
 void report_silence(Form& f, std::int64_t looking_ms, const QString& path) {
     FileWatcherState& w = f.download.watcher;
-    if (w.silence_told || looking_ms < platform::kSilenceMsBeforeTelling || !window_idle(f)) return;
+    if ((w.silence_told && w.silent_path == path) ||
+        looking_ms < platform::kSilenceMsBeforeTelling || !window_idle(f))
+        return;
     w.silence_told = true;
     w.silent_path = path;
     append_log(f, QStringLiteral("The file system of the watched code file does not answer; the "
@@ -619,7 +621,7 @@ void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
 void hear_ended_looks(Form& f) {
     std::vector<std::shared_ptr<WatcherLook>>& running = f.download.watcher.looks_running;
     for (std::size_t n = 0; n < running.size();) {
-        if (running[n]->worker->busy()) {
+        if (f.file_watcher_threads.busy(running[n]->asked.path)) {
             ++n;
             continue;
         }
@@ -634,33 +636,27 @@ void hear_ended_looks(Form& f) {
 // Looks at the code file from the watcher's thread for that file, and acts
 // on what it finds (`act`: a tick; else the look only takes note of the
 // file). The window waits a moment for the look; one that takes longer is
-// acted on as it ends. While a look at the file runs no other starts; a
-// look stuck on another file (whose file system does not answer) holds up
-// none at this one.
+// acted on as it ends. While a look at the file runs no other starts; looks
+// stuck on other files (whose file systems do not answer), however many,
+// hold up none at this one.
 void look_at_code_file(Form& f, bool act) {
     FileWatcherState& w = f.download.watcher;
     hear_ended_looks(f);
     const QString path = f.buffers.code_file_path;
-    auto* lane = f.file_watcher_lanes.lane_for(path);
-    if (!lane) {
-        // Every thread is stuck on another file: told as that one's silence.
-        const auto& first = f.file_watcher_lanes.first();
-        report_silence(f, first.worker.busy_ms(), first.key);
-        return;
-    }
-    if (lane->worker.busy()) {
-        report_silence(f, lane->worker.busy_ms(), path);
+    platform::FileWork<platform::FileWriteWatch>& threads = f.file_watcher_threads;
+    if (threads.busy(path)) {
+        report_silence(f, threads.busy_ms(path), path);
         return;
     }
     const auto look = std::make_shared<WatcherLook>();
     look->asked = request(f, act);
-    look->worker = &lane->worker;
     look->may_read = may_read(look->asked);
-    lane->worker.on_end([&f] { hear_ended_looks(f); });
-    lane->worker.start(
-        [watch = lane->tools, look] { vrq::look(*watch, look->asked, look->found); });
+    threads.on_end([&f] { hear_ended_looks(f); });
+    threads.start(path, [look](platform::FileWriteWatch& watch) {
+        vrq::look(watch, look->asked, look->found);
+    });
     w.looks_running.push_back(look);
-    if (!lane->worker.wait(w.answer_wait_ms)) {
+    if (!threads.wait(path, w.answer_wait_ms)) {
         look->late = true;
         return;
     }
@@ -704,7 +700,7 @@ void hold_watched_change(Form& f) {
 bool watcher_reads_code_file(const Form& f) {
     for (const std::shared_ptr<WatcherLook>& look : f.download.watcher.looks_running) {
         if (look->may_read && look->late && look->asked.path == f.buffers.code_file_path &&
-            look->worker->busy())
+            f.file_watcher_threads.busy(look->asked.path))
             return true;
     }
     return false;

@@ -2,23 +2,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 namespace platform {
 
-void DialogStart::point(FileDialogRequest& request, const QString& path, Offer offer,
-                        const QString& made_first) {
+void DialogStart::point(FileDialogRequest& request, const QString& path, Offer offer) {
     request.initial_dir = QDir::homePath();
     if (path.isEmpty()) return;
     // A look at the same place that still waits (this one would wait as
-    // long), or every thread stuck on other places: home at once.
-    auto* lane = lanes_.lane_for(path);
-    if (!lane || lane->worker.busy()) return;
+    // long): home at once.
+    if (places_.busy(path)) return;
     // Written by the look, read only once it has ended.
     const auto is_folder = std::make_shared<bool>(false);
-    const bool answered = lane->worker.start([path, made_first, is_folder] {
-        if (!made_first.isEmpty()) QDir().mkpath(made_first);
+    const bool answered = places_.start(path, [path, is_folder] {
         *is_folder = QFileInfo(path).isDir();
-    }) && lane->worker.wait(answer_wait_ms);
+    }) && places_.wait(path, answer_wait_ms);
     if (!answered) return;
     if (*is_folder) {
         request.initial_dir = path;
@@ -28,6 +26,12 @@ void DialogStart::point(FileDialogRequest& request, const QString& path, Offer o
     const QFileInfo info(path);
     request.initial_dir = info.absolutePath();
     if (offer == Offer::NameOfPath) request.file_name = info.fileName();
+}
+
+void DialogStart::make_folder(const QString& folder) {
+    // Where earlier work there still waits, so would this.
+    if (places_.start(folder, [folder] { QDir().mkpath(folder); }))
+        places_.wait(folder, answer_wait_ms);
 }
 
 }  // namespace platform

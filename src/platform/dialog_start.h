@@ -3,8 +3,8 @@
 // last code file, the last project's folder) may lie on a file system that
 // has stopped answering, such as an sshfs whose server went away, often the
 // very reason the user opens another file: it is looked at from a thread of
-// its own, and where no answer comes within a quarter of a second the dialog
-// starts in the home folder, so the window never waits with it.
+// that place's own, and where no answer comes within a quarter of a second
+// the dialog starts in the home folder, so the window never waits with it.
 
 #include <QString>
 
@@ -18,28 +18,27 @@ class DialogStart {
     // Which name the dialog offers where the path is no folder.
     enum class Offer { KeptName, NameOfPath };
 
-    // How long the window waits for a look before the dialog starts at home.
+    // How long the window waits for a place before the dialog starts at home.
     int answer_wait_ms = 250;
-    // How many looks may wait on silent file systems at once; beyond that a
-    // dialog starts at home without a look.
-    static constexpr std::size_t kMostHanging = 4;
 
     // Points `request` at `path` (a folder, or a file in its folder): a
     // folder is where the dialog starts; a file, or a name where nothing is
     // any more, starts it in the folder that holds it, offering its name
     // with Offer::NameOfPath and the request's own name otherwise. The home
     // folder, with the request's own name, where the file system gives no
-    // answer in time or no path is remembered. The same look first makes
-    // the folder `made_first` where it is missing.
-    void point(FileDialogRequest& request, const QString& path, Offer offer,
-               const QString& made_first = QString());
+    // answer in time or no path is remembered.
+    void point(FileDialogRequest& request, const QString& path, Offer offer);
+    // Makes the folder `folder` where it is missing, from the thread of that
+    // place: the window waits for it as long as for a look, and a dialog
+    // pointed there then starts in it. A file system that does not answer
+    // leaves the folder unmade, and the place silent to the next look.
+    void make_folder(const QString& folder);
 
   private:
     // A look that did not end in time keeps its thread, and a look at
     // another place gets a thread of its own: one silent file system never
-    // holds up a dialog that starts on another. One thread more than may
-    // hang, for the looks that answer.
-    WorkerLanes<NoTools> lanes_{kMostHanging + 1};
+    // holds up a dialog that starts on another, however many are silent.
+    FileWork<> places_;
 };
 
 }  // namespace platform

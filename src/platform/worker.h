@@ -6,12 +6,16 @@
 // serving clicks and Stop whatever the system does.
 
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+#include "platform/wait.h"
 
 namespace platform {
 
@@ -58,58 +62,128 @@ class Worker {
     std::thread thread_;
 };
 
-// Workers for work on files, each busy with one file at a time (its key, a
-// path): work on one file never waits behind work stuck on another, whose
-// file system does not answer. The lane of a key is the one last given it
-// while that one still works on it, else an idle lane (the first one, where
-// it is idle), else a new one, up to `most` lanes: where that many are stuck
-// on other files, none. `Tools` is what each lane's jobs use and keep from
-// one job to the next (and no other lane's).
-template <class Tools>
-class WorkerLanes {
+// Tools a job on a file needs none of.
+struct NoTools {};
+
+// Work on files, run by file: each file (its key, a path) has a thread of
+// its own while work on it runs, so work stuck on a file system that does
+// not answer holds up no work on another file, however many files are
+// stuck. One rule for every kind of work: one job on a file at a time (a
+// job handed while one on the same file runs is refused); a job runs on the
+// thread that last worked on its file, while that one is still the file's,
+// else on an idle thread, which leaves its file for this one, else on a new
+// thread; the idle threads left beyond that end. A thread whose job is stuck
+// stays that file's until the job ends. `Tools` is what each thread's jobs
+// use and keep from one job to the next (so from one job on a file to the
+// next), no other thread's.
+//
+// No cap is set on the threads. A thread stays busy only while the file
+// system of its file does not answer, and a file has one job at a time, so
+// the threads are the files that hang at once, plus one: each a file the
+// user opened, or a place a dialog was to start in, on a mount that went
+// silent. That is what the user has caused, and each costs a thread's stack
+// and its tools while it hangs. A cap would put the work on the file open
+// now behind files the user has left, the very wait this is here to spare.
+template <class Tools = NoTools>
+class FileWork {
   public:
-    struct Lane {
+    FileWork() = default;
+    FileWork(const FileWork&) = delete;
+    FileWork& operator=(const FileWork&) = delete;
+
+    // Hands `job` (called with the thread's tools, or with none) to the
+    // thread of the file `key`; false, and nothing started, while a job on
+    // that file still runs.
+    template <class Job>
+    bool start(const QString& key, Job job) {
+        const auto own = find(key);
+        if (own != threads_.end() && (*own)->worker.busy()) return false;
+        Thread* thread = own != threads_.end() ? own->get() : idle_or_new();
+        thread->key = key;
+        end_idle_but(thread);
+        const bool started =
+            thread->worker.start([tools = thread->tools, job = std::move(job)]() mutable {
+                if constexpr (std::is_invocable_v<Job&, Tools&>) {
+                    job(*tools);
+                } else {
+                    job();
+                }
+            });
+        if (started) ++thread->started;
+        return started;
+    }
+    // Whether a job on `key` runs, and how long it has run so far (0 when
+    // none).
+    bool busy(const QString& key) const {
+        const auto own = find(key);
+        return own != threads_.end() && (*own)->worker.busy();
+    }
+    std::int64_t busy_ms(const QString& key) const {
+        const auto own = find(key);
+        return own != threads_.end() ? (*own)->worker.busy_ms() : 0;
+    }
+    // Waits up to `ms` for the job on `key` to end; whether none runs then.
+    // What the job wrote may be read once it has ended.
+    bool wait(const QString& key, int ms) {
+        const auto own = find(key);
+        return own == threads_.end() || (*own)->worker.wait(ms);
+    }
+    // Waits for the job on `key` to end as Worker::wait_serving_events does:
+    // true once it has ended (or when none runs), false when given up.
+    bool wait_serving_events(const QString& key, const std::function<bool()>& give_up) {
+        // A job's end is posted to its thread's notice, which wakes the wait.
+        wait_until([&] { return give_up() || !busy(key); }, kNoDeadline);
+        return !give_up() && !busy(key);
+    }
+    // Runs `handler` on the thread that made the FileWork (the window's) as
+    // each job ends, however late (see Worker::on_end).
+    void on_end(std::function<void()> handler) { handler_ = std::move(handler); }
+    // The threads there are now, busy or idle.
+    std::size_t threads() const { return threads_.size(); }
+
+  private:
+    struct Thread {
         QString key;
         Worker worker;
         std::shared_ptr<Tools> tools = std::make_shared<Tools>();
+        // Jobs handed, and ends heard (the handler has run for them): a
+        // thread is ended only once the end of its last job has been heard,
+        // never under the handler, nor before the owner knows the job ended.
+        std::uint64_t started = 0;
+        std::uint64_t heard = 0;
     };
+    using Threads = std::vector<std::unique_ptr<Thread>>;
 
-    explicit WorkerLanes(std::size_t most) : most_(most) {
-        lanes_.push_back(std::make_unique<Lane>());
+    typename Threads::const_iterator find(const QString& key) const {
+        return std::find_if(threads_.begin(), threads_.end(),
+                            [&key](const auto& thread) { return thread->key == key; });
     }
-
-    // The lane for work on `key` now: busy still with earlier work on the
-    // same key (the caller waits for it, or not), or idle and given the key;
-    // nullptr where `most` lanes are busy with other keys.
-    Lane* lane_for(const QString& key) {
-        if (Lane* own = lane_of(key)) return own;
-        for (const auto& lane : lanes_) {
-            if (lane->worker.busy()) continue;
-            lane->key = key;
-            return lane.get();
+    Thread* idle_or_new() {
+        for (const auto& thread : threads_) {
+            if (!thread->worker.busy()) return thread.get();
         }
-        if (lanes_.size() >= most_) return nullptr;
-        lanes_.push_back(std::make_unique<Lane>());
-        lanes_.back()->key = key;
-        return lanes_.back().get();
+        threads_.push_back(std::make_unique<Thread>());
+        Thread* made = threads_.back().get();
+        made->worker.on_end([this, made] {
+            // The handler may replace itself.
+            const std::function<void()> run = handler_;
+            if (run) run();
+            ++made->heard;
+        });
+        return made;
     }
-    // The lane that was last given `key`, if it still has it.
-    Lane* lane_of(const QString& key) const {
-        for (const auto& lane : lanes_) {
-            if (lane->key == key) return lane.get();
-        }
-        return nullptr;
+    void end_idle_but(const Thread* kept) {
+        threads_.erase(std::remove_if(threads_.begin(), threads_.end(),
+                                      [kept](const auto& thread) {
+                                          return thread.get() != kept &&
+                                                 thread->heard == thread->started &&
+                                                 !thread->worker.busy();
+                                      }),
+                       threads_.end());
     }
-    // The lane work goes to while no file system hangs.
-    Lane& first() const { return *lanes_.front(); }
-    const std::vector<std::unique_ptr<Lane>>& lanes() const { return lanes_; }
 
-  private:
-    std::size_t most_;
-    std::vector<std::unique_ptr<Lane>> lanes_;
+    Threads threads_;
+    std::function<void()> handler_;
 };
-
-// Lanes whose jobs need no tools of their own.
-struct NoTools {};
 
 }  // namespace platform

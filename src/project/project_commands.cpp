@@ -37,10 +37,8 @@ constexpr qint64 kLargestProjectFile = 4LL * 1024 * 1024;
 
 // The dialog of Open and Save Project File: the project folder, or the
 // folder of the project last opened or saved (the folder that holds it,
-// where that is gone), offering the project's name. `made_first` is made
-// before the dialog shows.
-platform::FileDialogRequest project_dialog(Form& f, const QString& title,
-                                           const QString& made_first = QString()) {
+// where that is gone), offering the project's name.
+platform::FileDialogRequest project_dialog(Form& f, const QString& title) {
     platform::FileDialogRequest request;
     request.title = title;
     request.filter = kFilter;
@@ -53,7 +51,7 @@ platform::FileDialogRequest project_dialog(Form& f, const QString& title,
         folder = info.absolutePath();
         request.file_name = info.fileName();
     }
-    f.dialog_start.point(request, folder, platform::DialogStart::Offer::KeptName, made_first);
+    f.dialog_start.point(request, folder, platform::DialogStart::Offer::KeptName);
     return request;
 }
 
@@ -305,11 +303,12 @@ void comSaveBatchFile_click(Form& f) {
         return;
     }
     // The project folder is made before the dialog, so it is there even
-    // when the user cancels.
+    // when the user cancels: from a thread of its place's own, as its file
+    // system may not answer, and apart from the look at where the dialog
+    // starts, which may be another place whose file system does not answer.
+    f.dialog_start.make_folder(project_folder());
     QString path =
-        f.dialogs
-            .save_file(project_dialog(f, QStringLiteral("保存工程文件 *.VRQ"), project_folder()))
-            .trimmed();
+        f.dialogs.save_file(project_dialog(f, QStringLiteral("保存工程文件 *.VRQ"))).trimmed();
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".VRQ");

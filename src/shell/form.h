@@ -32,10 +32,6 @@ namespace vrq {
 
 class Form {
   public:
-    // Threads one kind of work on files may have stuck at once on file
-    // systems that do not answer, each on another file.
-    static constexpr std::size_t kMostFileLanes = 4;
-
     Form(platform::SettingsStore& settings, platform::Dialogs& dialogs);
     ~Form();
     Form(const Form&) = delete;
@@ -56,19 +52,16 @@ class Form {
     platform::Controls controls;
     platform::SerialPort port;  // MSComm1
     FormTimers timers;
-    // The file watcher (Timer12) looks at the code file from threads of its
-    // own, one per file (a look stuck on a file system that does not answer
-    // holds up no look at another file), each with its watch of that file's
-    // writers, used there alone. The first is the one used while no file
-    // system hangs.
-    platform::WorkerLanes<platform::FileWriteWatch> file_watcher_lanes{kMostFileLanes};
-    platform::Worker& file_watcher_thread = file_watcher_lanes.first().worker;
-    // The reload before a job reads the code file from threads of its own,
-    // one per file likewise: its file system may stop answering while the
+    // The file watcher (Timer12) looks at the code file from a thread of
+    // that file's own (a look stuck on a file system that does not answer
+    // holds up no look at another file), each thread with its watch of the
+    // file's writers, used there alone.
+    platform::FileWork<platform::FileWriteWatch> file_watcher_threads;
+    // The reload before a job reads the code file from a thread of that
+    // file's own likewise: its file system may stop answering while the
     // watcher's look waits on it too, and neither is held up behind the
     // other, nor a press on one file behind a read another left.
-    platform::WorkerLanes<platform::NoTools> code_file_reload_lanes{kMostFileLanes};
-    platform::Worker& code_file_reload_thread = code_file_reload_lanes.first().worker;
+    platform::FileWork<> code_file_reload_threads;
     // Where the file dialogs start: a remembered place is looked at from a
     // thread of its own, as its file system may not answer either.
     platform::DialogStart dialog_start;

@@ -23,6 +23,7 @@
 
 #include "download_fixture.h"
 #include "support/other_writers.h"
+#include "support/watched_folder.h"
 
 namespace vrq {
 
@@ -97,6 +98,11 @@ class FileWatcher : public DownloadTest {
         tick();
         tick();
         EXPECT_EQ(chip().sync_bytes(), 0) << "taken " << where << ", its writer busy";
+    }
+
+    // Runs work on the thread the watcher looks at the file `path` from.
+    testsupport::RunOnThread watcher_thread(const QString& path) {
+        return testsupport::thread_of(f().file_watcher_threads, path);
     }
 
     static QByteArray build_text(const QString& name, const std::vector<std::uint8_t>& image) {
@@ -194,14 +200,15 @@ class HeldReads {
     bool let_go_ = false;
 };
 
-// Serves events until the watcher's thread has ended its look (a broken
-// path gives up after two minutes).
+// Serves events until the watcher's look at the code file has ended (a
+// broken path gives up after two minutes).
 inline ::testing::AssertionResult look_ended(Form& form) {
     constexpr int kNeverMs = 120000;
     const QDeadlineTimer deadline(kNeverMs);
     QTimer wake;  // an event at the deadline
     wake.start(kNeverMs);
-    if (form.file_watcher_thread.wait_serving_events([&] { return deadline.hasExpired(); }))
+    if (form.file_watcher_threads.wait_serving_events(form.buffers.code_file_path,
+                                                      [&] { return deadline.hasExpired(); }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the watcher's look never ended";
 }

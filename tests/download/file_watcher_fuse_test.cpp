@@ -230,7 +230,8 @@ TEST_F(FileWatcher, ALateLookAtAnotherFileLeavesTheWatchOnTheFileOpenNow) {
         const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
         f().download.watcher.answer_wait_ms = 1;
         tick();
-        ASSERT_TRUE(f().file_watcher_thread.busy()) << "the look ended while the window waited";
+        ASSERT_TRUE(f().file_watcher_threads.busy(other))
+            << "the look ended while the window waited";
     }
     ASSERT_TRUE(look_ended(f()));
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;

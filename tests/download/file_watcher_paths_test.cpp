@@ -33,10 +33,10 @@ namespace {
 // list it, so its watch is refused by the kernel; 0 lets it not even look.
 class FolderMode {
   public:
-    FolderMode(const QString& folder, mode_t mode, platform::Worker& watcher)
+    FolderMode(const QString& folder, mode_t mode, testsupport::RunOnThread watcher)
         : folder_(QFile::encodeName(folder)) {
         ::chmod(folder_.constData(), mode);
-        as_nobody_.emplace(watcher);
+        as_nobody_.emplace(std::move(watcher));
     }
     ~FolderMode() {
         as_nobody_.reset();
@@ -56,7 +56,7 @@ TEST_F(FileWatcher, AFolderThatCannotBeWatchedIsToldOnceAndGoesByTheFileTime) {
     use_chip(kSeries7);
     const QString path = open_code_file(test_image(2000, 95));
     {
-        const FolderMode unlistable(files_.path(), 0311, f().file_watcher_thread);
+        const FolderMode unlistable(files_.path(), 0311, watcher_thread(path));
         c("cekReloadFileWhileFileChange").set_value(1);  // the baseline, where the watch is refused
     }
     tick();
@@ -97,7 +97,8 @@ TEST_F(FileWatcher, AFolderThePathLeadsToLaterThatCannotBeWatchedIsTold) {
         root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                          QFileDevice::ExeGroup | QFileDevice::ExeOther));
     {
-        const FolderMode unlistable(root.filePath("tY"), 0311, f().file_watcher_thread);
+        const FolderMode unlistable(root.filePath("tY"), 0311,
+                                    watcher_thread(root.filePath("fw.hex")));
         tick();  // a change, so the next tick programs it
     }
     EXPECT_EQ(lines_starting(kUnwatchedLine), 1) << log().toStdString();
@@ -130,13 +131,13 @@ TEST_F(FileWatcher, TheLogTellsOnceWhenTheFileIsGoneAndOnceWhenItIsBack) {
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
     {
         // Others may pass through the folder: the file's mode stops them.
-        const FolderMode as_other_user(files_.path(), 0311, f().file_watcher_thread);
+        const FolderMode as_other_user(files_.path(), 0311, watcher_thread(path));
         tick_twice();
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     tick();
     {
-        const FolderMode unsearchable(files_.path(), 0, f().file_watcher_thread);
+        const FolderMode unsearchable(files_.path(), 0, watcher_thread(path));
         tick_twice();
     }
     tick();
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, Switches, ::testing::ValuesIn(kSwitches),
 // any other whose close was not seen: taken only once the file's time and
 // size have stayed the same for a tick, so a writer still at it is not.
 TEST_F(FileWatcher, ARetargetToAFileOfAnotherUserWaitsUntilItStaysTheSame) {
-    testsupport::ForeignFiles foreign(&f().file_watcher_thread);
+    testsupport::ForeignFiles foreign(watcher_thread(files_.filePath("fw.hex")));
     if (!foreign.ok()) GTEST_SKIP() << "needs root to give the file to another user";
     use_chip(kSeries7);
     const QDir root(files_.path());
@@ -297,7 +298,7 @@ TEST_P(FolderMadeAnew, ABinWrittenWithPausesIsProgrammedOnceWhole) {
     const Remade& k = GetParam();
     std::optional<testsupport::ForeignFiles> foreign;
     if (k.events_only) {
-        foreign.emplace(&f().file_watcher_thread);
+        foreign.emplace(watcher_thread(files_.filePath("build/fw.bin")));
         if (!foreign->ok()) GTEST_SKIP() << "needs root to give the file to another user";
     }
     use_chip(kSeries7);

@@ -5,10 +5,13 @@
 // it still leads to the build, a file system that hangs holds up no look at,
 // or reload of, another file, and a press made while the watcher reads a
 // build waits for it.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "file_watcher_fixture.h"
 #include "support/qt_printers.h"
@@ -145,6 +148,120 @@ TEST_F(SlowFileSystem, APressAfterAStopDoesNotWaitForTheReadItLeftOnAnotherMount
     EXPECT_EQ(lines_starting("The file system of the code file does not answer"), 0)
         << log().toStdString();
     slow_->set_silent(false);
+}
+
+// Code files on mounts of their own, each opened in turn and each mount
+// hanging after its file was opened (its daemon stopped, as an sshfs whose
+// server went away): however many hang, the file opened next is served at
+// once, and the log names no file but the one it is about.
+class HungMounts : public FileWatcher {
+  protected:
+    static constexpr int kMounts = 5;
+
+    void SetUp() override {
+        FileWatcher::SetUp();
+        for (int n = 0; n < kMounts; ++n) {
+            mounts_.push_back(
+                std::make_unique<testsupport::BindMount>(files_.filePath(QString("m%1").arg(n))));
+            if (!mounts_.back()->ok()) GTEST_SKIP() << mounts_.back()->skip_reason();
+        }
+        use_chip(kSeries7);
+        // The window's own patience with a look; a short one of the file
+        // dialogs' with the place they start in (the file opened last lies
+        // on a hung mount, and a look there hangs however long it is waited
+        // for).
+        f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
+        f().dialog_start.answer_wait_ms = 20;
+    }
+    void TearDown() override {
+        // The daemons answer again, and whatever waited on them ends.
+        stopped_.clear();
+        if (!mounts_.empty() && mounts_.back()->ok()) {
+            EXPECT_TRUE(looks_heard());
+        }
+        FileWatcher::TearDown();
+    }
+
+    // The code file's name on mount `n`.
+    static QString on_mount(int n) { return QString("m%1/mount/fw.hex").arg(n); }
+    // Mount `n` stops answering.
+    void hang(int n) {
+        stopped_.push_back(std::make_unique<testsupport::StoppedDaemon>(
+            *mounts_[n], testsupport::kStoppedDaemonCapMs));
+    }
+
+    std::vector<std::unique_ptr<testsupport::BindMount>> mounts_;
+    // Continued before the mounts go.
+    std::vector<std::unique_ptr<testsupport::StoppedDaemon>> stopped_;
+};
+
+constexpr const char* kWatcherSilence =
+    "The file system of the watched code file does not answer; the watcher waits for it: ";
+
+// The watcher's look at each file hangs with its mount. The last one's
+// silence is told, naming that file; then a local file is opened, and a
+// build saved over it is programmed at once, with no line about a file
+// system that does not answer while the local file is watched.
+TEST_F(HungMounts, ALocalFileOpenedNextIsWatchedAndItsBuildsProgrammed) {
+    QString last;
+    for (int n = 0; n < kMounts; ++n) {
+        last = open_watched(on_mount(n), test_image(2000, 440 + n));
+        hang(n);
+        tick();  // a look that waits on the hung mount
+    }
+    // Ticks until the last file's silence is told.
+    const QDeadlineTimer deadline(testsupport::kPeerWaitMs);
+    while (lines_starting(kWatcherSilence) == 0 && !deadline.hasExpired()) {
+        testsupport::pump_until([] { return false; }, 100);
+        tick();
+    }
+    EXPECT_EQ(lines_starting(kWatcherSilence), 1) << log().toStdString();
+    EXPECT_TRUE(logged(kWatcherSilence + QDir::toNativeSeparators(last))) << log().toStdString();
+
+    c("textMsg").set_text(QString());
+    const QString local = open_watched("local.hex", test_image(2000, 450));
+    const std::vector<std::uint8_t> build = test_image(2000, 451);
+    write_file(local, intel_hex(build), base_);
+    for (int n = 0; n < 4 && loader().exits() == 0; ++n) tick();
+    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(build));
+    // Looks at the local file while the others still hang, long after the
+    // first of them was stuck.
+    tick();
+    tick();
+    EXPECT_EQ(lines_starting(kWatcherSilence), 0) << log().toStdString();
+    EXPECT_EQ(loader().exits(), 1) << "programmed once";
+}
+
+// With the reload box ticked, ISP Programming waits for each file on a hung
+// mount and the user stops it; then a local file is opened, and the press
+// reloads and programs it at once: no read left on a hung mount holds it up,
+// and no line says that the local file's file system does not answer.
+TEST_F(HungMounts, APressOnALocalFileRunsAtOnceAfterReloadsStoppedOnHungMounts) {
+    c("cekReloadFile").set_value(1);
+    for (int n = 0; n < kMounts; ++n) {
+        open_code_file(test_image(2000, 460 + n), on_mount(n));
+        hang(n);
+        c("textMsg").set_text(QString());
+        after(300, [this] { press("comStop_Download"); });
+        within_deadline([this] { press("comDownload", 0); });
+        ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+    }
+    const std::vector<std::uint8_t> local = test_image(2000, 470);
+    open_code_file(local, "local.hex");
+    c("textMsg").set_text(QString());
+    // Where the press waits for another mount, it is stopped in a while.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [this] {
+        if (chip().received_bytes().isEmpty()) press("comStop_Download");
+    });
+    guard.start(20000);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(local));
+    EXPECT_EQ(lines_starting("The file system of the code file does not answer"), 0)
+        << log().toStdString();
 }
 
 // A job stopped by the user while a new build waits, where the first look

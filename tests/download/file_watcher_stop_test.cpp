@@ -288,7 +288,8 @@ TEST_F(FileWatcher, AStopWhileTheFileSystemIsSilentHoldsTheChangePendingThen) {
         const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
         f().download.watcher.answer_wait_ms = 1;
         tick();
-        ASSERT_TRUE(f().file_watcher_thread.busy()) << "the look ended while the window waited";
+        ASSERT_TRUE(f().file_watcher_threads.busy(path))
+            << "the look ended while the window waited";
         within_deadline([this] { press("comDownload", 0); });
         ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
     }

@@ -652,7 +652,7 @@ TEST_P(LateReads, TheCopyIsTakenOnlyWhileTheFileIsAsItWasRead) {
     HeldReads reads(f().download.watcher);
     f().download.watcher.answer_wait_ms = 1;
     tick();
-    ASSERT_TRUE(f().file_watcher_thread.busy()) << "the read ended while the window waited";
+    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
     if (k.while_held) write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     reads.let_go();
     ASSERT_TRUE(look_ended(f()));
@@ -695,7 +695,7 @@ TEST_P(PressDuringTheWatchersRead, WaitsForItAndProgramsTheNewBuild) {
     HeldReads reads(f().download.watcher);
     f().download.watcher.answer_wait_ms = 1;
     tick();
-    ASSERT_TRUE(f().file_watcher_thread.busy()) << "the read ended while the window waited";
+    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_TRUE(chip().received_bytes().isEmpty()) << "a chip was programmed before the read";
     EXPECT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
@@ -740,7 +740,7 @@ TEST_F(FileWatcher, AnOpenDuringTheWatchersReadWaitsOnlyForAPressWaitingThere) {
     HeldReads reads(f().download.watcher);
     f().download.watcher.answer_wait_ms = 1;
     tick();
-    ASSERT_TRUE(f().file_watcher_thread.busy()) << "the read ended while the window waited";
+    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
     const std::vector<std::uint8_t> other = test_image(2000, 453);
     const QString other_path = files_.filePath("other.hex");
     write_file(other_path, intel_hex(other), base_.addSecs(-50));
@@ -756,7 +756,7 @@ TEST_F(FileWatcher, AnOpenDuringTheWatchersReadWaitsOnlyForAPressWaitingThere) {
     within_deadline([this] { press("comLoadFile"); });
     EXPECT_EQ(f().buffers.code_file_path, other_path) << log().toStdString();
     EXPECT_TRUE(buffer_holds(other));
-    EXPECT_TRUE(f().file_watcher_thread.busy()) << "the open waited for the read";
+    EXPECT_TRUE(f().file_watcher_threads.busy(path)) << "the open waited for the read";
 
     reads.let_go();
     ASSERT_TRUE(looks_heard());

@@ -21,6 +21,7 @@
 #include "platform/dialog_start.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
+#include "project/project_commands.h"
 #include "shell/model_selection.h"
 #include "support/event_pump.h"
 #include "support/form_fixture.h"
@@ -325,9 +326,9 @@ TEST_F(SilentPlaceDialogs, TheDialogStartsAtHomeAndTheWindowServesEvents) {
 }
 
 // A look at the place of one dialog that waits on a silent mount holds up
-// no dialog that starts elsewhere; a dialog at the same place does not wait
-// for it again; and the looks left waiting are few however many places on
-// the mount are tried.
+// no dialog that starts elsewhere, however many places on the mount wait; a
+// dialog at the same place does not wait for it again, nor leaves another
+// look waiting there.
 TEST_F(WindowDialogs, ALookWaitingOnASilentMountHoldsUpNoOtherDialog) {
     const testsupport::BindMount mount(folder.path());
     if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
@@ -361,18 +362,113 @@ TEST_F(WindowDialogs, ALookWaitingOnASilentMountHoldsUpNoOtherDialog) {
     EXPECT_EQ(request->initial_dir, folder.path()) << "a local file, the mount still silent";
     EXPECT_EQ(request->file_name, "local.hex");
 
-    // Each place of its own on the silent mount: a short patience, as a
-    // look that hangs hangs however long it is waited for.
+    // Each place of its own on the silent mount, each tried twice: a short
+    // patience, as a look that hangs hangs however long it is waited for.
+    constexpr int kPlaces = 12;
     h.form->dialog_start.answer_wait_ms = 20;
     const int before = threads();
-    for (int n = 0; n < 12; ++n) {
-        h.settings.put("Settings", "FilePath", on_mount + QString("fw%1.hex").arg(n));
-        request = request_of("comStoreFile");
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < kPlaces; ++n) {
+            h.settings.put("Settings", "FilePath", on_mount + QString("fw%1.hex").arg(n));
+            request = request_of("comStoreFile");
+            ASSERT_TRUE(request.has_value());
+            EXPECT_EQ(request->initial_dir, QDir::homePath());
+        }
+    }
+    EXPECT_LE(threads() - before, kPlaces) << "threads left waiting: one a place at most";
+
+    h.form->dialog_start.answer_wait_ms = testsupport::kPeerWaitMs;
+    h.settings.put("Settings", "FilePath", local);
+    request = request_of("comLoadFile");
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->initial_dir, folder.path()) << "a local file, many places still silent";
+    EXPECT_EQ(request->file_name, "local.hex");
+    EXPECT_TRUE(stopped.stopped());
+}
+
+// Save Project File makes the project folder before its dialog, apart from
+// the look at where the dialog starts: a last project on a silent mount
+// leaves the folder made at each press, and a program folder on a silent
+// mount holds up no dialog that starts at the last project's folder
+// elsewhere.
+TEST_F(WindowDialogs, TheProjectFolderIsMadeApartFromTheLookAtWhereTheDialogStarts) {
+    const testsupport::BindMount mount(folder.path());
+    if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
+    make_file("backing/p.VRQ");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("local"));
+    make_file("local/p.VRQ");
+    load_code_file();
+    use_the_windows_own_wait();
+    const QString made = vrq::project_folder();
+    ASSERT_TRUE(made.startsWith(folder.path()));
+    const testsupport::StoppedDaemon stopped(mount, kSilenceCapMs);
+
+    h.form->c("texBatchFileName").set_text(mount.mount_point() + "/p.VRQ");
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(QDir(made).removeRecursively());
+        const std::optional<FileDialogRequest> request = request_of("comSaveBatchFile");
         ASSERT_TRUE(request.has_value());
         EXPECT_EQ(request->initial_dir, QDir::homePath());
+        EXPECT_TRUE(QFileInfo(made).isDir()) << "the project folder, the last project silent";
     }
-    EXPECT_LE(threads() - before, 6) << "threads left waiting on the silent mount";
+
+    platform::set_program_folder(mount.mount_point());
+    h.form->c("texBatchFileName").set_text(folder.filePath("local/p.VRQ"));
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        const std::optional<FileDialogRequest> request = request_of("comSaveBatchFile");
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->initial_dir, folder.filePath("local")) << "the program folder silent";
+        EXPECT_EQ(request->file_name, "p.VRQ");
+    }
     EXPECT_TRUE(stopped.stopped());
+}
+
+// Where the remembered place is a file (or a folder that is gone), each
+// dialog starts in the folder that holds it; an open dialog offers that
+// file's name, a save dialog its own: Save File no name at all (the user is
+// not to write a range over the code file by accident), Save Project File
+// the project's name, not that of its folder.
+struct OfferedNameCase {
+    const char* label;
+    const char* button;
+    int index;
+    const char* code_file;  // the last code file, or the last EEPROM file
+    const char* data_file;
+    const char* project;  // the project name box
+    const char* folder;   // where the dialog starts
+    const char* name;     // the name it offers
+};
+
+TEST_F(WindowDialogs, EachDialogOffersTheNameItsRequestKeepsOrThatOfTheFile) {
+    make_file("fw.hex");
+    make_file("ee.hex");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("projects"));
+    make_file("projects/p.VRQ");
+    const OfferedNameCase kCases[] = {
+        {"Open-Code-File", "comLoadFile", -1, "fw.hex", "", "", "", "fw.hex"},
+        {"Open-EEPROM-File", "comLoadDataFile", -1, "fw.hex", "ee.hex", "", "", "ee.hex"},
+        {"Save File", "comStoreFile", -1, "fw.hex", "", "", "", ""},
+        {"Open Project File, its folder gone", "comOpenBatchFile", 0, "", "", "gone/p.VRQ", "",
+         "p.VRQ"},
+        {"Save Project File, its folder gone", "comSaveBatchFile", -1, "", "", "gone/p.VRQ", "",
+         "p.VRQ"},
+        {"Save Project File", "comSaveBatchFile", -1, "", "", "projects/p.VRQ", "projects",
+         "p.VRQ"},
+    };
+    load_code_file();  // Save Project File asks for one
+    for (const OfferedNameCase& k : kCases) {
+        SCOPED_TRACE(k.label);
+        const QDir dir(folder.path());
+        if (*k.code_file) h.settings.put("Settings", "FilePath", dir.filePath(k.code_file));
+        if (*k.data_file) h.settings.put("Settings", "DataFilePath", dir.filePath(k.data_file));
+        if (*k.project) h.form->c("texBatchFileName").set_text(dir.filePath(k.project));
+        const std::optional<FileDialogRequest> request = request_of(k.button, k.index);
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->initial_dir, QDir::cleanPath(dir.filePath(k.folder)));
+        EXPECT_EQ(request->file_name, k.name);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The thread that does work which may wait long on the system: one job at
 // a time, a wait for it that ends when asked to, and an owner that goes
 // without waiting for a job that never ends (a look at a file system that
-// does not answer while the window closes).
+// does not answer while the window closes). And the work on files run by
+// file: however many files are stuck, work on another runs at once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/worker.h"
 #include "support/event_pump.h"
@@ -124,6 +126,113 @@ TEST(Worker, IsWaitedForWithTheWindowServingItsEvents) {
     returned = true;
     release.join();
     EXPECT_TRUE(worker.wait(testsupport::kPeerWaitMs));
+}
+
+// Jobs stuck on N files, as looks at files whose file systems do not
+// answer: a job on one more file runs at once, on a thread of its own; no
+// second job starts on a stuck file; the threads are one per stuck file
+// and one for the file that answered, and once the stuck jobs have ended
+// and been heard, the idle ones end but the one that works on.
+TEST(FileWork, AJobOnAnotherFileRunsAtOnceHoweverManyFilesAreStuck) {
+    for (const int n : {1, 4, 5, 16}) {
+        SCOPED_TRACE(n);
+        const auto key = [](int i) { return QString("/mnt/share%1/fw.hex").arg(i); };
+        std::vector<std::unique_ptr<Stuck>> stuck;
+        platform::FileWork<> work;
+        int ends = 0;
+        work.on_end([&ends] { ++ends; });
+        for (int i = 0; i < n; ++i) {
+            stuck.push_back(std::make_unique<Stuck>());
+            ASSERT_TRUE(work.start(key(i), stuck.back()->job));
+        }
+        bool ran = false;
+        ASSERT_TRUE(work.start("/home/user/fw.hex", [&ran] { ran = true; }));
+        EXPECT_TRUE(work.wait("/home/user/fw.hex", testsupport::kPeerWaitMs));
+        EXPECT_TRUE(ran);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_TRUE(work.busy(key(i)));
+            EXPECT_FALSE(work.start(key(i), [] {})) << "a second job on a stuck file";
+        }
+        // The idle thread goes to the next file that answers.
+        ASSERT_TRUE(work.start("/home/user/other.hex", [] {}));
+        EXPECT_TRUE(work.wait("/home/user/other.hex", testsupport::kPeerWaitMs));
+        EXPECT_EQ(work.threads(), static_cast<std::size_t>(n) + 1);
+
+        for (const auto& job : stuck) job->let_go();
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(work.wait(key(i), testsupport::kPeerWaitMs));
+        EXPECT_TRUE(
+            testsupport::pump_until([&] { return ends == n + 2; }, testsupport::kPeerWaitMs))
+            << ends << " ends heard";
+        ASSERT_TRUE(work.start(key(0), [] {}));
+        EXPECT_TRUE(work.wait(key(0), testsupport::kPeerWaitMs));
+        EXPECT_EQ(work.threads(), 1u);
+    }
+}
+
+// What a thread's jobs keep from one to the next: the next job on the same
+// file finds it; a job on another file while the first one's is stuck has
+// its own.
+TEST(FileWork, AFilesJobsKeepTheirToolsAndNoOtherFilesJobUsesThem) {
+    struct Count {
+        int jobs = 0;
+    };
+    platform::FileWork<Count> work;
+    int seen = -1;
+    const auto count = [&seen](Count& tools) { seen = ++tools.jobs; };
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(work.start("a", count));
+        ASSERT_TRUE(work.wait("a", testsupport::kPeerWaitMs));
+        EXPECT_EQ(seen, n);
+    }
+    const Stuck stuck;
+    ASSERT_TRUE(work.start("a", [&stuck](Count& tools) {
+        ++tools.jobs;
+        stuck.job();
+    }));
+    ASSERT_TRUE(work.start("b", count));
+    ASSERT_TRUE(work.wait("b", testsupport::kPeerWaitMs));
+    EXPECT_EQ(seen, 1) << "jobs counted on b's thread";
+    stuck.let_go();
+    ASSERT_TRUE(work.wait("a", testsupport::kPeerWaitMs));
+    ASSERT_TRUE(work.start("a", count));
+    ASSERT_TRUE(work.wait("a", testsupport::kPeerWaitMs));
+    EXPECT_EQ(seen, 4);
+}
+
+// The end of each job is heard on the owner's thread, a late one too, and
+// the owner may hand new jobs from there, while other files' threads are
+// ending: a wait serving events for one file ends with its job, whatever
+// the others do.
+TEST(FileWork, JobsHandedWhereAnEndIsHeardRunWhileOtherThreadsEnd) {
+    platform::FileWork<> work;
+    std::vector<std::unique_ptr<Stuck>> stuck;
+    for (int i = 0; i < 3; ++i) {
+        stuck.push_back(std::make_unique<Stuck>());
+        ASSERT_TRUE(work.start(QString("stuck%1").arg(i), stuck.back()->job));
+    }
+    int handed = 0;
+    int heard = 0;
+    std::atomic<int> ran{0};
+    work.on_end([&] {
+        ++heard;
+        if (handed == 6) return;
+        const QString key = QString("next%1").arg(handed++);
+        EXPECT_TRUE(work.start(key, [&ran] { ++ran; }));
+    });
+    for (const auto& job : stuck) job->let_go();
+    bool give_up = false;
+    QTimer backstop;
+    backstop.setSingleShot(true);
+    QObject::connect(&backstop, &QTimer::timeout, [&give_up] { give_up = true; });
+    backstop.start(testsupport::kPeerWaitMs);
+    EXPECT_TRUE(work.wait_serving_events("stuck2", [&give_up] { return give_up; }));
+    // Three stuck jobs and six handed ended, each heard.
+    EXPECT_TRUE(testsupport::pump_until([&] { return heard == 9; }, testsupport::kPeerWaitMs))
+        << heard << " ends heard";
+    EXPECT_EQ(ran, 6);
+    ASSERT_TRUE(work.start("last", [] {}));
+    EXPECT_TRUE(work.wait("last", testsupport::kPeerWaitMs));
+    EXPECT_EQ(work.threads(), 1u) << "idle threads left";
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
-#include "platform/worker.h"
 #include "support/capability.h"
 #include "support/event_pump.h"
 
@@ -20,19 +20,14 @@ constexpr uid_t kNobody = 65534;
 
 }  // namespace
 
-bool run_on(platform::Worker& thread, const std::function<void()>& work) {
-    return thread.start(work) && thread.wait(kPeerWaitMs);
-}
-
-ForeignFiles::ForeignFiles(platform::Worker* watcher) : watcher_(watcher) {
+ForeignFiles::ForeignFiles(RunOnThread watcher) : watcher_(std::move(watcher)) {
     if (::geteuid() != 0) return;
     bool had = false;
     if (!set_capability(CAP_LEASE, false, &had)) return;
     lease_dropped_ = had;
     if (watcher_) {
         bool dropped = false;
-        if (!run_on(*watcher_, [&] { dropped = set_capability(CAP_LEASE, false, &had); }) ||
-            !dropped)
+        if (!watcher_([&] { dropped = set_capability(CAP_LEASE, false, &had); }) || !dropped)
             return;
         watcher_lease_dropped_ = had;
     }
@@ -41,20 +36,20 @@ ForeignFiles::ForeignFiles(platform::Worker* watcher) : watcher_(watcher) {
 
 ForeignFiles::~ForeignFiles() {
     if (lease_dropped_) set_capability(CAP_LEASE, true);
-    if (watcher_lease_dropped_) run_on(*watcher_, [] { set_capability(CAP_LEASE, true); });
+    if (watcher_lease_dropped_) watcher_([] { set_capability(CAP_LEASE, true); });
 }
 
-AsNobody::AsNobody(platform::Worker& watcher) : watcher_(watcher) {
+AsNobody::AsNobody(RunOnThread watcher) : watcher_(std::move(watcher)) {
     if (::geteuid() != 0) return;
     switched_ = true;
     ::setfsuid(kNobody);
-    run_on(watcher_, [] { ::setfsuid(kNobody); });
+    watcher_([] { ::setfsuid(kNobody); });
 }
 
 AsNobody::~AsNobody() {
     if (!switched_) return;
     ::setfsuid(0);
-    run_on(watcher_, [] { ::setfsuid(0); });
+    watcher_([] { ::setfsuid(0); });
 }
 
 bool ForeignFiles::give(const QString& path) const {

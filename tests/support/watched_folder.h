@@ -7,15 +7,23 @@
 #include <QString>
 #include <functional>
 
-namespace platform {
-class Worker;
-}
+#include "platform/worker.h"
+#include "support/event_pump.h"
 
 namespace testsupport {
 
-// Runs `work` on `thread` (the file watcher's own) and waits for it to end;
-// false when it could not be run there within the peer wait.
-bool run_on(platform::Worker& thread, const std::function<void()>& work);
+// Runs `work` on a thread of the window's and waits for it to end; false
+// when it could not be run there within the peer wait.
+using RunOnThread = std::function<bool(const std::function<void()>& work)>;
+
+// The thread of `work` for the file `key` (the file watcher's for the code
+// file: what runs there runs where the watcher's looks at that file do).
+template <class Tools>
+RunOnThread thread_of(platform::FileWork<Tools>& work, const QString& key) {
+    return [&work, key](const std::function<void()>& job) {
+        return work.start(key, job) && work.wait(key, kPeerWaitMs);
+    };
+}
 
 // While it lives, the files given to it belong to another user ("nobody")
 // and this thread, and the watcher's thread `watcher` when one is given,
@@ -26,7 +34,7 @@ bool run_on(platform::Worker& thread, const std::function<void()>& work);
 // ok() tells whether it worked.
 class ForeignFiles {
   public:
-    explicit ForeignFiles(platform::Worker* watcher = nullptr);
+    explicit ForeignFiles(RunOnThread watcher = {});
     ~ForeignFiles();
     ForeignFiles(const ForeignFiles&) = delete;
     ForeignFiles& operator=(const ForeignFiles&) = delete;
@@ -36,7 +44,7 @@ class ForeignFiles {
     bool give(const QString& path) const;
 
   private:
-    platform::Worker* watcher_;
+    RunOnThread watcher_;
     bool lease_dropped_ = false;
     bool watcher_lease_dropped_ = false;
     bool ok_ = false;
@@ -48,13 +56,13 @@ class ForeignFiles {
 // no-op for any other user, whom the modes stop anyway.
 class AsNobody {
   public:
-    explicit AsNobody(platform::Worker& watcher);
+    explicit AsNobody(RunOnThread watcher);
     ~AsNobody();
     AsNobody(const AsNobody&) = delete;
     AsNobody& operator=(const AsNobody&) = delete;
 
   private:
-    platform::Worker& watcher_;
+    RunOnThread watcher_;
     bool switched_ = false;
 };
 
