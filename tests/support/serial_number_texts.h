@@ -24,6 +24,17 @@ inline QString taken_over(const char* code_next) {
         .arg(QLatin1String(code_next));
 }
 
+// The message of a copy that takes over a Next Value the settings file
+// `file` holds, moved on by an edit or by a copy of the program that left
+// no record of it; `taken` names the field and the value.
+inline QString moved_on(const QString& file, const QString& taken) {
+    return QStringLiteral(
+               "Next Value in the settings file %1 has changed since this copy read it (an edit, "
+               "or another copy of the program). Next Value goes on from the value the file "
+               "holds: %2.")
+        .arg(file, taken);
+}
+
 // More digits than any double holds: beyond every bound, never 0.
 inline const QString kManyNines(400, QLatin1Char('9'));
 
