@@ -417,12 +417,13 @@ QString direction_word(int direction) {
 // since the user was asked means another copy has numbered chips since.
 QString state_of(const NextValueFacts& facts) {
     QString state = facts.file ? QStringLiteral("file ") + *facts.file : QStringLiteral("no file");
-    if (facts.record_damaged) return state + QStringLiteral(", record damaged");
+    // A damaged record written anew for the other field is as damaged.
+    if (facts.record_damaged || (facts.recorded && facts.recorded->damaged))
+        return state + QStringLiteral(", record damaged");
     if (!facts.recorded) return state + QStringLiteral(", no record");
-    return state + QStringLiteral(", record %1 %2%3")
+    return state + QStringLiteral(", record %1 %2")
                        .arg(facts.recorded->next_value)
-                       .arg(facts.recorded->direction)
-                       .arg(facts.recorded->damaged ? QStringLiteral(" damaged") : QString());
+                       .arg(facts.recorded->direction);
 }
 
 // The question of a verdict that asks the user to check Next Value.

@@ -392,14 +392,8 @@ TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
 
 // ---- A Next Value the file no longer holds ----
 
-// The box of a take refused because the file has lost Next Value, or holds
-// one behind the numbers given out.
-QString lost_next_value(const QString& file, const char* fields) {
-    return "The settings file " + file + " does not hold the Next Value stored last (" + fields +
-           "): it has been removed or changed, or an older copy of the file put back, so the next "
-           "serial number is not known and chips may hold the numbers it would give. Untick "
-           "Enable, check Next Value and set it in its box, then tick Enable again: chips are "
-           "numbered once it is set.";
+QString lost_next_value(const QString& file, const char* field) {
+    return testsupport::lost_next_value(file, QString::fromLatin1(field));
 }
 
 // Copies A and B on one file, B started once A had stored 10; A numbers 10
