@@ -147,9 +147,10 @@ TEST_P(SettingsFolderPutBack, IsAskedAsALostValueAndNoChipGetsANumberTwice) {
         chip().power_on();
         within_deadline([this] { press("comDownload", 0); });
     }
-    EXPECT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
     EXPECT_FALSE(h_.dialogs.messages().isEmpty()) << "nothing was asked";
     for (const QString& box : h_.dialogs.messages()) EXPECT_EQ(box, asked);
+    // Numbered, a chip holds a number another chip has: nothing to go on with.
+    ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
 
     // The way the box names: untick Enable, set Next Value (typed anew,
     // though it may show the right one), tick Enable.
