@@ -353,6 +353,9 @@ TEST_F(SerialJobs, ALineThatRunsOnOverTheSerialNumbersNumbersNoChipAndIsNamed) {
         QByteArray corrected = kept;
         corrected.replace("\"batch 12\n", "\"batch 12\"\n");
         ASSERT_TRUE(platform::write_file_atomically(path, corrected));
+        // The chip's port as the user set it (a test's own entry, which the
+        // refused writes dropped).
+        use_chip(kSeries7);
         c("cheAuto_Increase").set_value(0);
         h_.dialogs.clear();
         c("cheAuto_Increase").set_value(1);

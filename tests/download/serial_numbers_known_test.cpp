@@ -227,7 +227,7 @@ TEST_P(CountingOppositeWays, AreAskedAboutTheIncAndNoChipGetsANumberTwice) {
     testsupport::expect_serial_refusal(
         b->f(), b_boxes, [this, &b] { within_deadline(b->f(), [&b] { b->program_chip(); }); },
         QStringList{asked});
-    EXPECT_TRUE(b->loader().erases().empty()) << "B numbered against A's numbers";
+    ASSERT_TRUE(b->loader().erases().empty()) << "B numbered against A's numbers";
 
     b->c("cheAuto_Increase").set_value(0);
     if (inc_set) {
@@ -308,7 +308,7 @@ TEST_P(DamagedRecord, IsToldNamingTheLockFileAndOnlyTheFieldThatNumbers) {
     EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
     chip().power_on();
     expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
-    EXPECT_TRUE(loader().erases().empty()) << "a chip was numbered";
+    ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
 
     c("cheAuto_Increase").set_value(0);
     c("texAuto_Increase", 2).set_text("");
@@ -374,6 +374,7 @@ TEST_P(AskedFieldsSetOneAtATime, EachTickIsTakenOnceItsFieldIsSet) {
     EXPECT_EQ(h_.dialogs.messages(), QStringList{asked("EEPROM file")});
     chip().power_on();
     expect_refused([this] { press("comDownload", 0); }, QStringList{asked("code file")});
+    ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
 
     // The code field set: its tick is taken; the press asks for the other.
     c("cheAuto_Increase").set_value(0);
@@ -389,7 +390,7 @@ TEST_P(AskedFieldsSetOneAtATime, EachTickIsTakenOnceItsFieldIsSet) {
         logged("Auto increment (EEPROM file): the serial number is not written. Operation "
                "stopped."))
         << log().toStdString();
-    EXPECT_TRUE(loader().erases().empty()) << "a chip was numbered";
+    ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
 
     c("cheData_Auto_Increase").set_value(0);
     c("texData_Auto_Increase", 2).set_text("");
