@@ -167,50 +167,104 @@ bool read_given(Form& f, GivenNumbers& given, QString& why) {
 }
 
 // The lock file takes the Next Values just stored as the numbers given out.
+// A record found damaged is written whole again, and the fields not stored
+// now stay marked as not known: they are asked about when they number.
 bool record_given(Form& f, const std::vector<const FieldControls*>& fields,
                   const std::array<QString, 2>& next_values, QString& why) {
     GivenNumbers given;
     if (!read_given(f, given, why)) return false;
-    given.damaged = false;
+    if (std::exchange(given.damaged, false)) {
+        for (const FieldControls* c : {&kCodeField, &kDataField})
+            given.fields[QString::fromLatin1(c->section)].damaged = true;
+    }
     for (const FieldControls* c : fields) {
         given.fields[QString::fromLatin1(c->section)] = {next_values[index_of(*c)],
-                                                         direction_of(record_of(f, *c))};
+                                                         direction_of(record_of(f, *c)), false};
     }
     if (f.serial_numbers_lock.write_text(given_numbers_text(given))) return true;
     why = f.serial_numbers_lock.error();
     return false;
 }
 
+// The fields that number chips under this copy's hold of the serial
+// numbers: ticked, of use to the model, their Next Value judged since the
+// numbers were taken. Only their Next Value is stored and recorded: a
+// field that numbers nothing leaves the file's as it stands.
+std::vector<const FieldControls*> numbering_fields(Form& f) {
+    std::vector<const FieldControls*> fields;
+    for (const FieldControls* c : fields_in_use(f)) {
+        if (field_numbers_chips(f, record_of(f, *c))) fields.push_back(c);
+    }
+    return fields;
+}
+
 }  // namespace
+
+bool field_numbers_chips(Form& f, const AutoIncrease& record) {
+    return numbered_field_in_use(f, record) && f.c(field_of(record).box).value() == 1 &&
+           record.next_value_judged;
+}
+
+void let_go_of_serial_numbers(Form& f) {
+    f.serial_numbers_lock.release();
+    for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        // Written anew, and judged anew, before any chip.
+        record->next_value_judged = false;
+        record->valid = false;
+    }
+}
 
 StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_values,
                                            platform::Durability durability) {
-    const std::vector<const FieldControls*> fields = fields_in_use(f);
-    for (const FieldControls* c : fields) {
+    const std::vector<const FieldControls*> numbering = numbering_fields(f);
+    for (const FieldControls* c : fields_in_use(f)) {
         const QString section = QString::fromLatin1(c->section);
         f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
         f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
-        f.settings.put(section, kStoredNextValue, next_values[index_of(*c)]);
+        if (std::find(numbering.begin(), numbering.end(), c) != numbering.end())
+            f.settings.put(section, kStoredNextValue, next_values[index_of(*c)]);
         f.settings.put(section, QStringLiteral("Increase"), f.c(c->texts, 3).text());
         const int format = ticked_format(f, *c);
         if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
     }
+    // The settings file and the record are two writes, and a copy may end
+    // between them (a crash, a power cut): the one that moves back comes
+    // second, so that what is left between them is a settings file ahead
+    // of the record, which the next copy takes over, never one behind it,
+    // which it would ask about as set back.
+    const bool record_first =
+        std::any_of(numbering.begin(), numbering.end(), [&f, &next_values](const FieldControls* c) {
+            const AutoIncrease& field = record_of(f, *c);
+            return field.next_value_stored_here && field.stored_next_value &&
+                   next_value_behind(next_values[index_of(*c)], *field.stored_next_value,
+                                     field.stored_direction);
+        });
+    StoredNumbers stored;
+    bool record_failed = false;
     // Read, compared and written under the file's write lock: the numbers
     // are still this copy's, and no other copy or hand has changed Next
     // Value since this copy last read or wrote it.
-    const auto still_ours = [&f, &fields] {
+    const auto still_ours = [&] {
         if (!f.serial_numbers_lock.held_under_its_name()) return false;
-        return std::all_of(fields.begin(), fields.end(), [&f](const FieldControls* c) {
-            return f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue).text() ==
-                   record_of(f, *c).stored_next_value;
-        });
+        const bool unchanged =
+            std::all_of(numbering.begin(), numbering.end(), [&f](const FieldControls* c) {
+                return f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue)
+                           .text() == record_of(f, *c).stored_next_value;
+            });
+        if (!unchanged) return false;
+        record_failed = record_first && !record_given(f, numbering, next_values, stored.why);
+        return !record_failed;
     };
-    StoredNumbers stored;
     stored.file = f.settings.real_file_path();
     stored.written = f.settings.sync_if(still_ours, durability);
+    if (record_failed) {
+        stored.written = platform::SettingsStore::Written::Failed;
+        stored.file = f.serial_numbers_lock.path();
+        return stored;
+    }
     // A write that failed may have put the file in place all the same (its
     // folder not synced): the file then holds what this copy wrote.
-    for (const FieldControls* c : fields) {
+    for (const FieldControls* c : numbering) {
         const QString& put = next_values[index_of(*c)];
         const bool now_held =
             stored.written == platform::SettingsStore::Written::Yes ||
@@ -220,13 +274,16 @@ StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>
         AutoIncrease& record = record_of(f, *c);
         record.stored_next_value = put;
         record.next_value_stored_here = true;
+        record.stored_direction = direction_of(record);
+        // The file holds the value the user set: nothing is asked any more.
+        record.lost_next_value = AutoIncrease::LostValue::No;
     }
     if (stored.written != platform::SettingsStore::Written::Yes) {
         stored.why = f.settings.error();
         stored.unread = f.settings.read_failed();
         return stored;
     }
-    if (!record_given(f, fields, next_values, stored.why)) {
+    if (!record_first && !record_given(f, numbering, next_values, stored.why)) {
         stored.written = platform::SettingsStore::Written::Failed;
         stored.file = f.serial_numbers_lock.path();
     }
@@ -247,9 +304,7 @@ void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QStrin
     append_log(
         f,
         QStringLiteral("Auto increment (%1): %2").arg(QLatin1String(field_of(record).name), why));
-    f.serial_numbers_lock.release();
-    f.buffers.code_auto_increase.valid = false;
-    f.buffers.data_auto_increase.valid = false;
+    let_go_of_serial_numbers(f);
 }
 
 namespace {
@@ -268,9 +323,12 @@ void box_click(Form& f, AutoIncrease& record) {
         // never the number written last (which the next tick writes again).
         if (put_back_covered_bytes(record, buffer)) vscFile_Change(f, controls_of(buffer).view);
         record.covered.reset();
+        // Ticked again, its Next Value is judged again: it was not stored
+        // while the field was off.
+        record.next_value_judged = false;
         // With both fields off another copy may number chips.
         if (f.c(kCodeField.box).value() != 1 && f.c(kDataField.box).value() != 1)
-            f.serial_numbers_lock.release();
+            let_go_of_serial_numbers(f);
         return;
     }
     enable_field_controls(f, c, false);
@@ -351,100 +409,155 @@ void tell_shared_settings(Form& f, const AutoIncrease& record, const platform::P
     show_refusal(f, {text, auto_increase_title(record)});
 }
 
-// A Next Value as a copy may store it: digits (of a number the field may
-// not hold, where a full counter stops), or a number below 0, where a
-// negative Inc. stops; white space around them, as a box holds it.
-bool left_by_a_copy(const QString& stored) {
-    QString digits = read_next_value(stored);
-    if (digits.startsWith(QLatin1Char('-'))) digits.remove(0, 1);
-    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
+QString direction_word(int direction) {
+    return direction > 0 ? QStringLiteral("up") : QStringLiteral("down");
 }
 
-// Another copy may have numbered chips from these settings since this one
-// read them: its next number is the one to go on from. A Next Value the
-// file no longer holds, or one behind the numbers given out (set back: an
-// older copy of the file put back, an edit), is none another copy left:
-// numbers from it on may be in chips, so the refusal asks the user to set
-// it. The settings file and the numbers given out are read once, each
-// with three outcomes: a value, none, or a read that failed (then nothing
-// is asked, and the refusal says so).
-std::optional<ValueRefusal> go_on_from_stored_values(Form& f, const AutoIncrease& record) {
+// What the file and the record hold for the field: a change of either
+// since the user was asked means another copy has numbered chips since.
+QString state_of(const NextValueFacts& facts) {
+    QString state = facts.file ? QStringLiteral("file ") + *facts.file : QStringLiteral("no file");
+    // A damaged record written anew for the other field is as damaged.
+    if (facts.record_damaged || (facts.recorded && facts.recorded->damaged))
+        return state + QStringLiteral(", record damaged");
+    if (!facts.recorded) return state + QStringLiteral(", no record");
+    return state + QStringLiteral(", record %1 %2")
+                       .arg(facts.recorded->next_value)
+                       .arg(facts.recorded->direction);
+}
+
+// The question of a verdict that asks the user to check Next Value.
+QString question(Form& f, const AutoIncrease& field, const NextValueVerdict& verdict) {
+    const QString name = QLatin1String(field_of(field).name);
+    const QString settings = QDir::toNativeSeparators(f.settings.real_file_path());
+    const QString set_it = QStringLiteral(
+        "Untick Enable, check Next Value and set it in its box, then tick Enable again: chips are "
+        "numbered once it is set.");
+    switch (verdict.kind) {
+        case NextValueVerdict::Kind::Damaged:
+            return QStringLiteral(
+                       "The lock file %1, which holds the record of the serial numbers given out, "
+                       "is damaged (it is not as this program wrote it: a byte changed, or the "
+                       "file cut short), so the next serial number of the %2 is not known and "
+                       "chips may hold the numbers Next Value would give. ")
+                       .arg(QDir::toNativeSeparators(f.serial_numbers_lock.path()), name) +
+                   set_it;
+        case NextValueVerdict::Kind::AgainstDirection: {
+            const QString counted =
+                verdict.value.isEmpty()
+                    ? direction_word(verdict.given_direction)
+                    : QStringLiteral("%1, to Next Value %2")
+                          .arg(direction_word(verdict.given_direction), verdict.value);
+            return QStringLiteral(
+                       "Inc. %1 of the %2 counts %3, but the serial numbers given out from the "
+                       "settings file %4 count %5: counting %3 would give chips numbers already "
+                       "given out. Untick Enable, then set Inc. to count %6, or set Next Value in "
+                       "its box to a number from which no number counting %3 has been given out, "
+                       "and tick Enable again.")
+                .arg(QString::number(field.increment), name,
+                     direction_word(-verdict.given_direction), settings, counted,
+                     direction_word(verdict.given_direction));
+        }
+        default:
+            return QStringLiteral(
+                       "The settings file %1 does not hold the Next Value stored last (%2): it "
+                       "has been removed or changed, or an older copy of the file put back, so "
+                       "the next serial number is not known and chips may hold the numbers it "
+                       "would give. ")
+                       .arg(settings, name) +
+                   set_it;
+    }
+}
+
+// Judges the field's stored Next Value against all this copy knows (what
+// it stored itself, the record of the numbers given out, the settings
+// file, its Inc.), each read once, and acts on the verdict: goes on,
+// takes over a value moved on (saying so), or refuses, asking the user to
+// check Next Value or saying why it cannot be read. A field the model
+// cannot use is never asked for.
+std::optional<ValueRefusal> judge_stored_next_value(Form& f, AutoIncrease& field) {
+    const bool held_elsewhere = std::exchange(field.held_elsewhere, false);
+    if (!numbered_field_in_use(f, field)) return std::nullopt;
+    const FieldControls& c = field_of(field);
+    const QString section = QString::fromLatin1(c.section);
+    // Inc. as its box holds it now.
+    read_auto_increase_controls(f);
     f.settings.reload();
-    const bool held_elsewhere = std::exchange(f.buffers.serial_numbers_held_elsewhere, false);
-    if (f.settings.read_failed())
-        return unread_numbers(record, f.settings.real_file_path(), f.settings.error());
+    NextValueFacts facts;
+    if (f.settings.read_failed()) facts.file_unread = f.settings.error();
     GivenNumbers given;
-    QString why;
-    if (!read_given(f, given, why))
-        return unread_numbers(record, f.serial_numbers_lock.path(), why);
-    QStringList moved;
-    QStringList lost;
-    // A field the model cannot use is never asked for, nor stored.
-    for (const FieldControls* c : fields_in_use(f)) {
-        AutoIncrease& field = record_of(f, *c);
-        const QString section = QString::fromLatin1(c->section);
-        const platform::SettingsStore::Stored stored = f.settings.stored(section, kStoredNextValue);
-        const bool a_number = stored.text() && left_by_a_copy(stored.value);
-        // The least the file may hold: the Next Value stored last by the
-        // copy that numbered chips from it; where no copy kept that, the
-        // one this copy saw there. A first start has neither.
-        std::optional<QString> last;
-        int direction = direction_of(field);
-        if (const auto kept = given.fields.find(section); kept != given.fields.end()) {
-            last = kept->second.next_value;
-            direction = kept->second.direction;
-        } else if (field.stored_next_value && left_by_a_copy(*field.stored_next_value)) {
-            last = field.stored_next_value;
-        }
-        const bool unknown =
-            given.damaged ||
-            (last && (!a_number || next_value_behind(stored.value, *last, direction)));
-        if (unknown && field.lost_next_value != AutoIncrease::LostValue::Set) {
+    if (facts.file_unread.isEmpty()) read_given(f, given, facts.record_unread);
+    const platform::SettingsStore::Stored stored = f.settings.stored(section, kStoredNextValue);
+    facts.file = stored.text();
+    if (!facts.file) facts.hidden_by_line = f.settings.line_that_hides(section, kStoredNextValue);
+    facts.record_damaged = given.damaged;
+    if (const auto kept = given.fields.find(section); kept != given.fields.end())
+        facts.recorded = kept->second;
+    facts.own = field.stored_next_value;
+    facts.own_stored_here = field.next_value_stored_here;
+    facts.own_direction = field.stored_direction;
+    facts.direction = direction_of(field);
+    facts.set_by_user = field.lost_next_value == AutoIncrease::LostValue::Set &&
+                        field.asked_about == state_of(facts);
+    platform::Control& next = f.c(c.texts, 2);
+    facts.box_set_while_held_elsewhere =
+        held_elsewhere && !field.next_value_stored_here && facts.file && *facts.file != next.text();
+
+    const NextValueVerdict verdict = judge_next_value(facts);
+    using Kind = NextValueVerdict::Kind;
+    switch (verdict.kind) {
+        case Kind::FileUnread:
+            return unread_numbers(field, f.settings.real_file_path(), facts.file_unread);
+        case Kind::RecordUnread:
+            return unread_numbers(field, f.serial_numbers_lock.path(), facts.record_unread);
+        case Kind::Hidden:
+            return ValueRefusal{
+                QStringLiteral(
+                    "The settings file %1 holds no Next Value of the %2 that can be read: its "
+                    "line %3 runs on over the lines after it, with a quote left open or a "
+                    "backslash at its end, and takes in the line of Next Value. Correct that "
+                    "line (close the quote, remove the backslash), then tick Enable again.")
+                    .arg(QDir::toNativeSeparators(f.settings.real_file_path()),
+                         QLatin1String(c.name))
+                    .arg(facts.hidden_by_line),
+                auto_increase_title(field)};
+        case Kind::Lost:
+        case Kind::SetBack:
+        case Kind::Damaged:
+        case Kind::AgainstDirection:
             field.lost_next_value = AutoIncrease::LostValue::ToCheck;
-            lost << QLatin1String(c->name);
-            continue;
-        }
-        field.lost_next_value = AutoIncrease::LostValue::No;
-        if (unknown || !a_number) {
-            // Set by the user since being asked, or a first start: this copy
-            // goes on from its own, which the tick stores.
-            field.stored_next_value = stored.text();
-            continue;
-        }
-        platform::Control& next = f.c(c->texts, 2);
-        // Moved on since this copy read or wrote it: another copy's. Refused
-        // while another copy held the numbers, this copy also goes on from a
-        // value it did not store itself (it read it as another copy left
-        // it), whatever was typed or opened from a project meanwhile.
-        const bool changed = stored.value != field.stored_next_value.value_or(kDefaultNextValue);
-        const bool another_copys = changed || (held_elsewhere && !field.next_value_stored_here &&
-                                               stored.value != next.text());
-        field.stored_next_value = stored.value;
-        if (changed) field.next_value_stored_here = false;
-        if (!another_copys) continue;
-        next.set_text(stored.value);
-        moved << QStringLiteral("%1 %2").arg(QLatin1String(c->name), stored.value);
+            field.asked_about = state_of(facts);
+            return ValueRefusal{question(f, field, verdict), auto_increase_title(field)};
+        case Kind::GoOn:
+            // Set by the user since being asked, it stays so until the file
+            // holds it (the tick stores it).
+            if (!facts.set_by_user) field.lost_next_value = AutoIncrease::LostValue::No;
+            if (facts.file != field.stored_next_value) {
+                field.stored_next_value = facts.file;
+                field.next_value_stored_here = false;
+            }
+            return std::nullopt;
+        case Kind::TakenOver:
+            break;
     }
-    if (!lost.isEmpty()) {
-        return ValueRefusal{
-            QStringLiteral("The settings file %1 does not hold the Next Value stored last (%2): "
-                           "it has been removed or changed, or an older copy of the file put "
-                           "back, so the next serial number is not known and chips may hold the "
-                           "numbers it would give. Untick Enable, check Next Value and set it in "
-                           "its box, then tick Enable again: chips are numbered once it is set.")
-                .arg(QDir::toNativeSeparators(f.settings.real_file_path()),
-                     lost.join(QStringLiteral(", "))),
-            auto_increase_title(record)};
-    }
-    if (!moved.isEmpty()) {
-        f.dialogs.message(QStringLiteral("Another copy of the program has changed Next Value in "
-                                         "these settings since this copy read them. Next Value "
-                                         "goes on from the value it left: ") +
-                              moved.join(QStringLiteral(", ")) + QLatin1Char('.'),
-                          platform::Buttons::Ok, auto_increase_title(record));
-    }
+    field.stored_next_value = facts.file;
+    field.next_value_stored_here = false;
+    next.set_text(verdict.value);
+    field.lost_next_value = AutoIncrease::LostValue::No;
+    const QString taken = QStringLiteral("%1 %2").arg(QLatin1String(c.name), verdict.value);
+    // An edit of the settings leaves the record as it was: only a record
+    // that holds the file's value tells that a copy of the program left it.
+    f.dialogs.message(
+        verdict.by_another_copy
+            ? QStringLiteral("Another copy of the program has changed Next Value in these "
+                             "settings since this copy read them. Next Value goes on from the "
+                             "value it left: %1.")
+                  .arg(taken)
+            : QStringLiteral("Next Value in the settings file %1 has changed since this copy "
+                             "read it (an edit, or another copy of the program). Next Value "
+                             "goes on from the value the file holds: %2.")
+                  .arg(QDir::toNativeSeparators(f.settings.real_file_path()), taken),
+        platform::Buttons::Ok, auto_increase_title(field));
     return std::nullopt;
 }
 
@@ -454,38 +567,47 @@ QString serial_numbers_lock_path(const Form& f) {
     return f.settings.real_file_path() + QStringLiteral(".serial-numbers.lock");
 }
 
-std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& record) {
+std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& which) {
+    AutoIncrease& record =
+        which.is_code() ? f.buffers.code_auto_increase : f.buffers.data_auto_increase;
     platform::ProcessLock& lock = f.serial_numbers_lock;
-    if (lock.held_under_its_name()) return std::nullopt;
-    // Not held, or its file was removed or replaced (a clean-up of the
-    // folder) and another copy may have locked a new one since: taken as
-    // at a first tick.
-    lock.release();
-    switch (lock.take(serial_numbers_lock_path(f))) {
-        case platform::ProcessLock::Take::Held:
-            break;
-        case platform::ProcessLock::Take::Busy:
-            f.buffers.serial_numbers_held_elsewhere = true;
-            return ValueRefusal{
-                QStringLiteral("Another copy of the program numbers chips from these settings: "
-                               "its serial-number fields are ticked. Untick them there, or close "
-                               "that copy, to number chips here."),
-                auto_increase_title(record)};
-        case platform::ProcessLock::Take::Failed:
-            return ValueRefusal{
-                QStringLiteral("The serial numbers can not be kept to this copy of the program "
-                               "(%1: %2), so another copy could give chips the same numbers.")
-                    .arg(lock.path(), lock.error()),
-                auto_increase_title(record)};
+    if (!lock.held_under_its_name()) {
+        // Not held, or its file was removed or replaced (a clean-up of the
+        // folder) and another copy may have locked a new one since: taken
+        // as at a first tick.
+        let_go_of_serial_numbers(f);
+        switch (lock.take(serial_numbers_lock_path(f))) {
+            case platform::ProcessLock::Take::Held:
+                break;
+            case platform::ProcessLock::Take::Busy:
+                f.buffers.code_auto_increase.held_elsewhere = true;
+                f.buffers.data_auto_increase.held_elsewhere = true;
+                return ValueRefusal{
+                    QStringLiteral(
+                        "Another copy of the program numbers chips from these settings: "
+                        "its serial-number fields are ticked. Untick them there, or close "
+                        "that copy, to number chips here."),
+                    auto_increase_title(record)};
+            case platform::ProcessLock::Take::Failed:
+                return ValueRefusal{
+                    QStringLiteral("The serial numbers can not be kept to this copy of the program "
+                                   "(%1: %2), so another copy could give chips the same numbers.")
+                        .arg(lock.path(), lock.error()),
+                    auto_increase_title(record)};
+        }
+        tell_shared_settings(f, record, lock);
+    } else if (record.next_value_judged) {
+        return std::nullopt;
     }
-    tell_shared_settings(f, record, lock);
-    if (auto lost = go_on_from_stored_values(f, record)) {
-        // Held, the lock would let the next tick or press skip this check.
-        lock.release();
-        f.buffers.code_auto_increase.valid = false;
-        f.buffers.data_auto_increase.valid = false;
-        return lost;
+    if (auto refusal = judge_stored_next_value(f, record)) {
+        // Held with no field to number, the lock would keep another copy
+        // from numbering for nothing.
+        if (!f.buffers.code_auto_increase.next_value_judged &&
+            !f.buffers.data_auto_increase.next_value_judged)
+            let_go_of_serial_numbers(f);
+        return refusal;
     }
+    record.next_value_judged = true;
     return std::nullopt;
 }
 
@@ -561,6 +683,7 @@ void load_auto_increase_settings(Form& f) {
         f.c(c->texts, 2).set_text(stored_next_value(f, *c));
         record_of(f, *c).stored_next_value = f.settings.stored(section, kStoredNextValue).text();
         record_of(f, *c).next_value_stored_here = false;
+        record_of(f, *c).stored_direction = 0;
         f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
         const double system = round_half_even(
             leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
@@ -595,6 +718,15 @@ bool write_fields_before(Form& f, bool code_only, bool ticked_only) {
         const bool ticked = box.value() == 1;
         if (!record->valid && (ticked || !ticked_only)) box.fire(platform::Event::Click);
         if (ticked && !record->valid) {
+            log_stop(f, *record, QStringLiteral("the serial number is not written."));
+            return false;
+        }
+    }
+    // A later field's tick that took the numbers anew (their lock file
+    // replaced meanwhile) leaves an earlier one to be written again.
+    for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        if (code_only && !record->is_code()) continue;
+        if (f.c(field_of(*record).box).value() == 1 && !record->valid) {
             log_stop(f, *record, QStringLiteral("the serial number is not written."));
             return false;
         }

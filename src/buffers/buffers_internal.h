@@ -66,6 +66,13 @@ StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>
 // Whether the model can use the field: the code field always, the EEPROM
 // field where the model has an EEPROM buffer.
 bool numbered_field_in_use(const Form& f, const AutoIncrease& record);
+// Whether the field numbers chips under this copy's hold of the serial
+// numbers: of use to the model, ticked, and its Next Value judged since the
+// numbers were taken. Only such a field's Next Value is stored and recorded.
+bool field_numbers_chips(Form& f, const AutoIncrease& record);
+// Lets go of the serial numbers: both fields are judged and written anew
+// before any chip.
+void let_go_of_serial_numbers(Form& f);
 // The box and the log line of numbers the settings file cannot keep, or
 // cannot be read for; `stop` for a job, which this ends.
 void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,

@@ -101,14 +101,28 @@ struct AutoIncrease {
     // stored value, and a write of this copy's goes there only while the
     // file still holds it.
     std::optional<QString> stored_next_value;
-    // This copy wrote it (else it was read, maybe as another copy left it).
+    // This copy wrote it (else it was read, maybe as another copy left it),
+    // with an Inc. that counted this way (1 up, -1 down).
     bool next_value_stored_here = false;
-    // The file has lost the key, or holds a value behind the numbers given
-    // out: where the numbers stand is not known. The user is asked to check
-    // Next Value (ToCheck), and numbers go on once they have set it in its
-    // box (Set).
+    int stored_direction = 0;
+    // Where the numbers stand is not known (the file has lost the key, holds
+    // a value behind the numbers given out, the record of them is damaged,
+    // or Inc. counts against them): the user is asked to check Next Value
+    // (ToCheck), and numbers go on once they have set it in its box (Set),
+    // until the file holds it; `asked_about` is what the file and the
+    // record held when the user was asked, and a change of either (another
+    // copy numbered chips meanwhile) asks again.
     enum class LostValue { No, ToCheck, Set };
     LostValue lost_next_value = LostValue::No;
+    QString asked_about;
+    // Its Next Value was judged since this copy took the serial numbers:
+    // only such a field, ticked, has its Next Value stored and recorded.
+    bool next_value_judged = false;
+    // A take of the serial numbers was refused since this copy last held
+    // them: another copy held them, and a Next Value it stored (one this
+    // copy did not store itself) is the one to go on from, whatever the
+    // box says now.
+    bool held_elsewhere = false;
 
     explicit AutoIncrease(const char* field_kind) : kind(field_kind) {}
     bool is_code() const { return kind.toUpper() == QStringLiteral("AP_AUTO_INCREASE"); }
@@ -119,11 +133,6 @@ struct BuffersState {
     FileBuffer EEPROM_file{"Data_File", kEEPROMBufferSize};
     AutoIncrease code_auto_increase{"AP_AUTO_INCREASE"};
     AutoIncrease data_auto_increase{"Data_Auto_Increase"};
-    // A take of the serial numbers was refused since this copy last held
-    // them: another copy held them, and a Next Value it stored (one this
-    // copy did not store itself) is the one to go on from, whatever the
-    // boxes say now.
-    bool serial_numbers_held_elsewhere = false;
     // The log has said that the settings lie where another copy's hold on
     // the serial numbers may not be seen.
     bool shared_settings_told = false;

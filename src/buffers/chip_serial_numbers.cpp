@@ -11,11 +11,12 @@ namespace {
 
 using Written = platform::SettingsStore::Written;
 
-// The file holds the boxes' Next Values, of every field the model can use.
+// The file holds the boxes' Next Values, of every field that numbers chips.
 bool stored_as_boxes(Form& f, const std::array<QString, 2>& boxes) {
+    const AutoIncrease& code = f.buffers.code_auto_increase;
     const AutoIncrease& data = f.buffers.data_auto_increase;
-    return f.buffers.code_auto_increase.stored_next_value == boxes[0] &&
-           (!numbered_field_in_use(f, data) || data.stored_next_value == boxes[1]);
+    return (!field_numbers_chips(f, code) || code.stored_next_value == boxes[0]) &&
+           (!field_numbers_chips(f, data) || data.stored_next_value == boxes[1]);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "buffers/given_numbers.h"
 
 #include <QByteArrayView>
+#include <algorithm>
+#include <vector>
 
 #include "buffers/auto_increase.h"
 #include "platform/ini_text.h"
@@ -11,6 +13,7 @@ namespace {
 
 const QString kNextValue = QStringLiteral("next_value");
 const QString kDirection = QStringLiteral("direction");
+const QString kDamaged = QStringLiteral("damaged");
 const QByteArray kCheck = "check=";
 
 // A sum of the record's text, so that a record a crash cut short, or left
@@ -27,6 +30,7 @@ QByteArray given_numbers_text(const GivenNumbers& given) {
     for (const auto& [section, field] : given.fields) {
         changes[{section, kNextValue}] = field.next_value;
         changes[{section, kDirection}] = QString::number(field.direction);
+        if (field.damaged) changes[{section, kDamaged}] = QStringLiteral("1");
     }
     text.set(changes);
     return kCheck + check_of(text.bytes()) + '\n' + text.bytes();
@@ -48,6 +52,7 @@ GivenNumbers read_given_numbers(const QByteArray& text) {
         GivenNumbers::Field& field = given.fields[name.left(slash)];
         if (name.mid(slash + 1) == kNextValue) field.next_value = value;
         if (name.mid(slash + 1) == kDirection) field.direction = value.toInt();
+        if (name.mid(slash + 1) == kDamaged) field.damaged = value == QStringLiteral("1");
     }
     return given;
 }
@@ -81,6 +86,82 @@ bool next_value_behind(const QString& stored, const QString& last, int direction
     if (direction > 0) return order < 0;
     if (direction < 0) return order > 0;
     return order != 0;
+}
+
+bool next_value_left_by_a_copy(const QString& stored) {
+    QString digits = read_next_value(stored);
+    if (digits.startsWith(QLatin1Char('-'))) digits.remove(0, 1);
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+NextValueVerdict judge_next_value(const NextValueFacts& facts) {
+    using Kind = NextValueVerdict::Kind;
+    const auto verdict = [](Kind kind) {
+        NextValueVerdict v;
+        v.kind = kind;
+        return v;
+    };
+    if (!facts.file_unread.isEmpty()) return verdict(Kind::FileUnread);
+    if (!facts.record_unread.isEmpty()) return verdict(Kind::RecordUnread);
+    // Set in its box, it would not be written either: the line comes first.
+    if (!facts.file && facts.hidden_by_line > 0) return verdict(Kind::Hidden);
+    if (facts.set_by_user) return verdict(Kind::GoOn);
+    if (facts.record_damaged || (facts.recorded && facts.recorded->damaged))
+        return verdict(Kind::Damaged);
+
+    // The way the numbers given out count: the record's, else the way this
+    // copy counted when it stored the value it knows.
+    const GivenNumbers::Field* recorded = facts.recorded ? &*facts.recorded : nullptr;
+    int given_direction = 0;
+    if (recorded) {
+        given_direction = recorded->direction;
+    } else if (facts.own_stored_here) {
+        given_direction = facts.own_direction;
+    }
+    // Counted the other way from where they stand, the numbers would run
+    // back over the ones given out: asked, whatever the value.
+    const auto against = [&facts](int given) {
+        return facts.direction != 0 && given != 0 && given != facts.direction;
+    };
+    if (against(given_direction) || (facts.own_stored_here && against(facts.own_direction))) {
+        NextValueVerdict v = verdict(Kind::AgainstDirection);
+        v.given_direction = against(given_direction) ? given_direction : facts.own_direction;
+        v.value = recorded && against(given_direction) ? recorded->next_value
+                                                       : facts.own.value_or(QString());
+        return v;
+    }
+
+    // Every value from which on, in its direction, numbers may be in chips.
+    struct Bound {
+        QString value;
+        int direction;
+    };
+    std::vector<Bound> bounds;
+    if (recorded && next_value_left_by_a_copy(recorded->next_value))
+        bounds.push_back({recorded->next_value, given_direction});
+    if (facts.own && next_value_left_by_a_copy(*facts.own)) {
+        // Seen in the file, it counts the way the numbers given out do.
+        const int way = facts.own_stored_here  ? facts.own_direction
+                        : given_direction != 0 ? given_direction
+                                               : facts.direction;
+        bounds.push_back({*facts.own, way});
+    }
+    const bool a_number = facts.file && next_value_left_by_a_copy(*facts.file);
+    if (!a_number) return verdict(bounds.empty() ? Kind::GoOn : Kind::Lost);
+    for (const Bound& bound : bounds) {
+        if (next_value_behind(*facts.file, bound.value, bound.direction))
+            return verdict(Kind::SetBack);
+    }
+    const bool moved = *facts.file != facts.own.value_or(QStringLiteral("0000"));
+    if (!moved && !facts.box_set_while_held_elsewhere) return verdict(Kind::GoOn);
+    NextValueVerdict v = verdict(Kind::TakenOver);
+    v.value = *facts.file;
+    // Refused while another copy held them, this copy knows who left them.
+    v.by_another_copy =
+        !moved || (recorded && compare_next_values(recorded->next_value, *facts.file) == 0);
+    return v;
 }
 
 }  // namespace vrq

@@ -4,7 +4,6 @@
 #include <QStringConverter>
 #include <QStringList>
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include "platform/hex_digit.h"
@@ -403,14 +402,7 @@ QByteArray heading(const QString& section) {
     return '[' + name + ']';
 }
 
-// What the reader has gone through, in bytes.
-std::atomic<std::int64_t> bytes_parsed{0};
-
 }  // namespace
-
-std::int64_t ini_bytes_parsed() {
-    return bytes_parsed.load();
-}
 
 IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)) {
     parse();
@@ -420,7 +412,6 @@ void IniText::parse() {
     lines_.clear();
     values_.clear();
     unsafe_.clear();
-    bytes_parsed += bytes_.size();
     const QByteArrayView data(bytes_);
     // Each section's key lines in the order of the text, a section that
     // comes twice as one; QSettings reads the sections in name order.
@@ -614,6 +605,21 @@ bool IniText::set(const Changes& changes) {
     }
     *this = std::move(changed);
     return true;
+}
+
+int IniText::line_that_hides(const QString& section, const QString& key) const {
+    const QString name = full_name(section, key);
+    if (values_.count(name) != 0) return 0;
+    for (const Unsafe& line : unsafe_) {
+        // The text with that line's first physical line emptied: where the
+        // key reads then, that line took it in.
+        const qsizetype first_end = after_line(bytes_, line.start);
+        QByteArray without = bytes_;
+        without.remove(line.start, first_end - line.start);
+        if (IniText(std::move(without)).values_.count(name) != 0)
+            return line_number(bytes_, line.start);
+    }
+    return 0;
 }
 
 int IniText::line_that_runs_on(const std::vector<qsizetype>& places) const {

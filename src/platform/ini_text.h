@@ -11,16 +11,11 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
 
 namespace platform {
-
-// The bytes every IniText of this process has read through so far: tests
-// count work by it.
-std::int64_t ini_bytes_parsed();
 
 class IniText {
   public:
@@ -40,6 +35,10 @@ class IniText {
     // The line (from 1) that runs on over the lines after it and kept the
     // last change from reading back; 0 when no line does.
     int unreadable_line() const { return unreadable_line_; }
+    // The line (from 1) that runs on over the lines after it and so takes
+    // in the line of (section, key), which would hold a value without it;
+    // 0 when no line does.
+    int line_that_hides(const QString& section, const QString& key) const;
     const QByteArray& bytes() const { return bytes_; }
 
   private:

@@ -80,6 +80,10 @@ SettingsStore::Stored SettingsStore::stored(const QString& section, const QStrin
     return {Stored::State::Value, value->second};
 }
 
+int SettingsStore::line_that_hides(const QString& section, const QString& key) const {
+    return readable_ ? text_.line_that_hides(section, key) : 0;
+}
+
 void SettingsStore::put(const QString& section, const QString& key, const QString& value) {
     put_[{section, key}] = value;
 }
@@ -153,6 +157,7 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
         return write_failed(why);
     }
     values_ = text->values();
+    text_ = std::move(*text);
     return Written::Yes;
 }
 
@@ -170,6 +175,7 @@ std::optional<IniText> SettingsStore::read_file() {
     switch (read_whole(real_file_path(), bytes, why)) {
         case Read::Missing:
             values_.clear();
+            text_ = IniText();
             readable_ = true;
             return IniText();
         case Read::Failed:
@@ -182,6 +188,7 @@ std::optional<IniText> SettingsStore::read_file() {
     }
     IniText text(std::move(bytes));
     values_ = text.values();
+    text_ = text;
     readable_ = true;
     return text;
 }

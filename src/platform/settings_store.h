@@ -47,6 +47,10 @@ class SettingsStore {
         }
     };
     Stored stored(const QString& section, const QString& key) const;
+    // The line of the file, as last read, that runs on over the lines after
+    // it (a quote left open, a backslash at its end) and so hides the key's
+    // line, which would hold a value without it; 0 when none does.
+    int line_that_hides(const QString& section, const QString& key) const;
     void put(const QString& section, const QString& key, const QString& value);
     // Reads the file anew and writes into it the values put since the last
     // sync: a key put here keeps the value put, every other line stays as
@@ -91,6 +95,7 @@ class SettingsStore {
     Written write_failed(const QString& why);
 
     QString path_;
+    IniText text_;                       // the file as last read or written
     std::map<QString, QString> values_;  // as the file held them when last read or written
     bool readable_ = false;              // the last read of the file succeeded
     std::map<std::pair<QString, QString>, QString> put_;  // put since the last sync

@@ -511,8 +511,20 @@ TEST_F(SerialNumbers, DecimalAsciiAndNegativeStepsStopInsteadOfWrapping) {
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "0013");
     EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x30, 0x30, 0x31, 0x33}));
 
+    // Counting down now, against the numbers given out, is asked about
+    // first; Next Value set in its box after the question is taken.
     c("cheAuto_Increase").set_value(0);
+    h.dialogs.clear();
     tick_code("30", "2", "3", "-2", AutoIncrease::Decimal);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Inc. -2 of the code file counts down"))
+        << messages()[0].toStdString();
+    h.dialogs.clear();
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 2).set_text("");  // typed anew
+    c("texAuto_Increase", 2).set_text("3");
+    c("cheAuto_Increase").set_value(1);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     ASSERT_TRUE(auto_increase_after_chip(f()));
     EXPECT_EQ(code_bytes(0x2F, 2), (std::vector<std::uint8_t>{0x00, 0x01}));
     c("textMsg").set_text("");

@@ -54,6 +54,7 @@ namespace vrq {
 namespace {
 
 using testsupport::kAnotherCopy;
+using testsupport::moved_on;
 using testsupport::taken_over;
 
 // Two bytes of packed BCD.
@@ -282,42 +283,91 @@ TEST_F(SerialJobs, AFolderThatDoesNotSyncNumbersNoChip) {
 }
 
 // A line edited by hand into the serial numbers' section that runs on over
-// the lines after it (a quote left open) would swallow the Next Value
-// written after it: the tick and the press number no chip, naming the file
-// and the line, and the file stays as it was.
-TEST_F(SerialJobs, ALineThatRunsOnOverNextValueNumbersNoChip) {
+// the lines after it (a quote left open): where it takes in the line of
+// Next Value, the file holds none that can be read, and the tick and the
+// press say which line hides it; where Next Value stands before it, the
+// write that would put a line after it into it is refused, naming that
+// line. Either way no chip is numbered and the file stays as it was; once
+// the line is corrected, numbering goes on from the file's Next Value.
+TEST_F(SerialJobs, ALineThatRunsOnOverTheSerialNumbersNumbersNoChipAndIsNamed) {
+    const struct {
+        const char* label;
+        const char* by_hand;
+        int next;        // the file's Next Value
+        int quote_line;  // the line of the open quote, counted from the section's heading
+        bool hides_next_value;
+    } rows[] = {
+        {"over Next Value", "[Auto_Increase]\nComment=\"batch 12\naddress=0FFF\nnext_value=0010\n",
+         10, 1, true},
+        {"after Next Value", "[Auto_Increase]\nnext_value=0020\nComment=\"batch 12\naddress=0FFF\n",
+         20, 2, false},
+    };
     ASSERT_TRUE(h_.settings.sync());
     const QString path = h_.settings.real_file_path();
+    const QString file = QDir::toNativeSeparators(path);
     QFile settings(path);
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-    QByteArray text = settings.readAll();
+    QByteArray before = settings.readAll();
     settings.close();
-    if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
-    const int line = static_cast<int>(text.count('\n')) + 2;
-    const QByteArray by_hand =
-        "[Auto_Increase]\nComment=\"batch 12\naddress=0FFF\nnext_value=0010\n";
-    text += by_hand;
-    ASSERT_TRUE(platform::write_file_atomically(path, text));
-    restart_program();
-    open_code_file(kCodeImage);
-    h_.dialogs.clear();
-    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
-    const QString file = QDir::toNativeSeparators(path);
-    expect_not_stored(h_.dialogs.messages(), file);
-    const QString why = QString(
-                            "(its line %1 runs on over the lines after it, with a quote left "
-                            "open or a backslash at its end: a value written there would not "
-                            "read back)")
-                            .arg(line);
-    EXPECT_TRUE(h_.dialogs.messages().value(0).contains(why))
-        << h_.dialogs.messages().join("|").toStdString();
-    const QStringList refusal = h_.dialogs.messages();
-    chip().power_on();
-    expect_refused([this] { press("comDownload", 0); }, refusal);
-    EXPECT_TRUE(loader().erases().empty()) << "a chip got a number the file does not keep";
-    QFile after(path);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(after.readAll().endsWith(by_hand)) << "the lines after it changed";
+    if (!before.isEmpty() && !before.endsWith('\n')) before += '\n';
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const int line = static_cast<int>(before.count('\n')) + 1 + row.quote_line;
+        ASSERT_TRUE(platform::write_file_atomically(path, before + row.by_hand));
+        restart_program();
+        open_code_file(kCodeImage);
+        h_.dialogs.clear();
+        tick_code_field("0FFF", 2, QString::number(row.next), AutoIncrease::Decimal);
+        if (row.hides_next_value) {
+            EXPECT_EQ(h_.dialogs.messages(),
+                      QStringList{QString("The settings file %1 holds no Next Value of the code "
+                                          "file that can be read: its line %2 runs on over the "
+                                          "lines after it, with a quote left open or a backslash "
+                                          "at its end, and takes in the line of Next Value. "
+                                          "Correct that line (close the quote, remove the "
+                                          "backslash), then tick Enable again.")
+                                      .arg(file)
+                                      .arg(line)});
+        } else {
+            expect_not_stored(h_.dialogs.messages(), file);
+            const QString why = QString(
+                                    "(its line %1 runs on over the lines after it, with a quote "
+                                    "left open or a backslash at its end: a value written there "
+                                    "would not read back)")
+                                    .arg(line);
+            EXPECT_TRUE(h_.dialogs.messages().value(0).contains(why))
+                << h_.dialogs.messages().join("|").toStdString();
+        }
+        const QStringList refusal = h_.dialogs.messages();
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, refusal);
+        EXPECT_TRUE(loader().erases().empty()) << "a chip got a number the file does not keep";
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        const QByteArray kept = after.readAll();
+        after.close();
+        EXPECT_TRUE(kept.endsWith(row.by_hand)) << "the lines after it changed";
+
+        // The quote closed: the numbers go on from the file's Next Value,
+        // which this copy sees for the first time where the line hid it.
+        QByteArray corrected = kept;
+        corrected.replace("\"batch 12\n", "\"batch 12\"\n");
+        ASSERT_TRUE(platform::write_file_atomically(path, corrected));
+        // The chip's port as the user set it (a test's own entry, which the
+        // refused writes dropped).
+        use_chip(kSeries7);
+        c("cheAuto_Increase").set_value(0);
+        h_.dialogs.clear();
+        c("cheAuto_Increase").set_value(1);
+        program_chip();
+        const QString shown = QString("%1").arg(row.next, 4, 10, QChar('0'));
+        EXPECT_EQ(h_.dialogs.messages(), row.hides_next_value
+                                             ? QStringList{moved_on(file, "code file " + shown)}
+                                             : QStringList{});
+        ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+        EXPECT_EQ(number_in(chip_flash(0)), bcd_2(row.next));
+        c("cheAuto_Increase").set_value(0);
+    }
 }
 
 // Settings other than the serial numbers that the file cannot keep are told
@@ -345,14 +395,8 @@ TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
 
 // ---- A Next Value the file no longer holds ----
 
-// The box of a take refused because the file has lost Next Value, or holds
-// one behind the numbers given out.
-QString lost_next_value(const QString& file, const char* fields) {
-    return "The settings file " + file + " does not hold the Next Value stored last (" + fields +
-           "): it has been removed or changed, or an older copy of the file put back, so the next "
-           "serial number is not known and chips may hold the numbers it would give. Untick "
-           "Enable, check Next Value and set it in its box, then tick Enable again: chips are "
-           "numbered once it is set.";
+QString lost_next_value(const QString& file, const char* field) {
+    return testsupport::lost_next_value(file, QString::fromLatin1(field));
 }
 
 // Copies A and B on one file, B started once A had stored 10; A numbers 10
@@ -372,11 +416,10 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
         std::function<QByteArray(const QByteArray&)> edit;
         const char* lost;  // the fields whose value is gone
     } rows[] = {
-        {"its line removed", without_next_value, "code file, EEPROM file"},
-        {"the file emptied", [](const QByteArray&) { return QByteArray(); },
-         "code file, EEPROM file"},
+        {"its line removed", without_next_value, "code file"},
+        {"the file emptied", [](const QByteArray&) { return QByteArray(); }, "code file"},
         {"the file replaced", [](const QByteArray&) { return QByteArray("[Settings]\n"); },
-         "code file, EEPROM file"},
+         "code file"},
         {"a value no copy leaves",
          [](const QByteArray& text) {
              QByteArray out = text;
@@ -421,8 +464,8 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
             c("cheAuto_Increase").set_value(0);
         }
 
-        // The user sets it (each box the box named), and numbering goes on.
-        b->c("texData_Auto_Increase", 2).set_text(QString::number(next));
+        // The user sets it, and numbering goes on. The EEPROM field, which
+        // numbers nothing, is never asked for.
         b_boxes.clear();
         testsupport::tick_serial_field(b->f(), false, "0FFF", "2", QString::number(next), "1",
                                        AutoIncrease::Decimal);
@@ -506,7 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnseenCase{"MovedOn", MeanwhileEdit::None, nullptr},
                       UnseenCase{"LineRemoved", MeanwhileEdit::LineRemoved, "code file"},
                       UnseenCase{"MorningFilePutBack", MeanwhileEdit::MorningFilePutBack,
-                                 "code file, EEPROM file"}),
+                                 "code file"}),
     [](const ::testing::TestParamInfo<UnseenCase>& info) { return std::string(info.param.label); });
 
 // One copy numbers from 42; the settings file as it was after its first
@@ -875,11 +918,11 @@ TEST_P(ChangedWhileHeld, NoChipHearsThisCopysNumberAndTheNextGoesOnFromTheFiles)
     h_.dialogs.clear();
     program_chip();
     ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    // An edit, which leaves the record as it was: not told as another copy's.
     EXPECT_EQ(h_.dialogs.messages(),
-              QStringList{QString("Another copy of the program has changed Next Value in these "
-                                  "settings since this copy read them. Next Value goes on from "
-                                  "the value it left: %1 %2.")
-                              .arg(k.eeprom ? "EEPROM file" : "code file", changed)});
+              QStringList{
+                  moved_on(QDir::toNativeSeparators(h_.settings.real_file_path()),
+                           QString("%1 %2").arg(k.eeprom ? "EEPROM file" : "code file", changed))});
     if (k.eeprom) {
         EXPECT_EQ(bytes_at(chip_flash(1), kDataFlashStart + kDataFieldLast), big_endian_4(5100));
     } else {

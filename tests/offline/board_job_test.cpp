@@ -9,6 +9,7 @@
 
 #include "board_fixture.h"
 #include "buffers/buffers_form.h"
+#include "buffers/given_numbers.h"
 #include "download/stop.h"
 #include "link/checksums.h"
 #include "offline/board_programming.h"
@@ -519,6 +520,10 @@ TEST_F(BoardTest, TheBoardGoesOnFromTheNextValueAnotherCopyLeft) {
     platform::SettingsStore other_settings(h_.settings_dir.path());
     other_settings.put("Auto_Increase", "next_value", "2000");
     ASSERT_TRUE(other_settings.sync());
+    // What the other copy records of the numbers it gave out.
+    GivenNumbers given;
+    given.fields["Auto_Increase"] = {"2000", 1, false};
+    ASSERT_TRUE(other_copy->write_text(given_numbers_text(given)));
     other_copy.reset();
 
     h_.dialogs.clear();
@@ -590,7 +595,6 @@ TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCall
          "Inc. of the automatic increment in the user code file must be a number other than 0: "
          "every chip would get the same serial number."},
         {"Inc. 256", {false, "0FFF", "1", "5", "256"}, inc_byte.arg(code)},
-        {"a negative Inc.", {false, "0FFF", "1", "50", "-1"}, inc_byte.arg(code)},
         {"95 to 104 in a field that holds 99",
          {false, "0FFF", "1", "95", "1"},
          last_of_10.arg(code)},
@@ -661,6 +665,27 @@ TEST_F(BoardTest, SerialFieldsTheBoardCannotNumberAreRefusedBeforeTheBoardIsCall
     EXPECT_EQ(m[0x4000 + 0x0FFF], 0xFF);
     EXPECT_EQ(m[0xED40], 0xFF);
     expect_board_checks_pass(board());
+    expect_idle();
+}
+
+// A negative Inc., which ISP Programming counts down by, is no step the
+// board takes: refused before anything goes to the board. (Its own test:
+// the fields above count up, and a field that counted up is asked about
+// before it counts down.)
+TEST_F(BoardTest, ANegativeIncIsRefusedBeforeTheBoardIsCalled) {
+    load_code(test_image(0x1400, 9));
+    tick_field(f(), {false, "0FFF", "1", "50", "-1"});
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+    c("txt_download_max").set_text("10");
+    h_.dialogs.clear();
+    platform::reset_beep_count();
+    press("comTJXZ");
+    EXPECT_EQ(messages(), QStringList{"The off-line board keeps Inc. of the automatic increment "
+                                      "in the user code file in one byte: it must be a number "
+                                      "from 1 to 255."});
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_EQ(platform::beep_count(), 1);
+    EXPECT_TRUE(board().frames().empty()) << "the board was called";
     expect_idle();
 }
 

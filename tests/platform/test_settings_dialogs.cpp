@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLockFile>
 #include <QRegularExpression>
@@ -34,25 +35,33 @@ namespace {
 std::atomic<bool> failing_reads{false};
 QByteArray failing_file;
 std::atomic<int> reads_of_failing_file{0};
+// While a test names it: the file whose bytes read are counted.
+std::atomic<bool> counting_reads{false};
+QByteArray counted_file;
+std::atomic<std::int64_t> bytes_read_of_counted_file{0};
+
+bool is_file(int fd, const QByteArray& path) {
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    return length > 0 && QByteArray(target, length) == path;
+}
 }  // namespace
 
 // Every read of the process passes here (the program's too); where a test
-// names a file, its second read fails with EIO, then the system's own read
-// runs again.
+// names a file, its second read fails with EIO, or its bytes are counted;
+// otherwise the system's own read runs.
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     using Read = ssize_t (*)(int, void*, size_t);
     static const auto system_read = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-    if (failing_reads.load()) {
-        char target[4096];
-        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-        if (length > 0 && QByteArray(target, length) == failing_file &&
-            ++reads_of_failing_file == 2) {
-            errno = EIO;
-            return -1;
-        }
+    if (failing_reads.load() && is_file(fd, failing_file) && ++reads_of_failing_file == 2) {
+        errno = EIO;
+        return -1;
     }
-    return system_read(fd, buffer, size);
+    const ssize_t got = system_read(fd, buffer, size);
+    if (counting_reads.load() && got > 0 && is_file(fd, counted_file))
+        bytes_read_of_counted_file += got;
+    return got;
 }
 
 TEST(SettingsStoreTest, RoundTripThroughTheFile) {
@@ -283,9 +292,14 @@ TEST(SettingsStoreTest, ASaveOfManyKeysReadsTheFileThroughAFewTimesNotOnceAKey) 
     SettingsStore store(dir.path());
     for (int key = 0; key < 40; ++key)
         store.put("Settings", QString("texSpreadSend_%1").arg(key), "x");
-    const std::int64_t before = platform::ini_bytes_parsed();
-    ASSERT_TRUE(store.sync()) << store.error().toStdString();
-    EXPECT_LE(platform::ini_bytes_parsed() - before, 3 * text.size());
+    counted_file = QFile::encodeName(QFileInfo(dir.filePath("VRQ_ISP.ini")).canonicalFilePath());
+    bytes_read_of_counted_file = 0;
+    counting_reads = true;
+    const bool kept = store.sync();
+    counting_reads = false;
+    ASSERT_TRUE(kept) << store.error().toStdString();
+    EXPECT_GT(bytes_read_of_counted_file.load(), 0) << "no read of the file was counted";
+    EXPECT_LE(bytes_read_of_counted_file.load(), 3 * text.size());
     EXPECT_EQ(SettingsStore(dir.path()).get("Settings", "texSpreadSend_39", "(none)"), "x");
 }
 

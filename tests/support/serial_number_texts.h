@@ -24,6 +24,59 @@ inline QString taken_over(const char* code_next) {
         .arg(QLatin1String(code_next));
 }
 
+// The message of a copy that takes over a Next Value the settings file
+// `file` holds, moved on by an edit or by a copy of the program that left
+// no record of it; `taken` names the field and the value.
+inline QString moved_on(const QString& file, const QString& taken) {
+    return QStringLiteral(
+               "Next Value in the settings file %1 has changed since this copy read it (an edit, "
+               "or another copy of the program). Next Value goes on from the value the file "
+               "holds: %2.")
+        .arg(file, taken);
+}
+
+// The box of a take refused because the settings file `file` has lost
+// Next Value of `field` ("code file", "EEPROM file"), or holds one behind
+// the numbers given out.
+inline QString lost_next_value(const QString& file, const QString& field) {
+    return QStringLiteral(
+               "The settings file %1 does not hold the Next Value stored last (%2): it has been "
+               "removed or changed, or an older copy of the file put back, so the next serial "
+               "number is not known and chips may hold the numbers it would give. Untick Enable, "
+               "check Next Value and set it in its box, then tick Enable again: chips are "
+               "numbered once it is set.")
+        .arg(file, field);
+}
+
+// The box of a take refused because the record of the numbers given out,
+// in the lock file `lock`, is damaged.
+inline QString damaged_record(const QString& lock, const QString& field) {
+    return QStringLiteral(
+               "The lock file %1, which holds the record of the serial numbers given out, is "
+               "damaged (it is not as this program wrote it: a byte changed, or the file cut "
+               "short), so the next serial number of the %2 is not known and chips may hold the "
+               "numbers Next Value would give. Untick Enable, check Next Value and set it in its "
+               "box, then tick Enable again: chips are numbered once it is set.")
+        .arg(lock, field);
+}
+
+// The box of a take refused because Inc. `inc` of `field` counts `way`
+// ("up", "down"), against the numbers given out from the settings file
+// `file`, which count the other way to `given` (Next Value stored last).
+inline QString against_the_numbers_given_out(const QString& inc, const QString& field,
+                                             const QString& way, const QString& file,
+                                             const QString& given) {
+    const QString other =
+        way == QStringLiteral("up") ? QStringLiteral("down") : QStringLiteral("up");
+    return QStringLiteral(
+               "Inc. %1 of the %2 counts %3, but the serial numbers given out from the settings "
+               "file %4 count %5, to Next Value %6: counting %3 would give chips numbers already "
+               "given out. Untick Enable, then set Inc. to count %5, or set Next Value in its box "
+               "to a number from which no number counting %3 has been given out, and tick Enable "
+               "again.")
+        .arg(inc, field, way, file, other, given);
+}
+
 // More digits than any double holds: beyond every bound, never 0.
 inline const QString kManyNines(400, QLatin1Char('9'));
 

@@ -1,0 +1,465 @@
+// A Next Value judged against all a copy knows of the numbers given out:
+// what it stored itself, the record in the lock file, the settings file and
+// its own Inc. A settings folder put back while a copy runs, two copies
+// counting opposite ways, a damaged record and a crash between the two
+// writes of a number never give two chips one number, and every question
+// has a way on by doing what it says.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "buffers/buffers_form.h"
+#include "platform/settings_store.h"
+#include "serial_jobs.h"
+#include "support/qt_printers.h"
+#include "support/unwritable_file.h"
+
+namespace {
+// While a test names it (its full path), every write into that file fails,
+// as on a failing disk.
+std::atomic<bool> failing_writes{false};
+QByteArray failing_write_file;
+
+bool names_failing_write_file(int fd) {
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    return length > 0 && QByteArray(target, length) == failing_write_file;
+}
+}  // namespace
+
+// Every pwrite of the process passes here (the program's too): where a
+// test names a file, a write into it fails with EIO; otherwise the
+// system's own pwrite runs.
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+    using Write = ssize_t (*)(int, const void*, size_t, off_t);
+    static const auto system_pwrite = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "pwrite"));
+    if (failing_writes.load() && names_failing_write_file(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return system_pwrite(fd, buffer, size, offset);
+}
+
+namespace vrq {
+namespace {
+
+using testsupport::kAnotherCopy;
+using testsupport::taken_over;
+
+// The code field's two bytes of packed BCD in a chip, and a number as
+// they hold it.
+Bytes code_number_in(const Bytes& flash) {
+    return bytes_at(flash, kCodeFieldLast, 2);
+}
+Bytes bcd_2_of(int value) {
+    return bytes_at(packed_bcd_4(value), 3, 2);
+}
+// Next Value as the code field's box shows it: four digits.
+QString four_digits(int value) {
+    return QString("%1").arg(value, 4, 10, QChar('0'));
+}
+
+QByteArray whole_file_of(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// Writes `bytes` into the file where it stands (its inode kept), as cp
+// onto it does.
+void write_in_place(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// ---- The settings folder put back while a copy runs ----
+
+enum class PutBack {
+    BothRenamedOver,      // the settings file and the lock file renamed over
+    LockCopiedOnto,       // the settings file renamed over, the lock file copied onto
+    SettingsAlone,        // the settings file alone
+    SettingsLockRemoved,  // the settings file, and the lock file removed (made anew)
+};
+
+struct PutBackCase {
+    const char* label;
+    PutBack how;
+    int first;  // the first chip's number
+    int inc;
+};
+
+void PrintTo(const PutBackCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class SettingsFolderPutBack : public SerialJobs,
+                              public ::testing::WithParamInterface<PutBackCase> {};
+
+// One copy numbers three chips; the settings folder as it was after the
+// first (the morning's backup) is put back while the copy runs. The copy
+// stored the third chip's Next Value itself, so the value put back lies
+// behind numbers it gave out: asked as a lost value, never taken over as
+// another copy's, counting up or down and across a power of ten. Once the
+// user sets Next Value in its box, numbering goes on from it. No chip gets
+// a number twice.
+TEST_P(SettingsFolderPutBack, IsAskedAsALostValueAndNoChipGetsANumberTwice) {
+    const PutBackCase& k = GetParam();
+    const QString settings = h_.settings.real_file_path();
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, four_digits(k.first), AutoIncrease::Decimal, QString::number(k.inc));
+    const QString lock = serial_numbers_lock_path(f());
+    program_chip();
+    const QByteArray morning_settings = whole_file_of(settings);
+    const QByteArray morning_lock = whole_file_of(lock);
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+
+    ASSERT_TRUE(platform::write_file_atomically(settings, morning_settings));
+    switch (k.how) {
+        case PutBack::BothRenamedOver:
+            ASSERT_TRUE(platform::write_file_atomically(lock, morning_lock));
+            break;
+        case PutBack::LockCopiedOnto:
+            write_in_place(lock, morning_lock);
+            break;
+        case PutBack::SettingsAlone:
+            break;
+        case PutBack::SettingsLockRemoved:
+            ASSERT_TRUE(QFile::remove(lock));
+            break;
+    }
+
+    // Two presses number no chip, and what they ask is to check Next Value.
+    const QString asked =
+        testsupport::lost_next_value(QDir::toNativeSeparators(settings), "code file");
+    h_.dialogs.clear();
+    for (int again = 0; again < 2; ++again) {
+        chip().power_on();
+        within_deadline([this] { press("comDownload", 0); });
+    }
+    EXPECT_FALSE(h_.dialogs.messages().isEmpty()) << "nothing was asked";
+    for (const QString& box : h_.dialogs.messages()) EXPECT_EQ(box, asked);
+    // Numbered, a chip holds a number another chip has: nothing to go on with.
+    ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
+
+    // The way the box names: untick Enable, set Next Value (typed anew,
+    // though it may show the right one), tick Enable.
+    const int next = k.first + 3 * k.inc;
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 2).set_text("");
+    c("texAuto_Increase", 2).set_text(four_digits(next));
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 4) << log().toStdString();
+    std::vector<Bytes> numbers;
+    for (const Bytes& flash : loader().finished_chips()) numbers.push_back(code_number_in(flash));
+    EXPECT_EQ(numbers, (std::vector<Bytes>{bcd_2_of(k.first), bcd_2_of(k.first + k.inc),
+                                           bcd_2_of(k.first + 2 * k.inc), bcd_2_of(next)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialNumbers, SettingsFolderPutBack,
+    ::testing::Values(PutBackCase{"BothRenamedOverCountingUp", PutBack::BothRenamedOver, 42, 1},
+                      // 1000 put back behind 0998, counting down.
+                      PutBackCase{"BothRenamedOverCountingDownPastAPowerOfTen",
+                                  PutBack::BothRenamedOver, 1001, -1},
+                      // 0099 put back behind 0101.
+                      PutBackCase{"LockCopiedOntoCountingUpPastAPowerOfTen",
+                                  PutBack::LockCopiedOnto, 98, 1},
+                      PutBackCase{"LockCopiedOntoCountingDown", PutBack::LockCopiedOnto, 42, -1},
+                      PutBackCase{"SettingsAlonePastAPowerOfTen", PutBack::SettingsAlone, 98, 1},
+                      // No record: what this copy stored itself is all it knows.
+                      PutBackCase{"SettingsWithTheLockFileRemovedCountingDown",
+                                  PutBack::SettingsLockRemoved, 1001, -1}),
+    [](const ::testing::TestParamInfo<PutBackCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// ---- Two copies counting opposite ways ----
+
+class CountingOppositeWays : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+
+// The settings hold Next Value 0100 and Inc. -1. Copy B starts and stays
+// idle, its Inc. -1. Copy A sets Inc. 1, numbers 0100 to 0102 and lets go.
+// B's tick and press would count back over A's numbers: both are asked
+// about B's Inc., naming it. B goes on either way the box names: Inc. set
+// to count up (from A's 0103, taken over), or Next Value set in its box
+// (counting down from it). No chip gets a number twice.
+TEST_P(CountingOppositeWays, AreAskedAboutTheIncAndNoChipGetsANumberTwice) {
+    const bool inc_set = GetParam();
+    const char* section = "Auto_Increase";
+    h_.settings.put(section, "address", "0FFF");
+    h_.settings.put(section, "Length", "2");
+    h_.settings.put(section, "next_value", "0100");
+    h_.settings.put(section, "Increase", "-1");
+    h_.settings.put(section, "numeral_system", "1");
+    ASSERT_TRUE(h_.settings.sync()) << h_.settings.error().toStdString();
+    restart_program();
+    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    ASSERT_EQ(b->c("texAuto_Increase", 3).text(), "-1");
+
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal, "1");
+    for (int chip = 0; chip < 3; ++chip) program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+
+    b->open_code_file(path);
+    const QString asked =
+        testsupport::against_the_numbers_given_out("-1", "code file", "down", file, "0103");
+    b_boxes.clear();
+    b->c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(b_boxes.messages(), QStringList{asked});
+    testsupport::expect_serial_refusal(
+        b->f(), b_boxes, [this, &b] { within_deadline(b->f(), [&b] { b->program_chip(); }); },
+        QStringList{asked});
+    ASSERT_TRUE(b->loader().erases().empty()) << "B numbered against A's numbers";
+
+    b->c("cheAuto_Increase").set_value(0);
+    if (inc_set) {
+        b->c("texAuto_Increase", 3).set_text("1");
+    } else {
+        b->c("texAuto_Increase", 2).set_text("0099");
+    }
+    b_boxes.clear();
+    b->c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(b_boxes.messages(), inc_set ? QStringList{taken_over("0103")} : QStringList{});
+    for (int chip = 0; chip < 2; ++chip) within_deadline(b->f(), [&b] { b->program_chip(); });
+    ASSERT_EQ(b->loader().finished_chips().size(), 2u) << b->c("textMsg").text().toStdString();
+
+    std::vector<Bytes> numbers;
+    for (const Bytes& flash : loader().finished_chips()) numbers.push_back(code_number_in(flash));
+    for (const Bytes& flash : b->loader().finished_chips())
+        numbers.push_back(code_number_in(flash));
+    const std::vector<Bytes> expected =
+        inc_set ? std::vector<Bytes>{bcd_2_of(100), bcd_2_of(101), bcd_2_of(102), bcd_2_of(103),
+                                     bcd_2_of(104)}
+                : std::vector<Bytes>{bcd_2_of(100), bcd_2_of(101), bcd_2_of(102), bcd_2_of(99),
+                                     bcd_2_of(98)};
+    EXPECT_EQ(numbers, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, CountingOppositeWays, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "IncSetToCountUp"
+                                                           : "NextValueSetInItsBox");
+                         });
+
+// ---- A damaged record ----
+
+struct DamageCase {
+    const char* label;
+    std::function<QByteArray(const QByteArray&)> damage;
+};
+
+void PrintTo(const DamageCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+const DamageCase kDamages[] = {
+    // A digit of the recorded Next Value changed: 0044 becomes 0094.
+    {"AByteChanged",
+     [](const QByteArray& text) {
+         QByteArray out = text;
+         const qsizetype at = out.indexOf("next_value=0044");
+         EXPECT_GE(at, 0) << text.toStdString();
+         if (at >= 0) out[at + 13] = '9';
+         return out;
+     }},
+    {"TheFileCutToHalf", [](const QByteArray& text) { return text.left(text.size() / 2); }},
+};
+
+class DamagedRecord : public SerialJobs, public ::testing::WithParamInterface<DamageCase> {};
+
+// A copy numbers 0042 and 0043 and quits; the record in the lock file is
+// damaged. The settings file holds 0044 as stored: the box names the lock
+// file as what is damaged, and only the code field, which numbers chips
+// (the EEPROM field is asked about once it is ticked). Set in its box,
+// Next Value numbers the next chip.
+TEST_P(DamagedRecord, IsToldNamingTheLockFileAndOnlyTheFieldThatNumbers) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0042", AutoIncrease::Decimal);
+    const QString lock = serial_numbers_lock_path(f());
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    restart_program();
+    write_in_place(lock, GetParam().damage(whole_file_of(lock)));
+
+    open_code_file(kCodeImage);
+    const QString native = QDir::toNativeSeparators(lock);
+    const QString asked = testsupport::damaged_record(native, "code file");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
+
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 2).set_text("");
+    c("texAuto_Increase", 2).set_text("0050");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(code_number_in(chip_flash(0)), bcd_2_of(50));
+
+    // The record told nothing of the EEPROM field either.
+    open_data_file(kDataImage);
+    h_.dialogs.clear();
+    testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
+                                   AutoIncrease::Hex);
+    EXPECT_EQ(h_.dialogs.messages(),
+              QStringList{testsupport::damaged_record(native, "EEPROM file")});
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, DamagedRecord, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// ---- Fields set one at a time ----
+
+class AskedFieldsSetOneAtATime : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+
+// Both fields numbered 1006 and 5018, 1007 and 5019; then the record is cut
+// short, or the settings file emptied. Each tick asks about its own field;
+// the user sets the fields one at a time as the boxes name them, and each
+// tick is taken once its field is set; the press then numbers a chip with
+// both values set.
+TEST_P(AskedFieldsSetOneAtATime, EachTickIsTakenOnceItsFieldIsSet) {
+    const bool settings_emptied = GetParam();
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    tick_both_fields();
+    const QString settings = h_.settings.real_file_path();
+    const QString lock = serial_numbers_lock_path(f());
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    if (settings_emptied) {
+        ASSERT_TRUE(platform::write_file_atomically(settings, QByteArray()));
+    }
+    restart_program();
+    if (!settings_emptied) write_in_place(lock, whole_file_of(lock).left(20));
+
+    const auto asked = [&](const char* field) {
+        return settings_emptied
+                   ? testsupport::lost_next_value(QDir::toNativeSeparators(settings), field)
+                   : testsupport::damaged_record(QDir::toNativeSeparators(lock), field);
+    };
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    h_.dialogs.clear();
+    testsupport::tick_serial_field(f(), false, "0FFF", "4", "1008", "1", AutoIncrease::Decimal);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked("code file")});
+    h_.dialogs.clear();
+    testsupport::tick_serial_field(f(), true, "01FF", "4", "5020", "1", AutoIncrease::Hex);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked("EEPROM file")});
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{asked("code file")});
+    ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
+
+    // The code field set: its tick is taken; the press asks for the other.
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 2).set_text("");
+    c("texAuto_Increase", 2).set_text("1008");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    h_.dialogs.clear();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked("EEPROM file")});
+    EXPECT_TRUE(
+        logged("Auto increment (EEPROM file): the serial number is not written. Operation "
+               "stopped."))
+        << log().toStdString();
+    ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
+
+    c("cheData_Auto_Increase").set_value(0);
+    c("texData_Auto_Increase", 2).set_text("");
+    c("texData_Auto_Increase", 2).set_text("00005020");
+    h_.dialogs.clear();
+    c("cheData_Auto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast), packed_bcd_4(1008));
+    EXPECT_EQ(bytes_at(chip_flash(0), kDataFlashStart + kDataFieldLast), big_endian_4(5020));
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, AskedFieldsSetOneAtATime, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SettingsFileEmptied"
+                                                           : "RecordCutShort");
+                         });
+
+// ---- The two writes of a number given back ----
+
+class GiveBackCutShort : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+
+// A stopped chip gives its number back: the settings file and the record
+// each get Next Value again. Here one of the two writes fails, as where
+// the copy ends between them (a crash, a power cut). Whichever it is,
+// what is left reads as no lost value: a copy started next numbers on
+// from the settings file without a question, and no number twice.
+TEST_P(GiveBackCutShort, LeavesNoFalseReasonToAskAbout) {
+    const bool record_write_fails = GetParam();
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0042", AutoIncrease::Decimal);
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    const QString settings = h_.settings.real_file_path();
+    const QString lock = serial_numbers_lock_path(f());
+    std::unique_ptr<testsupport::ReadOnlyFile> read_only;
+    loader().on_erase = [&] {
+        // The chip's number is stored and recorded: the give-back's writes follow.
+        if (record_write_fails) {
+            failing_write_file = QFile::encodeName(QFileInfo(lock).canonicalFilePath());
+            failing_writes = true;
+        } else {
+            read_only = std::make_unique<testsupport::ReadOnlyFile>(settings);
+        }
+        press("comStop_Download");
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    failing_writes = false;
+    read_only.reset();
+    ASSERT_EQ(chips_programmed(), 1) << "the stopped chip was programmed";
+
+    restart_program();
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    program_chip();
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    const Bytes number = code_number_in(chip_flash(0));
+    EXPECT_TRUE(number == bcd_2_of(43) || number == bcd_2_of(44)) << "a number given twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, GiveBackCutShort, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "RecordWriteFails"
+                                                           : "SettingsWriteFails");
+                         });
+
+}  // namespace
+}  // namespace vrq
