@@ -15,7 +15,7 @@ const QString& application_title() {
 }
 
 void Dialogs::when_no_box(QObject* context, std::function<void()> action) {
-    if (open_boxes_ == 0) {
+    if (free()) {
         action();
         return;
     }
@@ -24,7 +24,11 @@ void Dialogs::when_no_box(QObject* context, std::function<void()> action) {
 
 void Dialogs::box_closed() {
     --open_boxes_;
-    if (open_boxes_ > 0 || after_boxes_.empty()) return;
+    run_after_boxes_if_free();
+}
+
+void Dialogs::run_after_boxes_if_free() {
+    if (!free() || after_boxes_.empty()) return;
     // Not inside the caller that opened the box: it goes on first.
     for (const auto& [context, action] : after_boxes_) {
         if (!context) continue;

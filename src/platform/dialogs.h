@@ -69,6 +69,23 @@ class Dialogs {
     // window the action works on) is gone.
     void when_no_box(QObject* context, std::function<void()> action);
 
+    // Holds back what waits for no box, as an open box does, for as long as
+    // it lives: a load of the file just chosen in a dialog still belongs to
+    // the user's answer, and a message must not open in the middle of it.
+    class Hold {
+      public:
+        explicit Hold(Dialogs& dialogs) : dialogs_(dialogs) { ++dialogs_.holds_; }
+        ~Hold() {
+            --dialogs_.holds_;
+            dialogs_.run_after_boxes_if_free();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        Dialogs& dialogs_;
+    };
+
   protected:
     static Answer first_button(Buttons buttons) {
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
@@ -92,9 +109,12 @@ class Dialogs {
     };
 
     void box_closed();
+    bool free() const { return open_boxes_ == 0 && holds_ == 0; }
+    void run_after_boxes_if_free();
     void run_after_boxes();
 
     int open_boxes_ = 0;
+    int holds_ = 0;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> after_boxes_;
 };
 

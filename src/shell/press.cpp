@@ -187,7 +187,7 @@ bool end_waiting_press(Form& f) {
     return true;
 }
 
-RunningLoad::RunningLoad(Form& f) : f_(f) {
+RunningLoad::RunningLoad(Form& f) : f_(f), no_box_meanwhile_(f.dialogs) {
     f_.buffers.load_running = true;
 }
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <memory>
 
+#include "platform/dialogs.h"
+
 class QElapsedTimer;
 class QWidget;
 
@@ -167,6 +169,7 @@ class RunningLoad {
 
   private:
     Form& f_;
+    const platform::Dialogs::Hold no_box_meanwhile_;
     bool loaded_ = false;
 };
 
