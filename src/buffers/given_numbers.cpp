@@ -111,17 +111,12 @@ NextValueVerdict judge_next_value(const NextValueFacts& facts) {
     if (facts.record_damaged || (facts.recorded && facts.recorded->damaged))
         return verdict(Kind::Damaged);
 
-    // The way the numbers given out count: the record's, else the way this
-    // copy counted when it stored the value it knows.
+    // The way the numbers given out count, as the record has it.
     const GivenNumbers::Field* recorded = facts.recorded ? &*facts.recorded : nullptr;
-    int given_direction = 0;
-    if (recorded) {
-        given_direction = recorded->direction;
-    } else if (facts.own_stored_here) {
-        given_direction = facts.own_direction;
-    }
-    // Counted the other way from where they stand, the numbers would run
-    // back over the ones given out: asked, whatever the value.
+    const int given_direction = recorded ? recorded->direction : 0;
+    // Counted the other way from where they stand (the record's way, or the
+    // way this copy counted when it stored the value it knows), the numbers
+    // would run back over the ones given out: asked, whatever the value.
     const auto against = [&facts](int given) {
         return facts.direction != 0 && given != 0 && given != facts.direction;
     };

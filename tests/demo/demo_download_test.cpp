@@ -39,6 +39,10 @@ const QString kOpenHint =
 // port and the device the test took away.
 const QString kOpenReason = "<device>: No such file or directory";
 const QString kStopped = "Operation stopped. ";
+// The page's download format, which every connect attempt of a run talks at.
+const char* const kDemoDownloadFormat[] = {"cob_DEMO_DownLoad_Baud", "cob_DEMO_DownLoad_Parity",
+                                           "cob_DEMO_DownLoad_DataBits",
+                                           "cob_DEMO_DownLoad_StopBits"};
 
 // The data-block frame as the user program's author documents it.
 sim::Bytes expected_block(std::uint32_t address, const std::vector<std::uint8_t>& image,
@@ -122,6 +126,7 @@ class DemoTest : public DownloadTest {
         EXPECT_TRUE(c("com_Demo_DownLoad").enabled());
         EXPECT_TRUE(c("com_Demo_Re_DownLoad").enabled());
         EXPECT_FALSE(c("com_Demo_Stop").enabled());
+        for (const char* format : kDemoDownloadFormat) EXPECT_TRUE(c(format).enabled()) << format;
         EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
     }
     // A press of `button` that the serial numbers refuse before the command
@@ -684,7 +689,8 @@ TEST_F(DemoTest, TheConnectGivesUpAtItsLimit) {
 // The user program runs its loader at 28800, the page says 38400, and the
 // user turns the Baud box down to 28800 while the run tries to connect (a
 // key on the box): the connect attempts that follow go at the rate the box
-// shows.
+// shows. The download format is the run's: its four boxes are greyed while
+// it runs, so the key changes nothing.
 TEST_F(DemoTest, EveryConnectGoesAtTheRateTheBoxShows) {
     use_program(28800);
     platform::Control& baud = c("cob_DEMO_DownLoad_Baud");
@@ -703,6 +709,8 @@ TEST_F(DemoTest, EveryConnectGoesAtTheRateTheBoxShows) {
         &f().window, [&] { return heard().size() >= 2 * kConnectBytes; },
         [&] {
             at_the_turn = heard().size();
+            for (const char* format : kDemoDownloadFormat)
+                EXPECT_FALSE(c(format).enabled()) << format << " during the run";
             QTest::keyClick(baud.widget(), Qt::Key_Down);
             testsupport::when(
                 &f().window, [&] { return heard().size() >= at_the_turn + 3 * kConnectBytes; },
@@ -718,6 +726,7 @@ TEST_F(DemoTest, EveryConnectGoesAtTheRateTheBoxShows) {
     ASSERT_GT(rates.size(), at_the_turn);
     for (std::size_t i = at_the_turn; i < rates.size(); ++i)
         ASSERT_EQ(rates[i], baud.text().toInt()) << "byte " << i;
+    EXPECT_EQ(baud.text(), "38400");
     expect_page_idle();
 }
 

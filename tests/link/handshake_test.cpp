@@ -11,6 +11,7 @@
 #include "link/senders.h"
 #include "link/sync.h"
 #include "options/rc_exchange.h"
+#include "shell/lifecycle.h"
 #include "sim/hex_text.h"
 #include "support/event_pump.h"
 
@@ -191,6 +192,54 @@ TEST_F(FormLink, Series16WithTrimmingMovesByTheSettingFrame) {
         }
         EXPECT_TRUE(chip().frames_with(0x8F).empty()) << "no negotiation on this way";
         EXPECT_EQ(chip().frames_with(0x65).size(), measures + 2) << "survey and refinement";
+        f().options.RC_adjust_mode = false;
+        TearDown();
+    }
+}
+
+// The trimming target is taken once the chip has answered, after the box's
+// own check; a text typed while the job waited gets that check's message,
+// which runs the window. A Stop, or a close of the window, while it is open
+// ends the chip there: no trimming exchange goes out, neither at the target
+// typed nor at the one an earlier chip took.
+TEST_F(FormLink, AStopOrACloseAtTheTargetsCheckTrimsNothing) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Stop");
+        h_.form.reset();
+        FormLink::SetUp();
+        select("VRQ48N974K");
+        rates("4800", "115200");
+        f().c("Option1", 1).set_value(-1);  // 12 MHz download clock
+        auto& p = chip().profile();
+        p.model_code = {0xF3, 0x81};
+        p.letter = 'R';
+        p.sum16 = true;
+        p.ack80_first = true;
+        p.four_counts = true;
+        f().options.RC_adjust_mode = true;
+        platform::Control& target = f().c("com_RC_frequency", 5);
+        target.set_text("11.0592");
+        ASSERT_TRUE(take_target_RC_frequency(f()));  // an earlier chip's
+        target.set_text("50");
+        chip().power_on();
+        h_.dialogs.clear();
+        h_.dialogs.hold_messages_open(1000);
+        testsupport::when(
+            &f().window, [this] { return !h_.dialogs.messages().isEmpty(); },
+            [this, close] {
+                if (close) {
+                    form_query_unload(f());
+                } else {
+                    f().c("comStop_Download").fire(platform::Event::Click);
+                }
+            });
+        const std::size_t measures = chip().frames_with(0x65).size();
+
+        EXPECT_EQ(connect(), -1);
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{"RC 振荡器频率必须小于等于 45MHz"});
+        EXPECT_EQ(log_lines().last().toStdString(), "Operation stopped. ");
+        EXPECT_EQ(chip().frames_with(0x65).size(), measures) << "a trimming exchange went out";
+        EXPECT_TRUE(chip().frames_with(0x8E).empty());
         f().options.RC_adjust_mode = false;
         TearDown();
     }
