@@ -1,6 +1,7 @@
 #include "buffers/image_file.h"
 
 #include <QFile>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -37,6 +38,15 @@ namespace {
 // user's own open may; the program's reads by itself may not.
 enum class Holders { WaitFor, DoNotWaitFor };
 
+// A read that ends short of the whole file keeps none of it (whatever came
+// before the end, loaded, would be programmed short), and says why.
+ImageFile not_read(ImageFile result, ImageFile::Status status, const QString& error = {}) {
+    result.content = QByteArray();
+    result.status = status;
+    result.error = error;
+    return result;
+}
+
 #ifdef Q_OS_UNIX
 
 constexpr qint64 kChunk = 64 * 1024;
@@ -47,24 +57,19 @@ constexpr qint64 kChunk = 64 * 1024;
 ImageFile read_open_file(int fd, Holders holders, qint64 largest) {
     ImageFile result;
     struct stat about {};
-    if (::fstat(fd, &about) != 0) {
-        result.error = platform::system_error_text(errno);
-        return result;
-    }
+    if (::fstat(fd, &about) != 0)
+        return not_read(std::move(result), ImageFile::Unreadable,
+                        platform::system_error_text(errno));
     const bool regular = S_ISREG(about.st_mode);
     // A pipe or a device could keep the program's read waiting for ever.
-    if (!regular && holders == Holders::DoNotWaitFor) {
-        result.error = QStringLiteral("Not a regular file");
-        return result;
-    }
+    if (!regular && holders == Holders::DoNotWaitFor)
+        return not_read(std::move(result), ImageFile::Unreadable,
+                        QStringLiteral("Not a regular file"));
     result.stamp = file_stamp(about);
     // A file on disk tells its size, so a huge one is refused unread; a
     // device or a pipe is read as it comes, until it ends or grows too big.
     if (regular) {
-        if (about.st_size > largest) {
-            result.status = ImageFile::TooBig;
-            return result;
-        }
+        if (about.st_size > largest) return not_read(std::move(result), ImageFile::TooBig);
         result.content.reserve(static_cast<qsizetype>(about.st_size));
     }
     char chunk[kChunk];
@@ -73,17 +78,11 @@ ImageFile read_open_file(int fd, Holders holders, qint64 largest) {
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            // The part read is no image: loaded, it would be programmed short.
-            result.error = platform::system_error_text(errno);
-            result.content = QByteArray();
-            return result;
+            return not_read(std::move(result), ImageFile::Unreadable,
+                            platform::system_error_text(errno));
         }
         result.content.append(chunk, static_cast<qsizetype>(got));
-        if (result.content.size() > largest) {
-            result.content = QByteArray();
-            result.status = ImageFile::TooBig;
-            return result;
-        }
+        if (result.content.size() > largest) return not_read(std::move(result), ImageFile::TooBig);
     }
     result.status = ImageFile::Read;
     return result;
@@ -92,23 +91,19 @@ ImageFile read_open_file(int fd, Holders holders, qint64 largest) {
 ImageFile read_file(const QString& path, Holders holders, qint64 largest) {
     // Where another process holds a lease on the file, a blocking open waits
     // until it lets go; a non-blocking one is refused at once.
-    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC |
-                      (holders == Holders::DoNotWaitFor ? O_NONBLOCK : 0);
+    const int flags =
+        O_RDONLY | O_NOCTTY | O_CLOEXEC | (holders == Holders::DoNotWaitFor ? O_NONBLOCK : 0);
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
     do {
         fd = ::open(name.constData(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        ImageFile result;
-        if (errno == EWOULDBLOCK && holders == Holders::DoNotWaitFor) {
-            result.status = ImageFile::Held;
-            result.error =
-                QStringLiteral("Another program holds the file and has not let go of it yet.");
-        } else {
-            result.error = platform::system_error_text(errno);
-        }
-        return result;
+        if (errno == EWOULDBLOCK && holders == Holders::DoNotWaitFor)
+            return not_read(
+                {}, ImageFile::Held,
+                QStringLiteral("Another program holds the file and has not let go of it yet."));
+        return not_read({}, ImageFile::Unreadable, platform::system_error_text(errno));
     }
     ImageFile result = read_open_file(fd, holders, largest);
     ::close(fd);
@@ -120,26 +115,15 @@ ImageFile read_file(const QString& path, Holders holders, qint64 largest) {
 ImageFile read_file(const QString& path, Holders, qint64 largest) {
     ImageFile result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return not_read(std::move(result), ImageFile::Unreadable, file.errorString());
     result.stamp = file_stamp(QFileInfo(file));
-    if (!file.isSequential() && file.size() > largest) {
-        result.status = ImageFile::TooBig;
-        return result;
-    }
+    if (!file.isSequential() && file.size() > largest)
+        return not_read(std::move(result), ImageFile::TooBig);
     result.content = file.read(largest + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.content = QByteArray();
-        result.error = file.errorString();
-        return result;
-    }
-    if (result.content.size() > largest) {
-        result.content = QByteArray();
-        result.status = ImageFile::TooBig;
-        return result;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return not_read(std::move(result), ImageFile::Unreadable, file.errorString());
+    if (result.content.size() > largest) return not_read(std::move(result), ImageFile::TooBig);
     result.status = ImageFile::Read;
     return result;
 }

@@ -134,7 +134,8 @@ TEST(ImageFile, AStampTellsTimesApartBelowASecond) {
         for (const Reader& reader : kReaders) {
             const ImageFile file = reader.read(path, kLargestImageFile);
             ASSERT_TRUE(file.stamp) << reader.label;
-            EXPECT_EQ(file.stamp->time_ns, second * 1000000000 + below) << reader.label << " " << below;
+            EXPECT_EQ(file.stamp->time_ns, second * 1000000000 + below)
+                << reader.label << " " << below;
             EXPECT_EQ(file.stamp->size, 40) << reader.label;
             if (before) {
                 EXPECT_NE(*file.stamp, *before) << reader.label << " " << below;
