@@ -8,6 +8,8 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#else
+#include <QFileInfo>
 #endif
 
 namespace vrq {
@@ -39,12 +41,16 @@ struct ImageFile {
     std::optional<FileStamp> stamp;
 };
 
+// The file's stamp as the file system tells it: the one way a stamp is made,
+// so that any two stamps of one file compare, however each was asked for.
 #ifdef Q_OS_UNIX
-// The stamp of a file as stat() tells it.
-FileStamp file_stamp_of(const struct stat& about);
+FileStamp file_stamp(const struct stat& about);
+#else
+FileStamp file_stamp(const QFileInfo& about);
 #endif
 
-// The file's bytes. A file larger than `largest` bytes is refused.
+// The file's bytes, whole or not at all: a read that fails part way keeps
+// nothing. A file larger than `largest` bytes is refused.
 ImageFile read_image_file(const QString& path, qint64 largest = kLargestImageFile);
 // The same for a file the program reads again by itself (the file watcher,
 // the reload before a job), which must never keep the window waiting on

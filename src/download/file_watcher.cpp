@@ -114,8 +114,8 @@ struct FileIdentity {
 // (and one of access, which most FUSE file systems leave to the kernel).
 // The file is not opened: an open could wait on another process's lease,
 // and would break a file server's lease on it every second.
-std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, QString& reason,
-                                    FileIdentity* identity = nullptr) {
+std::optional<FileStamp> look_up_file(const QString& path, WatchProblem& problem, QString& reason,
+                                      FileIdentity* identity = nullptr) {
     problem = WatchProblem::None;
     reason.clear();
 #ifdef Q_OS_UNIX
@@ -160,12 +160,9 @@ std::optional<FileStamp> file_stamp(const QString& path, WatchProblem& problem, 
 #endif
     if (problem != WatchProblem::None) return std::nullopt;
 #ifdef Q_OS_UNIX
-    return file_stamp_of(about);
+    return file_stamp(about);
 #else
-    FileStamp stamp;
-    stamp.time_ns = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    stamp.size = info.size();
-    return stamp;
+    return file_stamp(info);
 #endif
 }
 
@@ -203,7 +200,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     // did not act on may have moved it to another file.
     const bool watched = watch.path() == asked.path;
     FileIdentity file;
-    found.stamp = file_stamp(asked.path, found.problem, found.reason, &file);
+    found.stamp = look_up_file(asked.path, found.problem, found.reason, &file);
     // The path may name another file by now (a link retargeted, a folder
     // swapped, or made anew), or its folder may be back after it went away.
     if (watched) watch.follow(file.device, file.inode);
@@ -225,7 +222,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     if (found.answered) return;
     // Only now, with a change waiting, is the kernel asked (the path was
     // followed above).
-    found.written = watch.being_written(false);
+    found.written = watch.being_written_as_followed();
     if (*found.written || !asked.idle) return;
     found.copy = asked.copy ? *asked.copy : asked.read_file(asked.path);
     if (found.copy->status == ImageFile::Held) return;
@@ -234,10 +231,10 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     // another file.
     WatchProblem problem = WatchProblem::None;
     QString reason;
-    const std::optional<FileStamp> after = file_stamp(asked.path, problem, reason, &file);
+    const std::optional<FileStamp> after = look_up_file(asked.path, problem, reason, &file);
     watch.follow(file.device, file.inode);
     found.after = counted(watch, after);
-    found.written_after = watch.being_written(false);
+    found.written_after = watch.being_written_as_followed();
 }
 
 // Whether the writer left a file worth taking, as `file` holds it: never an

@@ -110,8 +110,12 @@ FileWriteWatch::Writers FileWriteWatch::writers() {
     return ask_kernel();
 }
 
-bool FileWriteWatch::being_written(bool follow_first) {
-    if (follow_first) follow();
+bool FileWriteWatch::being_written() {
+    follow();
+    return being_written_as_followed();
+}
+
+bool FileWriteWatch::being_written_as_followed() {
     switch (ask_kernel()) {
         case Writers::Open:
             return true;

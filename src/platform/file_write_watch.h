@@ -95,9 +95,11 @@ class FileWriteWatch {
     // The file is still being written: some process holds it open for
     // writing, where the kernel can tell; elsewhere a write was seen and no
     // close after writing (by any writer) has followed it yet. The path is
-    // followed first, unless the caller has just followed it (`follow`
-    // false: one look up of the path the fewer on a slow file system).
-    bool being_written(bool follow = true);
+    // followed first.
+    bool being_written();
+    // The same for a caller that has just followed the path: one look up of
+    // it the fewer on a slow file system.
+    bool being_written_as_followed();
 
   private:
     // Where the path leads: the file's folder, as the folder it is (device

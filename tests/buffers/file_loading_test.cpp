@@ -13,6 +13,7 @@
 #include "buffers_fixture.h"
 #include "chipdb/chipdb_form.h"
 #include "platform/dialogs.h"
+#include "support/process_reads.h"
 
 namespace vrq {
 namespace {
@@ -70,6 +71,19 @@ TEST_F(BuffersForm, AFileThatCannotBeReadChangesNothing) {
     EXPECT_EQ(f().buffers.code_file.check_sum, sum);
     EXPECT_EQ(c("txtFileCheckSum").text(), box);
     EXPECT_TRUE(f().buffers.file_loaded);
+
+    // A read that fails part way loads no part: the chip would get it short.
+    h.dialogs.clear();
+    const QString failing = file("build.bin", QByteArray(256 * 1024, '\x11'));
+    testsupport::failing_file = QFile::encodeName(QFileInfo(failing).canonicalFilePath());
+    testsupport::reads_of_failing_file = 0;
+    testsupport::failing_reads = true;
+    EXPECT_EQ(load_file_into_buffer(f(), failing, f().buffers.code_file), LoadResult::Unreadable);
+    testsupport::failing_reads = false;
+    EXPECT_EQ(messages(),
+              QStringList{"Can not read the file:\r\n" + failing + "\r\nInput/output error"});
+    EXPECT_EQ(f().buffers.code_file.data, before);
+    EXPECT_EQ(f().buffers.code_file.check_sum, sum);
 
     // Before any load it leaves the buffer unloaded: Download would refuse.
     h.dialogs.clear();

@@ -1,12 +1,16 @@
 // Reading a code or EEPROM file from disk before any loader sees it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "buffers/image_file.h"
 
+#include "support/process_reads.h"
 #include "support/qt_printers.h"
 
 namespace vrq {
@@ -63,6 +67,82 @@ TEST(ImageFile, AMissingFileSaysWhy) {
     const ImageFile file = read_image_file(dir.filePath("gone.hex"));
     EXPECT_EQ(file.status, ImageFile::Unreadable);
     EXPECT_FALSE(file.error.isEmpty());
+}
+
+// The two ways a file is read: by the user's open, and by the program itself.
+struct Reader {
+    const char* label;
+    ImageFile (*read)(const QString& path, qint64 largest);
+};
+const Reader kReaders[] = {
+    {"read_image_file", read_image_file},
+    {"read_image_file_without_waiting", read_image_file_without_waiting},
+};
+
+// A read that fails part way (a failing disk, a FUSE file system) leaves no
+// image: the part read, loaded, would be programmed short.
+TEST(ImageFile, AReadThatFailsPartWayKeepsNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("build.bin");
+    // Far more than one read of the reader takes.
+    QByteArray image(1024 * 1024, '\0');
+    for (int i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7);
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(image), image.size());
+    }
+    testsupport::failing_file = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    for (const Reader& reader : kReaders) {
+        testsupport::reads_of_failing_file = 0;
+        testsupport::failing_reads = true;
+        const ImageFile failed = reader.read(path, kLargestImageFile);
+        testsupport::failing_reads = false;
+        EXPECT_EQ(testsupport::reads_of_failing_file.load(), 2) << reader.label;
+        EXPECT_EQ(failed.status, ImageFile::Unreadable) << reader.label;
+        EXPECT_TRUE(failed.content.isEmpty()) << reader.label;
+        EXPECT_EQ(failed.error, "Input/output error") << reader.label;
+
+        const ImageFile again = reader.read(path, kLargestImageFile);
+        EXPECT_EQ(again.status, ImageFile::Read) << reader.label;
+        EXPECT_EQ(again.content, image) << reader.label;
+    }
+}
+
+// A rebuild of the same size within the same second is another file: its
+// stamp keeps the time below the second, as finely as the file system does.
+TEST(ImageFile, AStampTellsTimesApartBelowASecond) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("build.hex");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(QByteArray(40, 'A')), 40);
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const std::int64_t second = 1700000000;
+    // The same second each time, the time below it apart by a millisecond,
+    // a microsecond and a nanosecond.
+    const long nanoseconds[] = {250000000, 251000000, 251001000, 251001001};
+    std::optional<FileStamp> before;
+    for (const long below : nanoseconds) {
+        const struct timespec set[2] = {{second, below}, {second, below}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), set, 0), 0);
+        struct stat about {};
+        ASSERT_EQ(::stat(name.constData(), &about), 0);
+        if (about.st_mtim.tv_nsec != below) GTEST_SKIP() << "the file system keeps no nanoseconds";
+        for (const Reader& reader : kReaders) {
+            const ImageFile file = reader.read(path, kLargestImageFile);
+            ASSERT_TRUE(file.stamp) << reader.label;
+            EXPECT_EQ(file.stamp->time_ns, second * 1000000000 + below)
+                << reader.label << " " << below;
+            EXPECT_EQ(file.stamp->size, 40) << reader.label;
+            if (before) {
+                EXPECT_NE(*file.stamp, *before) << reader.label << " " << below;
+            }
+        }
+        before = file_stamp(about);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,44 +24,19 @@
 #include "platform/settings_store.h"
 #include "platform/system.h"
 #include "support/other_writers.h"
+#include "support/process_reads.h"
 #include "support/unwritable_file.h"
 
 using platform::SettingsStore;
 
 namespace {
-// While a test names it: the file whose second read fails, as a failing
-// disk or a FUSE file system fails one part way.
-std::atomic<bool> failing_reads{false};
-QByteArray failing_file;
-std::atomic<int> reads_of_failing_file{0};
-// While a test names it: the file whose bytes read are counted.
-std::atomic<bool> counting_reads{false};
-QByteArray counted_file;
-std::atomic<std::int64_t> bytes_read_of_counted_file{0};
-
-bool is_file(int fd, const QByteArray& path) {
-    char target[4096];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-    return length > 0 && QByteArray(target, length) == path;
-}
+using testsupport::bytes_read_of_counted_file;
+using testsupport::counted_file;
+using testsupport::counting_reads;
+using testsupport::failing_file;
+using testsupport::failing_reads;
+using testsupport::reads_of_failing_file;
 }  // namespace
-
-// Every read of the process passes here (the program's too); where a test
-// names a file, its second read fails with EIO, or its bytes are counted;
-// otherwise the system's own read runs.
-extern "C" ssize_t read(int fd, void* buffer, size_t size) {
-    using Read = ssize_t (*)(int, void*, size_t);
-    static const auto system_read = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-    if (failing_reads.load() && is_file(fd, failing_file) && ++reads_of_failing_file == 2) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t got = system_read(fd, buffer, size);
-    if (counting_reads.load() && got > 0 && is_file(fd, counted_file))
-        bytes_read_of_counted_file += got;
-    return got;
-}
 
 TEST(SettingsStoreTest, RoundTripThroughTheFile) {
     QTemporaryDir dir;
