@@ -718,7 +718,9 @@ void wire_file_watcher_events(Form& f) {
     // ends still runs, or while a press waits for the watcher's look, then
     // ends the job or the press that waits.
     f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
-        if (job_running(f) || (f.shell.press_after_load && watcher_reads_code_file(f)))
+        const WindowActivities now = window_activity(f);
+        if (now.job() || (now.has(WindowActivity::PressWaiting) &&
+                          now.has(WindowActivity::WatcherReads)))
             hold_watched_change(f);
         comStop_Download_click(f);
         end_waiting_press(f);
