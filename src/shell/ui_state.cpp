@@ -32,6 +32,8 @@ constexpr StateRow kStateRows[] = {
     {"comDebugHelp", 1, 2, {true, false, true, false}},
     {"comDebugContinue", 1, 2, {true, false, false, false}},
     {"comOpenCOM", 0, 2, {true, false, false, false}},
+    // A click on the COM Tool's grey lamp opens the port, which is the job's.
+    {"imgNotOpen", 0, 2, {true, false, true, false}},
     {"comDebugClear", 1, 2, {true, false, false, false}},
     {"comOpenBatchFile", 0, 0, {true, false, true, false}},
     {"comSaveBatchFile", -1, -1, {true, false, true, false}},

@@ -228,6 +228,10 @@ const StateCase kStateMatrix[] = {
     {"comStoreFile", -1, {true, false, false, false}},
     {"com_Demo_Stop", -1, {false, true, false, true}},
     {"comStop_Download", -1, {false, true, false, true}},
+    // The COM Tool's grey lamp opens the port, the job's while busy.
+    {"imgNotOpen", 0, {true, false, true, false}},
+    {"imgNotOpen", 1, {true, false, true, false}},
+    {"imgNotOpen", 2, {true, false, true, false}},
     {"texAuto_Increase", 0, {true, false, false, false}},
     {"optAuto_Increase", 2, {true, false, false, false}},
 };
