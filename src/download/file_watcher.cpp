@@ -719,8 +719,8 @@ void wire_file_watcher_events(Form& f) {
     // ends the job or the press that waits.
     f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
         const WindowActivities now = window_activity(f);
-        if (now.job() || (now.has(WindowActivity::PressWaiting) &&
-                          now.has(WindowActivity::WatcherReads)))
+        if (now.job() ||
+            (now.has(WindowActivity::PressWaiting) && now.has(WindowActivity::WatcherReads)))
             hold_watched_change(f);
         comStop_Download_click(f);
         end_waiting_press(f);
