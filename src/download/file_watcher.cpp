@@ -612,7 +612,9 @@ void look_at_code_file(Form& f, bool act);
 void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
     act_on(f, *look);
     report_slow(f);
-    if (f.shell.press_after_load && !f.buffers.load_running) run_waiting_press(f);
+    const WindowActivities now = window_activity(f);
+    if (now.has(WindowActivity::PressWaiting) && !now.has(WindowActivity::Loading))
+        run_waiting_press(f);
     if (f.download.watcher.hold_next_look && watching(f)) look_at_code_file(f, false);
 }
 

@@ -225,7 +225,7 @@ RunningLoad::~RunningLoad() {
 }
 
 void run_waiting_press(Form& f) {
-    if (f.buffers.load_running) return;
+    if (window_activity(f).has(WindowActivity::Loading)) return;
     const std::unique_ptr<WaitingPress> waiting = end_wait(f, false);
     if (!waiting || f.shell.window_closing) return;
     click_again(f, waiting->button);

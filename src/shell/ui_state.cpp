@@ -178,8 +178,8 @@ BusyWindow::~BusyWindow() {
 WindowActivities window_activity(const Form& f) {
     using A = WindowActivity;
     WindowActivities now;
-    // An open box runs the timers in its own loop, as does a wait.
-    if (f.dialogs.open_boxes() > 0 || platform::wait_depth() > 0) now.add(A::BoxOpen);
+    if (f.dialogs.open_boxes() > 0) now.add(A::BoxOpen);
+    if (platform::wait_depth() > 0) now.add(A::Waiting);
     if (f.buffers.load_running) now.add(A::Loading);
     if (watcher_reads_code_file(f)) now.add(A::WatcherReads);
     if (f.shell.press_after_load) now.add(A::PressWaiting);

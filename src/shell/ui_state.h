@@ -44,26 +44,27 @@ class BusyWindow {
 // a box opens inside a load. Every answer to "may this start now" reads it,
 // so a new kind of work has one place to go.
 enum class WindowActivity : unsigned {
-    // A message box or a dialog is open, or a wait runs the events in a loop
-    // of its own: what is started now would land in the middle of what
-    // opened it, or under it.
+    // A message box or a dialog is open: its loop runs the timers, and what
+    // they start now would land in the middle of what opened it, or under it.
     BoxOpen = 1u << 0,
+    // A wait runs the events in a loop of its own, likewise.
+    Waiting = 1u << 1,
     // A code or EEPROM file, or a project, loads.
-    Loading = 1u << 1,
+    Loading = 1u << 2,
     // The file watcher reads a change of the code file after the window
     // stopped waiting for it (watcher_reads_code_file).
-    WatcherReads = 1u << 2,
+    WatcherReads = 1u << 3,
     // A press came during a load (or that read) and waits for its end.
-    PressWaiting = 1u << 3,
+    PressWaiting = 1u << 4,
     // A press runs: its job, or the waits before it.
-    Job = 1u << 4,
+    Job = 1u << 5,
     // The busy UI state, which a running press and a project being applied
     // set; the Stop ending a job leaves it while the job still unwinds.
-    Busy = 1u << 5,
+    Busy = 1u << 6,
     // A close of the port waits for the written bytes to leave.
-    PortClosing = 1u << 6,
+    PortClosing = 1u << 7,
     // The window closes.
-    Closing = 1u << 7,
+    Closing = 1u << 8,
 };
 
 class WindowActivities {
@@ -85,7 +86,7 @@ class WindowActivities {
     // own read, and the press that waits for it, are no bar to the watcher.
     bool idle() const {
         return !blocks_operations() && !has(WindowActivity::Loading) &&
-               !has(WindowActivity::BoxOpen);
+               !has(WindowActivity::BoxOpen) && !has(WindowActivity::Waiting);
     }
 
   private:
