@@ -22,6 +22,7 @@
 #include "shell/log.h"
 #include "shell/press.h"
 #include "shell/tab_pages.h"
+#include "shell/ui_state.h"
 
 namespace vrq {
 
@@ -255,7 +256,7 @@ namespace {
 LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read, FileBuffer& buffer,
                             LoadOrigin origin) {
     if (path.trimmed().isEmpty()) return LoadResult::NoFile;
-    if (f.buffers.load_running) return LoadResult::Busy;
+    if (window_activity(f).has(WindowActivity::Loading)) return LoadResult::Busy;
     read_file_load_options(f, buffer);
 
     const ModelRecord& model = f.chipdb.selected_model;

@@ -292,7 +292,7 @@ void com_Demo_Stop_click(Form& f) {
     if (f.port.closing()) f.port.close();
     f.download.stop_requested = true;
     clear_demo_mode(f);
-    leave_busy_state(f);
+    give_window_back(f);
     end_waiting_press(f);
 }
 

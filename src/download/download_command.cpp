@@ -155,8 +155,7 @@ void end_of_download(Form& f) {
     f.download.connected = false;
     f.port.discard_input();
     f.port.discard_output();
-    relock_project_options(f);
-    leave_busy_state(f);
+    give_window_back(f);
     send_end_command(f);
     if (f.c(QStringLiteral("che_AutoOpenPort")).value() == 1) {
         // The terminal opens afresh with its own number and format.
@@ -226,10 +225,7 @@ bool count_down_between_chips(Form& f, const QString& banner) {
 }
 
 bool window_idle(const Form& f) {
-    // An open box runs the timers in its own loop: nothing they start may
-    // land in the middle of what opened it, or under it.
-    return !operation_blocked(f) && !f.buffers.load_running && platform::wait_depth() == 0 &&
-           f.dialogs.open_boxes() == 0;
+    return window_activity(f).idle();
 }
 
 void disable_download_buttons(Form& f) {

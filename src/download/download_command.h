@@ -37,9 +37,9 @@ void comReadChipLock_click(Form& f);
 // Download (0), Send (comSendUserCode) and Stop disabled.
 void disable_download_buttons(Form& f);
 
-// Whether the window is free for a new operation: idle UI state, no
-// operation on the stack, no file load running, no wait in progress, no
-// message box or dialog open, not closing.
+// Whether the window is free for a new operation (WindowActivities::idle):
+// idle UI state, no operation on the stack, no file load running, no wait in
+// progress, no message box or dialog open, no port closing, not closing.
 bool window_idle(const Form& f);
 
 // Connects the buttons (all but the Stop, which is wired with the file

@@ -609,7 +609,9 @@ void look_at_code_file(Form& f, bool act);
 void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
     act_on(f, *look);
     report_slow(f);
-    if (f.shell.press_after_load && !f.buffers.load_running) run_waiting_press(f);
+    const WindowActivities now = window_activity(f);
+    if (now.has(WindowActivity::PressWaiting) && !now.has(WindowActivity::Loading))
+        run_waiting_press(f);
     if (f.download.watcher.hold_next_look && watching(f)) look_at_code_file(f, false);
 }
 
@@ -715,7 +717,9 @@ void wire_file_watcher_events(Form& f) {
     // ends still runs, or while a press waits for the watcher's look, then
     // ends the job or the press that waits.
     f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
-        if (job_running(f) || (f.shell.press_after_load && watcher_reads_code_file(f)))
+        const WindowActivities now = window_activity(f);
+        if (now.job() ||
+            (now.has(WindowActivity::PressWaiting) && now.has(WindowActivity::WatcherReads)))
             hold_watched_change(f);
         comStop_Download_click(f);
         end_waiting_press(f);

@@ -20,6 +20,10 @@ void comStop_Download_click(Form& f) {
     f.port.discard_input();
     f.port.discard_output();
     close_ISP_port(f);
+    give_window_back(f);
+}
+
+void give_window_back(Form& f) {
     relock_project_options(f);
     leave_busy_state(f);
 }

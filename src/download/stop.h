@@ -10,10 +10,16 @@ class Form;
 
 // The Stop button (comStop_Download Click): hint timer off, stop_requested
 // set, connected cleared, the port's buffers emptied and the port closed,
-// the options locked again while an opened project holds them, and the
-// window back from busy to idle. Writes nothing to the log; running
-// it twice changes nothing more.
+// then the window given back (give_window_back). Writes nothing to the log;
+// running it twice changes nothing more.
 void comStop_Download_click(Form& f);
+
+// The window as a job's ending leaves it, the job still unwinding through
+// its waits: the options locked again while an opened project holds them,
+// and the window back from busy to idle. Every ending of a job (the two
+// Stop buttons, the end of a download) gives it back here; a press that
+// ends without such an ending gives it back as it ends (BusyWindow).
+void give_window_back(Form& f);
 
 // After Stop: one beep, the log line "Operation stopped. " and true.
 // Otherwise false and nothing else. Neither clears the flag nor stops.

@@ -338,17 +338,14 @@ void comOpenBatchFile_click(Form& f, int index) {
 }
 
 void load_project_file(Form& f, const QString& path) {
-    if (operation_blocked(f) || f.buffers.load_running) return;
+    const WindowActivities now = window_activity(f);
+    if (now.blocks_operations() || now.has(WindowActivity::Loading)) return;
     const QString name = path.trimmed();
     // Busy while the project is applied: no download, Test Option or file
     // watcher runs on a half-applied project.
     RunningLoad load(f);
-    enter_busy_state(f);
-    if (open_project(f, name)) {
-        load.loaded();
-    } else {
-        leave_busy_state(f);
-    }
+    const BusyWindow busy(f);
+    if (open_project(f, name)) load.loaded();
 }
 
 void comLockOptions_click(Form& f) {

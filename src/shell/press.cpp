@@ -125,7 +125,7 @@ Press::Press(Form& f, platform::Control& button) : f_(f) {
     // waited for its load are its own.
     f.download.watcher.held.reset();
     if (std::exchange(f.shell.resumed_press, nullptr) != &button) f.shell.refused_presses.clear();
-    enter_busy_state(f);
+    busy_ = std::make_unique<BusyWindow>(f);
     enable_stop_buttons(f, true);
 }
 
@@ -136,7 +136,7 @@ Press::~Press() {
     f_.download.watcher.press_change.reset();
     // A press that ended before its job (or a job that left its ending to
     // the press) holds the window no longer.
-    leave_busy_state(f_);
+    busy_.reset();
     restore_stop_buttons(f_);
     tell_refused_presses(f_);
     if (!f_.shell.window_closing) focus_->give_back();
@@ -147,27 +147,29 @@ bool press_may_run(Form& f, platform::Control& button, BufferUse use) {
 }
 
 bool change_refused(Form& f, const QString& refusal) {
-    if (f.buffers.load_running) {
+    const WindowActivities now = window_activity(f);
+    if (now.has(WindowActivity::Loading)) {
         append_log(f, kLoading + refusal);
         return true;
     }
-    if (!f.shell.operation_running) return false;
+    if (!now.has(WindowActivity::Job)) return false;
     append_log(f, QStringLiteral("A job is running: ") + refusal);
     return true;
 }
 
 bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use) {
+    const WindowActivities now = window_activity(f);
     // An open waits too while another press waits for that read: the read
     // is that press's.
-    const bool watcher_reads =
-        (use == BufferUse::Reads || f.shell.press_after_load) && watcher_reads_code_file(f);
-    if (!f.buffers.load_running && !watcher_reads) return false;
-    if (f.shell.window_closing) return true;
+    const bool watcher_reads = now.has(WindowActivity::WatcherReads) &&
+                               (use == BufferUse::Reads || now.has(WindowActivity::PressWaiting));
+    if (!now.has(WindowActivity::Loading) && !watcher_reads) return false;
+    if (now.has(WindowActivity::Closing)) return true;
     std::unique_ptr<WaitingPress>& waiting = f.shell.press_after_load;
     if (waiting && &waiting->button == &button) return true;
     // A press that loads the file itself goes on with it; so does the press
     // already waiting.
-    if (waiting || job_running(f)) {
+    if (waiting || now.job()) {
         append_log(f, loading_line(button, " is not started."));
         std::vector<platform::Control*>& refused = f.shell.refused_presses;
         if (std::find(refused.begin(), refused.end(), &button) == refused.end())
@@ -223,7 +225,7 @@ RunningLoad::~RunningLoad() {
 }
 
 void run_waiting_press(Form& f) {
-    if (f.buffers.load_running) return;
+    if (window_activity(f).has(WindowActivity::Loading)) return;
     const std::unique_ptr<WaitingPress> waiting = end_wait(f, false);
     if (!waiting || f.shell.window_closing) return;
     click_again(f, waiting->button);

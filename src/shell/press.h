@@ -20,6 +20,7 @@ class Control;
 
 namespace vrq {
 
+class BusyWindow;
 class Form;
 
 // Where the keyboard focus goes once a press ends, however it ends (its
@@ -93,6 +94,7 @@ class Press {
   private:
     Form& f_;
     std::unique_ptr<FocusReturn> focus_;  // while it runs
+    std::unique_ptr<BusyWindow> busy_;    // while it runs
 };
 
 // Whether a press of `button` may go on now, for a press with no job of its

@@ -1,6 +1,8 @@
 #include "shell/ui_state.h"
 
+#include "download/file_watcher.h"
 #include "options/option_tables.h"
+#include "platform/wait.h"
 #include "shell/form.h"
 #include "shell/model_selection.h"
 
@@ -30,6 +32,8 @@ constexpr StateRow kStateRows[] = {
     {"comDebugHelp", 1, 2, {true, false, true, false}},
     {"comDebugContinue", 1, 2, {true, false, false, false}},
     {"comOpenCOM", 0, 2, {true, false, false, false}},
+    // A click on the COM Tool's grey lamp opens the port, which is the job's.
+    {"imgNotOpen", 0, 2, {true, false, true, false}},
     {"comDebugClear", 1, 2, {true, false, false, false}},
     {"comOpenBatchFile", 0, 0, {true, false, true, false}},
     {"comSaveBatchFile", -1, -1, {true, false, true, false}},
@@ -163,15 +167,37 @@ bool in_busy_state(const Form& f) {
     return f.shell.ui_state == 1 || f.shell.ui_state == 3;
 }
 
+BusyWindow::BusyWindow(Form& f) : f_(f) {
+    enter_busy_state(f_);
+}
+
+BusyWindow::~BusyWindow() {
+    leave_busy_state(f_);
+}
+
+WindowActivities window_activity(const Form& f) {
+    using A = WindowActivity;
+    WindowActivities now;
+    if (f.dialogs.open_boxes() > 0) now.add(A::BoxOpen);
+    if (platform::wait_depth() > 0) now.add(A::Waiting);
+    if (f.buffers.load_running) now.add(A::Loading);
+    if (watcher_reads_code_file(f)) now.add(A::WatcherReads);
+    if (f.shell.press_after_load) now.add(A::PressWaiting);
+    if (f.shell.operation_running) now.add(A::Job);
+    if (in_busy_state(f)) now.add(A::Busy);
+    // A close waits for the written bytes with the window running: a timer
+    // (or a click let through) must not start a job inside it.
+    if (f.port.closing()) now.add(A::PortClosing);
+    if (f.shell.window_closing) now.add(A::Closing);
+    return now;
+}
+
 bool job_running(const Form& f) {
-    return f.shell.operation_running || in_busy_state(f);
+    return window_activity(f).job();
 }
 
 bool operation_blocked(const Form& f) {
-    // A close waits for the written bytes with the window running: a timer
-    // (or a click let through) must not start a job inside it. Nor may
-    // anything start once the window is closing.
-    return job_running(f) || f.port.closing() || f.shell.window_closing;
+    return window_activity(f).blocks_operations();
 }
 
 }  // namespace vrq

@@ -197,7 +197,7 @@ void show_terminal_received(Form& f) {
     // The full box's message must not open inside a close's wait, which
     // takes no input: while the port closes the step comes back every tick,
     // and runs once the port is closed.
-    if (f.port.closing()) {
+    if (window_activity(f).has(WindowActivity::PortClosing)) {
         f.timers.TimerDebugDisplay.set_enabled(true);
         return;
     }

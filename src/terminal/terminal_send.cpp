@@ -96,8 +96,9 @@ void cycle_changed(Form& f, const AutoSender& s) {
 // closing) ends its send instead; one inside a close's wait is skipped (the
 // send goes on, as the green lamp leaves it).
 bool tick_allowed(Form& f, const AutoSender& s) {
-    if (f.port.closing()) return false;
-    if (!operation_blocked(f)) return true;
+    const WindowActivities now = window_activity(f);
+    if (now.has(WindowActivity::PortClosing)) return false;
+    if (!now.blocks_operations()) return true;
     stop(s);
     return false;
 }
@@ -106,7 +107,7 @@ bool tick_allowed(Form& f, const AutoSender& s) {
 // a text the port the terminal holds takes as it is. Anything else (a port
 // to open, a hex text to refuse) waits for a tick after the box.
 bool sends_without_a_box(Form& f, const QString& text, bool hex) {
-    if (f.dialogs.open_boxes() == 0) return true;
+    if (!window_activity(f).has(WindowActivity::BoxOpen)) return true;
     if (!terminal_port_open(f)) return false;
     if (!hex) return true;
     const HexSendText::Status status = parse_hex_send_text(text).status;

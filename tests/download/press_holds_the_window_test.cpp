@@ -446,7 +446,6 @@ const LiveControl kLiveInAJobsWaits[] = {
     {"imgOpen_sys", -1, -1, "never: ends the port's use"},
     {"imgNotOpen_sys", -1, -1, "never: ends the port's use"},
     {"imgOpen", 0, 2, "never: ends the port's use"},
-    {"imgNotOpen", 0, 2, "never: ends the port's use"},
     {"TabStrip1", -1, -1, "never"},
     {"TabStrip2", -1, -1, "never"},
     {"textMsg", -1, -1, "never"},

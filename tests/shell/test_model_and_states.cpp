@@ -8,9 +8,14 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
+#include <tuple>
 
+#include "download/download_command.h"
+#include "platform/wait.h"
 #include "shell/device_tree.h"
 #include "shell/model_selection.h"
+#include "shell/press.h"
 #include "shell/tab_pages.h"
 #include "shell/ui_state.h"
 #include "support/form_fixture.h"
@@ -228,6 +233,10 @@ const StateCase kStateMatrix[] = {
     {"comStoreFile", -1, {true, false, false, false}},
     {"com_Demo_Stop", -1, {false, true, false, true}},
     {"comStop_Download", -1, {false, true, false, true}},
+    // The COM Tool's grey lamp opens the port, the job's while busy.
+    {"imgNotOpen", 0, {true, false, true, false}},
+    {"imgNotOpen", 1, {true, false, true, false}},
+    {"imgNotOpen", 2, {true, false, true, false}},
     {"texAuto_Increase", 0, {true, false, false, false}},
     {"optAuto_Increase", 2, {true, false, false, false}},
 };
@@ -280,6 +289,69 @@ TEST_F(ShellTest, FixedOptionLinesStayGreyInEveryState) {
             EXPECT_EQ(c("comDownload", 0).enabled(), state == 0 || state == 2) << what;
             EXPECT_EQ(c("comStop_Download").enabled(), busy) << what;
         }
+    }
+}
+
+// What the window is doing, several things at once, and what each answer
+// to "may this start now" makes of it.
+TEST_F(ShellTest, WhatTheWindowIsDoingDecidesBusyAndIdle) {
+    struct Doing {
+        const char* what;
+        std::function<void()> set;
+        bool job;
+        bool blocked;
+        bool idle;
+    };
+    vrq::Form& g = f();
+    const Doing rows[] = {
+        {"nothing", [] {}, false, false, true},
+        {"a press runs", [&g] { g.shell.operation_running = true; }, true, true, false},
+        {"a project is applied", [&g] { vrq::enter_busy_state(g); }, true, true, false},
+        {"a file loads", [&g] { g.buffers.load_running = true; }, false, false, false},
+        // The watcher hands its read over to the press that waits for it.
+        {"a press waits for the watcher",
+         [&g] {
+             g.shell.press_after_load = std::make_unique<vrq::WaitingPress>(g.c("comDownload", 0));
+         },
+         false, false, true},
+        // The port lost then still ends the job.
+        {"a job as the window closes",
+         [&g] {
+             g.shell.operation_running = true;
+             g.shell.window_closing = true;
+         },
+         true, true, false},
+        {"the window closes", [&g] { g.shell.window_closing = true; }, false, true, false},
+        {"a job's reload",
+         [&g] {
+             g.shell.operation_running = true;
+             g.buffers.load_running = true;
+         },
+         true, true, false},
+    };
+    const auto readings = [&g] {
+        return std::make_tuple(vrq::job_running(g), vrq::operation_blocked(g), vrq::window_idle(g));
+    };
+    for (const Doing& row : rows) {
+        row.set();
+        EXPECT_EQ(readings(), std::make_tuple(row.job, row.blocked, row.idle)) << row.what;
+        // Inside a wait (a box's loop runs the same way) nothing more is idle.
+        // (Its first look is before it waits.)
+        std::tuple<bool, bool, bool> in_a_wait;
+        int looks = 0;
+        platform::wait_until(
+            [&] {
+                if (++looks == 1) return false;
+                in_a_wait = readings();
+                return true;
+            },
+            1000);
+        EXPECT_EQ(in_a_wait, std::make_tuple(row.job, row.blocked, false)) << row.what;
+        g.shell.operation_running = false;
+        g.shell.window_closing = false;
+        g.buffers.load_running = false;
+        g.shell.press_after_load.reset();
+        vrq::leave_busy_state(g);
     }
 }
 
