@@ -540,6 +540,7 @@ TEST_P(Pacing, OfTheConnectFollowsTheRate) {
             EXPECT_EQ(asked[ms], 0) << ms;
         }
     EXPECT_EQ(asked[200], 3);
+    settle(kFinish, 2);
     EXPECT_EQ(program().finished_chips().size(), 1u);
 }
 
@@ -985,6 +986,7 @@ TEST_F(DemoTest, TheCommandGoesFirstAtItsOwnFormat) {
     open_code_file(image);
 
     press("com_Demo_DownLoad");
+    settle(kFinish, 2);
 
     ASSERT_FALSE(program().arrivals().empty());
     EXPECT_EQ(sim::to_hex(program().arrivals()[0].bytes), "A5 5A 01");
@@ -1032,6 +1034,7 @@ TEST_F(DemoTest, NoOtherCommandStartsInsideARun) {
         frames_after = program().frames().size();
     };
     within_deadline([this] { press("com_Demo_DownLoad"); });
+    settle(kFinish, 2);
     EXPECT_FALSE(waited_inside);
     EXPECT_EQ(frames_after, frames_before);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
