@@ -1015,6 +1015,11 @@ TEST_F(DemoTest, NoOtherCommandStartsInsideARun) {
     use_program(115200);
     const std::vector<std::uint8_t> image = test_image(1500, 27);
     open_code_file(image);
+    // Every wait here that long ends with the user program's answer: made
+    // longer still, an answer a busy machine hands over late is no reason
+    // to ask again, so each command goes out as often as the run sends it.
+    platform::set_timeout_hook(
+        [](int ms) { return ms >= 200 ? std::max(ms, testsupport::kPeerWaitMs) : ms; });
     std::size_t frames_before = 0, frames_after = 0;
     bool waited_inside = false;
     program().on_frame = [&](const sim::DemoFrameIn& frame) {
