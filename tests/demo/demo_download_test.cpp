@@ -545,6 +545,7 @@ TEST_P(Pacing, OfTheConnectFollowsTheRate) {
             EXPECT_EQ(asked[ms], 0) << ms;
         }
     EXPECT_EQ(asked[200], 3);
+    settle(kFinish, 2);
     EXPECT_EQ(program().finished_chips().size(), 1u);
 }
 
@@ -994,6 +995,7 @@ TEST_F(DemoTest, TheCommandGoesFirstAtItsOwnFormat) {
     open_code_file(image);
 
     press("com_Demo_DownLoad");
+    settle(kFinish, 2);
 
     ASSERT_FALSE(program().arrivals().empty());
     EXPECT_EQ(sim::to_hex(program().arrivals()[0].bytes), "A5 5A 01");
@@ -1022,6 +1024,11 @@ TEST_F(DemoTest, NoOtherCommandStartsInsideARun) {
     use_program(115200);
     const std::vector<std::uint8_t> image = test_image(1500, 27);
     open_code_file(image);
+    // Every wait here that long ends with the user program's answer: made
+    // longer still, an answer a busy machine hands over late is no reason
+    // to ask again, so each command goes out as often as the run sends it.
+    platform::set_timeout_hook(
+        [](int ms) { return ms >= 200 ? std::max(ms, testsupport::kPeerWaitMs) : ms; });
     std::size_t frames_before = 0, frames_after = 0;
     bool waited_inside = false;
     program().on_frame = [&](const sim::DemoFrameIn& frame) {
@@ -1041,6 +1048,7 @@ TEST_F(DemoTest, NoOtherCommandStartsInsideARun) {
         frames_after = program().frames().size();
     };
     within_deadline([this] { press("com_Demo_DownLoad"); });
+    settle(kFinish, 2);
     EXPECT_FALSE(waited_inside);
     EXPECT_EQ(frames_after, frames_before);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "link/baud.h"
@@ -37,6 +38,8 @@ class PtyLink : public ::testing::Test {
             const ReceiveResult result = receive_bytes(rx_, chunk, checksum16_);
             events_.insert(events_.end(), result.events.begin(), result.events.end());
             ++receive_events_;
+            bytes_taken_ += chunk.size();
+            largest_read_ = std::max(largest_read_, chunk.size());
         });
     }
 
@@ -88,6 +91,8 @@ class PtyLink : public ::testing::Test {
     bool checksum16_ = false;
     std::vector<ReceiveEvent> events_;
     int receive_events_ = 0;
+    std::size_t bytes_taken_ = 0;
+    std::size_t largest_read_ = 0;
 };
 
 TEST_F(PtyLink, SyncBytesBringTheInformationFrame) {
@@ -160,16 +165,24 @@ TEST_F(PtyLink, BytesReadAfterARateChangeCountAtTheRateTheyWereSentAt) {
     EXPECT_EQ(program.frames_with(0xB0)[0].stop_bits, 2);
 }
 
+// Each piece goes out only once the port has read the one before, so the
+// receiver meets the frame split at every place a piece can end.
 TEST_F(PtyLink, InformationFrameInTinyPiecesIsNotLost) {
-    for (const int piece : {1, 2, 3}) {
+    for (const std::size_t piece : {1, 2, 3}) {
         chip_.power_on();
         rx_ = ReceiveState();
         events_.clear();
         receive_events_ = 0;
-        chip_.set_reply_chunking(piece, 3);
+        bytes_taken_ = 0;
+        largest_read_ = 0;
+        chip_.set_reply_pieces(static_cast<int>(piece),
+                               [this](std::size_t written) { return bytes_taken_ >= written; });
         open("9600,n,8,1");
         ASSERT_TRUE(synchronise()) << "pieces of " << piece;
-        EXPECT_GT(receive_events_, 5) << "the frame really came in many reads";
+        EXPECT_LE(largest_read_, piece) << "no read held two pieces";
+        ASSERT_FALSE(chip_.replies().empty());
+        const std::size_t sent = chip_.replies().back().size();
+        EXPECT_GE(static_cast<std::size_t>(receive_events_), (sent + piece - 1) / piece);
         EXPECT_EQ(rx_.reply_count, 63);
         EXPECT_EQ(info().chip_code_1(), "F4");
         port_->close();

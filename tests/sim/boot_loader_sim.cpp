@@ -107,6 +107,13 @@ void BootLoaderSim::inject(Fault fault, int reply_to, int times) {
 void BootLoaderSim::set_reply_chunking(int size, int gap_ms) {
     chunk_size_ = std::max(0, size);
     chunk_gap_ms_ = std::max(0, gap_ms);
+    piece_taken_ = nullptr;
+}
+
+void BootLoaderSim::set_reply_pieces(int size, std::function<bool(std::size_t)> taken) {
+    chunk_size_ = std::max(0, size);
+    chunk_gap_ms_ = 0;
+    piece_taken_ = std::move(taken);
 }
 
 void BootLoaderSim::set_handler(std::uint8_t command, Handler handler) {
@@ -407,18 +414,23 @@ void BootLoaderSim::deliver(const Bytes& frame, Exchange exchange, int rate) {
     transmit(bytes, rate);
 }
 
+void BootLoaderSim::write_line(const Bytes& piece, int rate) {
+    const int at = rate > 0 ? rate : chip_rate_;
+    if (line_matches(at)) {
+        pty_.write(piece);
+    } else {
+        // Sent at another rate than the program listens at: garbage.
+        pty_.write(QByteArray(static_cast<int>(piece.size()), '\0'));
+    }
+}
+
 void BootLoaderSim::transmit(const Bytes& bytes, int rate) {
-    auto write_now = [this, rate](const Bytes& piece) {
-        const int at = rate > 0 ? rate : chip_rate_;
-        if (line_matches(at)) {
-            pty_.write(piece);
-        } else {
-            // Sent at another rate than the program listens at: garbage.
-            pty_.write(QByteArray(static_cast<int>(piece.size()), '\0'));
-        }
-    };
     if (chunk_size_ <= 0 || static_cast<int>(bytes.size()) <= chunk_size_) {
-        write_now(bytes);
+        write_line(bytes, rate);
+        return;
+    }
+    if (piece_taken_) {
+        transmit_in_turn(std::make_shared<const Bytes>(bytes), 0, rate);
         return;
     }
     int piece_index = 0;
@@ -426,12 +438,26 @@ void BootLoaderSim::transmit(const Bytes& bytes, int rate) {
         const std::size_t last = std::min(bytes.size(), first + chunk_size_);
         Bytes piece(bytes.begin() + first, bytes.begin() + last);
         if (piece_index == 0) {
-            write_now(piece);
+            write_line(piece, rate);
         } else {
             QTimer::singleShot(chunk_gap_ms_ * piece_index, this,
-                               [write_now, piece] { write_now(piece); });
+                               [this, piece, rate] { write_line(piece, rate); });
         }
     }
+}
+
+void BootLoaderSim::transmit_in_turn(std::shared_ptr<const Bytes> bytes, std::size_t first,
+                                     int rate) {
+    if (first > 0 && piece_taken_ && !piece_taken_(first)) {
+        // The program's port reads on its own schedule: look again shortly.
+        QTimer::singleShot(1, this, [this, bytes, first, rate] {
+            transmit_in_turn(bytes, first, rate);
+        });
+        return;
+    }
+    const std::size_t last = std::min(bytes->size(), first + static_cast<std::size_t>(chunk_size_));
+    write_line(Bytes(bytes->begin() + first, bytes->begin() + last), rate);
+    if (last < bytes->size()) transmit_in_turn(std::move(bytes), last, rate);
 }
 
 }  // namespace sim

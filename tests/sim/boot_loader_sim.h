@@ -163,6 +163,11 @@ class BootLoaderSim : public QObject {
     void set_reply_prefix(const Bytes& noise) { reply_prefix_ = noise; }
     // Replies go out in pieces of `size` bytes, `gap_ms` apart (0: whole).
     void set_reply_chunking(int size, int gap_ms);
+    // Replies go out in pieces of `size` bytes, each only once `taken` holds
+    // for the bytes of the reply written so far: the program has read them
+    // all, so none of its reads holds two pieces, however the machine
+    // schedules the two sides.
+    void set_reply_pieces(int size, std::function<bool(std::size_t written)> taken);
     void set_check_line_rate(bool on) { check_line_rate_ = on; }
     // Delay of the baud-test and baud-set replies: long enough for the
     // program to have moved its port before the reply goes out.
@@ -239,6 +244,9 @@ class BootLoaderSim : public QObject {
     // set for replies) at `rate` (0: the chip's rate).
     void deliver(const Bytes& frame, Exchange exchange, int rate);
     void transmit(const Bytes& bytes, int rate);
+    void write_line(const Bytes& piece, int rate);
+    // Writes `bytes` from `first` on, a piece at a time as the program takes them.
+    void transmit_in_turn(std::shared_ptr<const Bytes> bytes, std::size_t first, int rate);
     bool line_matches(int rate) const;
 
     struct PacedReply {
@@ -275,6 +283,7 @@ class BootLoaderSim : public QObject {
     Bytes reply_prefix_;
     int chunk_size_ = 0;
     int chunk_gap_ms_ = 0;
+    std::function<bool(std::size_t)> piece_taken_;
     bool check_line_rate_ = true;
     int baud_reply_delay_ms_ = 300;
     int sync_bytes_needed_ = 2;

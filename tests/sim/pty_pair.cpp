@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -33,13 +35,25 @@ std::vector<PtyPair*>& pairs() {
 
 }  // namespace
 
-PtyPair::PtyPair() {
+PtyPair::PtyPair() : link_dir_(QDir::tempPath() + QStringLiteral("/vrq-pty-XXXXXX")) {
     char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+    if (!link_dir_.isValid() || openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
         master_ = slave_ = -1;
         return;
     }
-    slave_path_ = QString::fromLocal8Bit(name);
+    // Open to every user, so that a test refusing the device to its user
+    // meets the device's own refusal, not the folder's.
+    QFile::setPermissions(link_dir_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther |
+                                                QFile::ExeOther);
+    slave_path_ = link_dir_.filePath(QStringLiteral("tty"));
+    if (!QFile::link(QString::fromLocal8Bit(name), slave_path_)) {
+        ::close(master_);
+        ::close(slave_);
+        master_ = slave_ = -1;
+        return;
+    }
     // Raw on the line from the start: no echo, no translation of any byte,
     // also while the program has its port closed.
     termios raw{};
@@ -69,6 +83,7 @@ void PtyPair::hang_up() {
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
     slave_ = master_ = -1;
+    if (!slave_path_.isEmpty()) QFile::remove(slave_path_);
 }
 
 bool PtyPair::hang_up_tty() {

@@ -1,7 +1,12 @@
 #pragma once
 // A pseudo-terminal pair for the simulated peers. The program under test opens
 // the slave side by its path, exactly as it opens a real serial device; the
-// peer reads and writes the master side. The peer keeps a slave descriptor of
+// peer reads and writes the master side. That path is a link of the pair's
+// own (in a folder of its own), not /dev/pts/N: once a pair is gone the
+// kernel hands its number to the next pty opened, in any test program
+// running beside this one, and a port reopened by the number would reach
+// that program's peer, or hold the lock its own open then meets. No other
+// program ever names the link, and it goes with the pair. The peer keeps a slave descriptor of
 // its own open, so the master never sees a hang-up while the program closes
 // and reopens its port, and it can read the line settings the program chose
 // (a pseudo-terminal carries no real bit rate, only the termios setting).
@@ -19,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -54,6 +60,7 @@ class PtyPair {
 
     bool ok() const { return master_ >= 0 && slave_ >= 0; }
     int master_fd() const { return master_; }
+    // The name the program opens the slave side by.
     const QString& slave_path() const { return slave_path_; }
     // Maps "COMn" to the slave side in the settings store (section "Ports"),
     // so the program opens this pair as that port.
@@ -70,7 +77,7 @@ class PtyPair {
 
     // The device vanishes, as a USB adapter pulled from its socket: both
     // sides are closed, so the program's open port fails on its next read
-    // or write. Nothing can be read or written afterwards.
+    // or write, and its name goes. Nothing can be read or written afterwards.
     void hang_up();
     // The tty hangs up (TIOCVHANGUP on the slave side), as a USB serial
     // driver does when its adapter is pulled: every descriptor open on the
@@ -101,6 +108,7 @@ class PtyPair {
 
     int master_ = -1;
     int slave_ = -1;
+    QTemporaryDir link_dir_;
     QString slave_path_;
     unsigned long slave_device_ = 0;  // st_rdev of the slave side
     QPointer<QObject> owner_;

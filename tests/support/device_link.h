@@ -2,9 +2,7 @@
 // A device node under a name of its own, as udev makes one for a USB
 // adapter (/dev/ttyUSB0, /dev/serial/by-id/...) and removes when the
 // adapter is pulled: a symbolic link, in a folder of its own, to a
-// simulated peer's pseudo-terminal. A test that names its pty this way and
-// removes the link with the device never opens another program's pty once
-// its own /dev/pts/N is freed and that number handed out again.
+// simulated peer's pseudo-terminal. Its name can go while the peer stays.
 
 #include <QString>
 #include <QTemporaryDir>
