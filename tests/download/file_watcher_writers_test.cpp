@@ -625,10 +625,11 @@ TEST_F(FileWatcher, ABuildWrittenDuringTheOneReadSendsTheCopyBack) {
 }
 
 // A look reads a new build and ends only after the window has stopped
-// waiting for it. The copy it read is programmed only while the file is
-// still as that read left it, and then without reading the file again; a
-// build written whole after the read is programmed instead, and the copy
-// never is.
+// waiting for it; the window hears of its end while busy (a box, a wait),
+// and cannot take the copy then. The copy it read is programmed only while
+// the file is still as that read left it, and then without reading the file
+// again; a build written whole after the read (or while the read was held)
+// is programmed instead, and the copy never is.
 struct LateRead {
     const char* label;
     bool rebuilt_after_the_read;
@@ -653,9 +654,10 @@ TEST_P(LateReads, TheCopyIsTakenOnlyWhileTheFileIsAsItWasRead) {
     f().download.watcher.answer_wait_ms = 1;
     tick();
     ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(reads.made(1)) << "the file was never read";
     if (k.while_held) write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     reads.let_go();
-    ASSERT_TRUE(look_ended(f()));
+    ASSERT_TRUE(looks_heard_while_busy(f()));
     if (k.rebuilt_after_the_read && !k.while_held)
         write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
