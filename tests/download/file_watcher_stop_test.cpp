@@ -369,6 +369,64 @@ INSTANTIATE_TEST_SUITE_P(
         AfterAReloadingPress{"NewBuildAGoodPressProgrammed", true, false, false, false, false}),
     [](const ::testing::TestParamInfo<AfterAReloadingPress>& info) { return info.param.label; });
 
+// Two builds of one time and size (a file system that keeps whole seconds or
+// two-second steps, a copy that keeps the time): the reload box and the
+// watcher's box ticked, ISP Programming's reload takes a build. A build saved
+// while that press's chip is programmed, in the same time step and of the
+// same size, reaches the next chip, once; a press's build written with the
+// time and size of the build before reaches no second chip.
+struct OneTimeAndSize {
+    const char* label;
+    bool later_build;  // else the press's build has the time of the build before
+};
+
+void PrintTo(const OneTimeAndSize& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class BuildsOfOneTimeAndSize : public FileWatcher,
+                               public ::testing::WithParamInterface<OneTimeAndSize> {};
+
+TEST_P(BuildsOfOneTimeAndSize, EachReachesOneChip) {
+    const OneTimeAndSize& k = GetParam();
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(3000, 191));  // its time: base_ - 100 s
+    c("cekReloadFile").set_value(1);
+    const std::vector<std::uint8_t> build = test_image(3000, 192);
+    const std::vector<std::uint8_t> later = test_image(3000, 193);
+    ASSERT_EQ(intel_hex(build).size(), intel_hex(later).size());
+    const QDateTime step = k.later_build ? base_ : base_.addSecs(-100);
+    write_file(path, intel_hex(build), step);
+    if (k.later_build) {
+        tick();  // seen, not yet settled
+        loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+            if (loader().blocks().size() == 3)
+                after(0, [&] { write_file(path, intel_hex(later), step); });
+        };
+    }
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], build));
+    chip().power_on();
+    for (int n = 0; n < 4; ++n) {
+        const int chips = chips_programmed();
+        tick();
+        if (chips_programmed() > chips) chip().power_on();
+    }
+    ASSERT_EQ(chips_programmed(), k.later_build ? 2 : 1) << log().toStdString();
+    if (k.later_build) {
+        EXPECT_TRUE(holds(loader().finished_chips()[1], later));
+    }
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileWatcher, BuildsOfOneTimeAndSize,
+    ::testing::Values(OneTimeAndSize{"LaterBuildInThePresssTimeStep", true},
+                      OneTimeAndSize{"PresssBuildWithTheTimeOfTheBuildBefore", false}),
+    [](const ::testing::TestParamInfo<OneTimeAndSize>& info) { return info.param.label; });
+
 // Both boxes ticked; a build with a bad record check sum is written, and ISP
 // Programming pressed before the watcher takes it: its reload asks, and the
 // user answers No. The watcher does not ask again about that very build,
