@@ -734,8 +734,9 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, PressDuringTheWatchersRead, ::testing::Boo
 // watcher's thread but before the window has heard of it. The press waits
 // for the read, and programs the very copy the watcher read, not the image
 // from before, without reading the file again; nothing programs the build a
-// second time. A copy not worth taking (a HEX file without its end record)
-// is not loaded: the press still runs, on the buffer it found.
+// second time; a button refused while it waited is told again after its
+// job. A copy not worth taking (a HEX file without its end record) is not
+// loaded: the press still runs, on the buffer it found.
 struct NearTheRead {
     const char* label;
     bool end_heard_late;  // the press comes after the read's end, before the window heard of it
@@ -775,6 +776,8 @@ TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_TRUE(chip().received_bytes().isEmpty()) << "a chip was programmed before the read";
     EXPECT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
+    // Refused while the press waits: told again after the press's own job.
+    within_deadline([this] { press("comReadChipLock"); });
     reads.let_go();
     ASSERT_TRUE(looks_heard());
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
@@ -784,11 +787,19 @@ TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
     });
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(holds(loader().finished_chips()[0], k.worth_taking ? build : before));
-    EXPECT_EQ(read_again.count(), 0) << "the file read again for the press";
-    EXPECT_EQ(reads.reads(), 1) << "reads of the watcher";
     chip().power_on();
     for (int n = 0; n < 3; ++n) tick();
+    // Whatever is still to run (a press run again) runs to its end.
+    within_deadline([this] {
+        testsupport::pump_until(
+            [this] { return !job_running(f()) && !f().shell.press_after_load; },
+            testsupport::kJobWaitMs);
+    });
     EXPECT_EQ(chips_programmed(), 1) << "programmed again";
+    EXPECT_EQ(read_again.count(), 0) << "the file read again for the press";
+    EXPECT_EQ(reads.reads(), 1) << "reads of the watcher";
+    EXPECT_EQ(lines_starting("Test Option was not started: a file was still loading."), 1)
+        << log().toStdString();
     expect_idle();
 }
 
