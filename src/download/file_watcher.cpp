@@ -57,8 +57,6 @@ struct LookRequest {
     // a read where the file is still so.
     std::optional<ImageFile> copy;
     std::function<ImageFile(const QString&)> read_file;
-    // How long the window waits for the look before it goes on without it.
-    int wait_ms = 0;
 };
 
 // What the look finds, filled on the watcher's thread (nothing there is the
@@ -109,6 +107,10 @@ struct WatcherLook {
 };
 
 namespace {
+
+// A look whose questions of the file system took this long on its thread
+// found a slow file system (a look late only for the processor did not).
+constexpr std::int64_t kSlowLookMs = 100;
 
 // Ticks a waiting build may be held back by another program holding the
 // file open for writing before the log says so.
@@ -388,7 +390,7 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     if (path == f.buffers.code_file_path) {
         if (!look.late) {
             if (w.slow_told_path == path) w.slow_told_path.clear();
-        } else if (!silence_ended && look.found.took_ms >= look.asked.wait_ms &&
+        } else if (!silence_ended && look.found.took_ms >= kSlowLookMs &&
                    w.slow_told_path != path) {
             w.slow_path = path;
         }
@@ -671,7 +673,6 @@ LookRequest request(Form& f, bool act) {
     asked.answered = w.answered;
     asked.copy = std::exchange(w.copy_in_hand, std::nullopt);
     asked.read_file = w.read_file;
-    asked.wait_ms = w.answer_wait_ms;
     return asked;
 }
 

@@ -304,6 +304,43 @@ TEST_F(FileWatcher, AStopWhileTheFileSystemIsSilentHoldsTheChangePendingThen) {
     expect_idle();
 }
 
+// A new build written; during a job by hand the code file's FUSE mount stops
+// answering, and a look the watcher starts meanwhile (the window busy, so it
+// may read nothing) waits on it. The job is stopped; ISP Programming pressed
+// again while that look still hangs runs at once: it waits for no look that
+// cannot read a build.
+TEST_F(FileWatcher, APressDoesNotWaitForALookStartedWhileTheWindowWasBusy) {
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
+    use_chip(kSeries7);
+    c("cekReloadFile").set_value(0);
+    const std::vector<std::uint8_t> first = test_image(3000, 291);
+    const QString path = open_watched("mount/fw.hex", first);
+    write_file(path, intel_hex(test_image(3000, 292)), base_);
+    tick();  // seen
+    std::optional<testsupport::StoppedDaemon> stopped;
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+        if (loader().blocks().size() != 3) return;
+        after(0, [&] {
+            stopped.emplace(*mount_, testsupport::kStoppedDaemonCapMs);
+            f().download.watcher.answer_wait_ms = 1;
+            f().timers.Timer12.fire();
+            press("comStop_Download");
+        });
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_TRUE(stopped) << log().toStdString();
+    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the look ended while the window waited";
+    chip().power_on();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(lines_starting("A file is still loading: "), 0) << log().toStdString();
+    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(first));
+    stopped.reset();
+    ASSERT_TRUE(looks_heard());
+    expect_idle();
+}
+
 // The reload box and the watcher's box ticked. A press's reload takes the
 // file as it is; what follows the press decides what the watcher does with
 // that file: the same bytes written again after a good press (a rebuild
