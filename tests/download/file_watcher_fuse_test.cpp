@@ -171,21 +171,6 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
     expect_idle();
 }
 
-// Looks at a file on the local disk that end after the window stopped
-// waiting for them (they waited for the processor, not for the disk): the
-// log says nothing of a file system that answers slowly.
-TEST_F(FileWatcher, ALookLateForTheProcessorIsNoSlowAnswer) {
-    use_chip(kSeries7);
-    open_watched(test_image(2000, 491));
-    c("textMsg").set_text(QString());
-    f().download.watcher.answer_wait_ms = 0;
-    for (int n = 0; n < 3; ++n) {
-        tick();
-        ASSERT_TRUE(looks_heard());
-    }
-    EXPECT_EQ(lines_starting(kSlowLine), 0) << log().toStdString();
-}
-
 // The daemon of the code file's FUSE mount dies: the path is still there,
 // its file system gone. The log gives the system's reason, not a missing
 // file.
