@@ -570,7 +570,8 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.path = path;
     w.watch = found.watch;
     w.change_pending = false;
-    w.answered.reset();
+    // A build the user refused in a press's reload before this watch began
+    // is still refused: its bytes tell it.
     w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;

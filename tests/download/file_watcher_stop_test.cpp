@@ -494,6 +494,33 @@ TEST_F(FileWatcher, TheUsersNoInAPresssReloadCoversTheSameBuildForTheWatcher) {
     EXPECT_TRUE(flash_holds(next));
 }
 
+// The same where the watcher has never looked at the file when the press
+// reloads it (both watcher boxes unticked until after the press): nothing
+// counted the writes around that read, and the watcher knows the build by
+// its bytes.
+TEST_F(FileWatcher, TheUsersNoInAPresssReloadBeforeTheWatcherLookedCoversThatBuild) {
+    use_chip(kSeries7);
+    const QString path = files_.filePath("fw.hex");
+    write_file(path, intel_hex(test_image(2000, 186)), base_.addSecs(-100));
+    h_.dialogs.choose_file(path);
+    press("comLoadFile");
+    ASSERT_TRUE(f().buffers.file_loaded);
+    c("cekReloadFile").set_value(1);
+    write_file(path, with_first_checksum_spoiled(intel_hex(test_image(2000, 187))), base_);
+    h_.dialogs.clear();
+    within_deadline([this] { press("comDownload", 0); });  // No, the default
+    const auto questions = [this] {
+        int n = 0;
+        for (const QString& text : h_.dialogs.messages()) n += text.startsWith("Not test Checksum");
+        return n;
+    };
+    ASSERT_EQ(questions(), 1) << h_.dialogs.messages().join("|").toStdString();
+    c("cekReloadFileWhileFileChange").set_value(1);
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(questions(), 1) << "asked again by the watcher";
+    EXPECT_EQ(chip().sync_bytes(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FileWatcher, ChangeDuringAJob,
     ::testing::Values(JobEnding{"StopAfterTheWatcherSawTheChange", true, true, false},
