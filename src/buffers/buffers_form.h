@@ -11,6 +11,7 @@
 #include "buffers/auto_increase.h"
 #include "buffers/buffers_state.h"
 #include "buffers/image_file.h"
+#include "platform/file_write_watch.h"
 #include "buffers/range_rules.h"
 
 namespace vrq {
@@ -98,8 +99,14 @@ struct CodeFileReload {
     // "Can not find the file.", a load that failed or was refused, or a
     // Stop or a close in the wait (the caller stops then).
     LoadResult result = LoadResult::NoFile;
-    // The file as it stood when it was read, where it was read.
+    // The file as it stood when it was read, where it was read, and the
+    // bytes read.
     std::optional<FileStamp> stamp;
+    QByteArray bytes;
+    // What the watch of the file's folder (the file watcher's) counted as
+    // the file was read; no watch (number 0) where it was not watched, or a
+    // write moved the counts during the read.
+    platform::WriteCounts counts;
 
     // Whether the buffer holds the file read.
     explicit operator bool() const { return result == LoadResult::Loaded; }

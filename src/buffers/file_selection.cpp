@@ -37,6 +37,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 struct ReloadRead {
     bool is_file = false;
     ImageFile file;
+    platform::WriteCounts counts;
 };
 
 const BufferControls kCodeControls{0,
@@ -230,13 +231,19 @@ CodeFileReload reload_code_file(Form& f) {
         });
         silence.start(platform::kSilenceMsBeforeTelling);
         const auto stopped = [&f] { return f.download.stop_requested || f.shell.window_closing; };
-        auto& reads = f.code_file_reload_threads;
+        auto& reads = f.file_watcher_threads;
         if (!reads.wait_serving_events(path, stopped)) return reload;
-        const bool started = reads.start(path, [path, read] {
+        const bool started = reads.start(path, [path, read](platform::FileWriteWatch& watch) {
+            // Counted around the read where this thread watches the file's
+            // folder (the file watcher's): a write finished after the read
+            // is another build, whatever its time and size.
+            const bool watched = watch.path() == path;
+            const platform::WriteCounts before = watched ? watch.counts() : platform::WriteCounts{};
             read->is_file = QFileInfo(path).isFile();
             // Read so that it never waits for a program that holds the file
             // (a file server's lease that is not given back at once).
             if (read->is_file) read->file = read_image_file_without_waiting(path);
+            if (watched && watch.counts() == before) read->counts = before;
         });
         if (!started || !reads.wait_serving_events(path, stopped)) return reload;
     }
@@ -245,6 +252,8 @@ CodeFileReload reload_code_file(Form& f) {
         return reload;
     }
     reload.stamp = read->file.stamp;
+    reload.bytes = read->file.content;
+    reload.counts = read->counts;
     reload.result =
         load_read_file_into_buffer(f, path, read->file, f.buffers.code_file, LoadOrigin::Reload);
     return reload;

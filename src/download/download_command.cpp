@@ -7,6 +7,7 @@
 #include "download/connect_services.h"
 #include "download/download_rules.h"
 #include "download/erase.h"
+#include "download/file_watcher.h"
 #include "download/link_limits.h"
 #include "download/program.h"
 #include "download/stop.h"
@@ -185,22 +186,17 @@ bool redownload_countdown(Form& f) {
 }
 
 // The reload before a job (the reload box): false when the press ends
-// there. A file the watcher had not taken yet is this press's change; one
-// whose load the user refused (a bad check sum) is the user's answer for
-// the watcher too.
+// there. A build the watcher had not taken is this press's; one whose load
+// the user refused (a bad check sum) is the user's answer for the watcher
+// too.
 bool reload_for_job(Form& f) {
-    FileWatcherState& w = f.download.watcher;
     const CodeFileReload reload = reload_code_file(f);
+    reloaded_for_press(f, reload);
     if (reload.result != LoadResult::Loaded) {
-        if (reload.result == LoadResult::Stopped && reload.stamp && !f.shell.window_closing)
-            w.answered = reload.stamp;
         // A Stop or a close while the reload waited for the file.
         end_if_press_stopped(f);
         return false;
     }
-    const bool watched = w.path == f.buffers.code_file_path;
-    if (reload.stamp && (!watched || w.change_pending || *reload.stamp != w.taken.stamp))
-        w.press_change = reload.stamp;
     return true;
 }
 
@@ -252,7 +248,10 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
     // a code file is loaded again (unlocking the options does not end it).
     const bool reload =
         f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
-    const bool reloaded = checked_image && *checked_image == f.buffers.code_file.image_number;
+    // The image checked by the caller, or the build the file watcher read for
+    // this press (it waited for that read), is programmed as it is.
+    const bool reloaded = (checked_image && *checked_image == f.buffers.code_file.image_number) ||
+                          buffer_holds_build_read_for_press(f);
     if (reload && !reloaded && !reload_for_job(f)) return;
     if (!auto_increase_before_job(f)) return;
     // The reload and the serial numbers run the window (a long file, their
@@ -274,9 +273,8 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
     for (;;) {
         const ChipEnd chip = download_one_chip(f);
         if (chip == ChipEnd::Failed) return;
-        // The change this press took is programmed: the watcher leaves it.
-        FileWatcherState& w = f.download.watcher;
-        if (w.press_change) w.answered = std::exchange(w.press_change, std::nullopt);
+        // The build this press took is programmed: the watcher leaves it.
+        end_press_build(f, PressBuildEnd::Programmed);
         if (index != 1) {
             end_of_download(f);
             return;

@@ -12,6 +12,7 @@
 
 #include "buffers/image_file.h"
 #include "download/download_plan.h"
+#include "platform/file_write_watch.h"
 
 namespace vrq {
 
@@ -20,15 +21,26 @@ namespace vrq {
 // events).
 struct WatchedFile {
     FileStamp stamp;
-    std::uint64_t writes_seen = 0;
-    std::uint64_t writes_finished = 0;
-    std::uint64_t gaps = 0;
+    platform::WriteCounts counts;
 
     bool operator==(const WatchedFile& other) const {
-        return stamp == other.stamp && writes_seen == other.writes_seen &&
-               writes_finished == other.writes_finished && gaps == other.gaps;
+        return stamp == other.stamp && counts == other.counts;
     }
     bool operator!=(const WatchedFile& other) const { return !(*this == other); }
+};
+
+// One build of the code file, as one read took it: the file as its folder's
+// watch knew it then (no counts where the file was not watched, or a write
+// moved them during the read), the bytes read, and the number of the image
+// the buffer got from them. Two builds may share a time and a size (file
+// systems that keep whole seconds or two-second steps): where the counts
+// are known, a write finished after the read is another build whatever its
+// stamp; where they are not, the bytes tell.
+struct Build {
+    WatchedFile file;
+    bool counted = false;
+    QByteArray bytes;
+    std::uint32_t image = 0;
 };
 
 // Why the watched file cannot be looked at.
@@ -55,17 +67,18 @@ struct FileWatcherState {
     // the file as `seen` holds it: the next look takes it rather than
     // reading again, if it finds the file still so.
     std::optional<ImageFile> copy_in_hand;
-    // The file (as it stood when read) that the press running now, or the
-    // one about to run, loaded for its job as a change: its reload read a
-    // file the watcher had not taken yet, or the watcher loaded its change
-    // for the press that waited for its look. A change that shows the file
-    // so is that press's while it runs. Cleared as the press ends.
-    std::optional<FileStamp> press_change;
-    // A file that a press dealt with: its chip was programmed with this
-    // change, or the user would not load it (a bad check sum) in the
-    // press's load. A change that shows the file so is only taken as the
-    // baseline; a later write (a new time) is a change as any.
-    std::optional<FileStamp> answered;
+    // The build a press has claimed: the press running now, or the one
+    // waiting to run, loaded it for its job (its reload read a build the
+    // watcher had not taken, or the watcher loaded the build it read for
+    // that press). A change that shows this build is the press's while it
+    // runs. As the press ends it is the press's for good once a chip got
+    // it, else the watcher's again (end_press_build).
+    std::optional<Build> press_build;
+    // A build a press dealt with: a chip was programmed with it, or the
+    // user would not load it (a bad check sum) in the press's load. A change
+    // that shows this build is only taken as the baseline; a later build is
+    // a change as any, whatever its time and size.
+    std::optional<Build> answered;
     // The file as it was when the user stopped a job: a change that shows
     // the file as it was then is only reloaded. Nothing when no Stop holds.
     std::optional<WatchedFile> held;
@@ -95,8 +108,9 @@ struct FileWatcherState {
     // The log told that the file system of `silent_path` does not answer.
     bool silence_told = false;
     QString silent_path;
-    // A look at this path ended late; the log told that the file system of
-    // that path answers slowly.
+    // A look at this path ended late, its file system slow to answer, and
+    // the log is to say so; the log said so for this path in the spell of
+    // slow answers now (a look answered in time ends it).
     QString slow_path;
     QString slow_told_path;
     // How a change is read, once, on the watcher's thread.

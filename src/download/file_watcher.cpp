@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <QElapsedTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,8 +51,8 @@ struct LookRequest {
     // The file as the last look at this path saw it, if one did.
     std::optional<WatchedFile> seen;
     bool change_pending = false;
-    // A file a press dealt with: a change showing it so is not read.
-    std::optional<FileStamp> answered;
+    // A build a press dealt with: a change showing it so is not read.
+    std::optional<Build> answered;
     // A copy read before, of the file as `seen` holds it: taken in place of
     // a read where the file is still so.
     std::optional<ImageFile> copy;
@@ -72,11 +74,14 @@ struct LookFinding {
     QString shared;                 // the kind of file system whose writers may be unseen
     bool settled = false;           // as the last look saw it
     bool pending = false;           // changed since the baseline, or a change waits
-    bool answered = false;          // the change is a file a press dealt with
+    bool answered = false;          // the change is a build a press dealt with
     std::optional<bool> written;    // asked while a change waits
     std::optional<ImageFile> copy;  // the one read of a change to take
     WatchedFile after;              // the file again after the read
     bool written_after = false;
+    // How long the look took on its thread, from its first question of the
+    // file system to its last.
+    std::int64_t took_ms = 0;
 
     // The file as the look left it.
     const WatchedFile& last() const { return copy ? after : now; }
@@ -95,9 +100,17 @@ struct WatcherLook {
     // It may read a change (one was known as it started, and the window was
     // idle): a press made while it runs waits for it.
     bool may_read = false;
+    // Its work on the watcher's thread is done: what it found may be read.
+    // (The thread may take other work on the file, a press's reload, before
+    // the window hears of the end.)
+    std::atomic<bool> ended{false};
 };
 
 namespace {
+
+// A look whose questions of the file system took this long on its thread
+// found a slow file system (a look late only for the processor did not).
+constexpr std::int64_t kSlowLookMs = 100;
 
 // Ticks a waiting build may be held back by another program holding the
 // file open for writing before the log says so.
@@ -171,9 +184,7 @@ std::optional<FileStamp> look_up_file(const QString& path, WatchProblem& problem
 WatchedFile counted(platform::FileWriteWatch& watch, const std::optional<FileStamp>& stamp) {
     WatchedFile file;
     if (stamp) file.stamp = *stamp;
-    file.writes_seen = watch.writes_seen();
-    file.writes_finished = watch.writes_finished();
-    file.gaps = watch.gaps();
+    file.counts = watch.counts();
     return file;
 }
 
@@ -185,8 +196,36 @@ WatchedFile counted(platform::FileWriteWatch& watch, const std::optional<FileSta
 // (a touch, a write where the watch cannot see: another machine's, one
 // whose events were lost, one in a folder that cannot be watched).
 bool changed(const WatchedFile& taken, const WatchedFile& now) {
-    return now.writes_finished != taken.writes_finished || now.writes_seen != taken.writes_seen ||
+    return now.counts.finished != taken.counts.finished || now.counts.seen != taken.counts.seen ||
            now.stamp != taken.stamp;
+}
+
+// Whether the file as a look found it (`now`) is `build`, as far as its
+// stamp and its watch's counts tell: another time or size is another build,
+// and so, where the build's counts are known, is a write finished after its
+// read (two builds may share a time and a size); with no counts to go by,
+// only the bytes can tell.
+enum class Likeness { Same, Other, ByBytes };
+
+Likeness likeness(const Build& build, const WatchedFile& now) {
+    if (build.file.stamp != now.stamp) return Likeness::Other;
+    if (!build.counted || build.file.counts.watch != now.counts.watch) return Likeness::ByBytes;
+    return build.file.counts == now.counts ? Likeness::Same : Likeness::Other;
+}
+
+// The same with the bytes of the file as read (`bytes`), where they are.
+bool is_build(const std::optional<Build>& build, const WatchedFile& now,
+              const QByteArray* bytes = nullptr) {
+    if (!build) return false;
+    switch (likeness(*build, now)) {
+        case Likeness::Same:
+            return true;
+        case Likeness::Other:
+            return false;
+        case Likeness::ByBytes:
+            return bytes && *bytes == build->bytes;
+    }
+    return false;
 }
 
 // The look itself, on the watcher's thread. A change is taken once nothing
@@ -218,7 +257,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     found.pending = asked.change_pending || changed(asked.taken, found.now);
     if (!found.pending) return;
     // A build a press has dealt with is not read again.
-    found.answered = asked.answered && *asked.answered == found.now.stamp;
+    found.answered = is_build(asked.answered, found.now);
     if (found.answered) return;
     // Only now, with a change waiting, is the kernel asked (the path was
     // followed above).
@@ -336,18 +375,30 @@ void report_answer(Form& f, const QString& path) {
                       QDir::toNativeSeparators(path));
 }
 
-// Looks at the code file have ended after the window stopped waiting for
-// them: once for the file, the log says its file system answers slowly, and
-// what that means (after the job such a look started, if one did, whose log
-// would clear it).
-void report_slow(Form& f) {
+// A look at the code file has ended. One that the window stopped waiting
+// for because the file system took that long to answer (not one that
+// waited for the processor, nor the end of a spell of silence, which is
+// told as such) is slow: the log says so once a spell, a spell ending with
+// a look that answers while the window waits (the line comes after the job
+// such a look started, if one did, whose log would clear it).
+void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     FileWatcherState& w = f.download.watcher;
-    const QString& path = w.slow_path;
-    if (path != f.buffers.code_file_path || w.slow_told_path == path || !window_idle(f)) return;
-    w.slow_told_path = path;
+    const QString& path = look.asked.path;
+    if (path == f.buffers.code_file_path) {
+        if (!look.late) {
+            if (w.slow_told_path == path) w.slow_told_path.clear();
+        } else if (!silence_ended && look.found.took_ms >= kSlowLookMs &&
+                   w.slow_told_path != path) {
+            w.slow_path = path;
+        }
+    }
+    if (w.slow_path.isEmpty() || !window_idle(f)) return;
+    const QString slow = std::exchange(w.slow_path, QString());
+    if (slow != f.buffers.code_file_path) return;
+    w.slow_told_path = slow;
     append_log(f, QStringLiteral("The file system of the watched code file answers slowly; a new "
                                  "build is programmed once it has answered: ") +
-                      QDir::toNativeSeparators(path));
+                      QDir::toNativeSeparators(slow));
 }
 
 // A waiting change is held back by a process that holds the file open for
@@ -367,54 +418,13 @@ void tell_reloaded_only(Form& f) {
                                  "program it."));
 }
 
-// Loads the change read as `copy` and programs it, as a press of the button
-// the ticked box names (ISP Programming, or the self-defined Send) from the
-// load on: the window is held as during the job, both Stop buttons take a
-// click, and a Stop leaves the build in the buffer for the user to program,
-// as a Stop in the job does.
-void program_change(Form& f, const QString& path, const ImageFile& copy) {
-    const bool command = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
-    const Press press(f, command ? f.c(QStringLiteral("comSendUserCode"))
-                                 : f.c(QStringLiteral("comDownload"), 0));
-    if (!press.runs()) return;
-    const LoadResult load =
-        load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload);
-    if (end_if_press_stopped(f)) {
-        if (load == LoadResult::Loaded && !f.shell.window_closing) tell_reloaded_only(f);
-        return;
-    }
-    if (load != LoadResult::Loaded) return;
-    // The job programs this very image, not the file read again.
-    const std::uint32_t image = f.buffers.code_file.image_number;
-    if (command) {
-        run_send_user_code(f, image);
-    } else {
-        run_download_command(f, 0, image);
-    }
-}
-
-// A press waits for the look that read this change: the change is loaded
-// for it, and it runs once the load has ended (or is dropped where the load
-// failed). The press's job programs it: the change stays the watcher's
-// until that job's chip is programmed with it.
-void load_for_waiting_press(Form& f, const QString& path, const LookFinding& found) {
-    FileWatcherState& w = f.download.watcher;
-    const LoadResult load =
-        load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);
-    if (load == LoadResult::Loaded) {
-        w.press_change = found.now.stamp;
-    } else if (load == LoadResult::Stopped && !f.shell.window_closing) {
-        // The user would not load it.
-        w.answered = found.now.stamp;
-    }
-}
-
-// Whether what the watch can see tells every change of the file: a write
-// through this computer's kernel into a folder it watches. Behind a FUSE
-// mount or on another machine a build may come with the time and size of
-// the copy before.
-bool every_write_seen(const LookFinding& found) {
-    return found.unwatched.isEmpty() && found.shared.isEmpty();
+// The build the look found, as its copy holds it.
+Build build_found(const LookFinding& found) {
+    Build build;
+    build.file = found.now;
+    build.counted = true;
+    build.bytes = found.copy->content;
+    return build;
 }
 
 // The change the look found is taken as the baseline: nothing is loaded.
@@ -425,6 +435,75 @@ void take_as_baseline(Form& f, const LookFinding& found) {
     w.writer_told = false;
     w.answered.reset();
     w.held.reset();
+}
+
+// A change read and not taken now (the window could not start its job): the
+// next look takes the copy, where it finds the file still so.
+void keep_for_next_look(Form& f, const QString& path, const LookFinding& found) {
+    FileWatcherState& w = f.download.watcher;
+    w.seen_path = path;
+    w.seen = found.after;
+    w.copy_in_hand = found.copy;
+}
+
+// Loads the change the look read and programs it, as a press of the button
+// the ticked box names (ISP Programming, or the self-defined Send) from the
+// load on: the window is held as during the job, both Stop buttons take a
+// click, and a Stop leaves the build in the buffer for the user to program,
+// as a Stop in the job does. The build is the baseline from its load on
+// (a chip gets it, or the user is told why not: the load's message, the
+// job's, a Stop); false, with nothing loaded, nothing said and the build
+// still the watcher's, where the press could not start or the load could
+// not run.
+bool program_change(Form& f, const QString& path, const LookFinding& found) {
+    const bool command = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
+    const Press press(f, command ? f.c(QStringLiteral("comSendUserCode"))
+                                 : f.c(QStringLiteral("comDownload"), 0));
+    if (!press.runs()) return false;
+    const LoadResult load =
+        load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);
+    if (load == LoadResult::Busy || load == LoadResult::NoFile) return false;
+    take_as_baseline(f, found);
+    if (end_if_press_stopped(f)) {
+        if (load == LoadResult::Loaded && !f.shell.window_closing) tell_reloaded_only(f);
+        return true;
+    }
+    if (load != LoadResult::Loaded) return true;
+    // The job programs this very image, not the file read again.
+    const std::uint32_t image = f.buffers.code_file.image_number;
+    if (command) {
+        run_send_user_code(f, image);
+    } else {
+        run_download_command(f, 0, image);
+    }
+    return true;
+}
+
+// A press waits for the look that read this change: the change is loaded
+// for it, and it runs once the load has ended (or is dropped where the load
+// failed). The build is that press's (it programs the buffer as loaded, not
+// the file read again) until its chip is programmed with it; a build whose
+// load the user refused is the user's answer.
+void load_for_waiting_press(Form& f, const QString& path, const LookFinding& found) {
+    FileWatcherState& w = f.download.watcher;
+    const LoadResult load =
+        load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);
+    Build build = build_found(found);
+    build.image = f.buffers.code_file.image_number;
+    if (load == LoadResult::Loaded) {
+        w.press_build = std::move(build);
+    } else if (load == LoadResult::Stopped && !f.shell.window_closing) {
+        // The user would not load it.
+        w.answered = std::move(build);
+    }
+}
+
+// Whether what the watch can see tells every change of the file: a write
+// through this computer's kernel into a folder it watches. Behind a FUSE
+// mount or on another machine a build may come with the time and size of
+// the copy before.
+bool every_write_seen(const LookFinding& found) {
+    return found.unwatched.isEmpty() && found.shared.isEmpty();
 }
 
 // Takes the change the look found settled and let go by its writers: the
@@ -454,26 +533,30 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     // A build a press programmed, or whose load the user refused there, is
     // the press's, not the watcher's; one a press has taken for its job
     // waits for that press's end.
-    if (w.answered == found.now.stamp) {
+    if (is_build(w.answered, found.now, &copy.content)) {
         take_as_baseline(f, found);
         return;
     }
-    if (w.press_change == found.now.stamp) return;
+    if (is_build(w.press_build, found.now, &copy.content)) return;
     if (f.shell.press_after_load) {
         load_for_waiting_press(f, path, found);
         return;
     }
     // Only the change pending at the user's Stop is held back.
     const bool held = w.held && w.held->stamp == found.now.stamp &&
-                      w.held->writes_finished == found.now.writes_finished;
-    take_as_baseline(f, found);
+                      w.held->counts.finished == found.now.counts.finished;
     if (held) {
-        if (load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload) ==
-            LoadResult::Loaded)
-            tell_reloaded_only(f);
+        const LoadResult load =
+            load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload);
+        if (load == LoadResult::Busy) {
+            keep_for_next_look(f, path, found);
+            return;
+        }
+        take_as_baseline(f, found);
+        if (load == LoadResult::Loaded) tell_reloaded_only(f);
         return;
     }
-    program_change(f, path, copy);
+    if (!program_change(f, path, found)) keep_for_next_look(f, path, found);
 }
 
 // Takes the file as the baseline: its folder is watched from now on. The
@@ -484,7 +567,8 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.path = path;
     w.watch = found.watch;
     w.change_pending = false;
-    w.answered.reset();
+    // A build the user refused in a press's reload before this watch began
+    // is still refused: its bytes tell it.
     w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;
@@ -525,7 +609,6 @@ void act_on(Form& f, const WatcherLook& look) {
     const LookFinding& found = look.found;
     report_answer(f, path);
     if (!about_code_file(f, path)) return;
-    if (look.late) w.slow_path = path;
     if (look.asked.hold && found.stamp && !found.baseline) w.held = found.last();
     const bool current =
         look.asked.stops == w.stops && look.asked.watch == (w.path == path ? w.watch : 0);
@@ -602,17 +685,21 @@ bool may_read(const LookRequest& asked) {
 bool watching(const Form& f);
 void look_at_code_file(Form& f, bool act);
 
-// A look has ended: what it found is acted on, and a press that waited for
-// it runs (unless a load it started runs it). Where a Stop wants the file
+// A look has ended: what it found is acted on. Where a Stop wants the file
 // as the first look after it finds it, that look starts now that the file
-// system has answered, not a tick later.
+// system has answered, not a tick later. A press that waited for the look
+// runs, unless a load it started runs it, or the watcher still reads for
+// it (a copy read that the next look takes, where the file is still so).
 void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
+    FileWatcherState& w = f.download.watcher;
+    const bool silence_ended = w.silence_told && w.silent_path == look->asked.path;
     act_on(f, *look);
-    report_slow(f);
+    report_slow(f, *look, silence_ended);
+    if (w.hold_next_look && watching(f)) look_at_code_file(f, false);
     const WindowActivities now = window_activity(f);
-    if (now.has(WindowActivity::PressWaiting) && !now.has(WindowActivity::Loading))
+    if (now.has(WindowActivity::PressWaiting) && !now.has(WindowActivity::Loading) &&
+        !now.has(WindowActivity::WatcherReads))
         run_waiting_press(f);
-    if (f.download.watcher.hold_next_look && watching(f)) look_at_code_file(f, false);
 }
 
 // The looks that have ended since the window last heard of them, acted on
@@ -620,7 +707,7 @@ void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
 void hear_ended_looks(Form& f) {
     std::vector<std::shared_ptr<WatcherLook>>& running = f.download.watcher.looks_running;
     for (std::size_t n = 0; n < running.size();) {
-        if (f.file_watcher_threads.busy(running[n]->asked.path)) {
+        if (!running[n]->ended.load(std::memory_order_acquire)) {
             ++n;
             continue;
         }
@@ -651,9 +738,14 @@ void look_at_code_file(Form& f, bool act) {
     look->asked = request(f, act);
     look->may_read = may_read(look->asked);
     threads.on_end([&f] { hear_ended_looks(f); });
-    threads.start(path, [look](platform::FileWriteWatch& watch) {
+    const bool started = threads.start(path, [look](platform::FileWriteWatch& watch) {
+        QElapsedTimer took;
+        took.start();
         vrq::look(watch, look->asked, look->found);
+        look->found.took_ms = took.elapsed();
+        look->ended.store(true, std::memory_order_release);
     });
+    if (!started) return;
     w.looks_running.push_back(look);
     if (!threads.wait(path, w.answer_wait_ms)) {
         look->late = true;
@@ -697,12 +789,45 @@ void hold_watched_change(Form& f) {
 }  // namespace
 
 bool watcher_reads_code_file(const Form& f) {
-    for (const std::shared_ptr<WatcherLook>& look : f.download.watcher.looks_running) {
-        if (look->may_read && look->late && look->asked.path == f.buffers.code_file_path &&
-            f.file_watcher_threads.busy(look->asked.path))
-            return true;
+    const FileWatcherState& w = f.download.watcher;
+    const QString& path = f.buffers.code_file_path;
+    // A look that reads (or has read, its end not heard yet), or a copy read
+    // that the next look takes where the file is still so.
+    for (const std::shared_ptr<WatcherLook>& look : w.looks_running) {
+        if (look->may_read && look->late && look->asked.path == path) return true;
     }
-    return false;
+    return w.copy_in_hand && w.seen_path == path && watching(f);
+}
+
+void reloaded_for_press(Form& f, const CodeFileReload& reload) {
+    FileWatcherState& w = f.download.watcher;
+    if (!reload.stamp) return;
+    Build build;
+    build.file.stamp = *reload.stamp;
+    build.file.counts = reload.counts;
+    build.counted = reload.counts.watch != 0;
+    build.bytes = reload.bytes;
+    build.image = f.buffers.code_file.image_number;
+    if (reload.result == LoadResult::Stopped) {
+        if (!f.shell.window_closing) w.answered = std::move(build);
+        return;
+    }
+    if (reload.result != LoadResult::Loaded) return;
+    // The build the watcher has taken is no change to claim.
+    const bool watched = w.path == f.buffers.code_file_path;
+    if (watched && !w.change_pending && likeness(build, w.taken) == Likeness::Same) return;
+    w.press_build = std::move(build);
+}
+
+bool buffer_holds_build_read_for_press(const Form& f) {
+    const std::optional<Build>& build = f.download.watcher.press_build;
+    return build && build->image == f.buffers.code_file.image_number;
+}
+
+void end_press_build(Form& f, PressBuildEnd end) {
+    FileWatcherState& w = f.download.watcher;
+    std::optional<Build> build = std::exchange(w.press_build, std::nullopt);
+    if (build && end == PressBuildEnd::Programmed) w.answered = std::move(build);
 }
 
 void Timer12_timer(Form& f) {

@@ -105,6 +105,11 @@ std::uint64_t FileWriteWatch::gaps() {
     return gaps_;
 }
 
+WriteCounts FileWriteWatch::counts() {
+    read_events();
+    return WriteCounts{number_, writes_seen_, writes_finished_, gaps_};
+}
+
 FileWriteWatch::Writers FileWriteWatch::writers() {
     follow();
     return ask_kernel();

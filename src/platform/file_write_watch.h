@@ -25,6 +25,22 @@
 
 namespace platform {
 
+// What one watch has counted at one moment: writes seen, writes finished
+// and gaps (see FileWriteWatch), with the number of the watch they belong
+// to (0: no watch of the file, nothing counted).
+struct WriteCounts {
+    std::uint64_t watch = 0;
+    std::uint64_t seen = 0;
+    std::uint64_t finished = 0;
+    std::uint64_t gaps = 0;
+
+    bool operator==(const WriteCounts& other) const {
+        return watch == other.watch && seen == other.seen && finished == other.finished &&
+               gaps == other.gaps;
+    }
+    bool operator!=(const WriteCounts& other) const { return !(*this == other); }
+};
+
 class FileWriteWatch {
   public:
     FileWriteWatch();
@@ -76,6 +92,8 @@ class FileWriteWatch {
     // Times the watch may have missed events since watch(): its folder went
     // away or moved, or more events came than the kernel keeps.
     std::uint64_t gaps();
+    // All three at once, with number().
+    WriteCounts counts();
 
     // Whether the kernel can tell that some process of this computer holds
     // the file open for writing (Open), that none does (None), or cannot be

@@ -55,13 +55,11 @@ class Form {
     // The file watcher (Timer12) looks at the code file from a thread of
     // that file's own (a look stuck on a file system that does not answer
     // holds up no look at another file), each thread with its watch of the
-    // file's writers, used there alone.
+    // file's writers, used there alone. The reload before a job reads the
+    // code file there too, one job on a file at a time: the watch counts
+    // what was written around its read, and a press on one file is held up
+    // behind no read left on another.
     platform::FileWork<platform::FileWriteWatch> file_watcher_threads;
-    // The reload before a job reads the code file from a thread of that
-    // file's own likewise: its file system may stop answering while the
-    // watcher's look waits on it too, and neither is held up behind the
-    // other, nor a press on one file behind a read another left.
-    platform::FileWork<> code_file_reload_threads;
     // Where the file dialogs start: a remembered place is looked at from a
     // thread of its own, as its file system may not answer either.
     platform::DialogStart dialog_start;

@@ -132,8 +132,8 @@ Press::Press(Form& f, platform::Control& button) : f_(f) {
 Press::~Press() {
     if (!runs()) return;
     f_.shell.operation_running = false;
-    // A change it took and did not program is the watcher's again.
-    f_.download.watcher.press_change.reset();
+    // A build it took and did not program is the watcher's again.
+    end_press_build(f_, PressBuildEnd::Dropped);
     // A press that ended before its job (or a job that left its ending to
     // the press) holds the window no longer.
     busy_.reset();
@@ -184,7 +184,7 @@ bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use) {
 
 bool end_waiting_press(Form& f) {
     if (!end_wait(f, true)) return false;
-    f.download.watcher.press_change.reset();
+    end_press_build(f, PressBuildEnd::Dropped);
     if (!f.shell.window_closing) check_stopped(f);
     return true;
 }
@@ -214,9 +214,9 @@ RunningLoad::~RunningLoad() {
     if (!waiting || f_.shell.window_closing) return;
     platform::Control& button = waiting->button;
     if (!loaded_) {
-        // Nothing was loaded for it: a change a look found stays the
+        // Nothing was loaded for it: a build a look found stays the
         // watcher's.
-        f_.download.watcher.press_change.reset();
+        end_press_build(f_, PressBuildEnd::Dropped);
         append_log(f_, QStringLiteral("The file did not load: ") + button.caption() +
                            QStringLiteral(" is not started."));
         return;

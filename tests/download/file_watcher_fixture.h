@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "download_fixture.h"
+#include "platform/wait.h"
 #include "support/other_writers.h"
 #include "support/watched_folder.h"
 
@@ -175,9 +177,10 @@ inline bool holds(const std::vector<std::uint8_t>& flash, const std::vector<std:
 class HeldReads {
   public:
     explicit HeldReads(FileWatcherState& w) {
-        w.read_file = [gate = gate_, reads = reads_](const QString& path) {
+        w.read_file = [gate = gate_, reads = reads_, made = made_](const QString& path) {
             ++*reads;
             ImageFile copy = read_image_file_without_waiting(path);
+            ++*made;
             gate.wait();
             return copy;
         };
@@ -192,11 +195,19 @@ class HeldReads {
         release_.set_value();
     }
     int reads() const { return *reads_; }
+    // Waits (serving no events) until `n` reads have read the file and wait
+    // to be let go (a broken read gives up after two minutes).
+    bool made(int n) const {
+        const QDeadlineTimer deadline(120000);
+        while (*made_ < n && !deadline.hasExpired()) QThread::msleep(1);
+        return *made_ >= n;
+    }
 
   private:
     std::promise<void> release_;
     std::shared_future<void> gate_ = release_.get_future().share();
     std::shared_ptr<std::atomic<int>> reads_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> made_ = std::make_shared<std::atomic<int>>(0);
     bool let_go_ = false;
 };
 
@@ -211,6 +222,18 @@ inline ::testing::AssertionResult look_ended(Form& form) {
                                                       [&] { return deadline.hasExpired(); }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the watcher's look never ended";
+}
+
+// Serves events inside a wait of the program's own, as a job or a box
+// does (the window not idle), until every look of the watcher at the code
+// file has ended and been heard: what those looks found is only noted (a
+// broken path gives up after two minutes).
+inline ::testing::AssertionResult looks_heard_while_busy(Form& form) {
+    constexpr int kNeverMs = 120000;
+    if (platform::wait_until([&form] { return form.download.watcher.looks_running.empty(); },
+                             kNeverMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a look of the watcher never ended";
 }
 
 }  // namespace vrq

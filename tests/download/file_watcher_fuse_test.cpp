@@ -113,6 +113,8 @@ TEST_F(FileWatcher, AFileOnAFuseFileSystemIsToldOnce) {
     EXPECT_EQ(lines_starting(line), 0) << "a job's log";
 }
 
+constexpr const char* kSlowLine = "The file system of the watched code file answers slowly";
+
 // The code file on a FUSE mount whose daemon stops answering (as an sshfs
 // does whose server went away) for a while: first with neither box ticked,
 // whose ticks do not touch the file, then with a box ticked (a click served
@@ -154,8 +156,10 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
     }
     EXPECT_TRUE(testsupport::pump_until([&] { return logged(answers); }, testsupport::kPeerWaitMs))
         << log().toStdString();
-    // The job by hand began a new log.
+    // The job by hand began a new log; the end of the silence is no slow
+    // answer.
     EXPECT_EQ(lines_starting(silent), 0) << log().toStdString();
+    EXPECT_EQ(lines_starting(kSlowLine), 0) << log().toStdString();
     chip().power_on();
     const std::vector<std::uint8_t> build = test_image(2000, 222);
     write_file(path, intel_hex(build), base_);

@@ -414,5 +414,43 @@ TEST_F(FileWatcher, AHardLinkPutInPlaceAfterAWriteStoppedHalfWayIsProgrammed) {
     EXPECT_TRUE(flash_holds(build));
 }
 
+// The code file is a link; a new build is written to the file it names, and
+// while the watcher reads that build the link is retargeted to another file
+// of the same time and size. The copy read is not taken (the path names
+// another file after the read): the file the link names now is read and
+// programmed, once, and the copy never is.
+TEST_F(FileWatcher, ALinkRetargetedDuringTheReadSendsTheCopyBack) {
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    const std::vector<std::uint8_t> first = test_image(2000, 481);
+    write_file(root.filePath("a.hex"), intel_hex(first), base_.addSecs(-100));
+    ASSERT_TRUE(QFile::link("a.hex", root.filePath("fw.hex")));
+    const QString path = root.filePath("fw.hex");
+    watch_file(path);
+    const std::vector<std::uint8_t> built = test_image(2000, 482);
+    const std::vector<std::uint8_t> other = test_image(2000, 483);
+    write_file(root.filePath("b.hex"), intel_hex(other), base_);
+    write_file(root.filePath("a.hex"), intel_hex(built), base_);
+    ASSERT_EQ(QFileInfo(root.filePath("a.hex")).size(), QFileInfo(root.filePath("b.hex")).size());
+    bool retargeted = false;
+    f().download.watcher.read_file = [&](const QString& file) {
+        ImageFile copy = read_image_file_without_waiting(file);
+        if (!retargeted) {
+            retargeted = true;
+            QFile::link("b.hex", root.filePath("fw.hex.new"));
+            move(root, "fw.hex.new", "fw.hex");
+        }
+        return copy;
+    };
+    for (int n = 0; n < 4; ++n) {
+        const int chips = chips_programmed();
+        tick();
+        if (chips_programmed() > chips) chip().power_on();
+    }
+    EXPECT_TRUE(retargeted) << "the build was read";
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], other));
+}
+
 }  // namespace
 }  // namespace vrq

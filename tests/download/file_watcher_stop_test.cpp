@@ -304,6 +304,43 @@ TEST_F(FileWatcher, AStopWhileTheFileSystemIsSilentHoldsTheChangePendingThen) {
     expect_idle();
 }
 
+// A new build written; during a job by hand the code file's FUSE mount stops
+// answering, and a look the watcher starts meanwhile (the window busy, so it
+// may read nothing) waits on it. The job is stopped; ISP Programming pressed
+// again while that look still hangs runs at once: it waits for no look that
+// cannot read a build.
+TEST_F(FileWatcher, APressDoesNotWaitForALookStartedWhileTheWindowWasBusy) {
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
+    use_chip(kSeries7);
+    c("cekReloadFile").set_value(0);
+    const std::vector<std::uint8_t> first = test_image(3000, 291);
+    const QString path = open_watched("mount/fw.hex", first);
+    write_file(path, intel_hex(test_image(3000, 292)), base_);
+    tick();  // seen
+    std::optional<testsupport::StoppedDaemon> stopped;
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+        if (loader().blocks().size() != 3) return;
+        after(0, [&] {
+            stopped.emplace(*mount_, testsupport::kStoppedDaemonCapMs);
+            f().download.watcher.answer_wait_ms = 1;
+            f().timers.Timer12.fire();
+            press("comStop_Download");
+        });
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_TRUE(stopped) << log().toStdString();
+    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the look ended while the window waited";
+    chip().power_on();
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(lines_starting("A file is still loading: "), 0) << log().toStdString();
+    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(first));
+    stopped.reset();
+    ASSERT_TRUE(looks_heard());
+    expect_idle();
+}
+
 // The reload box and the watcher's box ticked. A press's reload takes the
 // file as it is; what follows the press decides what the watcher does with
 // that file: the same bytes written again after a good press (a rebuild
@@ -369,6 +406,64 @@ INSTANTIATE_TEST_SUITE_P(
         AfterAReloadingPress{"NewBuildAGoodPressProgrammed", true, false, false, false, false}),
     [](const ::testing::TestParamInfo<AfterAReloadingPress>& info) { return info.param.label; });
 
+// Two builds of one time and size (a file system that keeps whole seconds or
+// two-second steps, a copy that keeps the time): the reload box and the
+// watcher's box ticked, ISP Programming's reload takes a build. A build saved
+// while that press's chip is programmed, in the same time step and of the
+// same size, reaches the next chip, once; a press's build written with the
+// time and size of the build before reaches no second chip.
+struct OneTimeAndSize {
+    const char* label;
+    bool later_build;  // else the press's build has the time of the build before
+};
+
+void PrintTo(const OneTimeAndSize& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class BuildsOfOneTimeAndSize : public FileWatcher,
+                               public ::testing::WithParamInterface<OneTimeAndSize> {};
+
+TEST_P(BuildsOfOneTimeAndSize, EachReachesOneChip) {
+    const OneTimeAndSize& k = GetParam();
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(3000, 191));  // its time: base_ - 100 s
+    c("cekReloadFile").set_value(1);
+    const std::vector<std::uint8_t> build = test_image(3000, 192);
+    const std::vector<std::uint8_t> later = test_image(3000, 193);
+    ASSERT_EQ(intel_hex(build).size(), intel_hex(later).size());
+    const QDateTime step = k.later_build ? base_ : base_.addSecs(-100);
+    write_file(path, intel_hex(build), step);
+    if (k.later_build) {
+        tick();  // seen, not yet settled
+        loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+            if (loader().blocks().size() == 3)
+                after(0, [&] { write_file(path, intel_hex(later), step); });
+        };
+    }
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], build));
+    chip().power_on();
+    for (int n = 0; n < 4; ++n) {
+        const int chips = chips_programmed();
+        tick();
+        if (chips_programmed() > chips) chip().power_on();
+    }
+    ASSERT_EQ(chips_programmed(), k.later_build ? 2 : 1) << log().toStdString();
+    if (k.later_build) {
+        EXPECT_TRUE(holds(loader().finished_chips()[1], later));
+    }
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileWatcher, BuildsOfOneTimeAndSize,
+    ::testing::Values(OneTimeAndSize{"LaterBuildInThePresssTimeStep", true},
+                      OneTimeAndSize{"PresssBuildWithTheTimeOfTheBuildBefore", false}),
+    [](const ::testing::TestParamInfo<OneTimeAndSize>& info) { return info.param.label; });
+
 // Both boxes ticked; a build with a bad record check sum is written, and ISP
 // Programming pressed before the watcher takes it: its reload asks, and the
 // user answers No. The watcher does not ask again about that very build,
@@ -397,6 +492,33 @@ TEST_F(FileWatcher, TheUsersNoInAPresssReloadCoversTheSameBuildForTheWatcher) {
     tick();
     EXPECT_EQ(loader().exits(), 1);
     EXPECT_TRUE(flash_holds(next));
+}
+
+// The same where the watcher has never looked at the file when the press
+// reloads it (both watcher boxes unticked until after the press): nothing
+// counted the writes around that read, and the watcher knows the build by
+// its bytes.
+TEST_F(FileWatcher, TheUsersNoInAPresssReloadBeforeTheWatcherLookedCoversThatBuild) {
+    use_chip(kSeries7);
+    const QString path = files_.filePath("fw.hex");
+    write_file(path, intel_hex(test_image(2000, 186)), base_.addSecs(-100));
+    h_.dialogs.choose_file(path);
+    press("comLoadFile");
+    ASSERT_TRUE(f().buffers.file_loaded);
+    c("cekReloadFile").set_value(1);
+    write_file(path, with_first_checksum_spoiled(intel_hex(test_image(2000, 187))), base_);
+    h_.dialogs.clear();
+    within_deadline([this] { press("comDownload", 0); });  // No, the default
+    const auto questions = [this] {
+        int n = 0;
+        for (const QString& text : h_.dialogs.messages()) n += text.startsWith("Not test Checksum");
+        return n;
+    };
+    ASSERT_EQ(questions(), 1) << h_.dialogs.messages().join("|").toStdString();
+    c("cekReloadFileWhileFileChange").set_value(1);
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(questions(), 1) << "asked again by the watcher";
+    EXPECT_EQ(chip().sync_bytes(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -625,10 +625,11 @@ TEST_F(FileWatcher, ABuildWrittenDuringTheOneReadSendsTheCopyBack) {
 }
 
 // A look reads a new build and ends only after the window has stopped
-// waiting for it. The copy it read is programmed only while the file is
-// still as that read left it, and then without reading the file again; a
-// build written whole after the read is programmed instead, and the copy
-// never is.
+// waiting for it; the window hears of its end while busy (a box, a wait),
+// and cannot take the copy then. The copy it read is programmed only while
+// the file is still as that read left it, and then without reading the file
+// again; a build written whole after the read (or while the read was held)
+// is programmed instead, and the copy never is.
 struct LateRead {
     const char* label;
     bool rebuilt_after_the_read;
@@ -653,9 +654,10 @@ TEST_P(LateReads, TheCopyIsTakenOnlyWhileTheFileIsAsItWasRead) {
     f().download.watcher.answer_wait_ms = 1;
     tick();
     ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(reads.made(1)) << "the file was never read";
     if (k.while_held) write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     reads.let_go();
-    ASSERT_TRUE(look_ended(f()));
+    ASSERT_TRUE(looks_heard_while_busy(f()));
     if (k.rebuilt_after_the_read && !k.while_held)
         write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
@@ -726,6 +728,124 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, PressDuringTheWatchersRead, ::testing::Boo
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Stopped" : "Programmed");
                          });
+
+// ISP Programming pressed near the watcher's read of a new build, the
+// reload box ticked: while the read is held, or once it has ended on the
+// watcher's thread but before the window has heard of it. The press waits
+// for the read, and programs the very copy the watcher read, not the image
+// from before, without reading the file again; nothing programs the build a
+// second time; a button refused while it waited is told again after its
+// job. A copy not worth taking (a HEX file without its end record) is not
+// loaded: the press still runs, on the buffer it found.
+struct NearTheRead {
+    const char* label;
+    bool end_heard_late;  // the press comes after the read's end, before the window heard of it
+    bool worth_taking;
+};
+
+void PrintTo(const NearTheRead& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class PressNearTheWatchersRead : public FileWatcher,
+                                 public ::testing::WithParamInterface<NearTheRead> {};
+
+TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
+    const NearTheRead& k = GetParam();
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> before = test_image(2000, 461);
+    const QString path = open_watched(before);
+    const std::vector<std::uint8_t> build = test_image(2000, 462);
+    const QByteArray text =
+        k.worth_taking ? intel_hex(build) : first_records(intel_hex(build), 60);
+    // The reload of a file without its end record would refuse it.
+    c("cekReloadFile").set_value(k.worth_taking ? 1 : 0);
+    write_file(path, text, base_);
+    tick();  // seen: read at the next tick
+    HeldReads reads(f().download.watcher);
+    f().download.watcher.answer_wait_ms = 1;
+    tick();
+    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(reads.made(1)) << "the file was never read";
+    testsupport::FileReads read_again(path);
+    if (k.end_heard_late) {
+        reads.let_go();
+        // Its end comes to the window as an event, not served yet.
+        ASSERT_TRUE(f().file_watcher_threads.wait(path, 120000));
+    }
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_TRUE(chip().received_bytes().isEmpty()) << "a chip was programmed before the read";
+    EXPECT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
+    // Refused while the press waits: told again after the press's own job.
+    within_deadline([this] { press("comReadChipLock"); });
+    reads.let_go();
+    ASSERT_TRUE(looks_heard());
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    within_deadline([this] {
+        testsupport::pump_until([this] { return chips_programmed() == 1 && !job_running(f()); },
+                                testsupport::kJobWaitMs);
+    });
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], k.worth_taking ? build : before));
+    chip().power_on();
+    for (int n = 0; n < 3; ++n) tick();
+    // Whatever is still to run (a press run again) runs to its end.
+    within_deadline([this] {
+        testsupport::pump_until(
+            [this] { return !job_running(f()) && !f().shell.press_after_load; },
+            testsupport::kJobWaitMs);
+    });
+    EXPECT_EQ(chips_programmed(), 1) << "programmed again";
+    EXPECT_EQ(read_again.count(), 0) << "the file read again for the press";
+    EXPECT_EQ(reads.reads(), 1) << "reads of the watcher";
+    EXPECT_EQ(lines_starting("Test Option was not started: a file was still loading."), 1)
+        << log().toStdString();
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileWatcher, PressNearTheWatchersRead,
+    ::testing::Values(NearTheRead{"DuringTheRead", false, true},
+                      NearTheRead{"AfterTheReadBeforeItsEndIsHeard", true, true},
+                      NearTheRead{"DuringTheReadOfACopyNotWorthTaking", false, false}),
+    [](const ::testing::TestParamInfo<NearTheRead>& info) { return info.param.label; });
+
+// The user answers No to the check-sum question of a build the watcher read
+// for a waiting press: the press is dropped, and that very build is asked
+// about no more; the next build is programmed.
+TEST_F(FileWatcher, TheUsersNoForAWaitingPresssBuildCoversThatBuild) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 471));
+    write_file(path, with_first_checksum_spoiled(intel_hex(test_image(2000, 472))), base_);
+    tick();  // seen: read at the next tick
+    {
+        HeldReads reads(f().download.watcher);
+        f().download.watcher.answer_wait_ms = 1;
+        tick();
+        ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended at once";
+        within_deadline([this] { press("comDownload", 0); });
+        h_.dialogs.clear();
+        reads.let_go();
+        ASSERT_TRUE(looks_heard());  // No, the default
+    }
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    const auto questions = [this] {
+        int n = 0;
+        for (const QString& text : h_.dialogs.messages()) n += text.startsWith("Not test Checksum");
+        return n;
+    };
+    ASSERT_EQ(questions(), 1) << h_.dialogs.messages().join("|").toStdString();
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(questions(), 1) << "asked again by the watcher";
+    EXPECT_EQ(chip().sync_bytes(), 0);
+
+    const std::vector<std::uint8_t> next = test_image(2000, 473);
+    write_file(path, intel_hex(next), base_.addSecs(1));
+    tick();
+    tick();
+    EXPECT_EQ(loader().exits(), 1);
+    EXPECT_TRUE(flash_holds(next));
+}
 
 // An open button is no press that waits for the watcher's read: what that
 // read would load is left behind, and on a file system that no longer

@@ -241,7 +241,7 @@ class ChangeWhileAPressWaits : public DownloadTest, public ::testing::WithParamI
             // A read of the file that does not return until the change is
             // made: the reload waits for it before it reads the file itself.
             stalled_->store(true);
-            f().code_file_reload_threads.start(f().buffers.code_file_path, [stalled = stalled_] {
+            f().file_watcher_threads.start(f().buffers.code_file_path, [stalled = stalled_] {
                 while (stalled->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             });
             waits = [this] { return f().buffers.load_running; };
@@ -249,7 +249,7 @@ class ChangeWhileAPressWaits : public DownloadTest, public ::testing::WithParamI
             write_long_hex("code.hex", 6000);
             waits = [this] {
                 return f().buffers.load_running &&
-                       !f().code_file_reload_threads.busy(f().buffers.code_file_path);
+                       !f().file_watcher_threads.busy(f().buffers.code_file_path);
             };
         }
         testsupport::when(&f().window, waits, [this, waits, what] {

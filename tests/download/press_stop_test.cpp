@@ -227,7 +227,7 @@ TEST_P(CloseInALongReload, OpensNoBox) {
     // In the load itself, once the file has been read.
     const auto loading = [this] {
         return f().buffers.load_running &&
-               !f().code_file_reload_threads.busy(f().buffers.code_file_path);
+               !f().file_watcher_threads.busy(f().buffers.code_file_path);
     };
     testsupport::when(&f().window, loading, [&] {
         closed_in_the_load = loading();
