@@ -685,6 +685,15 @@ bool may_read(const LookRequest& asked) {
 bool watching(const Form& f);
 void look_at_code_file(Form& f, bool act);
 
+// A press that waited runs once neither a load nor a read of the watcher's
+// holds it any more.
+void run_press_nothing_holds(Form& f) {
+    const WindowActivities now = window_activity(f);
+    if (now.has(WindowActivity::PressWaiting) && !now.has(WindowActivity::Loading) &&
+        !now.has(WindowActivity::WatcherReads))
+        run_waiting_press(f);
+}
+
 // A look has ended: what it found is acted on. Where a Stop wants the file
 // as the first look after it finds it, that look starts now that the file
 // system has answered, not a tick later. A press that waited for the look
@@ -696,10 +705,7 @@ void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
     act_on(f, *look);
     report_slow(f, *look, silence_ended);
     if (w.hold_next_look && watching(f)) look_at_code_file(f, false);
-    const WindowActivities now = window_activity(f);
-    if (now.has(WindowActivity::PressWaiting) && !now.has(WindowActivity::Loading) &&
-        !now.has(WindowActivity::WatcherReads))
-        run_waiting_press(f);
+    run_press_nothing_holds(f);
 }
 
 // The looks that have ended since the window last heard of them, acted on
@@ -766,7 +772,13 @@ bool watching(const Form& f) {
 // code file as it is, so that a change made while both were off, and settled
 // since, is taken at the first tick.
 void watcher_box_click(Form& f) {
-    if (watching(f)) look_at_code_file(f, false);
+    if (watching(f)) {
+        look_at_code_file(f, false);
+        return;
+    }
+    // A press that waited for the copy the next look would take has no
+    // look to wait for once both boxes are off.
+    run_press_nothing_holds(f);
 }
 
 // The user stops a job: a change of the code file pending now (as the first
