@@ -47,6 +47,13 @@ class FileWatcher : public DownloadTest {
         set_file_time(path, time);
     }
 
+    // How many times the check-sum question has been asked so far.
+    int checksum_questions() {
+        int n = 0;
+        for (const QString& text : h_.dialogs.messages()) n += text.startsWith("Not test Checksum");
+        return n;
+    }
+
     // Mounts the folder "backing" of the test's folder at "mount" through
     // FUSE (bindfs); false where no mount can be made, and the test skips,
     // giving mount_->skip_reason().

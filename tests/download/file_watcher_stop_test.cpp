@@ -476,14 +476,9 @@ TEST_F(FileWatcher, TheUsersNoInAPresssReloadCoversTheSameBuildForTheWatcher) {
     tick();  // seen, not yet settled
     h_.dialogs.clear();
     within_deadline([this] { press("comDownload", 0); });  // No, the default
-    const auto questions = [this] {
-        int n = 0;
-        for (const QString& text : h_.dialogs.messages()) n += text.startsWith("Not test Checksum");
-        return n;
-    };
-    ASSERT_EQ(questions(), 1) << h_.dialogs.messages().join("|").toStdString();
+    ASSERT_EQ(checksum_questions(), 1) << h_.dialogs.messages().join("|").toStdString();
     for (int n = 0; n < 3; ++n) tick();
-    EXPECT_EQ(questions(), 1) << "asked again by the watcher";
+    EXPECT_EQ(checksum_questions(), 1) << "asked again by the watcher";
     EXPECT_EQ(chip().sync_bytes(), 0);
 
     const std::vector<std::uint8_t> next = test_image(2000, 183);
@@ -509,15 +504,10 @@ TEST_F(FileWatcher, TheUsersNoInAPresssReloadBeforeTheWatcherLookedCoversThatBui
     write_file(path, with_first_checksum_spoiled(intel_hex(test_image(2000, 187))), base_);
     h_.dialogs.clear();
     within_deadline([this] { press("comDownload", 0); });  // No, the default
-    const auto questions = [this] {
-        int n = 0;
-        for (const QString& text : h_.dialogs.messages()) n += text.startsWith("Not test Checksum");
-        return n;
-    };
-    ASSERT_EQ(questions(), 1) << h_.dialogs.messages().join("|").toStdString();
+    ASSERT_EQ(checksum_questions(), 1) << h_.dialogs.messages().join("|").toStdString();
     c("cekReloadFileWhileFileChange").set_value(1);
     for (int n = 0; n < 3; ++n) tick();
-    EXPECT_EQ(questions(), 1) << "asked again by the watcher";
+    EXPECT_EQ(checksum_questions(), 1) << "asked again by the watcher";
     EXPECT_EQ(chip().sync_bytes(), 0);
 }
 

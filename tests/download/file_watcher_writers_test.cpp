@@ -829,14 +829,9 @@ TEST_F(FileWatcher, TheUsersNoForAWaitingPresssBuildCoversThatBuild) {
         ASSERT_TRUE(looks_heard());  // No, the default
     }
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
-    const auto questions = [this] {
-        int n = 0;
-        for (const QString& text : h_.dialogs.messages()) n += text.startsWith("Not test Checksum");
-        return n;
-    };
-    ASSERT_EQ(questions(), 1) << h_.dialogs.messages().join("|").toStdString();
+    ASSERT_EQ(checksum_questions(), 1) << h_.dialogs.messages().join("|").toStdString();
     for (int n = 0; n < 3; ++n) tick();
-    EXPECT_EQ(questions(), 1) << "asked again by the watcher";
+    EXPECT_EQ(checksum_questions(), 1) << "asked again by the watcher";
     EXPECT_EQ(chip().sync_bytes(), 0);
 
     const std::vector<std::uint8_t> next = test_image(2000, 473);

@@ -55,6 +55,21 @@ class FormLink : public ::testing::Test {
         set_combo(f().c("cobBaudMax"), highest);
     }
 
+    // A series-16 chip whose job trims its internal RC, at the 12 MHz
+    // download clock, between 4800 and 115200 Bd.
+    void series16_chip_trimmed_at_12MHz() {
+        select("VRQ48N974K");
+        rates("4800", "115200");
+        f().c("Option1", 1).set_value(-1);
+        auto& p = chip().profile();
+        p.model_code = {0xF3, 0x81};
+        p.letter = 'R';
+        p.sum16 = true;
+        p.ack80_first = true;
+        p.four_counts = true;
+        f().options.RC_adjust_mode = true;
+    }
+
     // The connection step of a job: busy, handshake, and on failure the Stop
     // command, as the download flow ends every failure.
     int connect(bool read_only = false) {

@@ -164,16 +164,7 @@ TEST_F(FormLink, Series16ChipConfirmsAndIsHeldTo38400) {
 TEST_F(FormLink, Series16WithTrimmingMovesByTheSettingFrame) {
     for (const bool answered : {true, false}) {
         FormLink::SetUp();
-        select("VRQ48N974K");
-        rates("4800", "115200");
-        f().c("Option1", 1).set_value(-1);  // 12 MHz download clock
-        auto& p = chip().profile();
-        p.model_code = {0xF3, 0x81};
-        p.letter = 'R';
-        p.sum16 = true;
-        p.ack80_first = true;
-        p.four_counts = true;
-        f().options.RC_adjust_mode = true;
+        series16_chip_trimmed_at_12MHz();
         take_target_RC_frequency(f());  // as every chip of a download does
         chip().power_on();
         if (!answered) chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8E, 1);
@@ -207,16 +198,7 @@ TEST_F(FormLink, AStopOrACloseAtTheTargetsCheckTrimsNothing) {
         SCOPED_TRACE(close ? "close" : "Stop");
         h_.form.reset();
         FormLink::SetUp();
-        select("VRQ48N974K");
-        rates("4800", "115200");
-        f().c("Option1", 1).set_value(-1);  // 12 MHz download clock
-        auto& p = chip().profile();
-        p.model_code = {0xF3, 0x81};
-        p.letter = 'R';
-        p.sum16 = true;
-        p.ack80_first = true;
-        p.four_counts = true;
-        f().options.RC_adjust_mode = true;
+        series16_chip_trimmed_at_12MHz();
         platform::Control& target = f().c("com_RC_frequency", 5);
         target.set_text("11.0592");
         ASSERT_TRUE(take_target_RC_frequency(f()));  // an earlier chip's
