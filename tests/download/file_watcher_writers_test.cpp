@@ -810,6 +810,67 @@ INSTANTIATE_TEST_SUITE_P(
                       NearTheRead{"DuringTheReadOfACopyNotWorthTaking", false, false}),
     [](const ::testing::TestParamInfo<NearTheRead>& info) { return info.param.label; });
 
+// ISP Programming waits for the copy of a new build that the watcher read
+// and keeps for its next look: the read ended while an EEPROM file loaded,
+// and nothing could be taken then. The user unticks the watcher's box: no
+// look will come, so the press runs at once, no Stop needed, and programs
+// the file as its own reload loads it.
+TEST_F(FileWatcher, APressWaitingForTheCopyKeptForTheNextLookRunsOnceTheBoxesAreOff) {
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> before = test_image(2000, 481);
+    const QString path = open_watched(before);
+    c("cekReloadFile").set_value(1);
+    const std::vector<std::uint8_t> build = test_image(2000, 482);
+    write_file(path, intel_hex(build), base_);
+    tick();  // seen: read at the next tick
+    HeldReads reads(f().download.watcher);
+    f().download.watcher.answer_wait_ms = 1;
+    tick();
+    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(reads.made(1)) << "the file was never read";
+
+    // Inside a long load of an EEPROM file: the press comes, then the read
+    // ends and is heard.
+    const QString data = files_.filePath("data.hex");
+    {
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(repeated_intel_hex(test_image(256, 483), 21600));
+    }
+    bool in_load = false;
+    testsupport::when(&f().window, [this] { return f().buffers.load_running; }, [&] {
+        in_load = f().buffers.load_running;
+        press("comDownload", 0);
+        reads.let_go();
+        testsupport::pump_until([this] { return f().download.watcher.looks_running.empty(); },
+                                testsupport::kPeerWaitMs);
+    });
+    h_.dialogs.choose_file(data);
+    within_deadline([this] { press("comLoadDataFile"); });
+    ASSERT_TRUE(in_load) << "the load never let the window run";
+    ASSERT_TRUE(f().buffers.EEPROM_file.loaded) << h_.dialogs.messages().join("|").toStdString();
+    // Run again after the load, the press waits for the copy kept.
+    ASSERT_TRUE(testsupport::pump_until(
+        [this] { return lines_starting("A file is still loading: ") == 2; },
+        testsupport::kPeerWaitMs))
+        << log().toStdString();
+    ASSERT_TRUE(f().shell.press_after_load);
+    ASSERT_TRUE(window_activity(f()).has(WindowActivity::WatcherReads));
+    EXPECT_TRUE(buffer_holds(before));
+
+    c("cekReloadFileWhileFileChange").set_value(0);
+    ASSERT_EQ(c("cekReloadFileWhileFileChange1").value(), 0);
+    within_deadline([this] {
+        testsupport::pump_until([this] { return chips_programmed() == 1 && !job_running(f()); },
+                                testsupport::kPeerWaitMs);
+    });
+    ASSERT_EQ(chips_programmed(), 1) << "the press still waits\n" << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], build));
+    EXPECT_TRUE(buffer_holds(build));
+    EXPECT_EQ(reads.reads(), 1) << "reads of the watcher";
+    expect_idle();
+}
+
 // The user answers No to the check-sum question of a build the watcher read
 // for a waiting press: the press is dropped, and that very build is asked
 // about no more; the next build is programmed.
