@@ -5,16 +5,19 @@
 #                               UndefinedBehaviorSanitizer: any report fails the run
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# Line tables only: a failure's stack names file and line, and the build,
+# most of a run's time on a small machine, is a third faster than with full
+# debug information.
+options=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 case "${1:-}" in
     "")
         dir="$ROOT/build-tests"
-        options=()
         ;;
     --sanitize)
         dir="$ROOT/build-sanitize"
         # The benchmarks are no tests: left out, so the slower sanitizer build
         # stays lean on a small machine.
-        options=(-DVRQ_SANITIZE=ON -DVRQ_BUILD_BENCH=OFF)
+        options+=(-DVRQ_SANITIZE=ON -DVRQ_BUILD_BENCH=OFF)
         # Every report ends the program with a non-zero exit code and a stack
         # trace, so ctest counts the test as failed. These also hold for the
         # test programs that the build runs to list their tests.
