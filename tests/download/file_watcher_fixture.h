@@ -47,6 +47,16 @@ class FileWatcher : public DownloadTest {
         set_file_time(path, time);
     }
 
+    // Ticks the watcher into its read of the change it saw, with the window
+    // waiting for it no longer than a moment: a read held by a HeldReads
+    // goes on on the file's thread.
+    ::testing::AssertionResult tick_into_a_late_read(const QString& path) {
+        f().download.watcher.answer_wait_ms = 1;
+        tick();
+        if (f().file_watcher_threads.busy(path)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the read ended while the window waited";
+    }
+
     // How many times the check-sum question has been asked so far.
     int checksum_questions() {
         int n = 0;

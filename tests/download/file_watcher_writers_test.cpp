@@ -651,9 +651,7 @@ TEST_P(LateReads, TheCopyIsTakenOnlyWhileTheFileIsAsItWasRead) {
     write_file(path, intel_hex(read_late), base_);
     tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    f().download.watcher.answer_wait_ms = 1;
-    tick();
-    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(tick_into_a_late_read(path));
     ASSERT_TRUE(reads.made(1)) << "the file was never read";
     if (k.while_held) write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     reads.let_go();
@@ -695,9 +693,7 @@ TEST_P(PressDuringTheWatchersRead, WaitsForItAndProgramsTheNewBuild) {
     write_file(path, intel_hex(build), base_);
     tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    f().download.watcher.answer_wait_ms = 1;
-    tick();
-    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(tick_into_a_late_read(path));
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_TRUE(chip().received_bytes().isEmpty()) << "a chip was programmed before the read";
     EXPECT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
@@ -763,9 +759,7 @@ TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
     write_file(path, text, base_);
     tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    f().download.watcher.answer_wait_ms = 1;
-    tick();
-    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(tick_into_a_late_read(path));
     ASSERT_TRUE(reads.made(1)) << "the file was never read";
     testsupport::FileReads read_again(path);
     if (k.end_heard_late) {
@@ -824,9 +818,7 @@ TEST_F(FileWatcher, APressWaitingForTheCopyKeptForTheNextLookRunsOnceTheBoxesAre
     write_file(path, intel_hex(build), base_);
     tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    f().download.watcher.answer_wait_ms = 1;
-    tick();
-    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(tick_into_a_late_read(path));
     ASSERT_TRUE(reads.made(1)) << "the file was never read";
 
     // Inside a long load of an EEPROM file: the press comes, then the read
@@ -881,9 +873,7 @@ TEST_F(FileWatcher, TheUsersNoForAWaitingPresssBuildCoversThatBuild) {
     tick();  // seen: read at the next tick
     {
         HeldReads reads(f().download.watcher);
-        f().download.watcher.answer_wait_ms = 1;
-        tick();
-        ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended at once";
+        ASSERT_TRUE(tick_into_a_late_read(path));
         within_deadline([this] { press("comDownload", 0); });
         h_.dialogs.clear();
         reads.let_go();
@@ -914,9 +904,7 @@ TEST_F(FileWatcher, AnOpenDuringTheWatchersReadWaitsOnlyForAPressWaitingThere) {
     write_file(path, intel_hex(test_image(2000, 452)), base_);
     tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    f().download.watcher.answer_wait_ms = 1;
-    tick();
-    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the read ended while the window waited";
+    ASSERT_TRUE(tick_into_a_late_read(path));
     const std::vector<std::uint8_t> other = test_image(2000, 453);
     const QString other_path = files_.filePath("other.hex");
     write_file(other_path, intel_hex(other), base_.addSecs(-50));
