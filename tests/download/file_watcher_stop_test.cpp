@@ -410,11 +410,13 @@ INSTANTIATE_TEST_SUITE_P(
 // two-second steps, a copy that keeps the time): the reload box and the
 // watcher's box ticked, ISP Programming's reload takes a build. A build saved
 // while that press's chip is programmed, in the same time step and of the
-// same size, reaches the next chip, once; a press's build written with the
+// same size, reaches the next chip, once, also where it holds the press's
+// bytes again; a press's build written with the
 // time and size of the build before reaches no second chip.
 struct OneTimeAndSize {
     const char* label;
     bool later_build;  // else the press's build has the time of the build before
+    bool same_bytes;   // the later build holds the press's bytes again
 };
 
 void PrintTo(const OneTimeAndSize& k, std::ostream* out) {
@@ -430,7 +432,7 @@ TEST_P(BuildsOfOneTimeAndSize, EachReachesOneChip) {
     const QString path = open_watched(test_image(3000, 191));  // its time: base_ - 100 s
     c("cekReloadFile").set_value(1);
     const std::vector<std::uint8_t> build = test_image(3000, 192);
-    const std::vector<std::uint8_t> later = test_image(3000, 193);
+    const std::vector<std::uint8_t> later = k.same_bytes ? build : test_image(3000, 193);
     ASSERT_EQ(intel_hex(build).size(), intel_hex(later).size());
     const QDateTime step = k.later_build ? base_ : base_.addSecs(-100);
     write_file(path, intel_hex(build), step);
@@ -460,8 +462,9 @@ TEST_P(BuildsOfOneTimeAndSize, EachReachesOneChip) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileWatcher, BuildsOfOneTimeAndSize,
-    ::testing::Values(OneTimeAndSize{"LaterBuildInThePresssTimeStep", true},
-                      OneTimeAndSize{"PresssBuildWithTheTimeOfTheBuildBefore", false}),
+    ::testing::Values(OneTimeAndSize{"LaterBuildInThePresssTimeStep", true, false},
+                      OneTimeAndSize{"SameBytesAgainInThePresssTimeStep", true, true},
+                      OneTimeAndSize{"PresssBuildWithTheTimeOfTheBuildBefore", false, false}),
     [](const ::testing::TestParamInfo<OneTimeAndSize>& info) { return info.param.label; });
 
 // Both boxes ticked; a build with a bad record check sum is written, and ISP
