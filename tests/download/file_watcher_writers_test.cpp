@@ -931,5 +931,42 @@ TEST_F(FileWatcher, AnOpenDuringTheWatchersReadWaitsOnlyForAPressWaitingThere) {
     expect_idle();
 }
 
+// The user opens another file while the watcher's late read of a new build
+// is held, then this file again: it loads that build. The read's late end
+// belongs to the watch from before the other file: it programs nothing, and
+// the file is watched anew as the open loaded it; the next build is
+// programmed.
+TEST_F(FileWatcher, ALateReadOfAFileLeftAndOpenedAgainProgramsNothing) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 491));
+    const std::vector<std::uint8_t> build = test_image(2000, 492);
+    write_file(path, intel_hex(build), base_);
+    tick();  // seen: read at the next tick
+    HeldReads reads(f().download.watcher);
+    ASSERT_TRUE(tick_into_a_late_read(path));
+    ASSERT_TRUE(reads.made(1)) << "the file was never read";
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+
+    const QString other = files_.filePath("other.hex");
+    write_file(other, intel_hex(test_image(2000, 493)), base_.addSecs(-50));
+    watch_file(other);
+    h_.dialogs.choose_file(path);
+    press("comLoadFile");
+    ASSERT_TRUE(buffer_holds(build));
+
+    reads.let_go();
+    ASSERT_TRUE(looks_heard());
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(chips_programmed(), 0) << "the build as opened programmed\n" << log().toStdString();
+
+    const std::vector<std::uint8_t> next = test_image(2000, 494);
+    write_file(path, intel_hex(next), base_.addSecs(1));
+    tick();
+    tick();
+    EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(next));
+    expect_idle();
+}
+
 }  // namespace
 }  // namespace vrq
