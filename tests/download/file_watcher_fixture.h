@@ -29,6 +29,45 @@
 
 namespace vrq {
 
+// The watcher's reads take until the test lets them end: the window stops
+// waiting for such a look, which ends late.
+class HeldReads {
+  public:
+    explicit HeldReads(FileWatcherState& w) {
+        w.read_file = [gate = gate_, reads = reads_, made = made_](const QString& path) {
+            ++*reads;
+            ImageFile copy = read_image_file_without_waiting(path);
+            ++*made;
+            gate.wait();
+            return copy;
+        };
+    }
+    ~HeldReads() { let_go(); }
+    HeldReads(const HeldReads&) = delete;
+    HeldReads& operator=(const HeldReads&) = delete;
+
+    void let_go() {
+        if (let_go_) return;
+        let_go_ = true;
+        release_.set_value();
+    }
+    int reads() const { return *reads_; }
+    // Waits (serving no events) until `n` reads have read the file and wait
+    // to be let go (a broken read gives up after two minutes).
+    bool made(int n) const {
+        const QDeadlineTimer deadline(120000);
+        while (*made_ < n && !deadline.hasExpired()) QThread::msleep(1);
+        return *made_ >= n;
+    }
+
+  private:
+    std::promise<void> release_;
+    std::shared_future<void> gate_ = release_.get_future().share();
+    std::shared_ptr<std::atomic<int>> reads_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> made_ = std::make_shared<std::atomic<int>>(0);
+    bool let_go_ = false;
+};
+
 class FileWatcher : public DownloadTest {
   protected:
     void SetUp() override {
@@ -55,6 +94,19 @@ class FileWatcher : public DownloadTest {
         tick();
         if (f().file_watcher_threads.busy(path)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the read ended while the window waited";
+    }
+
+    // Saves `text` over the watched file at `path` and ticks the watcher
+    // into its read of that build, which `reads` holds until the test lets
+    // it go.
+    ::testing::AssertionResult save_into_a_held_read(const QString& path, const QByteArray& text,
+                                                     const HeldReads& reads) {
+        write_file(path, text, base_);
+        tick();  // seen: read at the next tick
+        const ::testing::AssertionResult late = tick_into_a_late_read(path);
+        if (!late) return late;
+        if (!reads.made(1)) return ::testing::AssertionFailure() << "the file was never read";
+        return ::testing::AssertionSuccess();
     }
 
     // How many times the check-sum question has been asked so far.
@@ -188,45 +240,6 @@ inline void write_slowly(QFile& file, const QByteArray& bytes, const std::functi
 inline bool holds(const std::vector<std::uint8_t>& flash, const std::vector<std::uint8_t>& image) {
     return flash.size() >= image.size() && std::equal(image.begin(), image.end(), flash.begin());
 }
-
-// The watcher's reads take until the test lets them end: the window stops
-// waiting for such a look, which ends late.
-class HeldReads {
-  public:
-    explicit HeldReads(FileWatcherState& w) {
-        w.read_file = [gate = gate_, reads = reads_, made = made_](const QString& path) {
-            ++*reads;
-            ImageFile copy = read_image_file_without_waiting(path);
-            ++*made;
-            gate.wait();
-            return copy;
-        };
-    }
-    ~HeldReads() { let_go(); }
-    HeldReads(const HeldReads&) = delete;
-    HeldReads& operator=(const HeldReads&) = delete;
-
-    void let_go() {
-        if (let_go_) return;
-        let_go_ = true;
-        release_.set_value();
-    }
-    int reads() const { return *reads_; }
-    // Waits (serving no events) until `n` reads have read the file and wait
-    // to be let go (a broken read gives up after two minutes).
-    bool made(int n) const {
-        const QDeadlineTimer deadline(120000);
-        while (*made_ < n && !deadline.hasExpired()) QThread::msleep(1);
-        return *made_ >= n;
-    }
-
-  private:
-    std::promise<void> release_;
-    std::shared_future<void> gate_ = release_.get_future().share();
-    std::shared_ptr<std::atomic<int>> reads_ = std::make_shared<std::atomic<int>>(0);
-    std::shared_ptr<std::atomic<int>> made_ = std::make_shared<std::atomic<int>>(0);
-    bool let_go_ = false;
-};
 
 // Serves events until the watcher's look at the code file has ended (a
 // broken path gives up after two minutes).

@@ -648,11 +648,8 @@ TEST_P(LateReads, TheCopyIsTakenOnlyWhileTheFileIsAsItWasRead) {
     const QString path = open_watched(test_image(2000, 251));
     const std::vector<std::uint8_t> read_late = test_image(2000, 252);
     const std::vector<std::uint8_t> rebuilt = test_image(2000, 253);
-    write_file(path, intel_hex(read_late), base_);
-    tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    ASSERT_TRUE(tick_into_a_late_read(path));
-    ASSERT_TRUE(reads.made(1)) << "the file was never read";
+    ASSERT_TRUE(save_into_a_held_read(path, intel_hex(read_late), reads));
     if (k.while_held) write_file(path, intel_hex(rebuilt), base_.addSecs(3));
     reads.let_go();
     ASSERT_TRUE(looks_heard_while_busy(f()));
@@ -690,10 +687,8 @@ TEST_P(PressDuringTheWatchersRead, WaitsForItAndProgramsTheNewBuild) {
     use_chip(kSeries7);
     const QString path = open_watched(test_image(2000, 441));
     const std::vector<std::uint8_t> build = test_image(2000, 442);
-    write_file(path, intel_hex(build), base_);
-    tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    ASSERT_TRUE(tick_into_a_late_read(path));
+    ASSERT_TRUE(save_into_a_held_read(path, intel_hex(build), reads));
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_TRUE(chip().received_bytes().isEmpty()) << "a chip was programmed before the read";
     EXPECT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
@@ -756,11 +751,8 @@ TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
         k.worth_taking ? intel_hex(build) : first_records(intel_hex(build), 60);
     // The reload of a file without its end record would refuse it.
     c("cekReloadFile").set_value(k.worth_taking ? 1 : 0);
-    write_file(path, text, base_);
-    tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    ASSERT_TRUE(tick_into_a_late_read(path));
-    ASSERT_TRUE(reads.made(1)) << "the file was never read";
+    ASSERT_TRUE(save_into_a_held_read(path, text, reads));
     testsupport::FileReads read_again(path);
     if (k.end_heard_late) {
         reads.let_go();
@@ -815,11 +807,8 @@ TEST_F(FileWatcher, APressWaitingForTheCopyKeptForTheNextLookRunsOnceTheBoxesAre
     const QString path = open_watched(before);
     c("cekReloadFile").set_value(1);
     const std::vector<std::uint8_t> build = test_image(2000, 482);
-    write_file(path, intel_hex(build), base_);
-    tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    ASSERT_TRUE(tick_into_a_late_read(path));
-    ASSERT_TRUE(reads.made(1)) << "the file was never read";
+    ASSERT_TRUE(save_into_a_held_read(path, intel_hex(build), reads));
 
     // Inside a long load of an EEPROM file: the press comes, then the read
     // ends and is heard.
@@ -869,11 +858,10 @@ TEST_F(FileWatcher, APressWaitingForTheCopyKeptForTheNextLookRunsOnceTheBoxesAre
 TEST_F(FileWatcher, TheUsersNoForAWaitingPresssBuildCoversThatBuild) {
     use_chip(kSeries7);
     const QString path = open_watched(test_image(2000, 471));
-    write_file(path, with_first_checksum_spoiled(intel_hex(test_image(2000, 472))), base_);
-    tick();  // seen: read at the next tick
     {
         HeldReads reads(f().download.watcher);
-        ASSERT_TRUE(tick_into_a_late_read(path));
+        ASSERT_TRUE(save_into_a_held_read(
+            path, with_first_checksum_spoiled(intel_hex(test_image(2000, 472))), reads));
         within_deadline([this] { press("comDownload", 0); });
         h_.dialogs.clear();
         reads.let_go();
@@ -901,10 +889,8 @@ TEST_F(FileWatcher, TheUsersNoForAWaitingPresssBuildCoversThatBuild) {
 TEST_F(FileWatcher, AnOpenDuringTheWatchersReadWaitsOnlyForAPressWaitingThere) {
     use_chip(kSeries7);
     const QString path = open_watched(test_image(2000, 451));
-    write_file(path, intel_hex(test_image(2000, 452)), base_);
-    tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    ASSERT_TRUE(tick_into_a_late_read(path));
+    ASSERT_TRUE(save_into_a_held_read(path, intel_hex(test_image(2000, 452)), reads));
     const std::vector<std::uint8_t> other = test_image(2000, 453);
     const QString other_path = files_.filePath("other.hex");
     write_file(other_path, intel_hex(other), base_.addSecs(-50));
@@ -940,11 +926,8 @@ TEST_F(FileWatcher, ALateReadOfAFileLeftAndOpenedAgainProgramsNothing) {
     use_chip(kSeries7);
     const QString path = open_watched(test_image(2000, 491));
     const std::vector<std::uint8_t> build = test_image(2000, 492);
-    write_file(path, intel_hex(build), base_);
-    tick();  // seen: read at the next tick
     HeldReads reads(f().download.watcher);
-    ASSERT_TRUE(tick_into_a_late_read(path));
-    ASSERT_TRUE(reads.made(1)) << "the file was never read";
+    ASSERT_TRUE(save_into_a_held_read(path, intel_hex(build), reads));
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
 
     const QString other = files_.filePath("other.hex");
