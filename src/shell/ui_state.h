@@ -73,7 +73,6 @@ class WindowActivities {
 
     void add(WindowActivity a) { bits_ |= static_cast<unsigned>(a); }
     bool has(WindowActivity a) const { return (bits_ & static_cast<unsigned>(a)) != 0; }
-    bool none() const { return bits_ == 0; }
 
     // A job runs or the window is busy.
     bool job() const { return has(WindowActivity::Job) || has(WindowActivity::Busy); }
