@@ -62,21 +62,9 @@ void wire_file_watcher_events(Form& f);
 bool watcher_reads_code_file(const Form& f);
 
 // A press's reload (the reload box) has read the code file as `reload`
-// tells: a build loaded that the watcher has not taken is the press's
-// (FileWatcherState::press_build) while it runs; a build whose load the
+// tells: a build loaded that the watcher has not taken is claimed for the
+// press (DownloadState::press_builds) while it runs; a build whose load the
 // user refused (a bad check sum) is the user's answer for the watcher too.
 void reloaded_for_press(Form& f, const CodeFileReload& reload);
-
-// The buffer holds the build the file watcher read for the press about to
-// run (it waited for the watcher's read): that press programs it as it is,
-// without reading the file again.
-bool buffer_holds_build_read_for_press(const Form& f);
-
-// How the build a press claimed ends with the press, in this one place:
-// programmed into a chip, it is the press's for good (a change that shows it
-// is no change); otherwise (the press dropped, stopped or failed before a
-// chip got it) the watcher's again, which programs it as any change.
-enum class PressBuildEnd { Programmed, Dropped };
-void end_press_build(Form& f, PressBuildEnd end);
 
 }  // namespace vrq

@@ -120,36 +120,6 @@ TEST_F(SlowFileSystem, BuildsOfAFileOpenedWhileAnotherMountHangsAreProgrammed) {
     ASSERT_TRUE(looks_heard());
 }
 
-// The reload box ticked and the code file on a mount that stops answering:
-// ISP Programming waits for the reload, the user stops it and opens a local
-// file, and presses again. That press reloads and programs the local file at
-// once: the read the stopped press left on the other mount holds it up not.
-TEST_F(SlowFileSystem, APressAfterAStopDoesNotWaitForTheReadItLeftOnAnotherMount) {
-    open_code_file(test_image(2000, 421), "mount/fw.hex");
-    c("cekReloadFile").set_value(1);
-    slow_->set_silent(true);
-    after(300, [this] { press("comStop_Download"); });
-    within_deadline([this] { press("comDownload", 0); });
-    ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
-    const std::vector<std::uint8_t> local = test_image(2000, 422);
-    h_.dialogs.choose_file(write_hex_file(local, "local.hex"));
-    press("comLoadFile");
-    ASSERT_TRUE(buffer_holds(local));
-    // Where the press waits for the other mount, it is stopped in a while.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [this] {
-        if (chip().received_bytes().isEmpty()) press("comStop_Download");
-    });
-    guard.start(20000);
-    within_deadline([this] { press("comDownload", 0); });
-    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
-    EXPECT_TRUE(flash_holds(local));
-    EXPECT_EQ(lines_starting("The file system of the code file does not answer"), 0)
-        << log().toStdString();
-    slow_->set_silent(false);
-}
-
 // Code files on mounts of their own, each opened in turn and each mount
 // hanging after its file was opened (its daemon stopped, as an sshfs whose
 // server went away): however many hang, the file opened next is served at
@@ -158,9 +128,12 @@ class HungMounts : public FileWatcher {
   protected:
     static constexpr int kMounts = 5;
 
+    // How many mounts the test makes.
+    virtual int mount_count() const { return kMounts; }
+
     void SetUp() override {
         FileWatcher::SetUp();
-        for (int n = 0; n < kMounts; ++n) {
+        for (int n = 0; n < mount_count(); ++n) {
             mounts_.push_back(
                 std::make_unique<testsupport::BindMount>(files_.filePath(QString("m%1").arg(n))));
             if (!mounts_.back()->ok()) GTEST_SKIP() << mounts_.back()->skip_reason();
@@ -234,12 +207,18 @@ TEST_F(HungMounts, ALocalFileOpenedNextIsWatchedAndItsBuildsProgrammed) {
 }
 
 // With the reload box ticked, ISP Programming waits for each file on a hung
-// mount and the user stops it; then a local file is opened, and the press
-// reloads and programs it at once: no read left on a hung mount holds it up,
-// and no line says that the local file's file system does not answer.
-TEST_F(HungMounts, APressOnALocalFileRunsAtOnceAfterReloadsStoppedOnHungMounts) {
+// mount (one, or several in turn) and the user stops it; then a local file
+// is opened, and the press reloads and programs it at once: no read left on
+// a hung mount holds it up, and no line says that the local file's file
+// system does not answer.
+class ReloadsStoppedOnHungMounts : public HungMounts, public ::testing::WithParamInterface<int> {
+  protected:
+    int mount_count() const override { return GetParam(); }
+};
+
+TEST_P(ReloadsStoppedOnHungMounts, APressOnALocalFileRunsAtOnceAfterThem) {
     c("cekReloadFile").set_value(1);
-    for (int n = 0; n < kMounts; ++n) {
+    for (int n = 0; n < mount_count(); ++n) {
         open_code_file(test_image(2000, 460 + n), on_mount(n));
         hang(n);
         c("textMsg").set_text(QString());
@@ -249,6 +228,7 @@ TEST_F(HungMounts, APressOnALocalFileRunsAtOnceAfterReloadsStoppedOnHungMounts) 
     }
     const std::vector<std::uint8_t> local = test_image(2000, 470);
     open_code_file(local, "local.hex");
+    ASSERT_TRUE(buffer_holds(local));
     c("textMsg").set_text(QString());
     // Where the press waits for another mount, it is stopped in a while.
     QTimer guard;
@@ -263,6 +243,12 @@ TEST_F(HungMounts, APressOnALocalFileRunsAtOnceAfterReloadsStoppedOnHungMounts) 
     EXPECT_EQ(lines_starting("The file system of the code file does not answer"), 0)
         << log().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(HungMounts, ReloadsStoppedOnHungMounts, ::testing::Values(1, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) +
+                                    (info.param == 1 ? "Mount" : "Mounts");
+                         });
 
 // A job stopped by the user while a new build waits, where the first look
 // after the Stop ends only after the window stopped waiting for it: that
