@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,32 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, SlowAnswers,
                          [](const ::testing::TestParamInfo<Slowness>& info) {
                              return std::string(info.param.label);
                          });
+
+// Looks at the watched file that end late because its file system answers
+// slowly, then one answered in time, then late ones again: the log says
+// once for each spell of slow answers that the file system answers slowly.
+TEST_F(SlowFileSystem, EachSpellOfSlowAnswersIsToldOnce) {
+    const QString path = open_watched("mount/fw.hex", test_image(2000, 411));
+    const QString slow_line =
+        "The file system of the watched code file answers slowly; a new build is programmed once "
+        "it has answered: " +
+        QDir::toNativeSeparators(path);
+    c("textMsg").set_text(QString());
+    const auto slow_spell = [&] {
+        slow_->set_getattr_ms(300);
+        for (int n = 0; n < 2; ++n) tick_and_hear();
+        slow_->set_getattr_ms(0);
+    };
+    slow_spell();
+    EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
+    // Answered while the window waits: the spell is over.
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    tick_and_hear();
+    f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
+    EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
+    slow_spell();
+    EXPECT_EQ(lines_starting(slow_line), 2) << log().toStdString();
+}
 
 // The watched code file's mount stops answering (the watcher's look at it
 // hangs); the user opens a local file, and a build is saved over it before
@@ -204,6 +231,73 @@ TEST_F(HungMounts, ALocalFileOpenedNextIsWatchedAndItsBuildsProgrammed) {
     tick();
     EXPECT_EQ(lines_starting(kWatcherSilence), 0) << log().toStdString();
     EXPECT_EQ(loader().exits(), 1) << "programmed once";
+}
+
+// Ticks until the log has a line starting `line` (or the peer wait has
+// passed); whether it has.
+bool tick_until_logged(const std::function<void()>& tick,
+                       const std::function<int(const QString&)>& lines_starting,
+                       const QString& line) {
+    const QDeadlineTimer deadline(testsupport::kPeerWaitMs);
+    while (lines_starting(line) == 0 && !deadline.hasExpired()) {
+        testsupport::pump_until([] { return false; }, 100);
+        tick();
+    }
+    return lines_starting(line) > 0;
+}
+
+constexpr const char* kWatcherAnswers = "The file system of the watched code file answers again: ";
+
+// Two code files on mounts of their own, each hanging in turn while it is
+// the one watched: the silence of each is told, naming it, and once each
+// mount answers again, so is that, once for each file, whichever is open
+// then.
+class TwoHungMounts : public HungMounts {
+  protected:
+    int mount_count() const override { return 2; }
+};
+
+TEST_F(TwoHungMounts, EachFilesSilenceAndAnswerAreToldOnce) {
+    QString paths[2];
+    for (int n = 0; n < 2; ++n) {
+        paths[n] = QDir::toNativeSeparators(open_watched(on_mount(n), test_image(2000, 480 + n)));
+        hang(n);
+        ASSERT_TRUE(tick_until_logged([this] { tick(); },
+                                      [this](const QString& l) { return lines_starting(l); },
+                                      kWatcherSilence + paths[n]))
+            << log().toStdString();
+    }
+    for (int n = 0; n < 2; ++n) {
+        stopped_[n].reset();
+        ASSERT_TRUE(tick_until_logged([this] { tick(); },
+                                      [this](const QString& l) { return lines_starting(l); },
+                                      kWatcherAnswers + paths[n]))
+            << log().toStdString();
+    }
+    ASSERT_TRUE(looks_heard());
+    tick();
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(lines_starting(kWatcherSilence + paths[n]), 1) << log().toStdString();
+        EXPECT_EQ(lines_starting(kWatcherAnswers + paths[n]), 1) << log().toStdString();
+    }
+}
+
+// The watched file's mount hangs under a look, and the user unticks the
+// watcher's box: once the mount answers, no line says that a new build is
+// programmed once it has answered: nothing is watched.
+TEST_F(HungMounts, AnUntickedWatcherTellsNoSlowAnswer) {
+    open_watched(on_mount(0), test_image(2000, 490));
+    c("textMsg").set_text(QString());
+    hang(0);
+    tick();
+    ASSERT_TRUE(f().file_watcher_threads.busy(f().buffers.code_file_path));
+    c("cekReloadFileWhileFileChange").set_value(0);
+    // Long enough for the look to count as slow once it ends.
+    testsupport::pump_until([] { return false; }, 500);
+    stopped_.clear();
+    ASSERT_TRUE(looks_heard());
+    EXPECT_EQ(lines_starting("The file system of the watched code file answers slowly"), 0)
+        << log().toStdString();
 }
 
 // With the reload box ticked, ISP Programming waits for each file on a hung
