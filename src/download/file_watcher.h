@@ -40,7 +40,10 @@ struct CodeFileReload;
 // came while the look read it (it waited for the look) is that job instead.
 // A change a press programmed (its reload took it, or the watcher loaded it
 // for the press), or whose load the user refused in the press's reload, is
-// the press's: only a later write is a change. The file is
+// the press's: only a later write is a change (a close with no write since
+// is none). Whether the file is still a given build is one rule
+// (download/build.h): where events were lost (more came than the kernel
+// keeps, the folder's watch was lost), its bytes tell. The file is
 // never opened but to be read, and never so that it waits on another
 // process; the kernel is asked about writers only while a change waits.
 // The log tells once when the file goes missing, turns into a folder or
