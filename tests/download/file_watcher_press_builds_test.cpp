@@ -20,11 +20,12 @@ namespace {
 // What happens to the code file up to the press, which reloads it (the
 // reload box ticked) before the watcher has looked at the new build.
 enum class Before {
-    Written,              // the press's build written over the file
-    KeptOpen,             // the same, its writer keeping the file open
-    LinkRetargeted,       // written elsewhere, the file's link moved onto it
-    WrittenThroughMount,  // written through the FUSE mount the file lies on
-    RewrittenInReload,    // a build of the same time and size finished during the reload's read
+    Written,                 // the press's build written over the file
+    KeptOpen,                // the same, its writer keeping the file open
+    LinkRetargeted,          // written elsewhere, the file's link moved onto it
+    LinkRetargetedInReload,  // the same, the link moved between the reload's look-up and read
+    WrittenThroughMount,     // written through the FUSE mount the file lies on
+    RewrittenInReload,       // a build of the same time and size finished during the reload's read
 };
 
 // What happens after the press.
@@ -54,13 +55,21 @@ class PressesBuild : public FileWatcher, public ::testing::WithParamInterface<Af
     // The code file of the case, opened and watched, holding `first`.
     QString open_case_file(Before before, const std::vector<std::uint8_t>& first) {
         if (before == Before::WrittenThroughMount) return open_watched("mount/fw.hex", first);
-        if (before != Before::LinkRetargeted) return open_watched("fw.hex", first);
+        if (before != Before::LinkRetargeted && before != Before::LinkRetargetedInReload)
+            return open_watched("fw.hex", first);
         const QDir root(files_.path());
         EXPECT_TRUE(root.mkpath("b1") && root.mkpath("b2"));
         write_file(root.filePath("b1/fw.hex"), intel_hex(first), base_.addSecs(-100));
         EXPECT_EQ(::symlink("b1/fw.hex", QFile::encodeName(root.filePath("latest.hex"))), 0);
         watch_file(root.filePath("latest.hex"));
         return root.filePath("latest.hex");
+    }
+
+    // Points the link at b2/fw.hex at once (a new link renamed over it).
+    void retarget_link() {
+        const QDir root(files_.path());
+        ASSERT_EQ(::symlink("b2/fw.hex", QFile::encodeName(root.filePath("next.hex"))), 0);
+        move(root, "next.hex", "latest.hex");
     }
 };
 
@@ -85,13 +94,17 @@ TEST_P(PressesBuild, ReachesOneChipAndALaterBuildTheNext) {
             ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
             put(writer, intel_hex(build));
             break;
-        case Before::LinkRetargeted: {
-            const QDir root(files_.path());
-            write_file(root.filePath("b2/fw.hex"), intel_hex(build), base_);
-            ASSERT_EQ(::symlink("b2/fw.hex", QFile::encodeName(root.filePath("next.hex"))), 0);
-            move(root, "next.hex", "latest.hex");
+        case Before::LinkRetargeted:
+            write_file(files_.filePath("b2/fw.hex"), intel_hex(build), base_);
+            retarget_link();
             break;
-        }
+        case Before::LinkRetargetedInReload:
+            write_file(files_.filePath("b2/fw.hex"), intel_hex(build), base_);
+            f().download.watcher.reload_file = [this, done = false](const QString& name) mutable {
+                if (!std::exchange(done, true)) retarget_link();
+                return read_image_file_without_waiting(name);
+            };
+            break;
         case Before::RewrittenInReload:
             write_file(path, intel_hex(build), base_);
             // The later build is finished while the reload's copy is in
@@ -140,22 +153,22 @@ TEST_P(PressesBuild, ReachesOneChipAndALaterBuildTheNext) {
     expect_idle();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileWatcher, PressesBuild,
-    ::testing::Values(AfterThePress{"AFloodOfEventsBesideIt", Before::Written, After::Flood, false},
-                      AfterThePress{"ItsWriterClosingTheFileLater", Before::KeptOpen,
-                                    After::WriterCloses, false},
-                      AfterThePress{"ALinkRetargetedToItJustBefore", Before::LinkRetargeted,
-                                    After::Nothing, false},
-                      AfterThePress{"ASameSecondBuildLostInAFlood", Before::Written,
-                                    After::FloodThenSameSecondBuild, true},
-                      AfterThePress{"ABuildWrittenBehindItsMount", Before::WrittenThroughMount,
-                                    After::BuildBehindMount, true},
-                      AfterThePress{"ASameSecondBuildFinishedDuringItsReload",
-                                    Before::RewrittenInReload, After::Nothing, true},
-                      AfterThePress{"ASameSecondBuildAfterTheFileIsOpenedAgain", Before::Written,
-                                    After::OpenedAgainThenSameSecondBuild, true}),
-    [](const ::testing::TestParamInfo<AfterThePress>& info) { return info.param.label; });
+const AfterThePress kAfterThePress[] = {
+    {"AFloodOfEventsBesideIt", Before::Written, After::Flood, false},
+    {"ItsWriterClosingTheFileLater", Before::KeptOpen, After::WriterCloses, false},
+    {"ALinkRetargetedToItJustBefore", Before::LinkRetargeted, After::Nothing, false},
+    {"ALinkRetargetedToItDuringItsReload", Before::LinkRetargetedInReload, After::Nothing, false},
+    {"ASameSecondBuildLostInAFlood", Before::Written, After::FloodThenSameSecondBuild, true},
+    {"ABuildWrittenBehindItsMount", Before::WrittenThroughMount, After::BuildBehindMount, true},
+    {"ASameSecondBuildFinishedDuringItsReload", Before::RewrittenInReload, After::Nothing, true},
+    {"ASameSecondBuildAfterTheFileIsOpenedAgain", Before::Written,
+     After::OpenedAgainThenSameSecondBuild, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, PressesBuild, ::testing::ValuesIn(kAfterThePress),
+                         [](const ::testing::TestParamInfo<AfterThePress>& info) {
+                             return info.param.label;
+                         });
 
 // A button that runs no job on a chip (Save File with a range filled in,
 // Save Project File) pressed while the watcher reads a new build: it waits

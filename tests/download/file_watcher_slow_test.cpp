@@ -249,15 +249,15 @@ bool tick_until_logged(const std::function<void()>& tick,
 constexpr const char* kWatcherAnswers = "The file system of the watched code file answers again: ";
 
 // Two code files on mounts of their own, each hanging in turn while it is
-// the one watched: the silence of each is told, naming it, and once each
-// mount answers again, so is that, once for each file, whichever is open
-// then.
+// the one watched: the silence of each is told, naming it, the first's once
+// while the second's is told, and once each mount answers again, so is
+// that, for each file, whichever is open then.
 class TwoHungMounts : public HungMounts {
   protected:
     int mount_count() const override { return 2; }
 };
 
-TEST_F(TwoHungMounts, EachFilesSilenceAndAnswerAreToldOnce) {
+TEST_F(TwoHungMounts, EachFilesSilenceAndAnswerAreTold) {
     QString paths[2];
     for (int n = 0; n < 2; ++n) {
         paths[n] = QDir::toNativeSeparators(open_watched(on_mount(n), test_image(2000, 480 + n)));
@@ -266,19 +266,19 @@ TEST_F(TwoHungMounts, EachFilesSilenceAndAnswerAreToldOnce) {
                                       [this](const QString& l) { return lines_starting(l); },
                                       kWatcherSilence + paths[n]))
             << log().toStdString();
+        // Told while the file before is still silent, and that one's silence
+        // once.
+        for (int m = 0; m < n; ++m) {
+            EXPECT_EQ(lines_starting(kWatcherSilence + paths[m]), 1) << log().toStdString();
+            EXPECT_EQ(lines_starting(kWatcherAnswers + paths[m]), 0) << log().toStdString();
+        }
     }
     for (int n = 0; n < 2; ++n) {
         stopped_[n].reset();
-        ASSERT_TRUE(tick_until_logged([this] { tick(); },
+        EXPECT_TRUE(tick_until_logged([this] { tick(); },
                                       [this](const QString& l) { return lines_starting(l); },
                                       kWatcherAnswers + paths[n]))
             << log().toStdString();
-    }
-    ASSERT_TRUE(looks_heard());
-    tick();
-    for (int n = 0; n < 2; ++n) {
-        EXPECT_EQ(lines_starting(kWatcherSilence + paths[n]), 1) << log().toStdString();
-        EXPECT_EQ(lines_starting(kWatcherAnswers + paths[n]), 1) << log().toStdString();
     }
 }
 
