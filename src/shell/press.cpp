@@ -176,7 +176,7 @@ bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use) {
             refused.push_back(&button);
         return true;
     }
-    waiting = std::make_unique<WaitingPress>(button);
+    waiting = std::make_unique<WaitingPress>(button, f.dialogs);
     enable_stop_buttons(f, true);
     append_log(f, loading_line(button, " starts once it has loaded."));
     return true;
@@ -196,14 +196,15 @@ RunningLoad::RunningLoad(Form& f) : f_(f), no_box_meanwhile_(f.dialogs) {
 namespace {
 
 // A press that waited runs again, once the caller has returned, as the
-// user's click comes.
-void click_again(Form& f, platform::Control& button) {
-    QTimer::singleShot(0, &f.window, [&f, &button] {
-        if (f.shell.window_closing || !button.enabled()) return;
-        f.shell.resumed_press = &button;
-        button.fire(platform::Event::Click);
-        f.shell.resumed_press = nullptr;
-    });
+// user's click comes; what waits for no box waits until then too.
+void click_again(Form& f, const WaitingPress& waiting) {
+    QTimer::singleShot(0, &f.window,
+                       [&f, &button = waiting.button, hold = waiting.no_box_meanwhile] {
+                           if (f.shell.window_closing || !button.enabled()) return;
+                           f.shell.resumed_press = &button;
+                           button.fire(platform::Event::Click);
+                           f.shell.resumed_press = nullptr;
+                       });
 }
 
 }  // namespace
@@ -221,14 +222,14 @@ RunningLoad::~RunningLoad() {
                            QStringLiteral(" is not started."));
         return;
     }
-    click_again(f_, button);
+    click_again(f_, *waiting);
 }
 
 void run_waiting_press(Form& f) {
     if (window_activity(f).has(WindowActivity::Loading)) return;
     const std::unique_ptr<WaitingPress> waiting = end_wait(f, false);
     if (!waiting || f.shell.window_closing) return;
-    click_again(f, waiting->button);
+    click_again(f, *waiting);
 }
 
 void let_window_run_if_due(QElapsedTimer& since) {

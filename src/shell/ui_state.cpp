@@ -167,7 +167,7 @@ bool in_busy_state(const Form& f) {
     return f.shell.ui_state == 1 || f.shell.ui_state == 3;
 }
 
-BusyWindow::BusyWindow(Form& f) : f_(f) {
+BusyWindow::BusyWindow(Form& f) : f_(f), no_box_meanwhile_(f.dialogs) {
     enter_busy_state(f_);
 }
 
