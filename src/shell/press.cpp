@@ -91,6 +91,14 @@ class FocusReturn::UserFocus : public QObject {
             if (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
                 widget_ = static_cast<QWidget*>(watched);
         }
+        // A click into the widget that has the focus already (the log, where
+        // the job put it) gives it no new focus, but is the user's choice all
+        // the same.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            QWidget* focus = QApplication::focusWidget();
+            const auto* pressed = static_cast<QWidget*>(watched);
+            if (focus && (pressed == focus || focus->isAncestorOf(pressed))) widget_ = focus;
+        }
         return false;
     }
 
