@@ -87,8 +87,9 @@ void stop_too_long(Form& f) {
     // A port the terminal no longer holds (the step waited for its close,
     // say) leaves nothing to stop.
     if (terminal_port_open(f)) {
-        // A job (a press before it has taken the port, a project being
-        // applied) is not the terminal's to stop: only its port closes.
+        // What holds the window busy with the terminal's port open (a
+        // project being applied) is not the terminal's to stop: only its
+        // port closes.
         if (!job_running(f)) comStop_Download_click(f);
         close_terminal_port(f);
     }

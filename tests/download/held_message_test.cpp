@@ -181,11 +181,14 @@ TEST_F(FullReceiveBox, DueWhileAProjectLoadsItOpensAfterTheLoad) {
 
     bool filled_in_the_box = false;
     bool busy_in_the_box = false;
+    bool still_busy = false;
     testsupport::when(
         &f().window, [this] { return h_.dialogs.messages().contains(kSerialNumberWarning); },
         [&] {
             busy_in_the_box = job_running(f());
             filled_in_the_box = fill_the_receive_box();
+            // No Stop ended the project's load: the window stays busy.
+            still_busy = job_running(f());
         },
         testsupport::kJobWaitMs);
     h_.dialogs.choose_file(project);
@@ -194,6 +197,7 @@ TEST_F(FullReceiveBox, DueWhileAProjectLoadsItOpensAfterTheLoad) {
 
     ASSERT_TRUE(busy_in_the_box) << h_.dialogs.messages().join("|").toStdString();
     EXPECT_TRUE(filled_in_the_box) << "the terminal's port stayed open";
+    EXPECT_TRUE(still_busy) << "the full box stopped the project's load";
     ASSERT_TRUE(at_message_.seen) << h_.dialogs.messages().join("|").toStdString();
     EXPECT_FALSE(at_message_.job) << "it opened while the project was applied";
     EXPECT_FALSE(at_message_.loading);
