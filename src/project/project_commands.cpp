@@ -349,8 +349,14 @@ void load_project_file(Form& f, const QString& path) {
     // Busy while the project is applied: no download, Test Option or file
     // watcher runs on a half-applied project.
     RunningLoad load(f);
-    const BusyWindow busy(f);
-    if (open_project(f, name)) load.loaded();
+    // The focus goes back where the press found it, as after a job, before a
+    // press that waited for the load runs.
+    const FocusReturn focus;
+    {
+        const BusyWindow busy(f);
+        if (open_project(f, name)) load.loaded();
+    }
+    if (!f.shell.window_closing) focus.give_back();
 }
 
 void comLockOptions_click(Form& f) {

@@ -94,6 +94,14 @@ class FocusReturn::UserFocus : public QObject {
             if (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
                 widget_ = static_cast<QWidget*>(watched);
         }
+        // A click into the widget that has the focus already (the log, where
+        // the job put it) gives it no new focus, but is the user's choice all
+        // the same.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            QWidget* focus = QApplication::focusWidget();
+            const auto* pressed = static_cast<QWidget*>(watched);
+            if (focus && (pressed == focus || focus->isAncestorOf(pressed))) widget_ = focus;
+        }
         return false;
     }
 
@@ -179,7 +187,7 @@ bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use) {
             refused.push_back(&button);
         return true;
     }
-    waiting = std::make_unique<WaitingPress>(button);
+    waiting = std::make_unique<WaitingPress>(button, f.dialogs);
     enable_stop_buttons(f, true);
     append_log(f, loading_line(button, " starts once it has loaded."));
     return true;
@@ -198,19 +206,20 @@ RunningLoad::RunningLoad(Form& f) : f_(f), no_box_meanwhile_(f.dialogs) {
 namespace {
 
 // A press that waited runs again, once the caller has returned, as the
-// user's click comes. Whatever its click runs (a job, or a button with no
-// job such as Save File), a build the watcher read for it is claimed no
-// longer once the click has ended: only a chip programmed with it keeps it
-// from the watcher.
-void click_again(Form& f, platform::Control& button) {
-    QTimer::singleShot(0, &f.window, [&f, &button] {
-        if (!f.shell.window_closing && button.enabled()) {
-            f.shell.resumed_press = &button;
-            button.fire(platform::Event::Click);
-            f.shell.resumed_press = nullptr;
-        }
-        f.download.press_builds.release();
-    });
+// user's click comes; what waits for no box waits until then too. Whatever
+// its click runs (a job, or a button with no job such as Save File), a build
+// the watcher read for it is claimed no longer once the click has ended:
+// only a chip programmed with it keeps it from the watcher.
+void click_again(Form& f, const WaitingPress& waiting) {
+    QTimer::singleShot(0, &f.window,
+                       [&f, &button = waiting.button, hold = waiting.no_box_meanwhile] {
+                           if (!f.shell.window_closing && button.enabled()) {
+                               f.shell.resumed_press = &button;
+                               button.fire(platform::Event::Click);
+                               f.shell.resumed_press = nullptr;
+                           }
+                           f.download.press_builds.release();
+                       });
 }
 
 }  // namespace
@@ -225,7 +234,7 @@ RunningLoad::~RunningLoad() {
                            QStringLiteral(" is not started."));
         return;
     }
-    click_again(f_, button);
+    click_again(f_, *waiting);
 }
 
 void run_waiting_press(Form& f) {
@@ -233,7 +242,7 @@ void run_waiting_press(Form& f) {
     if (now.has(WindowActivity::Loading) || now.has(WindowActivity::WatcherReads)) return;
     const std::unique_ptr<WaitingPress> waiting = end_wait(f, false);
     if (!waiting || f.shell.window_closing) return;
-    click_again(f, waiting->button);
+    click_again(f, *waiting);
 }
 
 void let_window_run_if_due(QElapsedTimer& since) {

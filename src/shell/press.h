@@ -118,12 +118,16 @@ bool change_refused(Form& f, const QString& refusal);
 
 // A press that came while a file loaded and waits for the load to end.
 struct WaitingPress {
-    explicit WaitingPress(platform::Control& pressed) : button(pressed) {}
+    WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs)
+        : button(pressed), no_box_meanwhile(std::make_shared<platform::Dialogs::Hold>(dialogs)) {}
 
     // Its Click runs again once the load has ended with a file loaded.
     platform::Control& button;
     // Given back when the press is dropped, or before its Click runs again.
     FocusReturn focus;
+    // What waits for no box waits for the press too, until its Click has run
+    // again: a message due meanwhile opens after its job, not in the middle.
+    std::shared_ptr<platform::Dialogs::Hold> no_box_meanwhile;
 };
 
 // While a code or EEPROM file (or a project) loads, or the file watcher
