@@ -53,6 +53,12 @@ class SerialJobs : public DownloadTest {
                                        format);
     }
 
+    // Next Value set as a question about it names, in the code field or
+    // the EEPROM one: the tick asks nothing now.
+    void set_next_value_anew(const QString& next, bool eeprom = false) {
+        testsupport::set_next_value_anew(f(), h_.dialogs, eeprom, next);
+    }
+
     // One press of ISP Programming; the next chip goes in afterwards.
     void program_chip() {
         within_deadline([this] { press("comDownload", 0); });

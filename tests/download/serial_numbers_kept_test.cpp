@@ -583,14 +583,7 @@ TEST_F(SerialJobs, ANextValuePutBackFromAnOlderFileIsAskedFor) {
     }
     ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
 
-    // The way the box names: untick Enable, set Next Value (typed anew,
-    // though it shows the right one), tick Enable.
-    c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 2).set_text("");
-    c("texAuto_Increase", 2).set_text("0045");
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    set_next_value_anew("0045");
     program_chip();
     ASSERT_EQ(chips_programmed(), 4) << log().toStdString();
     std::vector<Bytes> numbers;

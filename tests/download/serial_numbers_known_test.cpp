@@ -152,15 +152,8 @@ TEST_P(SettingsFolderPutBack, IsAskedAsALostValueAndNoChipGetsANumberTwice) {
     // Numbered, a chip holds a number another chip has: nothing to go on with.
     ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
 
-    // The way the box names: untick Enable, set Next Value (typed anew,
-    // though it may show the right one), tick Enable.
     const int next = k.first + 3 * k.inc;
-    c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 2).set_text("");
-    c("texAuto_Increase", 2).set_text(four_digits(next));
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    set_next_value_anew(four_digits(next));
     program_chip();
     ASSERT_EQ(chips_programmed(), 4) << log().toStdString();
     std::vector<Bytes> numbers;
@@ -229,15 +222,15 @@ TEST_P(CountingOppositeWays, AreAskedAboutTheIncAndNoChipGetsANumberTwice) {
         QStringList{asked});
     ASSERT_TRUE(b->loader().erases().empty()) << "B numbered against A's numbers";
 
-    b->c("cheAuto_Increase").set_value(0);
     if (inc_set) {
+        b->c("cheAuto_Increase").set_value(0);
         b->c("texAuto_Increase", 3).set_text("1");
+        b_boxes.clear();
+        b->c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(b_boxes.messages(), QStringList{taken_over("0103")});
     } else {
-        b->c("texAuto_Increase", 2).set_text("0099");
+        testsupport::set_next_value_anew(b->f(), b_boxes, false, "0099");
     }
-    b_boxes.clear();
-    b->c("cheAuto_Increase").set_value(1);
-    EXPECT_EQ(b_boxes.messages(), inc_set ? QStringList{taken_over("0103")} : QStringList{});
     for (int chip = 0; chip < 2; ++chip) within_deadline(b->f(), [&b] { b->program_chip(); });
     ASSERT_EQ(b->loader().finished_chips().size(), 2u) << b->c("textMsg").text().toStdString();
 
@@ -310,12 +303,7 @@ TEST_P(DamagedRecord, IsToldNamingTheLockFileAndOnlyTheFieldThatNumbers) {
     expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
     ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
 
-    c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 2).set_text("");
-    c("texAuto_Increase", 2).set_text("0050");
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    set_next_value_anew("0050");
     program_chip();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_EQ(code_number_in(chip_flash(0)), bcd_2_of(50));
@@ -377,13 +365,7 @@ TEST_P(AskedFieldsSetOneAtATime, EachTickIsTakenOnceItsFieldIsSet) {
     ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
 
     // The code field set: its tick is taken; the press asks for the other.
-    c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 2).set_text("");
-    c("texAuto_Increase", 2).set_text("1008");
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
-    h_.dialogs.clear();
+    set_next_value_anew("1008");
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_EQ(h_.dialogs.messages(), QStringList{asked("EEPROM file")});
     EXPECT_TRUE(
@@ -392,12 +374,7 @@ TEST_P(AskedFieldsSetOneAtATime, EachTickIsTakenOnceItsFieldIsSet) {
         << log().toStdString();
     ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
 
-    c("cheData_Auto_Increase").set_value(0);
-    c("texData_Auto_Increase", 2).set_text("");
-    c("texData_Auto_Increase", 2).set_text("00005020");
-    h_.dialogs.clear();
-    c("cheData_Auto_Increase").set_value(1);
-    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    set_next_value_anew("00005020", true);
     program_chip();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
