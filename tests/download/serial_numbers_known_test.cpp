@@ -182,16 +182,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Two copies counting opposite ways ----
 
-class CountingOppositeWays : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+struct OppositeCase {
+    const char* label;
+    bool b_started_first;  // else B starts once A has numbered and let go
+    bool lock_removed;     // after A's chips: the record of the numbers given out is gone
+    bool inc_set;          // B's way on: Inc. set to count up, else Next Value set in its box
+};
 
-// The settings hold Next Value 0100 and Inc. -1. Copy B starts and stays
-// idle, its Inc. -1. Copy A sets Inc. 1, numbers 0100 to 0102 and lets go.
-// B's tick and press would count back over A's numbers: both are asked
-// about B's Inc., naming it. B goes on either way the box names: Inc. set
-// to count up (from A's 0103, taken over), or Next Value set in its box
-// (counting down from it). No chip gets a number twice.
+void PrintTo(const OppositeCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class CountingOppositeWays : public SerialJobs,
+                             public ::testing::WithParamInterface<OppositeCase> {};
+
+// The settings hold Next Value 0100 and Inc. -1, and no record of numbers
+// given out: the file's Inc. tells which way they went. Copy A, counting
+// up, is asked about its Inc. and sets Next Value 0100 in its box; it
+// numbers 0100 to 0102 and lets go (the file holds 0103 and Inc. 1). Copy
+// B, started before A's chips or after them, counts with Inc. -1. Where
+// the lock file was removed meanwhile (a clean-up of the folder), no record
+// of A's numbers is left, and again the Inc. the file holds beside Next
+// Value tells which way they went. B's tick and press would count back over
+// A's numbers: both are asked about B's Inc., naming it, never told as a
+// value put back. B goes on either way the box names: Inc. set to count up
+// (from A's 0103, taken over where B had not seen it), or Next Value set in
+// its box, counting down from it. After B's chips down, A's tick counting
+// up is asked again and names where A's own numbers stopped, which the
+// record no longer shows. No chip gets a number twice.
 TEST_P(CountingOppositeWays, AreAskedAboutTheIncAndNoChipGetsANumberTwice) {
-    const bool inc_set = GetParam();
+    const OppositeCase& k = GetParam();
     const char* section = "Auto_Increase";
     h_.settings.put(section, "address", "0FFF");
     h_.settings.put(section, "Length", "2");
@@ -201,15 +221,29 @@ TEST_P(CountingOppositeWays, AreAskedAboutTheIncAndNoChipGetsANumberTwice) {
     ASSERT_TRUE(h_.settings.sync()) << h_.settings.error().toStdString();
     restart_program();
     const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
-    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
-    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
-    ASSERT_EQ(b->c("texAuto_Increase", 3).text(), "-1");
+    std::unique_ptr<OtherCopy> b;
+    if (k.b_started_first) {
+        b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+        ASSERT_EQ(b->c("texAuto_Increase", 3).text(), "-1");
+    }
 
     const QString path = open_code_file(kCodeImage);
+    h_.dialogs.clear();
     tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal, "1");
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{testsupport::against_the_numbers_given_out(
+                                         "1", "code file", "up", file, "0100")});
+    set_next_value_anew("0100");
     for (int chip = 0; chip < 3; ++chip) program_chip();
     ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
     c("cheAuto_Increase").set_value(0);
+    if (k.lock_removed) {
+        ASSERT_TRUE(QFile::remove(serial_numbers_lock_path(f())));
+    }
+    if (!b) {
+        b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+        b->c("texAuto_Increase", 3).set_text("-1");
+    }
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
 
     b->open_code_file(path);
     const QString asked =
@@ -217,40 +251,100 @@ TEST_P(CountingOppositeWays, AreAskedAboutTheIncAndNoChipGetsANumberTwice) {
     b_boxes.clear();
     b->c("cheAuto_Increase").set_value(1);
     EXPECT_EQ(b_boxes.messages(), QStringList{asked});
-    testsupport::expect_serial_refusal(
-        b->f(), b_boxes, [this, &b] { within_deadline(b->f(), [&b] { b->program_chip(); }); },
-        QStringList{asked});
+    for (int again = 0; again < 2; ++again) {
+        testsupport::expect_serial_refusal(
+            b->f(), b_boxes, [this, &b] { within_deadline(b->f(), [&b] { b->program_chip(); }); },
+            QStringList{asked});
+    }
     ASSERT_TRUE(b->loader().erases().empty()) << "B numbered against A's numbers";
 
-    if (inc_set) {
+    if (k.inc_set) {
         b->c("cheAuto_Increase").set_value(0);
         b->c("texAuto_Increase", 3).set_text("1");
         b_boxes.clear();
         b->c("cheAuto_Increase").set_value(1);
-        EXPECT_EQ(b_boxes.messages(), QStringList{taken_over("0103")});
+        // A value B saw before A's chips has moved on: taken over, saying so.
+        QStringList told;
+        if (k.b_started_first) {
+            told << (k.lock_removed ? testsupport::moved_on(file, "code file 0103")
+                                    : taken_over("0103"));
+        }
+        EXPECT_EQ(b_boxes.messages(), told);
     } else {
         testsupport::set_next_value_anew(b->f(), b_boxes, false, "0099");
     }
     for (int chip = 0; chip < 2; ++chip) within_deadline(b->f(), [&b] { b->program_chip(); });
     ASSERT_EQ(b->loader().finished_chips().size(), 2u) << b->c("textMsg").text().toStdString();
-
     std::vector<Bytes> numbers;
-    for (const Bytes& flash : loader().finished_chips()) numbers.push_back(code_number_in(flash));
     for (const Bytes& flash : b->loader().finished_chips())
         numbers.push_back(code_number_in(flash));
+
+    if (!k.inc_set) {
+        // B counted down to 0097 and lets go; A counts up again.
+        b->c("cheAuto_Increase").set_value(0);
+        const QString asked_a = testsupport::against_the_numbers_given_out("1", "code file", "up",
+                                                                           file, "0097", "0103");
+        h_.dialogs.clear();
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{asked_a});
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, QStringList{asked_a});
+        set_next_value_anew("0103");
+        program_chip();
+    }
+    for (const Bytes& flash : loader().finished_chips()) numbers.push_back(code_number_in(flash));
     const std::vector<Bytes> expected =
-        inc_set ? std::vector<Bytes>{bcd_2_of(100), bcd_2_of(101), bcd_2_of(102), bcd_2_of(103),
-                                     bcd_2_of(104)}
-                : std::vector<Bytes>{bcd_2_of(100), bcd_2_of(101), bcd_2_of(102), bcd_2_of(99),
-                                     bcd_2_of(98)};
+        k.inc_set ? std::vector<Bytes>{bcd_2_of(103), bcd_2_of(104), bcd_2_of(100), bcd_2_of(101),
+                                       bcd_2_of(102)}
+                  : std::vector<Bytes>{bcd_2_of(99),  bcd_2_of(98),  bcd_2_of(100),
+                                       bcd_2_of(101), bcd_2_of(102), bcd_2_of(103)};
     EXPECT_EQ(numbers, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialNumbers, CountingOppositeWays, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "IncSetToCountUp"
-                                                           : "NextValueSetInItsBox");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SerialNumbers, CountingOppositeWays,
+    ::testing::Values(OppositeCase{"IncSetToCountUp", true, false, true},
+                      OppositeCase{"NextValueSetInItsBox", true, false, false},
+                      OppositeCase{"LockFileRemovedIncSetToCountUp", true, true, true},
+                      OppositeCase{"LockFileRemovedStartedAfterNextValueSetInItsBox", false, true,
+                                   false}),
+    [](const ::testing::TestParamInfo<OppositeCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// Copy A numbers 0100 to 0102 counting up and quits; a clean-up removes
+// the lock file. Copy B numbers chips with the EEPROM field alone while
+// the code field's Inc. box, unticked, holds -1: a field that numbers
+// nothing stores no Inc. beside the Next Value of numbers it did not give,
+// so the file still tells that A's went up, and B's later tick of the code
+// field is asked about its Inc. instead of counting back over A's numbers.
+TEST_F(SerialJobs, AFieldThatNumbersNothingLeavesTheIncBesideAnotherCopysNextValue) {
+    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal, "1");
+    for (int chip = 0; chip < 3; ++chip) program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    ASSERT_TRUE(QFile::remove(serial_numbers_lock_path(f())));
+    restart_program();
+
+    c("texAuto_Increase", 3).set_text("-1");
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
+                                   AutoIncrease::Hex);
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(code_number_in(chip_flash(0)), code_number_in(kCodeImage)) << "numbered unticked";
+
+    const QString asked =
+        testsupport::against_the_numbers_given_out("-1", "code file", "down", file, "0103");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    EXPECT_EQ(chips_programmed(), 1) << "B counted back over A's numbers";
+}
 
 // ---- A damaged record ----
 

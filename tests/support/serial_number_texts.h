@@ -62,19 +62,25 @@ inline QString damaged_record(const QString& lock, const QString& field) {
 
 // The box of a take refused because Inc. `inc` of `field` counts `way`
 // ("up", "down"), against the numbers given out from the settings file
-// `file`, which count the other way to `given` (Next Value stored last).
+// `file`, which count the other way to `given` (Next Value stored last);
+// `own`, where this copy's own numbers counting `way` stopped, if it knows.
 inline QString against_the_numbers_given_out(const QString& inc, const QString& field,
                                              const QString& way, const QString& file,
-                                             const QString& given) {
+                                             const QString& given, const QString& own = {}) {
     const QString other =
         way == QStringLiteral("up") ? QStringLiteral("down") : QStringLiteral("up");
+    const QString own_end =
+        own.isEmpty()
+            ? QString()
+            : QStringLiteral(" Counting %1, this copy itself went as far as Next Value %2.")
+                  .arg(way, own);
     return QStringLiteral(
                "Inc. %1 of the %2 counts %3, but the serial numbers given out from the settings "
                "file %4 count %5, to Next Value %6: counting %3 would give chips numbers already "
-               "given out. Untick Enable, then set Inc. to count %5, or set Next Value in its box "
-               "to a number from which no number counting %3 has been given out, and tick Enable "
-               "again.")
-        .arg(inc, field, way, file, other, given);
+               "given out.%7 Untick Enable, then set Inc. to count %5, or set Next Value in its "
+               "box to a number from which no number counting %3 has been given out, and tick "
+               "Enable again.")
+        .arg(inc, field, way, file, other, given, own_end);
 }
 
 // More digits than any double holds: beyond every bound, never 0.
