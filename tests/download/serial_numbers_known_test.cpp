@@ -346,6 +346,45 @@ TEST_F(SerialJobs, AFieldThatNumbersNothingLeavesTheIncBesideAnotherCopysNextVal
     EXPECT_EQ(chips_programmed(), 1) << "B counted back over A's numbers";
 }
 
+// Both fields number chips; the code field is unticked, its Inc. turned
+// to count down, and ticked again, while the EEPROM field keeps the numbers
+// held. Ticked again, the field is judged again: its Inc. counts against
+// the numbers it gave out itself, so the tick and the press are asked about
+// it, and no chip gets a code number twice. Turned back, the numbers go on.
+TEST_F(SerialJobs, AFieldTickedAgainIsJudgedAgainWhileTheOtherHoldsTheNumbers) {
+    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    tick_both_fields();
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 3).set_text("-1");
+    const QString asked =
+        testsupport::against_the_numbers_given_out("-1", "code file", "down", file, "00001008");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    ASSERT_EQ(chips_programmed(), 2) << "a chip was numbered counting down";
+
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 3).set_text("1");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    for (int chip = 0; chip < 3; ++chip) {
+        EXPECT_EQ(bytes_at(chip_flash(chip), kCodeFieldLast), packed_bcd_4(kCodeFirst + chip));
+        EXPECT_EQ(bytes_at(chip_flash(chip), kDataFlashStart + kDataFieldLast),
+                  big_endian_4(kDataFirst + chip));
+    }
+}
+
 // ---- A damaged record ----
 
 struct DamageCase {
