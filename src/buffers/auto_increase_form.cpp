@@ -103,18 +103,31 @@ ValueRefusal unread_numbers(const AutoIncrease& record, const QString& file, con
 // log and the box name the file and the reason; `stop` for a job, which
 // this ends. A file that cannot be read is told as such: where the numbers
 // stand is not known until it can be read again.
+namespace {
+
+// The lock file, which records the numbers given out, is no settings file.
+QString kind_of_file(Form& f, const StoredNumbers& stored) {
+    return stored.file == f.settings.real_file_path() ? QStringLiteral("settings file")
+                                                      : QStringLiteral("file");
+}
+
+// The file a store of the numbers failed at, and why, for the log.
+QString unstored_why(Form& f, const StoredNumbers& stored) {
+    const QString file = QDir::toNativeSeparators(stored.file);
+    return stored.unread
+               ? QStringLiteral("the serial numbers can not be read from the file %1 (%2).")
+                     .arg(file, stored.why)
+               : QStringLiteral("the serial numbers can not be stored in the %1 %2 (%3).")
+                     .arg(kind_of_file(f, stored), file, stored.why);
+}
+
+}  // namespace
+
 void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                              const StoredNumbers& stored) {
     const QString file = QDir::toNativeSeparators(stored.file);
-    // The lock file, which records the numbers given out, is no settings file.
-    const QString kind = stored.file == f.settings.real_file_path()
-                             ? QStringLiteral("settings file")
-                             : QStringLiteral("file");
-    const QString why =
-        stored.unread ? QStringLiteral("the serial numbers can not be read from the file %1 (%2).")
-                            .arg(file, stored.why)
-                      : QStringLiteral("the serial numbers can not be stored in the %1 %2 (%3).")
-                            .arg(kind, file, stored.why);
+    const QString kind = kind_of_file(f, stored);
+    const QString why = unstored_why(f, stored);
     if (stop) {
         log_stop(f, record, why);
     } else {
@@ -131,6 +144,12 @@ void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                                     "copy of the program.")
                          .arg(kind, file, stored.why),
                      auto_increase_title(record)});
+}
+
+void tell_numbers_not_given_back(Form& f, const AutoIncrease& record, const StoredNumbers& stored) {
+    append_log(f, QStringLiteral("Auto increment (%1): the numbers of this chip are not given "
+                                 "back: %2")
+                      .arg(QLatin1String(field_of(record).name), unstored_why(f, stored)));
 }
 
 bool numbered_field_in_use(const Form& f, const AutoIncrease& record) {

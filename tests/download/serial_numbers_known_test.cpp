@@ -527,12 +527,14 @@ class GiveBackCutShort : public SerialJobs, public ::testing::WithParamInterface
 
 // A stopped chip gives its number back: the settings file and the record
 // each get Next Value again. Here one of the two writes fails, as where
-// the copy ends between them (a crash, a power cut). Whichever it is,
+// the copy ends between them (a crash, a power cut). The log names the
+// file that failed, never another copy's change, and the numbers stay
+// this copy's: another copy is refused meanwhile. Whichever write it is,
 // what is left reads as no lost value: a copy started next numbers on
 // from the settings file without a question, and no number twice.
 TEST_P(GiveBackCutShort, LeavesNoFalseReasonToAskAbout) {
     const bool record_write_fails = GetParam();
-    open_code_file(kCodeImage);
+    const QString path = open_code_file(kCodeImage);
     tick_code_field("0FFF", 2, "0042", AutoIncrease::Decimal);
     program_chip();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
@@ -553,6 +555,23 @@ TEST_P(GiveBackCutShort, LeavesNoFalseReasonToAskAbout) {
     failing_writes = false;
     read_only.reset();
     ASSERT_EQ(chips_programmed(), 1) << "the stopped chip was programmed";
+    const QString failed_file = record_write_fails
+                                    ? "file " + QDir::toNativeSeparators(lock)
+                                    : "settings file " + QDir::toNativeSeparators(settings);
+    EXPECT_EQ(lines_starting("Auto increment (code file): the numbers of this chip are not given "
+                             "back: the serial numbers can not be stored in the " +
+                             failed_file + " ("),
+              1)
+        << log().toStdString();
+    EXPECT_EQ(lines_starting("Auto increment (code file): the settings file "), 0)
+        << "told as another copy's change: " << log().toStdString();
+    {
+        OtherCopy b(h_.settings_dir.path());
+        b.open_code_file(path);
+        b.harness().dialogs.clear();
+        b.c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(b.harness().dialogs.messages(), QStringList{kAnotherCopy});
+    }
 
     restart_program();
     open_code_file(kCodeImage);
