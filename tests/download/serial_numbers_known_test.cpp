@@ -26,25 +26,32 @@ namespace {
 // as on a failing disk.
 std::atomic<bool> failing_writes{false};
 QByteArray failing_write_file;
+// While a test arms it, the first write into the file it names runs the
+// test's action first, as a hand or another program acting just then.
+std::atomic<bool> action_armed{false};
+QByteArray action_file;
+std::function<void()> action_before_write;
 
-bool names_failing_write_file(int fd) {
+bool names_file(int fd, const QByteArray& path) {
     char target[4096];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
     const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-    return length > 0 && QByteArray(target, length) == failing_write_file;
+    return length > 0 && QByteArray(target, length) == path;
 }
 }  // namespace
 
 // Every pwrite of the process passes here (the program's too): where a
-// test names a file, a write into it fails with EIO; otherwise the
-// system's own pwrite runs.
+// test names a file, a write into it fails with EIO, or runs the test's
+// action first; otherwise the system's own pwrite runs.
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
     using Write = ssize_t (*)(int, const void*, size_t, off_t);
     static const auto system_pwrite = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "pwrite"));
-    if (failing_writes.load() && names_failing_write_file(fd)) {
+    if (failing_writes.load() && names_file(fd, failing_write_file)) {
         errno = EIO;
         return -1;
     }
+    if (action_armed.load() && names_file(fd, action_file) && action_armed.exchange(false))
+        action_before_write();
     return system_pwrite(fd, buffer, size, offset);
 }
 
@@ -376,6 +383,49 @@ TEST_F(SerialJobs, AFieldTickedAgainIsJudgedAgainWhileTheOtherHoldsTheNumbers) {
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    for (int chip = 0; chip < 3; ++chip) {
+        EXPECT_EQ(bytes_at(chip_flash(chip), kCodeFieldLast), packed_bcd_4(kCodeFirst + chip));
+        EXPECT_EQ(bytes_at(chip_flash(chip), kDataFlashStart + kDataFieldLast),
+                  big_endian_4(kDataFirst + chip));
+    }
+}
+
+// ---- The lock file replaced between two fields' ticks ----
+
+// Both fields number chips. A clean-up replaces the lock file; the next
+// press takes the numbers anew field by field, and the lock file is
+// replaced again just as the code field's tick records its number, so the
+// EEPROM field's tick takes them anew once more and the code field is left
+// unwritten, its number only in the buffer. That press numbers no chip,
+// saying which field is not written; the next one writes both and numbers
+// the chip. No chip gets a number twice.
+TEST_F(SerialJobs, ALockFileReplacedBetweenTwoFieldsTicksLeavesNoStaleNumberForAChip) {
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    tick_both_fields();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    const QString lock = serial_numbers_lock_path(f());
+    const auto replace_lock = [&lock] {
+        ASSERT_TRUE(QFile::remove(lock));
+        QFile other(lock);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    };
+    replace_lock();
+    action_file = QFile::encodeName(QFileInfo(lock).canonicalFilePath());
+    action_before_write = replace_lock;
+    action_armed = true;
+    chip().power_on();
+    c("textMsg").set_text("");
+    within_deadline([this] { press("comDownload", 0); });
+    const bool replaced_meanwhile = !action_armed.exchange(false);
+    ASSERT_TRUE(replaced_meanwhile) << "no number was recorded at the press";
+    ASSERT_EQ(chips_programmed(), 1) << "a chip got the code field's number left unwritten";
+    EXPECT_TRUE(logged(testsupport::kCodeSerialNotWritten)) << log().toStdString();
+
+    program_chip();
     program_chip();
     ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
     for (int chip = 0; chip < 3; ++chip) {
