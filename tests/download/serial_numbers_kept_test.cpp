@@ -396,7 +396,8 @@ TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
 // ---- A Next Value the file no longer holds ----
 
 QString lost_next_value(const QString& file, const char* field) {
-    return testsupport::lost_next_value(file, QString::fromLatin1(field));
+    return testsupport::next_value_not_known(testsupport::NotKnown::SettingsLost, file,
+                                             QString::fromLatin1(field));
 }
 
 // Copies A and B on one file, B started once A had stored 10; A numbers 10

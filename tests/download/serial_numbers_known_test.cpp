@@ -147,8 +147,8 @@ TEST_P(SettingsFolderPutBack, IsAskedAsALostValueAndNoChipGetsANumberTwice) {
     }
 
     // Two presses number no chip, and what they ask is to check Next Value.
-    const QString asked =
-        testsupport::lost_next_value(QDir::toNativeSeparators(settings), "code file");
+    const QString asked = testsupport::next_value_not_known(testsupport::NotKnown::SettingsLost,
+                                                            settings, "code file");
     h_.dialogs.clear();
     for (int again = 0; again < 2; ++again) {
         chip().power_on();
@@ -477,8 +477,8 @@ TEST_P(DamagedRecord, IsToldNamingTheLockFileAndOnlyTheFieldThatNumbers) {
     write_in_place(lock, GetParam().damage(whole_file_of(lock)));
 
     open_code_file(kCodeImage);
-    const QString native = QDir::toNativeSeparators(lock);
-    const QString asked = testsupport::damaged_record(native, "code file");
+    const QString asked =
+        testsupport::next_value_not_known(testsupport::NotKnown::RecordDamaged, lock, "code file");
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
     EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
@@ -497,7 +497,8 @@ TEST_P(DamagedRecord, IsToldNamingTheLockFileAndOnlyTheFieldThatNumbers) {
     testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
                                    AutoIncrease::Hex);
     EXPECT_EQ(h_.dialogs.messages(),
-              QStringList{testsupport::damaged_record(native, "EEPROM file")});
+              QStringList{testsupport::next_value_not_known(testsupport::NotKnown::RecordDamaged,
+                                                            lock, "EEPROM file")});
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialNumbers, DamagedRecord, ::testing::ValuesIn(kDamages),
@@ -531,9 +532,10 @@ TEST_P(AskedFieldsSetOneAtATime, EachTickIsTakenOnceItsFieldIsSet) {
     if (!settings_emptied) write_in_place(lock, whole_file_of(lock).left(20));
 
     const auto asked = [&](const char* field) {
+        using testsupport::NotKnown;
         return settings_emptied
-                   ? testsupport::lost_next_value(QDir::toNativeSeparators(settings), field)
-                   : testsupport::damaged_record(QDir::toNativeSeparators(lock), field);
+                   ? testsupport::next_value_not_known(NotKnown::SettingsLost, settings, field)
+                   : testsupport::next_value_not_known(NotKnown::RecordDamaged, lock, field);
     };
     open_code_file(kCodeImage);
     open_data_file(kDataImage);
