@@ -395,6 +395,19 @@ TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
 
 // ---- A Next Value the file no longer holds ----
 
+// Removes the first line of the settings file that starts with `line`
+// (the line of Next Value, by default), as an edit by hand does.
+void remove_settings_line(const QString& file, const QByteArray& line = "next_value=") {
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    const qsizetype at = text.indexOf(line);
+    ASSERT_GE(at, 0);
+    text.remove(at, text.indexOf('\n', at) + 1 - at);
+    ASSERT_TRUE(platform::write_file_atomically(file, text));
+}
+
 QString lost_next_value(const QString& file, const char* field) {
     return testsupport::next_value_not_known(testsupport::NotKnown::SettingsLost, file,
                                              QString::fromLatin1(field));
@@ -495,14 +508,7 @@ TEST_F(SerialJobs, AValueSetAfterAQuestionIsJudgedAnewOnceAnotherCopyHasNumbered
     for (int chip = 0; chip < 3; ++chip) program_chip();
     ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
     c("cheAuto_Increase").set_value(0);
-    QFile settings(file);
-    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-    QByteArray text = settings.readAll();
-    settings.close();
-    const qsizetype at = text.indexOf("next_value=");
-    ASSERT_GE(at, 0);
-    text.remove(at, text.indexOf('\n', at) + 1 - at);
-    ASSERT_TRUE(platform::write_file_atomically(file, text));
+    remove_settings_line(file);
 
     const QStringList asked{lost_next_value(QDir::toNativeSeparators(file), "code file")};
     b_boxes.clear();
@@ -567,13 +573,7 @@ TEST_P(NextValueNeverSeen, IsTakenOverWhenMovedOnAndAskedForWhenLostOrPutBack) {
     ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
     c("cheAuto_Increase").set_value(0);
     if (k.edit == MeanwhileEdit::LineRemoved) {
-        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-        QByteArray text = settings.readAll();
-        settings.close();
-        const qsizetype at = text.indexOf("next_value=");
-        ASSERT_GE(at, 0);
-        text.remove(at, text.indexOf('\n', at) + 1 - at);
-        ASSERT_TRUE(platform::write_file_atomically(file, text));
+        remove_settings_line(file);
     } else if (k.edit == MeanwhileEdit::MorningFilePutBack) {
         ASSERT_TRUE(platform::write_file_atomically(file, morning));
     }
@@ -657,14 +657,8 @@ TEST_F(SerialJobs, AModelWithoutAnEepromBufferIsNeverAskedForTheEepromValue) {
     f().timers.Timer12.set_enabled(false);
     use_chip(kSeries2);
     ASSERT_FALSE(has_EEPROM_buffer(f().chipdb.selected_model));
-    const QString file = h_.settings.real_file_path();
-    QFile settings(file);
-    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-    QByteArray text = settings.readAll();
-    settings.close();
-    const qsizetype at = text.indexOf("next_value=0000\n");
-    ASSERT_GE(at, 0);
-    ASSERT_TRUE(platform::write_file_atomically(file, text.remove(at, 16)));
+    // The EEPROM field's.
+    remove_settings_line(h_.settings.real_file_path(), "next_value=0000\n");
 
     open_code_file(kCodeImage);
     h_.dialogs.clear();

@@ -291,11 +291,7 @@ TEST_P(CountingOppositeWays, AreAskedAboutTheIncAndNoChipGetsANumberTwice) {
         b->c("cheAuto_Increase").set_value(0);
         const QString asked_a = testsupport::against_the_numbers_given_out("1", "code file", "up",
                                                                            file, "0097", "0103");
-        h_.dialogs.clear();
-        c("cheAuto_Increase").set_value(1);
-        EXPECT_EQ(h_.dialogs.messages(), QStringList{asked_a});
-        chip().power_on();
-        expect_refused([this] { press("comDownload", 0); }, QStringList{asked_a});
+        expect_tick_and_press_asked(asked_a);
         set_next_value_anew("0103");
         program_chip();
     }
@@ -345,11 +341,7 @@ TEST_F(SerialJobs, AFieldThatNumbersNothingLeavesTheIncBesideAnotherCopysNextVal
 
     const QString asked =
         testsupport::against_the_numbers_given_out("-1", "code file", "down", file, "0103");
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
-    chip().power_on();
-    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    expect_tick_and_press_asked(asked);
     EXPECT_EQ(chips_programmed(), 1) << "B counted back over A's numbers";
 }
 
@@ -371,11 +363,7 @@ TEST_F(SerialJobs, AFieldTickedAgainIsJudgedAgainWhileTheOtherHoldsTheNumbers) {
     c("texAuto_Increase", 3).set_text("-1");
     const QString asked =
         testsupport::against_the_numbers_given_out("-1", "code file", "down", file, "00001008");
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
-    chip().power_on();
-    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    expect_tick_and_press_asked(asked);
     ASSERT_EQ(chips_programmed(), 2) << "a chip was numbered counting down";
 
     c("cheAuto_Increase").set_value(0);
@@ -385,11 +373,7 @@ TEST_F(SerialJobs, AFieldTickedAgainIsJudgedAgainWhileTheOtherHoldsTheNumbers) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     program_chip();
     ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
-    for (int chip = 0; chip < 3; ++chip) {
-        EXPECT_EQ(bytes_at(chip_flash(chip), kCodeFieldLast), packed_bcd_4(kCodeFirst + chip));
-        EXPECT_EQ(bytes_at(chip_flash(chip), kDataFlashStart + kDataFieldLast),
-                  big_endian_4(kDataFirst + chip));
-    }
+    expect_both_fields_numbered_in_turn();
 }
 
 // ---- The lock file replaced between two fields' ticks ----
@@ -428,11 +412,7 @@ TEST_F(SerialJobs, ALockFileReplacedBetweenTwoFieldsTicksLeavesNoStaleNumberForA
     program_chip();
     program_chip();
     ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
-    for (int chip = 0; chip < 3; ++chip) {
-        EXPECT_EQ(bytes_at(chip_flash(chip), kCodeFieldLast), packed_bcd_4(kCodeFirst + chip));
-        EXPECT_EQ(bytes_at(chip_flash(chip), kDataFlashStart + kDataFieldLast),
-                  big_endian_4(kDataFirst + chip));
-    }
+    expect_both_fields_numbered_in_turn();
 }
 
 // ---- A damaged record ----
@@ -479,11 +459,7 @@ TEST_P(DamagedRecord, IsToldNamingTheLockFileAndOnlyTheFieldThatNumbers) {
     open_code_file(kCodeImage);
     const QString asked =
         testsupport::next_value_not_known(testsupport::NotKnown::RecordDamaged, lock, "code file");
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
-    chip().power_on();
-    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    expect_tick_and_press_asked(asked);
     ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
 
     set_next_value_anew("0050");
