@@ -523,12 +523,8 @@ std::optional<ValueRefusal> judge_stored_next_value(Form& f, AutoIncrease& field
     const platform::SettingsStore::Stored stored = f.settings.stored(section, kStoredNextValue);
     facts.file = stored.text();
     if (!facts.file) facts.hidden_by_line = f.settings.line_that_hides(section, kStoredNextValue);
-    if (const auto inc = f.settings.stored(section, kStoredIncrement).text()) {
-        const BoxInteger step =
-            read_box_integer(*inc, -kLargestAutoIncreaseStep, kLargestAutoIncreaseStep);
-        if (step.reading == BoxReading::Number)
-            facts.file_direction = step.value > 0 ? 1 : step.value < 0 ? -1 : 0;
-    }
+    facts.file_direction =
+        stored_increment_direction(f.settings.stored(section, kStoredIncrement).text());
     facts.record_damaged = given.damaged;
     if (const auto kept = given.fields.find(section); kept != given.fields.end())
         facts.recorded = kept->second;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "buffers/auto_increase.h"
+#include "options/option_numbers.h"
 #include "platform/ini_text.h"
 
 namespace vrq {
@@ -94,6 +95,14 @@ bool next_value_left_by_a_copy(const QString& stored) {
     return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
         return c >= QLatin1Char('0') && c <= QLatin1Char('9');
     });
+}
+
+int stored_increment_direction(const std::optional<QString>& stored) {
+    if (!stored) return 0;
+    const BoxInteger step =
+        read_box_integer(*stored, -kLargestAutoIncreaseStep, kLargestAutoIncreaseStep);
+    if (step.reading != BoxReading::Number) return 0;
+    return step.value > 0 ? 1 : step.value < 0 ? -1 : 0;
 }
 
 NextValueVerdict judge_next_value(const NextValueFacts& facts) {

@@ -52,6 +52,10 @@ bool next_value_behind(const QString& stored, const QString& last, int direction
 // negative Inc. stops; white space around them, as a box holds it.
 bool next_value_left_by_a_copy(const QString& stored);
 
+// The way the Inc. stored beside a Next Value counts: 1 up, -1 down; 0 for
+// none, for 0, and for a text that is no Inc. the program could store.
+int stored_increment_direction(const std::optional<QString>& stored);
+
 // All a copy knows about one field's Next Value when it takes the serial
 // numbers, each read once.
 struct NextValueFacts {

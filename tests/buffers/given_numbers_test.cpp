@@ -46,6 +46,22 @@ TEST(NextValueOrder, BehindIsTheWayTheNumbersCameFrom) {
     }
 }
 
+// A copy stores Inc. as its box holds it; one it could not have stored
+// tells no way.
+TEST(StoredIncrement, TellsTheWayOnlyOfAnIncTheProgramCouldStore) {
+    const struct {
+        std::optional<QString> stored;
+        int direction;
+    } rows[] = {
+        {"1", 1}, {"25", 1}, {" -1\t", -1},     {"-2147483647", -1}, {"0", 0},
+        {"", 0},  {"zz", 0}, {"2147483648", 0}, {"-2147483648", 0},  {std::nullopt, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored.value_or("(none)").toStdString());
+        EXPECT_EQ(stored_increment_direction(row.stored), row.direction);
+    }
+}
+
 GivenNumbers a_record() {
     GivenNumbers given;
     given.fields["Auto_Increase"] = {"0044", 1, false};
