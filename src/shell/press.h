@@ -142,9 +142,11 @@ struct WaitingPress {
 // press. False, and nothing else, while no file loads.
 bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use = BufferUse::Reads);
 
-// A press waits while no load runs (it waited for the file watcher's look
-// at the code file, which has ended without a load): it runs now, as after
-// a load, once the caller has returned. Nothing when no press waits.
+// A press waits while no load runs and the file watcher reads nothing it
+// waits for (the watcher's look at the code file ended without a load, or
+// whatever ended the watch took the read it waited for away): it runs now,
+// as after a load, once the caller has returned. Nothing when no press
+// waits, or while a load or such a read still holds it.
 void run_waiting_press(Form& f);
 
 // Both Stop buttons, after their own ending (which sets stop_requested):
