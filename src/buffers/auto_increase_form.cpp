@@ -66,6 +66,7 @@ void read_field(Form& f, const FieldControls& c, AutoIncrease& record) {
 }
 
 const QString kStoredNextValue = QStringLiteral("next_value");
+const QString kStoredIncrement = QStringLiteral("Increase");
 const QString kDefaultNextValue = QStringLiteral("0000");
 
 QString stored_next_value(Form& f, const FieldControls& c) {
@@ -102,18 +103,31 @@ ValueRefusal unread_numbers(const AutoIncrease& record, const QString& file, con
 // log and the box name the file and the reason; `stop` for a job, which
 // this ends. A file that cannot be read is told as such: where the numbers
 // stand is not known until it can be read again.
+namespace {
+
+// The lock file, which records the numbers given out, is no settings file.
+QString kind_of_file(Form& f, const StoredNumbers& stored) {
+    return stored.file == f.settings.real_file_path() ? QStringLiteral("settings file")
+                                                      : QStringLiteral("file");
+}
+
+// The file a store of the numbers failed at, and why, for the log.
+QString unstored_why(Form& f, const StoredNumbers& stored) {
+    const QString file = QDir::toNativeSeparators(stored.file);
+    return stored.unread
+               ? QStringLiteral("the serial numbers can not be read from the file %1 (%2).")
+                     .arg(file, stored.why)
+               : QStringLiteral("the serial numbers can not be stored in the %1 %2 (%3).")
+                     .arg(kind_of_file(f, stored), file, stored.why);
+}
+
+}  // namespace
+
 void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                              const StoredNumbers& stored) {
     const QString file = QDir::toNativeSeparators(stored.file);
-    // The lock file, which records the numbers given out, is no settings file.
-    const QString kind = stored.file == f.settings.real_file_path()
-                             ? QStringLiteral("settings file")
-                             : QStringLiteral("file");
-    const QString why =
-        stored.unread ? QStringLiteral("the serial numbers can not be read from the file %1 (%2).")
-                            .arg(file, stored.why)
-                      : QStringLiteral("the serial numbers can not be stored in the %1 %2 (%3).")
-                            .arg(kind, file, stored.why);
+    const QString kind = kind_of_file(f, stored);
+    const QString why = unstored_why(f, stored);
     if (stop) {
         log_stop(f, record, why);
     } else {
@@ -130,6 +144,12 @@ void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                                     "copy of the program.")
                          .arg(kind, file, stored.why),
                      auto_increase_title(record)});
+}
+
+void tell_numbers_not_given_back(Form& f, const AutoIncrease& record, const StoredNumbers& stored) {
+    append_log(f, QStringLiteral("Auto increment (%1): the numbers of this chip are not given "
+                                 "back: %2")
+                      .arg(QLatin1String(field_of(record).name), unstored_why(f, stored)));
 }
 
 bool numbered_field_in_use(const Form& f, const AutoIncrease& record) {
@@ -221,9 +241,14 @@ StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>
         const QString section = QString::fromLatin1(c->section);
         f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
         f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
-        if (std::find(numbering.begin(), numbering.end(), c) != numbering.end())
+        // Inc. goes only with Next Value: with no record of the numbers
+        // given out, the Inc. beside a Next Value tells which way the
+        // numbers up to it went, and a field that numbers nothing would
+        // put its own beside the Next Value of another copy's numbers.
+        if (std::find(numbering.begin(), numbering.end(), c) != numbering.end()) {
             f.settings.put(section, kStoredNextValue, next_values[index_of(*c)]);
-        f.settings.put(section, QStringLiteral("Increase"), f.c(c->texts, 3).text());
+            f.settings.put(section, kStoredIncrement, f.c(c->texts, 3).text());
+        }
         const int format = ticked_format(f, *c);
         if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
     }
@@ -448,14 +473,22 @@ QString question(Form& f, const AutoIncrease& field, const NextValueVerdict& ver
                     ? direction_word(verdict.given_direction)
                     : QStringLiteral("%1, to Next Value %2")
                           .arg(direction_word(verdict.given_direction), verdict.value);
+            const QString way = direction_word(-verdict.given_direction);
+            // The record keeps one value and one way a field: where this
+            // copy's own numbers stopped, counting its way, is known here
+            // alone once another copy has counted the other way.
+            const QString own =
+                verdict.own_counted_to.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" Counting %1, this copy itself went as far as Next Value %2.")
+                          .arg(way, verdict.own_counted_to);
             return QStringLiteral(
                        "Inc. %1 of the %2 counts %3, but the serial numbers given out from the "
                        "settings file %4 count %5: counting %3 would give chips numbers already "
-                       "given out. Untick Enable, then set Inc. to count %6, or set Next Value in "
-                       "its box to a number from which no number counting %3 has been given out, "
-                       "and tick Enable again.")
-                .arg(QString::number(field.increment), name,
-                     direction_word(-verdict.given_direction), settings, counted,
+                       "given out.%6 Untick Enable, then set Inc. to count %7, or set Next Value "
+                       "in its box to a number from which no number counting %3 has been given "
+                       "out, and tick Enable again.")
+                .arg(QString::number(field.increment), name, way, settings, counted, own,
                      direction_word(verdict.given_direction));
         }
         default:
@@ -490,6 +523,8 @@ std::optional<ValueRefusal> judge_stored_next_value(Form& f, AutoIncrease& field
     const platform::SettingsStore::Stored stored = f.settings.stored(section, kStoredNextValue);
     facts.file = stored.text();
     if (!facts.file) facts.hidden_by_line = f.settings.line_that_hides(section, kStoredNextValue);
+    facts.file_direction =
+        stored_increment_direction(f.settings.stored(section, kStoredIncrement).text());
     facts.record_damaged = given.damaged;
     if (const auto kept = given.fields.find(section); kept != given.fields.end())
         facts.recorded = kept->second;
@@ -684,7 +719,7 @@ void load_auto_increase_settings(Form& f) {
         record_of(f, *c).stored_next_value = f.settings.stored(section, kStoredNextValue).text();
         record_of(f, *c).next_value_stored_here = false;
         record_of(f, *c).stored_direction = 0;
-        f.c(c->texts, 3).set_text(f.settings.get(section, QStringLiteral("Increase"), "1"));
+        f.c(c->texts, 3).set_text(f.settings.get(section, kStoredIncrement, "1"));
         const double system = round_half_even(
             leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
         f.c(c->options, system >= 0 && system <= 2 ? static_cast<int>(system) : 0).set_value(-1);

@@ -77,6 +77,10 @@ void let_go_of_serial_numbers(Form& f);
 // cannot be read for; `stop` for a job, which this ends.
 void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                              const StoredNumbers& stored);
+// A give-back of a chip's numbers that the files did not take: the log
+// names the file and why. The numbers stay this copy's, and the file keeps
+// the later ones, so a restart leaves them out.
+void tell_numbers_not_given_back(Form& f, const AutoIncrease& record, const StoredNumbers& stored);
 // The file no longer holds what this copy stored, or the numbers are no
 // longer this copy's: the log says so and `what` follows, the numbers are
 // let go and both fields are written anew before any chip, from the file's

@@ -148,6 +148,9 @@ struct BuffersState {
     // the file watcher takes a file written since as a new build, however
     // soon after the load it first looks.
     std::optional<FileStamp> code_file_stamp;
+    // The bytes read then: where the watcher's counts cannot tell whether
+    // the file is still that build, they do.
+    QByteArray code_file_bytes;
     // A load is running (it yields to the window's events while it reads);
     // a second one is refused, and a press waits for it (shell/press.h).
     bool load_running = false;

@@ -69,10 +69,18 @@ void ChipSerialNumbers::give_back_unless_programmed() {
     if (boxes == after_chip_) return;
     // Not programmed: the next chip takes the numbers. Where the file keeps
     // the later ones, a restart leaves them out: none is given twice.
-    if (store_auto_increase_settings(f_, boxes, platform::Durability::Whole).written ==
-        Written::Refused) {
-        let_go_of_changed_numbers(f_, *first_,
-                                  QStringLiteral("the numbers of this chip are not given back."));
+    const StoredNumbers stored =
+        store_auto_increase_settings(f_, boxes, platform::Durability::Whole);
+    switch (stored.written) {
+        case Written::Yes:
+            return;
+        case Written::Failed:
+            tell_numbers_not_given_back(f_, *first_, stored);
+            return;
+        case Written::Refused:
+            let_go_of_changed_numbers(
+                f_, *first_, QStringLiteral("the numbers of this chip are not given back."));
+            return;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "buffers/image_file.h"
 #include "buffers/image_loader.h"
 #include "buffers/number_text.h"
+#include "download/build.h"
 #include "platform/system.h"
 #include "platform/wait.h"
 #include "project/project_commands.h"
@@ -233,17 +234,21 @@ CodeFileReload reload_code_file(Form& f) {
         const auto stopped = [&f] { return f.download.stop_requested || f.shell.window_closing; };
         auto& reads = f.file_watcher_threads;
         if (!reads.wait_serving_events(path, stopped)) return reload;
-        const bool started = reads.start(path, [path, read](platform::FileWriteWatch& watch) {
-            // Counted around the read where this thread watches the file's
-            // folder (the file watcher's): a write finished after the read
-            // is another build, whatever its time and size.
-            const bool watched = watch.path() == path;
-            const platform::WriteCounts before = watched ? watch.counts() : platform::WriteCounts{};
-            read->is_file = QFileInfo(path).isFile();
-            // Read so that it never waits for a program that holds the file
-            // (a file server's lease that is not given back at once).
-            if (read->is_file) read->file = read_image_file_without_waiting(path);
-            if (watched && watch.counts() == before) read->counts = before;
+        // Read so that it never waits for a program that holds the file (a
+        // file server's lease that is not given back at once), as the file
+        // watcher reads it: where this thread watches the file's folder (the
+        // watcher's), the path is followed first and the counts kept where
+        // they held through the read of that very file, so that a write
+        // after the read is another build, whatever its time and size.
+        const bool started = reads.start(path, [path, read, how = f.download.watcher.reload_file](
+                                                   platform::FileWriteWatch& watch) {
+            const auto read_file = [&read, &how](const QString& name) {
+                read->is_file = true;
+                return how(name);
+            };
+            BuildRead done = read_as_watched(watch, path, read_file);
+            read->file = std::move(done.copy);
+            read->counts = done.file.counts;
         });
         if (!started || !reads.wait_serving_events(path, stopped)) return reload;
     }
@@ -354,7 +359,10 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
     buffer = std::move(loading);
     f.buffers.file_loaded = true;
     remember_loaded_file(f, buffer, path.trimmed());
-    if (buffer.is_code()) f.buffers.code_file_stamp = file.stamp;
+    if (buffer.is_code()) {
+        f.buffers.code_file_stamp = file.stamp;
+        f.buffers.code_file_bytes = file.content;
+    }
     check_sum_suffix_of(f, buffer) = outcome.check_sum_suffix;
     write_check_sum_box(f, buffer);
     const BufferControls& c = controls_of(buffer);

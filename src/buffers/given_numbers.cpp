@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "buffers/auto_increase.h"
+#include "options/option_numbers.h"
 #include "platform/ini_text.h"
 
 namespace vrq {
@@ -96,6 +97,14 @@ bool next_value_left_by_a_copy(const QString& stored) {
     });
 }
 
+int stored_increment_direction(const std::optional<QString>& stored) {
+    if (!stored) return 0;
+    const BoxInteger step =
+        read_box_integer(*stored, -kLargestAutoIncreaseStep, kLargestAutoIncreaseStep);
+    if (step.reading != BoxReading::Number) return 0;
+    return step.value > 0 ? 1 : step.value < 0 ? -1 : 0;
+}
+
 NextValueVerdict judge_next_value(const NextValueFacts& facts) {
     using Kind = NextValueVerdict::Kind;
     const auto verdict = [](Kind kind) {
@@ -111,11 +120,18 @@ NextValueVerdict judge_next_value(const NextValueFacts& facts) {
     if (facts.record_damaged || (facts.recorded && facts.recorded->damaged))
         return verdict(Kind::Damaged);
 
-    // The way the numbers given out count, as the record has it.
     const GivenNumbers::Field* recorded = facts.recorded ? &*facts.recorded : nullptr;
-    const int given_direction = recorded ? recorded->direction : 0;
-    // Counted the other way from where they stand (the record's way, or the
-    // way this copy counted when it stored the value it knows), the numbers
+    const bool a_number = facts.file && next_value_left_by_a_copy(*facts.file);
+    // The way the numbers given out count, and where they stand: as the
+    // record has them, else as the file holds Next Value and its Inc. (a
+    // copy stores the two together). A file that has lost Next Value tells
+    // no way: the value lost is what is asked about then.
+    const int given_direction = recorded   ? recorded->direction
+                                : a_number ? facts.file_direction
+                                           : 0;
+    const QString given_value = recorded ? recorded->next_value : facts.file.value_or(QString());
+    // Counted the other way from where they stand (their way, or the way
+    // this copy counted when it stored the value it knows), the numbers
     // would run back over the ones given out: asked, whatever the value.
     const auto against = [&facts](int given) {
         return facts.direction != 0 && given != 0 && given != facts.direction;
@@ -123,8 +139,12 @@ NextValueVerdict judge_next_value(const NextValueFacts& facts) {
     if (against(given_direction) || (facts.own_stored_here && against(facts.own_direction))) {
         NextValueVerdict v = verdict(Kind::AgainstDirection);
         v.given_direction = against(given_direction) ? given_direction : facts.own_direction;
-        v.value = recorded && against(given_direction) ? recorded->next_value
-                                                       : facts.own.value_or(QString());
+        v.value = against(given_direction) ? given_value : facts.own.value_or(QString());
+        // Where this copy's own numbers stopped its way, which the numbers
+        // given out since no longer show.
+        if (facts.own_stored_here && facts.own_direction == facts.direction && facts.own &&
+            next_value_left_by_a_copy(*facts.own))
+            v.own_counted_to = *facts.own;
         return v;
     }
 
@@ -143,7 +163,6 @@ NextValueVerdict judge_next_value(const NextValueFacts& facts) {
                                                : facts.direction;
         bounds.push_back({*facts.own, way});
     }
-    const bool a_number = facts.file && next_value_left_by_a_copy(*facts.file);
     if (!a_number) return verdict(bounds.empty() ? Kind::GoOn : Kind::Lost);
     for (const Bound& bound : bounds) {
         if (next_value_behind(*facts.file, bound.value, bound.direction))

@@ -52,14 +52,20 @@ bool next_value_behind(const QString& stored, const QString& last, int direction
 // negative Inc. stops; white space around them, as a box holds it.
 bool next_value_left_by_a_copy(const QString& stored);
 
+// The way the Inc. stored beside a Next Value counts: 1 up, -1 down; 0 for
+// none, for 0, and for a text that is no Inc. the program could store.
+int stored_increment_direction(const std::optional<QString>& stored);
+
 // All a copy knows about one field's Next Value when it takes the serial
 // numbers, each read once.
 struct NextValueFacts {
     // The settings file: why it could not be read (empty when it was), its
-    // Next Value (nothing for none), and the line that runs on over the
-    // lines after it and so hides Next Value (0 for none).
+    // Next Value (nothing for none), the direction of the Inc. it holds
+    // beside it (1 up, -1 down, 0 none or no number), and the line that runs
+    // on over the lines after it and so hides Next Value (0 for none).
     QString file_unread;
     std::optional<QString> file;
+    int file_direction = 0;
     int hidden_by_line = 0;
     // The record of the numbers given out: why it could not be read, that
     // it is damaged, and this field's entry (nothing where it has none).
@@ -103,6 +109,10 @@ struct NextValueVerdict {
     // given out count to, and their direction.
     QString value;
     int given_direction = 0;
+    // AgainstDirection: the Next Value this copy stored itself counting the
+    // way its Inc. counts now, where its own numbers that way stopped; empty
+    // when it stored none so.
+    QString own_counted_to;
 
     bool asks() const {
         return kind == Kind::Lost || kind == Kind::SetBack || kind == Kind::Damaged ||
@@ -119,8 +129,11 @@ struct NextValueVerdict {
 // (the record, what it stored itself, what it saw in the file), a damaged
 // record and an Inc. that counts against the numbers given out are asked
 // about, until the user has set Next Value in its box; a file or record
-// that cannot be read, or a line that hides Next Value, refuses it. With
-// nothing known (a first start), the copy goes on from its own.
+// that cannot be read, or a line that hides Next Value, refuses it. The
+// numbers given out count the way the record says; with no record of them
+// (the lock file removed), the way of the Inc. the file holds beside Next
+// Value, which a copy stores with it. With nothing known (a first start),
+// the copy goes on from its own.
 NextValueVerdict judge_next_value(const NextValueFacts& facts);
 
 }  // namespace vrq

@@ -66,6 +66,8 @@ ImageFile read_open_file(int fd, Holders holders, qint64 largest) {
         return not_read(std::move(result), ImageFile::Unreadable,
                         QStringLiteral("Not a regular file"));
     result.stamp = file_stamp(about);
+    result.device = static_cast<std::uint64_t>(about.st_dev);
+    result.inode = static_cast<std::uint64_t>(about.st_ino);
     // A file on disk tells its size, so a huge one is refused unread; a
     // device or a pipe is read as it comes, until it ends or grows too big.
     if (regular) {

@@ -39,6 +39,10 @@ struct ImageFile {
     // The file as it stood when it was opened to be read, where it was: a
     // change made since shows as another stamp.
     std::optional<FileStamp> stamp;
+    // Which file was read (its device and inode; 0 where not known): a path
+    // may come to name another file between a look at it and the read.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // The file's stamp as the file system tells it: the one way a stamp is made,

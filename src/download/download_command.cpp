@@ -251,7 +251,7 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
     // The image checked by the caller, or the build the file watcher read for
     // this press (it waited for that read), is programmed as it is.
     const bool reloaded = (checked_image && *checked_image == f.buffers.code_file.image_number) ||
-                          buffer_holds_build_read_for_press(f);
+                          f.download.press_builds.holds_image(f.buffers.code_file.image_number);
     if (reload && !reloaded && !reload_for_job(f)) return;
     if (!auto_increase_before_job(f)) return;
     // The reload and the serial numbers run the window (a long file, their
@@ -274,7 +274,7 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
         const ChipEnd chip = download_one_chip(f);
         if (chip == ChipEnd::Failed) return;
         // The build this press took is programmed: the watcher leaves it.
-        end_press_build(f, PressBuildEnd::Programmed);
+        f.download.press_builds.programmed();
         if (index != 1) {
             end_of_download(f);
             return;

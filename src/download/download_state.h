@@ -11,50 +11,22 @@
 #include <vector>
 
 #include "buffers/image_file.h"
+#include "download/build.h"
 #include "download/download_plan.h"
 #include "platform/file_write_watch.h"
 
 namespace vrq {
 
-// The code file as the file watcher looks at it: its stamp and what its
-// folder's watch counted (writes seen, writes finished, spells of missed
-// events).
-struct WatchedFile {
-    FileStamp stamp;
-    platform::WriteCounts counts;
-
-    bool operator==(const WatchedFile& other) const {
-        return stamp == other.stamp && counts == other.counts;
-    }
-    bool operator!=(const WatchedFile& other) const { return !(*this == other); }
-};
-
-// One build of the code file, as one read took it: the file as its folder's
-// watch knew it then (no counts where the file was not watched, or a write
-// moved them during the read), the bytes read, and the number of the image
-// the buffer got from them. Two builds may share a time and a size (file
-// systems that keep whole seconds or two-second steps): where the counts
-// are known, a write finished after the read is another build whatever its
-// stamp; where they are not, the bytes tell.
-struct Build {
-    WatchedFile file;
-    bool counted = false;
-    QByteArray bytes;
-    std::uint32_t image = 0;
-};
-
-// Why the watched file cannot be looked at.
-enum class WatchProblem { None, Missing, Folder, Unreadable };
-
 // One look of the file watcher at the code file (file_watcher.cpp).
 struct WatcherLook;
 
 struct FileWatcherState {
-    // The file taken as the baseline, the watch its counts belong to (a
-    // number of the watch's own, 0 for none), and the file as last taken.
+    // The file taken as the baseline (with its bytes where they were read),
+    // and the watch its counts belong to (a number of the watch's own, 0 for
+    // none).
     QString path;
     std::uint64_t watch = 0;
-    WatchedFile taken;
+    Build taken;
     // A change seen and not yet taken: it waits for its writers to let go,
     // for a whole build, or for the window to be idle.
     bool change_pending = false;
@@ -67,21 +39,9 @@ struct FileWatcherState {
     // the file as `seen` holds it: the next look takes it rather than
     // reading again, if it finds the file still so.
     std::optional<ImageFile> copy_in_hand;
-    // The build a press has claimed: the press running now, or the one
-    // waiting to run, loaded it for its job (its reload read a build the
-    // watcher had not taken, or the watcher loaded the build it read for
-    // that press). A change that shows this build is the press's while it
-    // runs. As the press ends it is the press's for good once a chip got
-    // it, else the watcher's again (end_press_build).
-    std::optional<Build> press_build;
-    // A build a press dealt with: a chip was programmed with it, or the
-    // user would not load it (a bad check sum) in the press's load. A change
-    // that shows this build is only taken as the baseline; a later build is
-    // a change as any, whatever its time and size.
-    std::optional<Build> answered;
     // The file as it was when the user stopped a job: a change that shows
     // the file as it was then is only reloaded. Nothing when no Stop holds.
-    std::optional<WatchedFile> held;
+    std::optional<Build> held;
     // The user stopped a job: what the first look started since finds is
     // held. `stops` counts such Stops: a look started before the last one
     // may have seen the file before it, and only notes what it saw.
@@ -105,9 +65,9 @@ struct FileWatcherState {
     // (checked against the present then). The looks still running.
     int answer_wait_ms = 250;
     std::vector<std::shared_ptr<WatcherLook>> looks_running;
-    // The log told that the file system of `silent_path` does not answer.
-    bool silence_told = false;
-    QString silent_path;
+    // The files whose file systems the log told do not answer, and have not
+    // answered since.
+    std::vector<QString> silent_paths;
     // A look at this path ended late, its file system slow to answer, and
     // the log is to say so; the log said so for this path in the spell of
     // slow answers now (a look answered in time ends it).
@@ -115,6 +75,10 @@ struct FileWatcherState {
     QString slow_told_path;
     // How a change is read, once, on the watcher's thread.
     std::function<ImageFile(const QString&)> read_file = [](const QString& path) {
+        return read_image_file_without_waiting(path);
+    };
+    // How a press's reload reads the code file, on the same thread.
+    std::function<ImageFile(const QString&)> reload_file = [](const QString& path) {
         return read_image_file_without_waiting(path);
     };
 };
@@ -146,6 +110,9 @@ struct DownloadState {
     DownloadJob download_job;
 
     FileWatcherState watcher;
+    // The build a press claimed, and the last one a press dealt with: the
+    // press and the watcher both go by it.
+    PressBuilds press_builds;
 };
 
 }  // namespace vrq

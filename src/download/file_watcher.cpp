@@ -1,11 +1,11 @@
 #include "download/file_watcher.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
-#include <QElapsedTimer>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,7 +47,7 @@ struct LookRequest {
     std::uint64_t stops = 0;
     // The baseline: the watch its counts belong to, and the file as taken.
     std::uint64_t watch = 0;
-    WatchedFile taken;
+    Build taken;
     // The file as the last look at this path saw it, if one did.
     std::optional<WatchedFile> seen;
     bool change_pending = false;
@@ -77,7 +77,11 @@ struct LookFinding {
     bool answered = false;          // the change is a build a press dealt with
     std::optional<bool> written;    // asked while a change waits
     std::optional<ImageFile> copy;  // the one read of a change to take
-    WatchedFile after;              // the file again after the read
+    // The copy is of the very file the look found, read with no count
+    // moving: a link retargeted or a file renamed into place in between
+    // leaves a copy of another build than the one found.
+    bool copy_as_found = false;
+    WatchedFile after;  // the file again after the read
     bool written_after = false;
     // How long the look took on its thread, from its first question of the
     // file system to its last.
@@ -88,7 +92,8 @@ struct LookFinding {
     // A copy that holds the file as it stood after the read, with nobody
     // writing it then.
     bool copy_whole() const {
-        return copy && copy->status != ImageFile::Held && after == now && !written_after;
+        return copy && copy->status != ImageFile::Held && copy_as_found && after == now &&
+               !written_after;
     }
 };
 
@@ -108,6 +113,8 @@ struct WatcherLook {
 
 namespace {
 
+bool watching(const Form& f);
+
 // A look whose questions of the file system took this long on its thread
 // found a slow file system (a look late only for the processor did not).
 constexpr std::int64_t kSlowLookMs = 100;
@@ -116,69 +123,6 @@ constexpr std::int64_t kSlowLookMs = 100;
 // file open for writing before the log says so.
 constexpr int kWriterTicksBeforeTelling = 5;
 
-// Which file a path names: its device and inode (0 when not known).
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-};
-
-// The file's stamp, or nothing and why it cannot be looked at (with the
-// system's reason where it gives one): one question of the file system
-// (and one of access, which most FUSE file systems leave to the kernel).
-// The file is not opened: an open could wait on another process's lease,
-// and would break a file server's lease on it every second.
-std::optional<FileStamp> look_up_file(const QString& path, WatchProblem& problem, QString& reason,
-                                      FileIdentity* identity = nullptr) {
-    problem = WatchProblem::None;
-    reason.clear();
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    struct stat about {};
-    if (::stat(name.constData(), &about) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            problem = WatchProblem::Missing;
-        } else {
-            // A folder on the way that may not be searched, a file system
-            // whose daemon is gone: the file may well be there.
-            problem = WatchProblem::Unreadable;
-            reason = platform::system_error_text(error);
-        }
-    } else if (S_ISDIR(about.st_mode)) {
-        problem = WatchProblem::Folder;
-    } else if (!S_ISREG(about.st_mode)) {
-        // A pipe or a device is no code file to watch.
-        problem = WatchProblem::Unreadable;
-        reason = QStringLiteral("not a regular file");
-    } else if ((about.st_mode & S_IROTH) == 0 &&
-               ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0) {
-        // Asked only where the mode does not let everyone read it.
-        problem = WatchProblem::Unreadable;
-        reason = platform::system_error_text(errno);
-    }
-    if (identity && problem == WatchProblem::None) {
-        identity->device = static_cast<std::uint64_t>(about.st_dev);
-        identity->inode = static_cast<std::uint64_t>(about.st_ino);
-    }
-#else
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        problem = WatchProblem::Missing;
-    } else if (info.isDir()) {
-        problem = WatchProblem::Folder;
-    } else if (!info.isFile() || !info.isReadable()) {
-        problem = WatchProblem::Unreadable;
-        reason = QStringLiteral("not a readable file");
-    }
-#endif
-    if (problem != WatchProblem::None) return std::nullopt;
-#ifdef Q_OS_UNIX
-    return file_stamp(about);
-#else
-    return file_stamp(info);
-#endif
-}
-
 // The watched file as it stands: its stamp and what its folder's watch has
 // counted.
 WatchedFile counted(platform::FileWriteWatch& watch, const std::optional<FileStamp>& stamp) {
@@ -186,46 +130,6 @@ WatchedFile counted(platform::FileWriteWatch& watch, const std::optional<FileSta
     if (stamp) file.stamp = *stamp;
     file.counts = watch.counts();
     return file;
-}
-
-// Whether the file shows a change since it was taken: a write seen (one
-// still under way waits until its writers let go; where the kernel tells
-// that none holds the file any more, it is over, as a truncate by path is),
-// a write finished or a file renamed into place (even with the time and
-// size of the build before), or a new time or size that no write explains
-// (a touch, a write where the watch cannot see: another machine's, one
-// whose events were lost, one in a folder that cannot be watched).
-bool changed(const WatchedFile& taken, const WatchedFile& now) {
-    return now.counts.finished != taken.counts.finished || now.counts.seen != taken.counts.seen ||
-           now.stamp != taken.stamp;
-}
-
-// Whether the file as a look found it (`now`) is `build`, as far as its
-// stamp and its watch's counts tell: another time or size is another build,
-// and so, where the build's counts are known, is a write finished after its
-// read (two builds may share a time and a size); with no counts to go by,
-// only the bytes can tell.
-enum class Likeness { Same, Other, ByBytes };
-
-Likeness likeness(const Build& build, const WatchedFile& now) {
-    if (build.file.stamp != now.stamp) return Likeness::Other;
-    if (!build.counted || build.file.counts.watch != now.counts.watch) return Likeness::ByBytes;
-    return build.file.counts == now.counts ? Likeness::Same : Likeness::Other;
-}
-
-// The same with the bytes of the file as read (`bytes`), where they are.
-bool is_build(const std::optional<Build>& build, const WatchedFile& now,
-              const QByteArray* bytes = nullptr) {
-    if (!build) return false;
-    switch (likeness(*build, now)) {
-        case Likeness::Same:
-            return true;
-        case Likeness::Other:
-            return false;
-        case Likeness::ByBytes:
-            return bytes && *bytes == build->bytes;
-    }
-    return false;
 }
 
 // The look itself, on the watcher's thread. A change is taken once nothing
@@ -254,7 +158,9 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     if (!asked.act || found.baseline) return;
     found.settled = asked.seen && found.now == *asked.seen;
     if (!found.settled) return;
-    found.pending = asked.change_pending || changed(asked.taken, found.now);
+    // Where the counts cannot tell whether the file is still the baseline
+    // (events lost), the file is read and its bytes tell.
+    found.pending = asked.change_pending || likeness(asked.taken, found.now) != Likeness::Same;
     if (!found.pending) return;
     // A build a press has dealt with is not read again.
     found.answered = is_build(asked.answered, found.now);
@@ -263,7 +169,18 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     // followed above).
     found.written = watch.being_written_as_followed();
     if (*found.written || !asked.idle) return;
-    found.copy = asked.copy ? *asked.copy : asked.read_file(asked.path);
+    // A copy in hand is the file's where the file is still the build it
+    // was read as.
+    if (asked.copy && asked.seen &&
+        likeness(Build{*asked.seen, {}, 0, {}}, found.now) == Likeness::Same) {
+        found.copy = *asked.copy;
+        found.copy_as_found = true;
+    } else {
+        BuildRead read = read_followed(watch, asked.path, file, asked.read_file);
+        // A read that opened nothing holds no other build's bytes either.
+        found.copy_as_found = read.copy.inode == 0 || read.file.counts == found.now.counts;
+        found.copy = std::move(read.copy);
+    }
     if (found.copy->status == ImageFile::Held) return;
     // Asked again after the read: a writer that came in the meantime may
     // have left the copy half old, half new, or the path come to name
@@ -355,13 +272,15 @@ void report_shared(Form& f, const QString& kind) {
 // The log says once when a look at `path` has gone on for a while (its
 // file system does not answer), and once when one there ends after that; a
 // file opened since whose look hangs too is told of in its turn.
+bool silence_told(const FileWatcherState& w, const QString& path) {
+    return std::find(w.silent_paths.begin(), w.silent_paths.end(), path) != w.silent_paths.end();
+}
+
 void report_silence(Form& f, std::int64_t looking_ms, const QString& path) {
     FileWatcherState& w = f.download.watcher;
-    if ((w.silence_told && w.silent_path == path) ||
-        looking_ms < platform::kSilenceMsBeforeTelling || !window_idle(f))
+    if (silence_told(w, path) || looking_ms < platform::kSilenceMsBeforeTelling || !window_idle(f))
         return;
-    w.silence_told = true;
-    w.silent_path = path;
+    w.silent_paths.push_back(path);
     append_log(f, QStringLiteral("The file system of the watched code file does not answer; the "
                                  "watcher waits for it: ") +
                       QDir::toNativeSeparators(path));
@@ -369,8 +288,8 @@ void report_silence(Form& f, std::int64_t looking_ms, const QString& path) {
 
 void report_answer(Form& f, const QString& path) {
     FileWatcherState& w = f.download.watcher;
-    if (!w.silence_told || path != w.silent_path || !window_idle(f)) return;
-    w.silence_told = false;
+    if (!silence_told(w, path) || !window_idle(f)) return;
+    w.silent_paths.erase(std::find(w.silent_paths.begin(), w.silent_paths.end(), path));
     append_log(f, QStringLiteral("The file system of the watched code file answers again: ") +
                       QDir::toNativeSeparators(path));
 }
@@ -383,6 +302,11 @@ void report_answer(Form& f, const QString& path) {
 // such a look started, if one did, whose log would clear it).
 void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     FileWatcherState& w = f.download.watcher;
+    // Unwatched, no build waits for the file system: nothing to tell.
+    if (!watching(f)) {
+        w.slow_path.clear();
+        return;
+    }
     const QString& path = look.asked.path;
     if (path == f.buffers.code_file_path) {
         if (!look.late) {
@@ -422,18 +346,20 @@ void tell_reloaded_only(Form& f) {
 Build build_found(const LookFinding& found) {
     Build build;
     build.file = found.now;
-    build.counted = true;
-    build.bytes = found.copy->content;
+    if (found.copy) build.bytes = found.copy->content;
     return build;
 }
 
-// The change the look found is taken as the baseline: nothing is loaded.
-void take_as_baseline(Form& f, const LookFinding& found) {
+// The file as the look found it is taken as the baseline (with its bytes as
+// read, or as `known` where it was not read): nothing is loaded.
+void take_as_baseline(Form& f, const LookFinding& found,
+                      const std::optional<QByteArray>& known = std::nullopt) {
     FileWatcherState& w = f.download.watcher;
-    w.taken = found.now;
+    w.taken = build_found(found);
+    if (!found.copy) w.taken.bytes = known;
     w.change_pending = false;
     w.writer_told = false;
-    w.answered.reset();
+    f.download.press_builds.answered.reset();
     w.held.reset();
 }
 
@@ -485,16 +411,16 @@ bool program_change(Form& f, const QString& path, const LookFinding& found) {
 // the file read again) until its chip is programmed with it; a build whose
 // load the user refused is the user's answer.
 void load_for_waiting_press(Form& f, const QString& path, const LookFinding& found) {
-    FileWatcherState& w = f.download.watcher;
     const LoadResult load =
         load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);
     Build build = build_found(found);
     build.image = f.buffers.code_file.image_number;
+    build.path = path;
     if (load == LoadResult::Loaded) {
-        w.press_build = std::move(build);
+        f.download.press_builds.claim(std::move(build));
     } else if (load == LoadResult::Stopped && !f.shell.window_closing) {
         // The user would not load it.
-        w.answered = std::move(build);
+        f.download.press_builds.answered = std::move(build);
     }
 }
 
@@ -525,26 +451,32 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     }
     if (!worth_taking(path, copy)) {
         if (every_write_seen(found)) {
-            w.taken = found.now;
+            w.taken = build_found(found);
             w.change_pending = false;
         }
         return;
     }
-    // A build a press programmed, or whose load the user refused there, is
-    // the press's, not the watcher's; one a press has taken for its job
-    // waits for that press's end.
-    if (is_build(w.answered, found.now, &copy.content)) {
+    // The baseline still, as its bytes tell where events were lost; a build
+    // a press programmed, or whose load the user refused there, is the
+    // press's, not the watcher's; one a press has claimed for its job waits
+    // for that press's end.
+    const PressBuilds& presses = f.download.press_builds;
+    if (is_build(w.taken, found.now, &copy.content) ||
+        is_build(presses.answered_at(path), found.now, &copy.content)) {
         take_as_baseline(f, found);
         return;
     }
-    if (is_build(w.press_build, found.now, &copy.content)) return;
+    if (is_build(presses.claimed(), found.now, &copy.content)) return;
     if (f.shell.press_after_load) {
         load_for_waiting_press(f, path, found);
         return;
     }
-    // Only the change pending at the user's Stop is held back.
-    const bool held = w.held && w.held->stamp == found.now.stamp &&
-                      w.held->counts.finished == found.now.counts.finished;
+    // Only the change pending at the user's Stop is held back; where
+    // neither the counts nor bytes tell whether the file is still that one,
+    // it is held too: nothing the user stopped runs by itself.
+    const bool held =
+        w.held && (is_build(*w.held, found.now, &copy.content) ||
+                   (!w.held->bytes && likeness(*w.held, found.now) == Likeness::Unknown));
     if (held) {
         const LoadResult load =
             load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload);
@@ -564,20 +496,22 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
 // were: a build saved since the load, before this first look, is a change.
 void start_watching(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
+    // A build a press dealt with at this path before this watch began is
+    // still the press's: its bytes tell it.
     w.path = path;
     w.watch = found.watch;
     w.change_pending = false;
-    // A build the user refused in a press's reload before this watch began
-    // is still refused: its bytes tell it.
     w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;
     w.writer_ticks = 0;
     w.writer_told = false;
     report_unwatched(f, found.unwatched);
-    w.taken = found.now;
-    if (f.buffers.code_file_stamp && path == f.buffers.code_file_path)
-        w.taken.stamp = *f.buffers.code_file_stamp;
+    w.taken = Build{found.now, {}, 0, {}};
+    if (f.buffers.code_file_stamp && path == f.buffers.code_file_path) {
+        w.taken.file.stamp = *f.buffers.code_file_stamp;
+        w.taken.bytes = f.buffers.code_file_bytes;
+    }
 }
 
 // Whether a look at `path` is one about the code file this window has open
@@ -609,7 +543,10 @@ void act_on(Form& f, const WatcherLook& look) {
     const LookFinding& found = look.found;
     report_answer(f, path);
     if (!about_code_file(f, path)) return;
-    if (look.asked.hold && found.stamp && !found.baseline) w.held = found.last();
+    if (look.asked.hold && found.stamp && !found.baseline) {
+        w.held = Build{found.last(), {}, 0, {}};
+        if (found.copy_whole()) w.held->bytes = found.copy->content;
+    }
     const bool current =
         look.asked.stops == w.stops && look.asked.watch == (w.path == path ? w.watch : 0);
     if (!current) {
@@ -637,7 +574,7 @@ void act_on(Form& f, const WatcherLook& look) {
         return;
     }
     if (found.answered) {
-        take_as_baseline(f, found);
+        take_as_baseline(f, found, look.asked.answered->bytes);
         return;
     }
     if (found.written.value_or(true)) {
@@ -668,7 +605,7 @@ LookRequest request(Form& f, bool act) {
     asked.taken = w.taken;
     if (w.seen_path == asked.path) asked.seen = w.seen;
     asked.change_pending = w.change_pending;
-    asked.answered = w.answered;
+    asked.answered = f.download.press_builds.answered_at(asked.path);
     asked.copy = std::exchange(w.copy_in_hand, std::nullopt);
     asked.read_file = w.read_file;
     return asked;
@@ -679,20 +616,10 @@ LookRequest request(Form& f, bool act) {
 bool may_read(const LookRequest& asked) {
     return asked.act && asked.idle &&
            (asked.change_pending || asked.copy ||
-            (asked.seen && changed(asked.taken, *asked.seen)));
+            (asked.seen && likeness(asked.taken, *asked.seen) != Likeness::Same));
 }
 
-bool watching(const Form& f);
 void look_at_code_file(Form& f, bool act);
-
-// A press that waited runs once neither a load nor a read of the watcher's
-// holds it any more.
-void run_press_nothing_holds(Form& f) {
-    const WindowActivities now = window_activity(f);
-    if (now.has(WindowActivity::PressWaiting) && !now.has(WindowActivity::Loading) &&
-        !now.has(WindowActivity::WatcherReads))
-        run_waiting_press(f);
-}
 
 // A look has ended: what it found is acted on. Where a Stop wants the file
 // as the first look after it finds it, that look starts now that the file
@@ -701,11 +628,11 @@ void run_press_nothing_holds(Form& f) {
 // it (a copy read that the next look takes, where the file is still so).
 void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
     FileWatcherState& w = f.download.watcher;
-    const bool silence_ended = w.silence_told && w.silent_path == look->asked.path;
+    const bool silence_ended = silence_told(w, look->asked.path);
     act_on(f, *look);
     report_slow(f, *look, silence_ended);
     if (w.hold_next_look && watching(f)) look_at_code_file(f, false);
-    run_press_nothing_holds(f);
+    run_waiting_press(f);
 }
 
 // The looks that have ended since the window last heard of them, acted on
@@ -778,7 +705,7 @@ void watcher_box_click(Form& f) {
     }
     // A press that waited for the copy the next look would take has no
     // look to wait for once both boxes are off.
-    run_press_nothing_holds(f);
+    run_waiting_press(f);
 }
 
 // The user stops a job: a change of the code file pending now (as the first
@@ -801,6 +728,9 @@ void hold_watched_change(Form& f) {
 }  // namespace
 
 bool watcher_reads_code_file(const Form& f) {
+    // Once the file is no longer watched (a model picked, the boxes off),
+    // whatever a look still reads is no build for a press.
+    if (!watching(f)) return false;
     const FileWatcherState& w = f.download.watcher;
     const QString& path = f.buffers.code_file_path;
     // A look that reads (or has read, its end not heard yet), or a copy read
@@ -808,38 +738,24 @@ bool watcher_reads_code_file(const Form& f) {
     for (const std::shared_ptr<WatcherLook>& look : w.looks_running) {
         if (look->may_read && look->late && look->asked.path == path) return true;
     }
-    return w.copy_in_hand && w.seen_path == path && watching(f);
+    return w.copy_in_hand && w.seen_path == path;
 }
 
 void reloaded_for_press(Form& f, const CodeFileReload& reload) {
     FileWatcherState& w = f.download.watcher;
     if (!reload.stamp) return;
-    Build build;
-    build.file.stamp = *reload.stamp;
-    build.file.counts = reload.counts;
-    build.counted = reload.counts.watch != 0;
-    build.bytes = reload.bytes;
-    build.image = f.buffers.code_file.image_number;
+    Build build{WatchedFile{*reload.stamp, reload.counts}, reload.bytes,
+                f.buffers.code_file.image_number, f.buffers.code_file_path};
+    PressBuilds& presses = f.download.press_builds;
     if (reload.result == LoadResult::Stopped) {
-        if (!f.shell.window_closing) w.answered = std::move(build);
+        if (!f.shell.window_closing) presses.answered = std::move(build);
         return;
     }
     if (reload.result != LoadResult::Loaded) return;
     // The build the watcher has taken is no change to claim.
     const bool watched = w.path == f.buffers.code_file_path;
-    if (watched && !w.change_pending && likeness(build, w.taken) == Likeness::Same) return;
-    w.press_build = std::move(build);
-}
-
-bool buffer_holds_build_read_for_press(const Form& f) {
-    const std::optional<Build>& build = f.download.watcher.press_build;
-    return build && build->image == f.buffers.code_file.image_number;
-}
-
-void end_press_build(Form& f, PressBuildEnd end) {
-    FileWatcherState& w = f.download.watcher;
-    std::optional<Build> build = std::exchange(w.press_build, std::nullopt);
-    if (build && end == PressBuildEnd::Programmed) w.answered = std::move(build);
+    if (watched && !w.change_pending && is_build(w.taken, build.file, &reload.bytes)) return;
+    presses.claim(std::move(build));
 }
 
 void Timer12_timer(Form& f) {

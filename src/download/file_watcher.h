@@ -40,7 +40,10 @@ struct CodeFileReload;
 // came while the look read it (it waited for the look) is that job instead.
 // A change a press programmed (its reload took it, or the watcher loaded it
 // for the press), or whose load the user refused in the press's reload, is
-// the press's: only a later write is a change. The file is
+// the press's: only a later write is a change (a close with no write since
+// is none). Whether the file is still a given build is one rule
+// (download/build.h): where events were lost (more came than the kernel
+// keeps, the folder's watch was lost), its bytes tell. The file is
 // never opened but to be read, and never so that it waits on another
 // process; the kernel is asked about writers only while a change waits.
 // The log tells once when the file goes missing, turns into a folder or
@@ -62,21 +65,9 @@ void wire_file_watcher_events(Form& f);
 bool watcher_reads_code_file(const Form& f);
 
 // A press's reload (the reload box) has read the code file as `reload`
-// tells: a build loaded that the watcher has not taken is the press's
-// (FileWatcherState::press_build) while it runs; a build whose load the
+// tells: a build loaded that the watcher has not taken is claimed for the
+// press (DownloadState::press_builds) while it runs; a build whose load the
 // user refused (a bad check sum) is the user's answer for the watcher too.
 void reloaded_for_press(Form& f, const CodeFileReload& reload);
-
-// The buffer holds the build the file watcher read for the press about to
-// run (it waited for the watcher's read): that press programs it as it is,
-// without reading the file again.
-bool buffer_holds_build_read_for_press(const Form& f);
-
-// How the build a press claimed ends with the press, in this one place:
-// programmed into a chip, it is the press's for good (a change that shows it
-// is no change); otherwise (the press dropped, stopped or failed before a
-// chip got it) the watcher's again, which programs it as any change.
-enum class PressBuildEnd { Programmed, Dropped };
-void end_press_build(Form& f, PressBuildEnd end);
 
 }  // namespace vrq

@@ -195,11 +195,12 @@ int read_options_instead(Form& f) {
 // The newer boot loaders answer 50h with code 8Fh when the link works.
 bool link_check(Form& f) {
     bool answered = false;
-    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+    for (int attempt = 0; attempt < 3 && !answered && !f.download.stop_requested; ++attempt) {
         send_command_frame(f, 0x50, kLinkCheckTimeoutMs, 0);
         answered = wait_command_reply(f, kLinkCheckTimeoutMs);
-        if (!answered) delay_ms(200);
+        if (!answered && !f.download.stop_requested) delay_ms(200);
     }
+    if (check_stopped(f)) return false;
     if (!answered) {
         fail_with_line(f, 2, kFailedNoBlank);
         f.link.reply_ready = false;
@@ -222,6 +223,7 @@ void success_tail(Form& f) {
 // chip to the top rate.
 int move_by_RC_setting(Form& f, int& newbaud) {
     delay_ms(30);
+    if (check_stopped(f)) return kHandshakeFailed;
     Bytes frame;
     build_RC_setting_frame(f, frame, 12);
     write_frame(f, frame);
@@ -234,6 +236,7 @@ int move_by_RC_setting(Form& f, int& newbaud) {
         f.port.open();
     }
     wait_reply(f, kNewRateReplyMs);
+    if (check_stopped(f)) return kHandshakeFailed;
     newbaud = static_cast<int>(leading_number(f.port.settings().left(6)));
     if (f.link.reply_ready) {
         success_tail(f);
@@ -357,6 +360,7 @@ int handshake(Form& f, int& newbaud, bool ReadChipLock_just) {
         // its message runs the window, so a Stop meanwhile ends the chip.
         if (!take_target_RC_frequency(f) || check_stopped(f)) return kHandshakeFailed;
         adjust_RC_frequency(f, 11);
+        if (check_stopped(f)) return kHandshakeFailed;
     }
     if (!f.link.reply_ready) return kHandshakeFailed;
 

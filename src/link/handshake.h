@@ -16,7 +16,10 @@ enum HandshakeResult {
 
 // `newbaud` receives the rate the link moved to (download path);
 // `ReadChipLock_just` asks for the chip's facts and options only (Test
-// Option). Every failure has been logged; after a non-zero result the
+// Option). Every failure has been logged; a Stop in any of its waits (the
+// synchronisation, the link check, the RC exchange, the rate change) is
+// logged as "Operation stopped. ", never as a failed connection, and no
+// frame goes out after it. After a non-zero result the
 // caller ends the operation with the Stop command, which closes the port
 // (after "no information frame" it is closed already).
 int handshake(Form& f, int& newbaud, bool ReadChipLock_just);

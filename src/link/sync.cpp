@@ -106,7 +106,7 @@ bool wait_reply(Form& f, int timeout_ms) {
 }
 
 void report_connection_failed(Form& f) {
-    if (f.link.reply_ready) return;
+    if (f.link.reply_ready || f.download.stop_requested) return;
     beep_times(2);
     append_log(f, end_time_line(QStringLiteral("Connection failed.(End: ")));
 }

@@ -32,7 +32,8 @@ int get_sync_reply_timeout(const Form& f);
 bool wait_reply(Form& f, int timeout_ms);
 
 // Without a reply: two beeps and "Connection failed.(End: hh:mm:ss)".
-// With one: nothing.
+// With one, or after a Stop: nothing. A wait that Stop ended is no failed
+// connection: the caller's check_stopped says "Operation stopped. ".
 void report_connection_failed(Form& f);
 
 // n filler bytes (7Fh or AAh) in chunks of (lowest rate / 1200) bytes, one
@@ -42,7 +43,7 @@ void send_AA_filler(Form& f, int n);
 
 // The frame, 20 ms later the fillers, then a wait of `timeout_ms` for a
 // reply or Stop; without a reply report_connection_failed. The caller reads
-// reply_ready and the reply.
+// reply_ready and the reply, and stop_requested.
 void send_frame_with_filler(Form& f, const Bytes& frame, int n7F, int timeout_ms, int nAA);
 
 // Timer9: the connection hints, once, 4 s after the synchronisation began.

@@ -238,7 +238,8 @@ void adjust_RC_frequency(Form& f, int points) {
     Bytes frame;
     build_RC_survey_frame(f, frame);
     send_frame_with_filler(f, frame, get_7F_number_a(lowest, target), wait_ms, 0);
-    if (!answered()) return;
+    // A Stop that came as the survey was answered sends no refinement.
+    if (!answered() || f.download.stop_requested) return;
     collect_RC_trim_points(rc, f.link.reply_buffer.data(), held(), f.link.current_baud, target);
     fit_RC_lines(rc);
     estimate_RC_trim(rc, target);

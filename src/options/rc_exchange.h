@@ -122,7 +122,9 @@ void compute_RC_setting_values(Form& f);
 // refinement, nearest entry. Each request goes out with its 7Fh fillers and
 // waits get_sync_reply_timeout for the chip. Afterwards reply_ready is true
 // only when the last request made was answered by a good frame; without an
-// answer "Connection failed.(End: ...)" is already logged. A good frame with
+// answer "Connection failed.(End: ...)" is already logged, unless a Stop
+// ended the wait (nothing is logged then, and no further request goes out:
+// the caller says it was stopped). A good frame with
 // another reply code ends the exchange quietly. Points outside
 // 1..kMaxRCMeasurePoints make no exchange (reply_ready false).
 void adjust_RC_frequency(Form& f, int points);

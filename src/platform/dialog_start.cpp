@@ -28,10 +28,10 @@ void DialogStart::point(FileDialogRequest& request, const QString& path, Offer o
     if (offer == Offer::NameOfPath) request.file_name = info.fileName();
 }
 
-void DialogStart::make_folder(const QString& folder) {
+bool DialogStart::make_folder(const QString& folder) {
     // Where earlier work there still waits, so would this.
-    if (places_.start(folder, [folder] { QDir().mkpath(folder); }))
-        places_.wait(folder, answer_wait_ms);
+    return places_.start(folder, [folder] { QDir().mkpath(folder); }) &&
+           places_.wait(folder, answer_wait_ms);
 }
 
 }  // namespace platform

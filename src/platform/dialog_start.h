@@ -31,8 +31,10 @@ class DialogStart {
     // Makes the folder `folder` where it is missing, from the thread of that
     // place: the window waits for it as long as for a look, and a dialog
     // pointed there then starts in it. A file system that does not answer
-    // leaves the folder unmade, and the place silent to the next look.
-    void make_folder(const QString& folder);
+    // leaves the folder unmade, and the place silent to the next look: false
+    // then (earlier work there still waits, or this one did not end in
+    // time), and the caller says so.
+    bool make_folder(const QString& folder);
 
   private:
     // A look that did not end in time keeps its thread, and a look at

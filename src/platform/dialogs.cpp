@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "platform/wait.h"
+
 namespace platform {
 
 const QString& application_title() {
@@ -14,36 +16,54 @@ const QString& application_title() {
     return title;
 }
 
+bool Dialogs::free() const {
+    return open_boxes_ == 0 && holds_ == 0 && wait_depth() == 0;
+}
+
 void Dialogs::when_no_box(QObject* context, std::function<void()> action) {
-    if (free()) {
+    if (free() && after_boxes_.empty()) {
         action();
         return;
     }
     after_boxes_.emplace_back(context, std::move(action));
+    if (open_boxes_ == 0 && holds_ == 0) after_the_waits();
 }
 
 void Dialogs::box_closed() {
     --open_boxes_;
-    run_after_boxes_if_free();
+    run_after_boxes_later();
 }
 
-void Dialogs::run_after_boxes_if_free() {
-    if (!free() || after_boxes_.empty()) return;
-    // Not inside the caller that opened the box: it goes on first.
+void Dialogs::after_the_waits() {
+    if (after_the_waits_asked_) return;
+    after_the_waits_asked_ = true;
+    when_no_wait([this] {
+        after_the_waits_asked_ = false;
+        run_after_boxes_later();
+    });
+}
+
+void Dialogs::run_after_boxes_later() {
     for (const auto& [context, action] : after_boxes_) {
         if (!context) continue;
-        QTimer::singleShot(0, context, [this] { run_after_boxes(); });
+        QTimer::singleShot(0, context, [this] { run_after_boxes_if_free(); });
         return;
     }
     after_boxes_.clear();
 }
 
-void Dialogs::run_after_boxes() {
-    auto actions = std::move(after_boxes_);
-    after_boxes_.clear();
-    // One at a time: a box that one of them opens holds back the rest.
-    for (auto& [context, action] : actions) {
-        if (context) when_no_box(context, std::move(action));
+void Dialogs::run_after_boxes_if_free() {
+    if (!free()) {
+        if (open_boxes_ == 0 && holds_ == 0 && !after_boxes_.empty()) after_the_waits();
+        return;
+    }
+    // One at a time, each in the order asked: a box that one of them opens
+    // is answered before it returns, and what the box's loop ran meanwhile
+    // found the window held.
+    while (!after_boxes_.empty()) {
+        auto [context, action] = std::move(after_boxes_.front());
+        after_boxes_.pop_front();
+        if (context) action();
     }
 }
 

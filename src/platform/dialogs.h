@@ -64,20 +64,23 @@ class Dialogs {
     // the window's timers: what they would start (a job, another box)
     // waits until it is answered.
     int open_boxes() const { return open_boxes_; }
-    // Runs `action` once no box is open: at once when none is, else from the
-    // event loop after the last one has closed; never once `context` (the
-    // window the action works on) is gone.
+    // Runs `action` once the window is free for a box of its own: no box is
+    // open, no Hold lives and no wait (platform/wait.h) is on the stack. At
+    // once when it is free, else from the event loop once the last of them
+    // has ended, in the order asked; never once `context` (the window the
+    // action works on) is gone.
     void when_no_box(QObject* context, std::function<void()> action);
 
     // Holds back what waits for no box, as an open box does, for as long as
     // it lives: a load of the file just chosen in a dialog still belongs to
-    // the user's answer, and a message must not open in the middle of it.
+    // the user's answer, and a job's session must not wait on a box that is
+    // not about it, so a message opens after them, not in the middle.
     class Hold {
       public:
         explicit Hold(Dialogs& dialogs) : dialogs_(dialogs) { ++dialogs_.holds_; }
         ~Hold() {
             --dialogs_.holds_;
-            dialogs_.run_after_boxes_if_free();
+            dialogs_.run_after_boxes_later();
         }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
@@ -109,13 +112,21 @@ class Dialogs {
     };
 
     void box_closed();
-    bool free() const { return open_boxes_ == 0 && holds_ == 0; }
+    bool free() const;
+    // A box closed, a hold ended or the waits returned: the actions waiting
+    // are looked at from the event loop, not inside the caller, which goes
+    // on first.
+    void run_after_boxes_later();
+    // The one place that decides, as they are looked at, whether they run.
     void run_after_boxes_if_free();
-    void run_after_boxes();
+    // Only waits stand in the way: the actions are looked at again once the
+    // outermost has returned.
+    void after_the_waits();
 
     int open_boxes_ = 0;
     int holds_ = 0;
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> after_boxes_;
+    bool after_the_waits_asked_ = false;
+    std::deque<std::pair<QPointer<QObject>, std::function<void()>>> after_boxes_;
 };
 
 const QString& application_title();

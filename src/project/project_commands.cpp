@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "project/project_file.h"
 #include "shell/form.h"
+#include "shell/log.h"
 #include "shell/model_selection.h"
 #include "shell/press.h"
 #include "shell/ui_state.h"
@@ -306,7 +307,11 @@ void comSaveBatchFile_click(Form& f) {
     // when the user cancels: from a thread of its place's own, as its file
     // system may not answer, and apart from the look at where the dialog
     // starts, which may be another place whose file system does not answer.
-    f.dialog_start.make_folder(project_folder());
+    if (!f.dialog_start.make_folder(project_folder())) {
+        append_log(f, QStringLiteral("The project folder cannot be made now, its file system does "
+                                     "not answer: ") +
+                          QDir::toNativeSeparators(project_folder()));
+    }
     QString path =
         f.dialogs.save_file(project_dialog(f, QStringLiteral("保存工程文件 *.VRQ"))).trimmed();
     if (path.isEmpty()) return;
@@ -344,8 +349,14 @@ void load_project_file(Form& f, const QString& path) {
     // Busy while the project is applied: no download, Test Option or file
     // watcher runs on a half-applied project.
     RunningLoad load(f);
-    const BusyWindow busy(f);
-    if (open_project(f, name)) load.loaded();
+    // The focus goes back where the press found it, as after a job, before a
+    // press that waited for the load runs.
+    const FocusReturn focus;
+    {
+        const BusyWindow busy(f);
+        if (open_project(f, name)) load.loaded();
+    }
+    if (!f.shell.window_closing) focus.give_back();
 }
 
 void comLockOptions_click(Form& f) {

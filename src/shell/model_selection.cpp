@@ -6,6 +6,7 @@
 #include "options/option_panel.h"
 #include "report/test_option_page.h"
 #include "shell/form.h"
+#include "shell/press.h"
 #include "shell/tab_pages.h"
 #include "terminal/debug_monitor.h"
 
@@ -82,6 +83,9 @@ bool apply_model(Form& f, const QString& name) {
     f.options.RC_adjust_mode = false;
     reset_file_buffer(f, 0, f.buffers.code_file);
     reset_file_buffer(f, 0, f.buffers.EEPROM_file);
+    // The code file is watched no more: a press that waited for the
+    // watcher's read of it waits for nothing now.
+    run_waiting_press(f);
     return true;
 }
 

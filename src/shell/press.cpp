@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "download/file_watcher.h"
 #include "download/stop.h"
 #include "platform/control.h"
 #include "shell/form.h"
@@ -61,7 +60,11 @@ void tell_refused_presses(Form& f) {
 std::unique_ptr<WaitingPress> end_wait(Form& f, bool dropped) {
     std::unique_ptr<WaitingPress> waiting = std::move(f.shell.press_after_load);
     if (!waiting) return nullptr;
-    if (dropped) f.shell.refused_presses.clear();
+    if (dropped) {
+        f.shell.refused_presses.clear();
+        // A build the watcher read for it is the watcher's again.
+        f.download.press_builds.release();
+    }
     restore_stop_buttons(f);
     if (!f.shell.window_closing) waiting->focus.give_back();
     return waiting;
@@ -90,6 +93,14 @@ class FocusReturn::UserFocus : public QObject {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
                 widget_ = static_cast<QWidget*>(watched);
+        }
+        // A click into the widget that has the focus already (the log, where
+        // the job put it) gives it no new focus, but is the user's choice all
+        // the same.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            QWidget* focus = QApplication::focusWidget();
+            const auto* pressed = static_cast<QWidget*>(watched);
+            if (focus && (pressed == focus || focus->isAncestorOf(pressed))) widget_ = focus;
         }
         return false;
     }
@@ -132,8 +143,8 @@ Press::Press(Form& f, platform::Control& button) : f_(f) {
 Press::~Press() {
     if (!runs()) return;
     f_.shell.operation_running = false;
-    // A build it took and did not program is the watcher's again.
-    end_press_build(f_, PressBuildEnd::Dropped);
+    // A build it claimed and did not program is the watcher's again.
+    f_.download.press_builds.release();
     // A press that ended before its job (or a job that left its ending to
     // the press) holds the window no longer.
     busy_.reset();
@@ -176,7 +187,7 @@ bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use) {
             refused.push_back(&button);
         return true;
     }
-    waiting = std::make_unique<WaitingPress>(button);
+    waiting = std::make_unique<WaitingPress>(button, f.dialogs);
     enable_stop_buttons(f, true);
     append_log(f, loading_line(button, " starts once it has loaded."));
     return true;
@@ -184,7 +195,6 @@ bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use) {
 
 bool end_waiting_press(Form& f) {
     if (!end_wait(f, true)) return false;
-    end_press_build(f, PressBuildEnd::Dropped);
     if (!f.shell.window_closing) check_stopped(f);
     return true;
 }
@@ -196,14 +206,20 @@ RunningLoad::RunningLoad(Form& f) : f_(f), no_box_meanwhile_(f.dialogs) {
 namespace {
 
 // A press that waited runs again, once the caller has returned, as the
-// user's click comes.
-void click_again(Form& f, platform::Control& button) {
-    QTimer::singleShot(0, &f.window, [&f, &button] {
-        if (f.shell.window_closing || !button.enabled()) return;
-        f.shell.resumed_press = &button;
-        button.fire(platform::Event::Click);
-        f.shell.resumed_press = nullptr;
-    });
+// user's click comes; what waits for no box waits until then too. Whatever
+// its click runs (a job, or a button with no job such as Save File), a build
+// the watcher read for it is claimed no longer once the click has ended:
+// only a chip programmed with it keeps it from the watcher.
+void click_again(Form& f, const WaitingPress& waiting) {
+    QTimer::singleShot(0, &f.window,
+                       [&f, &button = waiting.button, hold = waiting.no_box_meanwhile] {
+                           if (!f.shell.window_closing && button.enabled()) {
+                               f.shell.resumed_press = &button;
+                               button.fire(platform::Event::Click);
+                               f.shell.resumed_press = nullptr;
+                           }
+                           f.download.press_builds.release();
+                       });
 }
 
 }  // namespace
@@ -214,21 +230,19 @@ RunningLoad::~RunningLoad() {
     if (!waiting || f_.shell.window_closing) return;
     platform::Control& button = waiting->button;
     if (!loaded_) {
-        // Nothing was loaded for it: a build a look found stays the
-        // watcher's.
-        end_press_build(f_, PressBuildEnd::Dropped);
         append_log(f_, QStringLiteral("The file did not load: ") + button.caption() +
                            QStringLiteral(" is not started."));
         return;
     }
-    click_again(f_, button);
+    click_again(f_, *waiting);
 }
 
 void run_waiting_press(Form& f) {
-    if (window_activity(f).has(WindowActivity::Loading)) return;
+    const WindowActivities now = window_activity(f);
+    if (now.has(WindowActivity::Loading) || now.has(WindowActivity::WatcherReads)) return;
     const std::unique_ptr<WaitingPress> waiting = end_wait(f, false);
     if (!waiting || f.shell.window_closing) return;
-    click_again(f, waiting->button);
+    click_again(f, *waiting);
 }
 
 void let_window_run_if_due(QElapsedTimer& since) {

@@ -118,12 +118,16 @@ bool change_refused(Form& f, const QString& refusal);
 
 // A press that came while a file loaded and waits for the load to end.
 struct WaitingPress {
-    explicit WaitingPress(platform::Control& pressed) : button(pressed) {}
+    WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs)
+        : button(pressed), no_box_meanwhile(std::make_shared<platform::Dialogs::Hold>(dialogs)) {}
 
     // Its Click runs again once the load has ended with a file loaded.
     platform::Control& button;
     // Given back when the press is dropped, or before its Click runs again.
     FocusReturn focus;
+    // What waits for no box waits for the press too, until its Click has run
+    // again: a message due meanwhile opens after its job, not in the middle.
+    std::shared_ptr<platform::Dialogs::Hold> no_box_meanwhile;
 };
 
 // While a code or EEPROM file (or a project) loads, or the file watcher
@@ -142,9 +146,11 @@ struct WaitingPress {
 // press. False, and nothing else, while no file loads.
 bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use = BufferUse::Reads);
 
-// A press waits while no load runs (it waited for the file watcher's look
-// at the code file, which has ended without a load): it runs now, as after
-// a load, once the caller has returned. Nothing when no press waits.
+// A press waits while no load runs and the file watcher reads nothing it
+// waits for (the watcher's look at the code file ended without a load, or
+// whatever ended the watch took the read it waited for away): it runs now,
+// as after a load, once the caller has returned. Nothing when no press
+// waits, or while a load or such a read still holds it.
 void run_waiting_press(Form& f);
 
 // Both Stop buttons, after their own ending (which sets stop_requested):

@@ -1,5 +1,8 @@
 #include "shell/ui_state.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include "download/file_watcher.h"
 #include "options/option_tables.h"
 #include "platform/wait.h"
@@ -167,8 +170,29 @@ bool in_busy_state(const Form& f) {
     return f.shell.ui_state == 1 || f.shell.ui_state == 3;
 }
 
-BusyWindow::BusyWindow(Form& f) : f_(f) {
+namespace {
+
+// The busy state greys the pressed button, and Qt hands its focus on to the
+// next control, a box that Space would tick (the reload box) as likely as
+// not: the focus rests in the log instead, which no key changes. A control
+// the state leaves enabled, where the user was typing, keeps it.
+void rest_focus_in_the_log(Form& f, const QWidget* before) {
+    QWidget* now = QApplication::focusWidget();
+    if (!now || (now == before && now->isEnabled())) return;
+    QWidget* log = f.c(QStringLiteral("textMsg")).widget();
+    if (log && log->isVisible() && log->isEnabled()) {
+        log->setFocus(Qt::OtherFocusReason);
+    } else {
+        now->clearFocus();
+    }
+}
+
+}  // namespace
+
+BusyWindow::BusyWindow(Form& f) : f_(f), no_box_meanwhile_(f.dialogs) {
+    const QWidget* before = QApplication::focusWidget();
     enter_busy_state(f_);
+    rest_focus_in_the_log(f_, before);
 }
 
 BusyWindow::~BusyWindow() {

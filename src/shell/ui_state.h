@@ -3,6 +3,8 @@
 // with options locked. While busy only the two Stop buttons stay enabled, so
 // no second operation can start and the running one can be stopped.
 
+#include "platform/dialogs.h"
+
 namespace vrq {
 
 class Form;
@@ -28,7 +30,9 @@ bool in_busy_state(const Form& f);
 
 // The window busy, as during a job, for as long as it lives (a press that
 // runs, a project being applied): entered at its start, left at its end
-// unless the job has left it already.
+// unless the job has left it already. Meanwhile what waits for no box waits
+// for it too (Dialogs::when_no_box): a message that is not about the job
+// opens after it, never in the middle of its session with a chip.
 class BusyWindow {
   public:
     explicit BusyWindow(Form& f);
@@ -38,6 +42,7 @@ class BusyWindow {
 
   private:
     Form& f_;
+    const platform::Dialogs::Hold no_box_meanwhile_;
 };
 
 // What the window is doing: several at once, as a job reloads its file, or

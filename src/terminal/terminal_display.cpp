@@ -84,17 +84,20 @@ void stop_too_long(Form& f) {
     stop_automatic_sends(f);
     f.timers.TimerDebugDisplay.set_enabled(false);
     f.terminal.receive_held.clear();
-    // No box may open in the middle of a job, nor a Stop end it: the next
-    // step with the terminal's port open says it.
-    if (job_running(f)) return;
     // A port the terminal no longer holds (the step waited for its close,
     // say) leaves nothing to stop.
     if (terminal_port_open(f)) {
-        comStop_Download_click(f);
+        // What holds the window busy with the terminal's port open (a
+        // project being applied) is not the terminal's to stop: only its
+        // port closes.
+        if (!job_running(f)) comStop_Download_click(f);
         close_terminal_port(f);
     }
-    // A box open already (this tick runs in its loop) is answered first.
+    // Once the window is free: a box open already (this tick runs in its
+    // loop), a load, a job or a press waiting for a load goes on first, so
+    // no session with a chip waits on this box.
     f.dialogs.when_no_box(&f.window, [&f] {
+        if (f.shell.window_closing) return;
         f.dialogs.message(
             QStringLiteral("The display text is too long, please click the Clear Receive button."));
     });

@@ -46,6 +46,22 @@ TEST(NextValueOrder, BehindIsTheWayTheNumbersCameFrom) {
     }
 }
 
+// A copy stores Inc. as its box holds it; one it could not have stored
+// tells no way.
+TEST(StoredIncrement, TellsTheWayOnlyOfAnIncTheProgramCouldStore) {
+    const struct {
+        std::optional<QString> stored;
+        int direction;
+    } rows[] = {
+        {"1", 1}, {"25", 1}, {" -1\t", -1},     {"-2147483647", -1}, {"0", 0},
+        {"", 0},  {"zz", 0}, {"2147483648", 0}, {"-2147483648", 0},  {std::nullopt, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored.value_or("(none)").toStdString());
+        EXPECT_EQ(stored_increment_direction(row.stored), row.direction);
+    }
+}
+
 GivenNumbers a_record() {
     GivenNumbers given;
     given.fields["Auto_Increase"] = {"0044", 1, false};
@@ -94,7 +110,7 @@ using Kind = NextValueVerdict::Kind;
 
 // What a copy knows, as a row of the table: the file's Next Value, the
 // record's and its direction, this copy's last value (stored here or
-// seen) and its Inc.'s direction.
+// seen), its Inc.'s direction and that of the Inc. the file holds.
 struct Known {
     std::optional<QString> file;
     std::optional<GivenNumbers::Field> recorded;
@@ -102,6 +118,7 @@ struct Known {
     bool own_stored_here = false;
     int own_direction = 0;
     int direction = 1;
+    int file_direction = 0;
 };
 
 NextValueFacts facts_of(const Known& known) {
@@ -112,6 +129,7 @@ NextValueFacts facts_of(const Known& known) {
     facts.own_stored_here = known.own_stored_here;
     facts.own_direction = known.own_direction;
     facts.direction = known.direction;
+    facts.file_direction = known.file_direction;
     return facts;
 }
 
@@ -189,6 +207,30 @@ TEST(JudgeNextValue, EachVerdictFromWhatTheCopyKnows) {
          {"0150", down("0150"), "0045", true, 1, -1},
          Kind::AgainstDirection},
         {"Inc. 0 is refused elsewhere", {"0103", up("0103"), "0103", false, 0, 0}, Kind::GoOn},
+        // No record (the lock file removed): the file's Inc. tells the way
+        // the numbers up to its Next Value went.
+        {"no record, the file's Inc. up, Inc. down",
+         {"0103", std::nullopt, "0103", false, 0, -1, 1},
+         Kind::AgainstDirection},
+        {"no record, the file's Inc. up, a value seen before, Inc. down",
+         {"0103", std::nullopt, "0100", false, 0, -1, 1},
+         Kind::AgainstDirection},
+        {"no record, the file's Inc. down, Inc. up",
+         {"0097", std::nullopt, "0097", false, 0, 1, -1},
+         Kind::AgainstDirection},
+        {"no record, the file's Inc. up, moved on",
+         {"0103", std::nullopt, "0100", false, 0, 1, 1},
+         Kind::TakenOver,
+         false},
+        {"no record, put back behind a value seen, the file's Inc. down",
+         {"0101", std::nullopt, "0099", false, 0, -1, -1},
+         Kind::SetBack},
+        {"no record, Next Value lost beside an Inc. down, Inc. up",
+         {std::nullopt, std::nullopt, "0100", false, 0, 1, -1},
+         Kind::Lost},
+        {"the record's way before the file's Inc.",
+         {"0103", up("0103"), "0103", false, 0, 1, -1},
+         Kind::GoOn},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
@@ -209,6 +251,16 @@ TEST(JudgeNextValue, AgainstTheDirectionNamesTheWayAndTheValueGivenOut) {
     verdict = judge_next_value(facts_of({"0045", std::nullopt, "0045", true, 1, -1}));
     EXPECT_EQ(verdict.given_direction, 1);
     EXPECT_EQ(verdict.value, "0045");
+    EXPECT_EQ(verdict.own_counted_to, "") << "stored counting the other way";
+    verdict = judge_next_value(facts_of({"0103", std::nullopt, "0100", false, 0, -1, 1}));
+    EXPECT_EQ(verdict.given_direction, 1);
+    EXPECT_EQ(verdict.value, "0103");
+    EXPECT_EQ(verdict.own_counted_to, "") << "only seen";
+    // Another copy counted down since this copy counted up to 0103 itself.
+    verdict = judge_next_value(facts_of({"0097", down("0097"), "0103", true, 1, 1}));
+    EXPECT_EQ(verdict.given_direction, -1);
+    EXPECT_EQ(verdict.value, "0097");
+    EXPECT_EQ(verdict.own_counted_to, "0103");
 }
 
 // What can not be read, and what hides Next Value, comes before any

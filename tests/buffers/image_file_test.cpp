@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <string>
 
 #include "buffers/image_file.h"
+#include "platform/system.h"
 
 #include "support/process_reads.h"
 #include "support/qt_printers.h"
@@ -62,13 +65,6 @@ TEST(ImageFile, ADeviceThatNeverEndsIsCutOffAtTheLargestSize) {
     EXPECT_TRUE(file.content.isEmpty());
 }
 
-TEST(ImageFile, AMissingFileSaysWhy) {
-    QTemporaryDir dir;
-    const ImageFile file = read_image_file(dir.filePath("gone.hex"));
-    EXPECT_EQ(file.status, ImageFile::Unreadable);
-    EXPECT_FALSE(file.error.isEmpty());
-}
-
 // The two ways a file is read: by the user's open, and by the program itself.
 struct Reader {
     const char* label;
@@ -78,6 +74,34 @@ const Reader kReaders[] = {
     {"read_image_file", read_image_file},
     {"read_image_file_without_waiting", read_image_file_without_waiting},
 };
+
+// A file that cannot be opened, by either reader, says the system's reason:
+// only a file another program holds (a lease not given back) is told as
+// held, never a missing one, nor one the path leads through a file to.
+TEST(ImageFile, AFileThatCannotBeOpenedSaysTheSystemsReason) {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Unopenable {
+        const char* label;
+        QString path;
+        int error;
+    };
+    const Unopenable cases[] = {
+        {"missing", dir.filePath("gone.hex"), ENOENT},
+        {"through a file", dir.filePath("plain/fw.hex"), ENOTDIR},
+    };
+    for (const Reader& reader : kReaders) {
+        for (const Unopenable& k : cases) {
+            SCOPED_TRACE(std::string(reader.label) + ", " + k.label);
+            const ImageFile file = reader.read(k.path, kLargestImageFile);
+            EXPECT_EQ(file.status, ImageFile::Unreadable);
+            EXPECT_EQ(file.error, platform::system_error_text(k.error));
+            EXPECT_TRUE(file.content.isEmpty());
+        }
+    }
+}
 
 // A read that fails part way (a failing disk, a FUSE file system) leaves no
 // image: the part read, loaded, would be programmed short.

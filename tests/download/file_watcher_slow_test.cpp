@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,32 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, SlowAnswers,
                              return std::string(info.param.label);
                          });
 
+// Looks at the watched file that end late because its file system answers
+// slowly, then one answered in time, then late ones again: the log says
+// once for each spell of slow answers that the file system answers slowly.
+TEST_F(SlowFileSystem, EachSpellOfSlowAnswersIsToldOnce) {
+    const QString path = open_watched("mount/fw.hex", test_image(2000, 411));
+    const QString slow_line =
+        "The file system of the watched code file answers slowly; a new build is programmed once "
+        "it has answered: " +
+        QDir::toNativeSeparators(path);
+    c("textMsg").set_text(QString());
+    const auto slow_spell = [&] {
+        slow_->set_getattr_ms(300);
+        for (int n = 0; n < 2; ++n) tick_and_hear();
+        slow_->set_getattr_ms(0);
+    };
+    slow_spell();
+    EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
+    // Answered while the window waits: the spell is over.
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    tick_and_hear();
+    f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
+    EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
+    slow_spell();
+    EXPECT_EQ(lines_starting(slow_line), 2) << log().toStdString();
+}
+
 // The watched code file's mount stops answering (the watcher's look at it
 // hangs); the user opens a local file, and a build is saved over it before
 // the watcher's first look at it. That build is programmed during the hang,
@@ -120,36 +147,6 @@ TEST_F(SlowFileSystem, BuildsOfAFileOpenedWhileAnotherMountHangsAreProgrammed) {
     ASSERT_TRUE(looks_heard());
 }
 
-// The reload box ticked and the code file on a mount that stops answering:
-// ISP Programming waits for the reload, the user stops it and opens a local
-// file, and presses again. That press reloads and programs the local file at
-// once: the read the stopped press left on the other mount holds it up not.
-TEST_F(SlowFileSystem, APressAfterAStopDoesNotWaitForTheReadItLeftOnAnotherMount) {
-    open_code_file(test_image(2000, 421), "mount/fw.hex");
-    c("cekReloadFile").set_value(1);
-    slow_->set_silent(true);
-    after(300, [this] { press("comStop_Download"); });
-    within_deadline([this] { press("comDownload", 0); });
-    ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
-    const std::vector<std::uint8_t> local = test_image(2000, 422);
-    h_.dialogs.choose_file(write_hex_file(local, "local.hex"));
-    press("comLoadFile");
-    ASSERT_TRUE(buffer_holds(local));
-    // Where the press waits for the other mount, it is stopped in a while.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [this] {
-        if (chip().received_bytes().isEmpty()) press("comStop_Download");
-    });
-    guard.start(20000);
-    within_deadline([this] { press("comDownload", 0); });
-    EXPECT_EQ(loader().exits(), 1) << log().toStdString();
-    EXPECT_TRUE(flash_holds(local));
-    EXPECT_EQ(lines_starting("The file system of the code file does not answer"), 0)
-        << log().toStdString();
-    slow_->set_silent(false);
-}
-
 // Code files on mounts of their own, each opened in turn and each mount
 // hanging after its file was opened (its daemon stopped, as an sshfs whose
 // server went away): however many hang, the file opened next is served at
@@ -158,9 +155,12 @@ class HungMounts : public FileWatcher {
   protected:
     static constexpr int kMounts = 5;
 
+    // How many mounts the test makes.
+    virtual int mount_count() const { return kMounts; }
+
     void SetUp() override {
         FileWatcher::SetUp();
-        for (int n = 0; n < kMounts; ++n) {
+        for (int n = 0; n < mount_count(); ++n) {
             mounts_.push_back(
                 std::make_unique<testsupport::BindMount>(files_.filePath(QString("m%1").arg(n))));
             if (!mounts_.back()->ok()) GTEST_SKIP() << mounts_.back()->skip_reason();
@@ -233,13 +233,86 @@ TEST_F(HungMounts, ALocalFileOpenedNextIsWatchedAndItsBuildsProgrammed) {
     EXPECT_EQ(loader().exits(), 1) << "programmed once";
 }
 
+// Ticks until the log has a line starting `line` (or the peer wait has
+// passed); whether it has.
+bool tick_until_logged(const std::function<void()>& tick,
+                       const std::function<int(const QString&)>& lines_starting,
+                       const QString& line) {
+    const QDeadlineTimer deadline(testsupport::kPeerWaitMs);
+    while (lines_starting(line) == 0 && !deadline.hasExpired()) {
+        testsupport::pump_until([] { return false; }, 100);
+        tick();
+    }
+    return lines_starting(line) > 0;
+}
+
+constexpr const char* kWatcherAnswers = "The file system of the watched code file answers again: ";
+
+// Two code files on mounts of their own, each hanging in turn while it is
+// the one watched: the silence of each is told, naming it, the first's once
+// while the second's is told, and once each mount answers again, so is
+// that, for each file, whichever is open then.
+class TwoHungMounts : public HungMounts {
+  protected:
+    int mount_count() const override { return 2; }
+};
+
+TEST_F(TwoHungMounts, EachFilesSilenceAndAnswerAreTold) {
+    QString paths[2];
+    for (int n = 0; n < 2; ++n) {
+        paths[n] = QDir::toNativeSeparators(open_watched(on_mount(n), test_image(2000, 480 + n)));
+        hang(n);
+        ASSERT_TRUE(tick_until_logged([this] { tick(); },
+                                      [this](const QString& l) { return lines_starting(l); },
+                                      kWatcherSilence + paths[n]))
+            << log().toStdString();
+        // Told while the file before is still silent, and that one's silence
+        // once.
+        for (int m = 0; m < n; ++m) {
+            EXPECT_EQ(lines_starting(kWatcherSilence + paths[m]), 1) << log().toStdString();
+            EXPECT_EQ(lines_starting(kWatcherAnswers + paths[m]), 0) << log().toStdString();
+        }
+    }
+    for (int n = 0; n < 2; ++n) {
+        stopped_[n].reset();
+        EXPECT_TRUE(tick_until_logged([this] { tick(); },
+                                      [this](const QString& l) { return lines_starting(l); },
+                                      kWatcherAnswers + paths[n]))
+            << log().toStdString();
+    }
+}
+
+// The watched file's mount hangs under a look, and the user unticks the
+// watcher's box: once the mount answers, no line says that a new build is
+// programmed once it has answered: nothing is watched.
+TEST_F(HungMounts, AnUntickedWatcherTellsNoSlowAnswer) {
+    open_watched(on_mount(0), test_image(2000, 490));
+    c("textMsg").set_text(QString());
+    hang(0);
+    tick();
+    ASSERT_TRUE(f().file_watcher_threads.busy(f().buffers.code_file_path));
+    c("cekReloadFileWhileFileChange").set_value(0);
+    // Long enough for the look to count as slow once it ends.
+    testsupport::pump_until([] { return false; }, 500);
+    stopped_.clear();
+    ASSERT_TRUE(looks_heard());
+    EXPECT_EQ(lines_starting("The file system of the watched code file answers slowly"), 0)
+        << log().toStdString();
+}
+
 // With the reload box ticked, ISP Programming waits for each file on a hung
-// mount and the user stops it; then a local file is opened, and the press
-// reloads and programs it at once: no read left on a hung mount holds it up,
-// and no line says that the local file's file system does not answer.
-TEST_F(HungMounts, APressOnALocalFileRunsAtOnceAfterReloadsStoppedOnHungMounts) {
+// mount (one, or several in turn) and the user stops it; then a local file
+// is opened, and the press reloads and programs it at once: no read left on
+// a hung mount holds it up, and no line says that the local file's file
+// system does not answer.
+class ReloadsStoppedOnHungMounts : public HungMounts, public ::testing::WithParamInterface<int> {
+  protected:
+    int mount_count() const override { return GetParam(); }
+};
+
+TEST_P(ReloadsStoppedOnHungMounts, APressOnALocalFileRunsAtOnceAfterThem) {
     c("cekReloadFile").set_value(1);
-    for (int n = 0; n < kMounts; ++n) {
+    for (int n = 0; n < mount_count(); ++n) {
         open_code_file(test_image(2000, 460 + n), on_mount(n));
         hang(n);
         c("textMsg").set_text(QString());
@@ -249,6 +322,7 @@ TEST_F(HungMounts, APressOnALocalFileRunsAtOnceAfterReloadsStoppedOnHungMounts) 
     }
     const std::vector<std::uint8_t> local = test_image(2000, 470);
     open_code_file(local, "local.hex");
+    ASSERT_TRUE(buffer_holds(local));
     c("textMsg").set_text(QString());
     // Where the press waits for another mount, it is stopped in a while.
     QTimer guard;
@@ -263,6 +337,12 @@ TEST_F(HungMounts, APressOnALocalFileRunsAtOnceAfterReloadsStoppedOnHungMounts) 
     EXPECT_EQ(lines_starting("The file system of the code file does not answer"), 0)
         << log().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(HungMounts, ReloadsStoppedOnHungMounts, ::testing::Values(1, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) +
+                                    (info.param == 1 ? "Mount" : "Mounts");
+                         });
 
 // A job stopped by the user while a new build waits, where the first look
 // after the Stop ends only after the window stopped waiting for it: that

@@ -23,6 +23,7 @@
 #include "sim/user_program_sim.h"
 #include "support/other_writers.h"
 #include "support/qt_printers.h"
+#include "support/user_input.h"
 #include "support/watched_folder.h"
 
 namespace vrq {
@@ -747,8 +748,7 @@ TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
     const std::vector<std::uint8_t> before = test_image(2000, 461);
     const QString path = open_watched(before);
     const std::vector<std::uint8_t> build = test_image(2000, 462);
-    const QByteArray text =
-        k.worth_taking ? intel_hex(build) : first_records(intel_hex(build), 60);
+    const QByteArray text = k.worth_taking ? intel_hex(build) : first_records(intel_hex(build), 60);
     // The reload of a file without its end record would refuse it.
     c("cekReloadFile").set_value(k.worth_taking ? 1 : 0);
     HeldReads reads(f().download.watcher);
@@ -777,9 +777,8 @@ TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
     for (int n = 0; n < 3; ++n) tick();
     // Whatever is still to run (a press run again) runs to its end.
     within_deadline([this] {
-        testsupport::pump_until(
-            [this] { return !job_running(f()) && !f().shell.press_after_load; },
-            testsupport::kJobWaitMs);
+        testsupport::pump_until([this] { return !job_running(f()) && !f().shell.press_after_load; },
+                                testsupport::kJobWaitMs);
     });
     EXPECT_EQ(chips_programmed(), 1) << "programmed again";
     EXPECT_EQ(read_again.count(), 0) << "the file read again for the press";
@@ -798,10 +797,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ISP Programming waits for the copy of a new build that the watcher read
 // and keeps for its next look: the read ended while an EEPROM file loaded,
-// and nothing could be taken then. The user unticks the watcher's box: no
-// look will come, so the press runs at once, no Stop needed, and programs
-// the file as its own reload loads it.
-TEST_F(FileWatcher, APressWaitingForTheCopyKeptForTheNextLookRunsOnceTheBoxesAreOff) {
+// and nothing could be taken then. Then the watch ends: the user unticks the
+// watcher's box, or picks another model (which empties the buffers). No look
+// will come, so the press runs at once, no Stop needed: with the boxes off
+// it programs the file as its own reload loads it; with the buffers emptied
+// it asks for a code file. No button is held off by a load any more.
+enum class WatchEnd { BoxesOff, ModelPicked };
+
+class PressWaitingForTheCopyKept : public FileWatcher,
+                                   public ::testing::WithParamInterface<WatchEnd> {};
+
+TEST_P(PressWaitingForTheCopyKept, RunsAtOnceWhenTheWatchEnds) {
     use_chip(kSeries7);
     const std::vector<std::uint8_t> before = test_image(2000, 481);
     const QString path = open_watched(before);
@@ -819,38 +825,68 @@ TEST_F(FileWatcher, APressWaitingForTheCopyKeptForTheNextLookRunsOnceTheBoxesAre
         file.write(repeated_intel_hex(test_image(256, 483), 21600));
     }
     bool in_load = false;
-    testsupport::when(&f().window, [this] { return f().buffers.load_running; }, [&] {
-        in_load = f().buffers.load_running;
-        press("comDownload", 0);
-        reads.let_go();
-        testsupport::pump_until([this] { return f().download.watcher.looks_running.empty(); },
-                                testsupport::kPeerWaitMs);
-    });
+    testsupport::when(
+        &f().window, [this] { return f().buffers.load_running; },
+        [&] {
+            in_load = f().buffers.load_running;
+            press("comDownload", 0);
+            reads.let_go();
+            testsupport::pump_until([this] { return f().download.watcher.looks_running.empty(); },
+                                    testsupport::kPeerWaitMs);
+        });
     h_.dialogs.choose_file(data);
     within_deadline([this] { press("comLoadDataFile"); });
     ASSERT_TRUE(in_load) << "the load never let the window run";
     ASSERT_TRUE(f().buffers.EEPROM_file.loaded) << h_.dialogs.messages().join("|").toStdString();
     // Run again after the load, the press waits for the copy kept.
-    ASSERT_TRUE(testsupport::pump_until(
-        [this] { return lines_starting("A file is still loading: ") == 2; },
-        testsupport::kPeerWaitMs))
+    ASSERT_TRUE(
+        testsupport::pump_until([this] { return lines_starting("A file is still loading: ") == 2; },
+                                testsupport::kPeerWaitMs))
         << log().toStdString();
     ASSERT_TRUE(f().shell.press_after_load);
     ASSERT_TRUE(window_activity(f()).has(WindowActivity::WatcherReads));
     EXPECT_TRUE(buffer_holds(before));
 
-    c("cekReloadFileWhileFileChange").set_value(0);
-    ASSERT_EQ(c("cekReloadFileWhileFileChange1").value(), 0);
+    const bool boxes_off = GetParam() == WatchEnd::BoxesOff;
+    if (boxes_off) {
+        c("cekReloadFileWhileFileChange").set_value(0);
+        ASSERT_EQ(c("cekReloadFileWhileFileChange1").value(), 0);
+    } else {
+        show_active_window();
+        testsupport::click_as_user(c("txtDevice").widget());
+        ASSERT_TRUE(c("TreeViewDevice").visible());
+        click_tree_node("VRQ44N79");
+        ASSERT_EQ(c("txtDevice").text(), "VRQ44N79") << log().toStdString();
+    }
     within_deadline([this] {
-        testsupport::pump_until([this] { return chips_programmed() == 1 && !job_running(f()); },
+        testsupport::pump_until([this] { return !f().shell.press_after_load && !job_running(f()); },
                                 testsupport::kPeerWaitMs);
     });
-    ASSERT_EQ(chips_programmed(), 1) << "the press still waits\n" << log().toStdString();
-    EXPECT_TRUE(holds(loader().finished_chips()[0], build));
-    EXPECT_TRUE(buffer_holds(build));
-    EXPECT_EQ(reads.reads(), 1) << "reads of the watcher";
+    ASSERT_FALSE(f().shell.press_after_load) << "the press still waits\n" << log().toStdString();
+    EXPECT_FALSE(window_activity(f()).has(WindowActivity::WatcherReads));
+    if (boxes_off) {
+        ASSERT_TRUE(testsupport::pump_until([this] { return chips_programmed() == 1; },
+                                            testsupport::kPeerWaitMs))
+            << log().toStdString();
+        EXPECT_TRUE(holds(loader().finished_chips()[0], build));
+        EXPECT_TRUE(buffer_holds(build));
+        EXPECT_EQ(reads.reads(), 1) << "reads of the watcher";
+    } else {
+        ASSERT_TRUE(testsupport::pump_until(
+            [this] { return h_.dialogs.messages().contains("    Please open code file.   "); },
+            testsupport::kPeerWaitMs))
+            << h_.dialogs.messages().join("|").toStdString();
+        EXPECT_EQ(chips_programmed(), 0);
+    }
     expect_idle();
 }
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, PressWaitingForTheCopyKept,
+                         ::testing::Values(WatchEnd::BoxesOff, WatchEnd::ModelPicked),
+                         [](const ::testing::TestParamInfo<WatchEnd>& info) {
+                             return std::string(info.param == WatchEnd::BoxesOff ? "BoxesOff"
+                                                                                 : "ModelPicked");
+                         });
 
 // The user answers No to the check-sum question of a build the watcher read
 // for a waiting press: the press is dropped, and that very build is asked

@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QTabBar>
 #include <QTest>
+#include <map>
 
 #include "download_fixture.h"
 #include "shell/ui_state.h"
 #include "support/press_endings.h"
+#include "support/user_input.h"
 
 namespace vrq {
 namespace {
@@ -166,6 +168,108 @@ TEST_F(FocusAfterAJob, ASpaceAfterIspProgrammingProgramsOneChip) {
     EXPECT_EQ(c("txtWrite_OK_Count").text(), " 2");
     EXPECT_EQ(QApplication::focusWidget(), program);
 }
+
+// A press of every button that starts a job, then Space in the job: the
+// pressed button greys and the focus rests in the log, where no key changes
+// anything (the reload box next to the button would take a tick); after the
+// job it is back on the button.
+struct SpaceInAJob {
+    const char* label;
+    const char* strip;  // the tab strip and page that show the button
+    const char* page;
+    const char* button;
+    int index;
+    const char* stop;  // the page's Stop; none for a project, whose box is answered
+};
+
+void PrintTo(const SpaceInAJob& row, std::ostream* out) {
+    *out << row.label;
+}
+
+const SpaceInAJob kSpacesInJobs[] = {
+    {"IspProgramming", "TabStrip1", "options", "comDownload", 0, "comStop_Download"},
+    {"ReProgramming", "TabStrip1", "options", "comDownload", 1, "comStop_Download"},
+    {"TestOption", "TabStrip1", "CheckMCUoption", "comReadChipLock", -1, "comStop_Download"},
+    {"Send", "TabStrip1", "user_code", "comSendUserCode", -1, "comStop_Download"},
+    {"OffLineBoard", "TabStrip1", "TJXZ", "comTJXZ", -1, "comStop_Download"},
+    {"DemoProgram", "TabStrip1", "ISP_DEMO", "com_Demo_DownLoad", -1, "com_Demo_Stop"},
+    {"DemoReProgram", "TabStrip1", "ISP_DEMO", "com_Demo_Re_DownLoad", -1, "com_Demo_Stop"},
+    {"OpenProjectFile", "TabStrip2", "Batch_quantity", "comOpenBatchFile", 0, nullptr},
+};
+
+class SpaceWhileAJobRuns : public FocusAfterAJob,
+                           public ::testing::WithParamInterface<SpaceInAJob> {
+  protected:
+    // Every box and option button of the window, ticked or not.
+    std::map<QString, bool> ticks() {
+        std::map<QString, bool> ticked;
+        for (QAbstractButton* b : f().window.findChildren<QAbstractButton*>()) {
+            if (b->isCheckable() && !b->objectName().isEmpty())
+                ticked[b->objectName()] = b->isChecked();
+        }
+        return ticked;
+    }
+
+    // A project whose serial-number field opens a box as it loads: the user
+    // is asked in the middle of it.
+    QString save_a_project_that_asks() {
+        testsupport::tick_serial_field(f(), false, "0100", "4", "1234", "3", 1);
+        const QString project = files_.filePath("asks.VRQ");
+        h_.dialogs.choose_file(project);
+        press("comSaveBatchFile");
+        EXPECT_TRUE(QFile::exists(project));
+        h_.dialogs.clear();
+        return project;
+    }
+};
+
+TEST_P(SpaceWhileAJobRuns, ChangesNothingAndTheFocusComesBack) {
+    const SpaceInAJob& row = GetParam();
+    if (!row.stop) h_.dialogs.choose_file(save_a_project_that_asks());
+    platform::Control& strip = c(row.strip);
+    strip.tab_bar()->setCurrentIndex(strip.tab_index(row.page));
+    QWidget* button = widget(row.button, row.index);
+    ASSERT_TRUE(button->isVisible());
+    // The chip stays unpowered: the job waits for it until it is stopped.
+    chip().power_off();
+    h_.dialogs.hold_messages_open(300);
+    const std::map<QString, bool> before = ticks();
+
+    bool in_the_job = false;
+    QWidget* focus_in_the_job = nullptr;
+    testsupport::when(
+        &f().window,
+        [this, &row] { return row.stop ? job_running(f()) : !h_.dialogs.messages().isEmpty(); },
+        [&] {
+            in_the_job = job_running(f());
+            focus_in_the_job = QApplication::focusWidget();
+            testsupport::type_through_window(&f().window, " ");
+            if (row.stop) c(row.stop).fire(platform::Event::Click);
+        },
+        testsupport::kJobWaitMs);
+    click(button);
+
+    ASSERT_TRUE(in_the_job) << log().toStdString();
+    EXPECT_FALSE(job_running(f()));
+    const std::string on =
+        "the focus was on " +
+        (focus_in_the_job ? focus_in_the_job->objectName().toStdString() : std::string("nothing"));
+    // A press's job leaves it in the log; the project's load shows the
+    // loaded image, whose view takes it as a load's does (Space scrolls it
+    // no more than the log).
+    if (row.stop) {
+        EXPECT_EQ(focus_in_the_job, widget("textMsg")) << on;
+    } else {
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(focus_in_the_job), nullptr) << on;
+    }
+    const std::map<QString, bool> after = ticks();
+    for (const auto& [name, ticked] : before)
+        EXPECT_EQ(after.at(name), ticked) << name.toStdString() << " changed";
+    EXPECT_EQ(QApplication::focusWidget(), button);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, SpaceWhileAJobRuns, ::testing::ValuesIn(kSpacesInJobs),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace vrq

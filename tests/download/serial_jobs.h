@@ -53,6 +53,12 @@ class SerialJobs : public DownloadTest {
                                        format);
     }
 
+    // Next Value set as a question about it names, in the code field or
+    // the EEPROM one: the tick asks nothing now.
+    void set_next_value_anew(const QString& next, bool eeprom = false) {
+        testsupport::set_next_value_anew(f(), h_.dialogs, eeprom, next);
+    }
+
     // One press of ISP Programming; the next chip goes in afterwards.
     void program_chip() {
         within_deadline([this] { press("comDownload", 0); });
@@ -73,6 +79,16 @@ class SerialJobs : public DownloadTest {
     void expect_refused(const std::function<void()>& start, const QStringList& refusal) {
         testsupport::expect_serial_refusal(
             f(), h_.dialogs, [this, &start] { within_deadline(start); }, refusal);
+    }
+
+    // The code field's tick, and then a press of ISP Programming with a
+    // chip on the line, each asked `asked` and numbering no chip.
+    void expect_tick_and_press_asked(const QString& asked) {
+        h_.dialogs.clear();
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
     }
 
     // A start of each kind refused, with a chip on the line. The file
@@ -105,6 +121,19 @@ class SerialJobs : public DownloadTest {
     }
 
     const Bytes& chip_flash(std::size_t n) { return loader().finished_chips().at(n); }
+
+    // Each chip programmed holds the next numbers of both fields in turn,
+    // from their first: none twice, none left out.
+    void expect_both_fields_numbered_in_turn() {
+        for (std::size_t chip = 0; chip < loader().finished_chips().size(); ++chip) {
+            const int n = static_cast<int>(chip);
+            EXPECT_EQ(bytes_at(chip_flash(chip), kCodeFieldLast), packed_bcd_4(kCodeFirst + n))
+                << "chip " << n;
+            EXPECT_EQ(bytes_at(chip_flash(chip), kDataFlashStart + kDataFieldLast),
+                      big_endian_4(kDataFirst + n))
+                << "chip " << n;
+        }
+    }
 };
 
 // Another copy of the program on this window's settings file, started now,

@@ -395,8 +395,22 @@ TEST_F(SerialJobs, OtherSettingsTheFileCannotKeepAreToldOnce) {
 
 // ---- A Next Value the file no longer holds ----
 
+// Removes the first line of the settings file that starts with `line`
+// (the line of Next Value, by default), as an edit by hand does.
+void remove_settings_line(const QString& file, const QByteArray& line = "next_value=") {
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    const qsizetype at = text.indexOf(line);
+    ASSERT_GE(at, 0);
+    text.remove(at, text.indexOf('\n', at) + 1 - at);
+    ASSERT_TRUE(platform::write_file_atomically(file, text));
+}
+
 QString lost_next_value(const QString& file, const char* field) {
-    return testsupport::lost_next_value(file, QString::fromLatin1(field));
+    return testsupport::next_value_not_known(testsupport::NotKnown::SettingsLost, file,
+                                             QString::fromLatin1(field));
 }
 
 // Copies A and B on one file, B started once A had stored 10; A numbers 10
@@ -479,6 +493,47 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
     }
 }
 
+// Copy B is asked for a Next Value the settings file has lost, and its
+// user types one. Before B ticks again, copy A, asked too, sets its own and
+// numbers chips from it. B's value was set against what the file and the
+// record held when B was asked: judged anew, B goes on after A's numbers,
+// saying so, never from the value typed.
+TEST_F(SerialJobs, AValueSetAfterAQuestionIsJudgedAnewOnceAnotherCopyHasNumbered) {
+    const QString file = h_.settings.real_file_path();
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    b->open_code_file(path);
+    for (int chip = 0; chip < 3; ++chip) program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+    remove_settings_line(file);
+
+    const QStringList asked{lost_next_value(QDir::toNativeSeparators(file), "code file")};
+    b_boxes.clear();
+    b->c("cheAuto_Increase").set_value(1);
+    ASSERT_EQ(b_boxes.messages(), asked);
+    b->c("cheAuto_Increase").set_value(0);
+    b->c("texAuto_Increase", 2).set_text("0013");
+
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), asked);
+    set_next_value_anew("0013");
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 5) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+
+    b_boxes.clear();
+    b->c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(b_boxes.messages(), QStringList{taken_over("0015")});
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
+    EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(15)) << "a number of A's";
+}
+
 // What happens to the settings file once copy A has numbered two chips and
 // let go, while copy B, started before A stored any Next Value, waited.
 enum class MeanwhileEdit { None, LineRemoved, MorningFilePutBack };
@@ -518,13 +573,7 @@ TEST_P(NextValueNeverSeen, IsTakenOverWhenMovedOnAndAskedForWhenLostOrPutBack) {
     ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
     c("cheAuto_Increase").set_value(0);
     if (k.edit == MeanwhileEdit::LineRemoved) {
-        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-        QByteArray text = settings.readAll();
-        settings.close();
-        const qsizetype at = text.indexOf("next_value=");
-        ASSERT_GE(at, 0);
-        text.remove(at, text.indexOf('\n', at) + 1 - at);
-        ASSERT_TRUE(platform::write_file_atomically(file, text));
+        remove_settings_line(file);
     } else if (k.edit == MeanwhileEdit::MorningFilePutBack) {
         ASSERT_TRUE(platform::write_file_atomically(file, morning));
     }
@@ -583,14 +632,7 @@ TEST_F(SerialJobs, ANextValuePutBackFromAnOlderFileIsAskedFor) {
     }
     ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
 
-    // The way the box names: untick Enable, set Next Value (typed anew,
-    // though it shows the right one), tick Enable.
-    c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 2).set_text("");
-    c("texAuto_Increase", 2).set_text("0045");
-    h_.dialogs.clear();
-    c("cheAuto_Increase").set_value(1);
-    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    set_next_value_anew("0045");
     program_chip();
     ASSERT_EQ(chips_programmed(), 4) << log().toStdString();
     std::vector<Bytes> numbers;
@@ -615,14 +657,8 @@ TEST_F(SerialJobs, AModelWithoutAnEepromBufferIsNeverAskedForTheEepromValue) {
     f().timers.Timer12.set_enabled(false);
     use_chip(kSeries2);
     ASSERT_FALSE(has_EEPROM_buffer(f().chipdb.selected_model));
-    const QString file = h_.settings.real_file_path();
-    QFile settings(file);
-    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-    QByteArray text = settings.readAll();
-    settings.close();
-    const qsizetype at = text.indexOf("next_value=0000\n");
-    ASSERT_GE(at, 0);
-    ASSERT_TRUE(platform::write_file_atomically(file, text.remove(at, 16)));
+    // The EEPROM field's.
+    remove_settings_line(h_.settings.real_file_path(), "next_value=0000\n");
 
     open_code_file(kCodeImage);
     h_.dialogs.clear();

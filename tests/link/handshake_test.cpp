@@ -418,15 +418,16 @@ TEST_F(FormLink, LinkCheckFailures) {
         const char* name;
         std::function<void(sim::BootLoaderSim&)> spoil;
         const char* line;
+        std::size_t checks;  // 50h frames sent
     };
     const Case cases[] = {
         {"a reply with another code",
          [](sim::BootLoaderSim& c) { c.profile().read_options_code = 0x80; },
-         "Connection failed. (End: "},
+         "Connection failed. (End: ", 1},
         // (Last: the simulator keeps a fault injected for every reply.)
         {"no reply to three 50h frames",
          [](sim::BootLoaderSim& c) { c.inject(sim::BootLoaderSim::Fault::NoAnswer, 0x50, -1); },
-         "Connection failed.(End: "},
+         "Connection failed.(End: ", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,8 +440,10 @@ TEST_F(FormLink, LinkCheckFailures) {
         c.spoil(chip());
         f().c("textMsg").set_text("");
         platform::reset_beep_count();
+        const std::size_t checks_before = chip().frames_with(0x50).size();
 
         EXPECT_EQ(connect(), -1);
+        EXPECT_EQ(chip().frames_with(0x50).size() - checks_before, c.checks);
         EXPECT_TRUE(log_lines().last().startsWith(c.line)) << log().toStdString();
         EXPECT_EQ(platform::beep_count(), 2);
         EXPECT_FALSE(f().link.reply_ready);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -17,12 +18,15 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "platform/dialogs.h"
 #include "platform/ini_text.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "platform/wait.h"
 #include "support/other_writers.h"
 #include "support/process_reads.h"
 #include "support/unwritable_file.h"
@@ -361,6 +365,101 @@ TEST(Dialogs, ScriptedDialogsRecordTheDefaultButton) {
     EXPECT_EQ(d.shown()[1].default_answer, platform::Answer::Yes);
     EXPECT_EQ(d.shown()[2].default_answer, platform::Answer::No);
     EXPECT_EQ(d.shown()[2].buttons, platform::Buttons::YesNo);
+}
+
+namespace {
+
+// Message boxes that each run a step of the test inside their own loop, then
+// close: a box opened in that step closes before the box around it.
+class SteppedBoxes : public platform::Dialogs {
+  public:
+    std::map<QString, std::function<void()>> inside;
+
+  protected:
+    platform::Answer show_message(const QString& text, platform::Buttons, const QString&,
+                                  platform::Icon, platform::Answer) override {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            if (const auto step = inside.find(text); step != inside.end()) step->second();
+            loop.quit();
+        });
+        loop.exec();
+        return platform::Answer::Ok;
+    }
+    QString show_open_file(const platform::FileDialogRequest&) override { return {}; }
+    QString show_save_file(const platform::FileDialogRequest&) override { return {}; }
+};
+
+// Lets run whatever was posted before (a look at what waits for no box among
+// it): events run in the order they were posted.
+void run_what_was_posted() {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+// What waits for no box (a message due meanwhile) runs once, and only once
+// no box is open, no hold lives and no wait is on the stack, however they
+// nest and in whichever order they end.
+TEST(Dialogs, WhatWaitsForNoBoxRunsOnceNothingHoldsItBack) {
+    SteppedBoxes d;
+    QObject window;
+    int runs = 0;
+    bool ran_held_back = false;
+    std::unique_ptr<platform::Dialogs::Hold> hold;
+    const auto ask = [&] {
+        d.when_no_box(&window, [&] {
+            ++runs;
+            ran_held_back = d.open_boxes() > 0 || hold != nullptr || platform::wait_depth() > 0;
+        });
+    };
+    struct Scene {
+        const char* label;
+        std::function<void()> play;  // asks, and ends with nothing held back
+    };
+    const Scene scenes[] = {
+        {"a box opened and answered inside the box it came in",
+         [&] {
+             d.inside["outer"] = [&] {
+                 ask();
+                 d.message("inner");
+                 run_what_was_posted();
+             };
+             d.message("outer");
+         }},
+        {"a box opened and answered while a hold lives",
+         [&] {
+             hold = std::make_unique<platform::Dialogs::Hold>(d);
+             ask();
+             d.message("plain");
+             run_what_was_posted();
+             EXPECT_EQ(runs, 0) << "ran with the hold alive";
+             hold.reset();
+         }},
+        {"a wait right after the box it came in",
+         [&] {
+             d.inside["first"] = ask;
+             d.message("first");
+             bool posted_ran = false;
+             QTimer::singleShot(0, &window, [&] { posted_ran = true; });
+             platform::wait_until([&] { return posted_ran; }, 60000);
+         }},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.label);
+        runs = 0;
+        ran_held_back = false;
+        d.inside.clear();
+        scene.play();
+        // What is posted may post again (the end of the outermost wait
+        // does): a few rounds, then one more to see it ran once only.
+        for (int round = 0; round < 10 && runs == 0; ++round) run_what_was_posted();
+        run_what_was_posted();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(ran_held_back);
+    }
 }
 
 TEST(System, BeepsAreCountedAndTimeIsFormatted) {

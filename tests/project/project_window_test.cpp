@@ -22,6 +22,8 @@
 #include "shell/lifecycle.h"
 #include "shell/model_selection.h"
 #include "shell/ui_state.h"
+#include "support/event_pump.h"
+#include "support/other_writers.h"
 
 namespace vrq {
 namespace {
@@ -852,6 +854,34 @@ TEST_F(ProjectTest, TheProjectFolderIsMadeBeforeTheSaveDialog) {
     ASSERT_EQ(h.dialogs.shown().size(), 1u);
     EXPECT_EQ(h.dialogs.shown()[0].request.initial_dir, folder);
     EXPECT_TRUE(QDir(folder).isEmpty()) << "nothing is written";
+}
+
+// The program's folder lies on a mount that stops answering: Save Project
+// File cannot make the project folder in time, and the log says so, naming
+// it, every time; the dialog still opens. Once the mount answers, the folder
+// is made.
+TEST_F(ProjectTest, AProjectFolderThatCannotBeMadeIsTold) {
+    testsupport::BindMount mount(path("place"));
+    if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
+    platform::set_program_folder(mount.mount_point());
+    // The window's own patience with the place, not the tests' long one.
+    f().dialog_start.answer_wait_ms = platform::DialogStart{}.answer_wait_ms;
+    const QString folder = project_folder();
+    open_image(test_image(100, 29));
+    const QString line = "The project folder cannot be made now, its file system does not answer: " +
+                         QDir::toNativeSeparators(folder);
+    {
+        const testsupport::StoppedDaemon stopped(mount, testsupport::kStoppedDaemonCapMs);
+        for (int n = 1; n <= 2; ++n) {
+            h.dialogs.clear();
+            press(f(), "comSaveBatchFile");  // the dialog is cancelled
+            EXPECT_EQ(c("textMsg").text().split("\r\n").count(line), n)
+                << c("textMsg").text().toStdString();
+            EXPECT_EQ(h.dialogs.shown().size(), 1u);
+        }
+    }
+    EXPECT_TRUE(testsupport::pump_until([&] { return QFileInfo(folder).isDir(); },
+                                        testsupport::kPeerWaitMs));
 }
 
 // The sum line is the sum of the bytes written, not the file's check sum

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -293,7 +294,8 @@ TEST_F(ShellTest, FixedOptionLinesStayGreyInEveryState) {
 }
 
 // What the window is doing, several things at once, and what each answer
-// to "may this start now" makes of it.
+// to "may this start now" makes of it: flags set by hand, and a real load
+// with a press waiting for it; read as set, inside a wait and inside a box.
 TEST_F(ShellTest, WhatTheWindowIsDoingDecidesBusyAndIdle) {
     struct Doing {
         const char* what;
@@ -303,6 +305,8 @@ TEST_F(ShellTest, WhatTheWindowIsDoingDecidesBusyAndIdle) {
         bool idle;
     };
     vrq::Form& g = f();
+    // The last row's load, real: a press comes meanwhile and waits for it.
+    std::unique_ptr<vrq::RunningLoad> load;
     const Doing rows[] = {
         {"nothing", [] {}, false, false, true},
         {"a press runs", [&g] { g.shell.operation_running = true; }, true, true, false},
@@ -311,7 +315,8 @@ TEST_F(ShellTest, WhatTheWindowIsDoingDecidesBusyAndIdle) {
         // The watcher hands its read over to the press that waits for it.
         {"a press waits for the watcher",
          [&g] {
-             g.shell.press_after_load = std::make_unique<vrq::WaitingPress>(g.c("comDownload", 0));
+             g.shell.press_after_load =
+                 std::make_unique<vrq::WaitingPress>(g.c("comDownload", 0), g.dialogs);
          },
          false, false, true},
         // The port lost then still ends the job.
@@ -328,6 +333,12 @@ TEST_F(ShellTest, WhatTheWindowIsDoingDecidesBusyAndIdle) {
              g.buffers.load_running = true;
          },
          true, true, false},
+        {"a press waits for a real load",
+         [&g, &load] {
+             load = std::make_unique<vrq::RunningLoad>(g);
+             ASSERT_TRUE(vrq::press_waits_for_load(g, g.c("comDownload", 0)));
+         },
+         false, false, false},
     };
     const auto readings = [&g] {
         return std::make_tuple(vrq::job_running(g), vrq::operation_blocked(g), vrq::window_idle(g));
@@ -347,6 +358,16 @@ TEST_F(ShellTest, WhatTheWindowIsDoingDecidesBusyAndIdle) {
             },
             1000);
         EXPECT_EQ(in_a_wait, std::make_tuple(row.job, row.blocked, false)) << row.what;
+        // Inside a message box, whose loop runs the timers, likewise.
+        std::tuple<bool, bool, bool> in_a_box;
+        h.dialogs.hold_messages_open(200);
+        QTimer::singleShot(20, &g.window, [&] { in_a_box = readings(); });
+        g.dialogs.message("A box");
+        h.dialogs.hold_messages_open(0);
+        EXPECT_EQ(in_a_box, std::make_tuple(row.job, row.blocked, false)) << row.what;
+        // A real load ends by itself: the press that waited is dropped, as
+        // the load put no file in place.
+        load.reset();
         g.shell.operation_running = false;
         g.shell.window_closing = false;
         g.buffers.load_running = false;

@@ -50,6 +50,17 @@ void press(vrq::Form& form, const QString& name, int index) {
     button->click();
 }
 
+void set_next_value_anew(vrq::Form& form, platform::ScriptedDialogs& dialogs, bool eeprom,
+                         const QString& next) {
+    const char* texts = serial_field_texts(eeprom);
+    form.c(serial_field_box(eeprom)).set_value(0);
+    form.c(texts, 2).set_text("");
+    form.c(texts, 2).set_text(next);
+    dialogs.clear();
+    form.c(serial_field_box(eeprom)).set_value(1);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("|").toStdString();
+}
+
 const char* serial_field_box(bool eeprom) {
     return eeprom ? "cheData_Auto_Increase" : "cheAuto_Increase";
 }

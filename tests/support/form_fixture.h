@@ -41,6 +41,11 @@ void press(vrq::Form& form, const QString& name, int index = -1);
 // format option (AutoIncrease::Hex, Decimal or Ascii).
 void tick_serial_field(vrq::Form& form, bool eeprom, const QString& address, const QString& bytes,
                        const QString& next, const QString& inc, int format);
+// The way a question about Next Value names it: untick the field's Enable,
+// type Next Value anew in its box (though it may show that value already),
+// tick Enable. The tick asks nothing now.
+void set_next_value_anew(vrq::Form& form, platform::ScriptedDialogs& dialogs, bool eeprom,
+                         const QString& next);
 // The names of that field's box and of its four text boxes.
 const char* serial_field_box(bool eeprom);
 const char* serial_field_texts(bool eeprom);

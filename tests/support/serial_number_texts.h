@@ -2,6 +2,7 @@
 // Texts of the serial-number fields that tests in several folders expect.
 
 #include <QChar>
+#include <QDir>
 #include <QString>
 
 namespace testsupport {
@@ -35,46 +36,58 @@ inline QString moved_on(const QString& file, const QString& taken) {
         .arg(file, taken);
 }
 
-// The box of a take refused because the settings file `file` has lost
-// Next Value of `field` ("code file", "EEPROM file"), or holds one behind
-// the numbers given out.
-inline QString lost_next_value(const QString& file, const QString& field) {
-    return QStringLiteral(
-               "The settings file %1 does not hold the Next Value stored last (%2): it has been "
-               "removed or changed, or an older copy of the file put back, so the next serial "
-               "number is not known and chips may hold the numbers it would give. Untick Enable, "
-               "check Next Value and set it in its box, then tick Enable again: chips are "
-               "numbered once it is set.")
-        .arg(file, field);
-}
+// Why the next serial number of a field is not known: the settings file
+// has lost Next Value, or holds one behind the numbers given out; or the
+// record of the numbers given out, in the lock file, is damaged.
+enum class NotKnown { SettingsLost, RecordDamaged };
 
-// The box of a take refused because the record of the numbers given out,
-// in the lock file `lock`, is damaged.
-inline QString damaged_record(const QString& lock, const QString& field) {
-    return QStringLiteral(
-               "The lock file %1, which holds the record of the serial numbers given out, is "
-               "damaged (it is not as this program wrote it: a byte changed, or the file cut "
-               "short), so the next serial number of the %2 is not known and chips may hold the "
-               "numbers Next Value would give. Untick Enable, check Next Value and set it in its "
-               "box, then tick Enable again: chips are numbered once it is set.")
-        .arg(lock, field);
+// The box of a take refused because the next serial number of `field`
+// ("code file", "EEPROM file") is not known, for the reason `why` found in
+// the file at `path` (the settings file, or the lock file): it asks to set
+// Next Value.
+inline QString next_value_not_known(NotKnown why, const QString& path, const QString& field) {
+    const QString file = QDir::toNativeSeparators(path);
+    const QString cause =
+        why == NotKnown::SettingsLost
+            ? QStringLiteral(
+                  "The settings file %1 does not hold the Next Value stored last (%2): "
+                  "it has been removed or changed, or an older copy of the file put "
+                  "back, so the next serial number is not known and chips may hold "
+                  "the numbers it would give.")
+                  .arg(file, field)
+            : QStringLiteral(
+                  "The lock file %1, which holds the record of the serial numbers "
+                  "given out, is damaged (it is not as this program wrote it: a byte "
+                  "changed, or the file cut short), so the next serial number of the "
+                  "%2 is not known and chips may hold the numbers Next Value would "
+                  "give.")
+                  .arg(file, field);
+    return cause + QStringLiteral(
+                       " Untick Enable, check Next Value and set it in its box, then tick Enable "
+                       "again: chips are numbered once it is set.");
 }
 
 // The box of a take refused because Inc. `inc` of `field` counts `way`
 // ("up", "down"), against the numbers given out from the settings file
-// `file`, which count the other way to `given` (Next Value stored last).
+// `file`, which count the other way to `given` (Next Value stored last);
+// `own`, where this copy's own numbers counting `way` stopped, if it knows.
 inline QString against_the_numbers_given_out(const QString& inc, const QString& field,
                                              const QString& way, const QString& file,
-                                             const QString& given) {
+                                             const QString& given, const QString& own = {}) {
     const QString other =
         way == QStringLiteral("up") ? QStringLiteral("down") : QStringLiteral("up");
+    const QString own_end =
+        own.isEmpty()
+            ? QString()
+            : QStringLiteral(" Counting %1, this copy itself went as far as Next Value %2.")
+                  .arg(way, own);
     return QStringLiteral(
                "Inc. %1 of the %2 counts %3, but the serial numbers given out from the settings "
                "file %4 count %5, to Next Value %6: counting %3 would give chips numbers already "
-               "given out. Untick Enable, then set Inc. to count %5, or set Next Value in its box "
-               "to a number from which no number counting %3 has been given out, and tick Enable "
-               "again.")
-        .arg(inc, field, way, file, other, given);
+               "given out.%7 Untick Enable, then set Inc. to count %5, or set Next Value in its "
+               "box to a number from which no number counting %3 has been given out, and tick "
+               "Enable again.")
+        .arg(inc, field, way, file, other, given, own_end);
 }
 
 // More digits than any double holds: beyond every bound, never 0.
