@@ -22,6 +22,9 @@
 //   the longer of the two counts. The synchronisation counts the one 7Fh
 //   pair the chip needs; the pairs sent while its answer is on its way cost
 //   nothing.
+//
+// Each part is reported as the program's time over its floor: a ratio near 1
+// means the program adds little of its own.
 
 #include <QApplication>
 #include <QElapsedTimer>

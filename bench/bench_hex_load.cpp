@@ -1,6 +1,7 @@
 // Loading a 128 KiB Intel HEX file: the loader alone, the whole load through
 // the window (file read, range rules, view), and srec_cat converting the
-// same file to binary, measured in one run. Reports MB/s of HEX text.
+// same file to binary, measured in one run. Reports MB/s of HEX text;
+// srec_cat (Debian's srecord) only where it is installed.
 
 #include <QApplication>
 #include <QElapsedTimer>
