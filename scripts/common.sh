@@ -30,9 +30,20 @@ FONT_PACKAGES=(fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhe
 # bindfs brings; fuse3 would conflict with it). Without them those tests skip.
 TEST_PACKAGES=(bindfs libfuse-dev)
 
+# build DIR [CMAKE_OPTION...] [-- TARGET...]: configures DIR and builds the
+# targets named (all without).
 build() {
     local dir="$1"
     shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    local options=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+    cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }

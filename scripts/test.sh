@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program with its tests and runs them all.
-#   scripts/test.sh             in build-tests
-#   scripts/test.sh --sanitize  in build-sanitize, under AddressSanitizer and
-#                               UndefinedBehaviorSanitizer: any report fails the run
+# Installs what is missing, builds the program with its tests and runs them all,
+# in build-tests:
+#   scripts/test.sh             the tests against the program as it ships
+#   scripts/test.sh --sanitize  the same tests against the program built with
+#                               AddressSanitizer and UndefinedBehaviorSanitizer
+#                               (test_<folder>_sanitized): any report fails the run
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Line tables only: a failure's stack names file and line, and the build,
@@ -11,13 +13,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 options=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 case "${1:-}" in
     "")
-        dir="$ROOT/build-tests"
+        options+=(-DVRQ_SANITIZE=OFF)
+        targets=()
+        label=plain
         ;;
     --sanitize)
-        dir="$ROOT/build-sanitize"
-        # The benchmarks are no tests: left out, so the slower sanitizer build
-        # stays lean on a small machine.
-        options+=(-DVRQ_SANITIZE=ON -DVRQ_BUILD_BENCH=OFF)
+        # The sanitized programs link the plain ones' test code: built here
+        # once for both, only the program itself is built again. The
+        # benchmarks and the plain programs are not needed for this run.
+        options+=(-DVRQ_SANITIZE=ON)
+        targets=(sanitized_tests)
+        label=sanitized
         # Every report ends the program with a non-zero exit code and a stack
         # trace, so ctest counts the test as failed. These also hold for the
         # test programs that the build runs to list their tests.
@@ -31,6 +37,8 @@ case "${1:-}" in
 esac
 
 install_missing "${BUILD_PACKAGES[@]}" "${FONT_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-build "$dir" "${options[@]}"
-cd "$dir"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
+build "$ROOT/build-tests" "${options[@]}" -- "${targets[@]}"
+cd "$ROOT/build-tests"
+# The tests mostly wait (for the simulated chip, a time-out, a file system):
+# more of them run at once than there are processors.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L "^$label\$" -j"$(($(nproc) * 2))" --timeout 300
