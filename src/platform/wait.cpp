@@ -78,6 +78,19 @@ bool moves_focus(QEvent::Type type) {
            type == QEvent::Wheel;
 }
 
+// The time is up, but the program itself may not have run for much of it
+// (a busy machine): an answer that arrived meanwhile is still unread, and
+// reading it takes a few rounds of events (the port's notice, its read, the
+// receiver). What is in by now counts; nothing more is waited for.
+bool read_what_came_in_time(QEventLoop& loop, const std::function<bool()>& done) {
+    constexpr int kRounds = 10;  // a bound, in case events keep coming
+    for (int round = 0; round < kRounds; ++round) {
+        if (!loop.processEvents(QEventLoop::AllEvents)) return false;
+        if (done()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Installed on the application for as long as the gate lives. It looks at
@@ -187,7 +200,10 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
             result = true;
             break;
         }
-        if (has_deadline && deadline.hasExpired()) break;
+        if (has_deadline && deadline.hasExpired()) {
+            result = done && read_what_came_in_time(loop, done);
+            break;
+        }
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     --depth;

@@ -14,7 +14,9 @@ namespace platform {
 constexpr int kNoDeadline = -1;
 
 // Returns as soon as `done` holds (checked after every batch of events) or
-// when `timeout_ms` has passed; the result is `done()` at that moment.
+// when `timeout_ms` has passed; the result is `done()` at that moment, once
+// the events already due then have run (a stalled program still reads the
+// answer that came in time).
 bool wait_until(const std::function<bool()>& done, int timeout_ms);
 
 // For as long as it lives the window takes no user input: clicks, keys,

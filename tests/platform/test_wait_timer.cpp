@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "platform/timer.h"
 #include "platform/wait.h"
@@ -26,6 +32,46 @@ TEST(Wait, EndsAtItsDeadline) {
     EXPECT_FALSE(platform::wait_until([] { return false; }, 80));
     EXPECT_GE(clock.elapsed(), 80);
     EXPECT_LT(clock.elapsed(), 1000);
+}
+
+// The program writes its command and then does not run for longer than the
+// time-out (a busy machine); the peer answers at once. The answer was in by
+// the time the wait looked at its time-out, so the wait ends answered.
+TEST(Wait, AnAnswerInBeforeAStalledProgramLooksCountsAsAnAnswer) {
+    int to_peer[2];
+    int to_program[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, to_peer), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, to_program), 0);
+    char byte = 0;
+    QSocketNotifier peer(to_peer[1], QSocketNotifier::Read);
+    QObject::connect(&peer, &QSocketNotifier::activated, [&] {
+        if (read(to_peer[1], &byte, 1) == 1) {
+            ASSERT_EQ(write(to_program[1], &byte, 1), 1);
+        }
+    });
+    bool answered = false;
+    QSocketNotifier program(to_program[0], QSocketNotifier::Read);
+    QObject::connect(&program, &QSocketNotifier::activated, [&] {
+        answered = read(to_program[0], &byte, 1) == 1;
+    });
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(write(to_peer[0], "C", 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    });
+
+    EXPECT_TRUE(platform::wait_until([&] { return answered; }, 100));
+    for (int fd : {to_peer[0], to_peer[1], to_program[0], to_program[1]}) close(fd);
+}
+
+// Events that keep coming (a timer of no interval) do not hold a wait past
+// its time-out.
+TEST(Wait, EndlessEventsDoNotHoldATimedOutWait) {
+    QTimer busy;
+    busy.start(0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(platform::wait_until([] { return false; }, 50));
+    EXPECT_LT(clock.elapsed(), 2000);
 }
 
 // Returning at once: no event runs in it (every wait runs the event loop),
