@@ -105,6 +105,8 @@ ChipEnd program_demo_chip(Form& f) {
     // The Download page's Stop closed the port under them: the finish
     // commands may not have gone out, so the chip is not counted done.
     if (!f.port.is_open()) return ChipEnd::Failed;
+    // The build this press took is programmed: the watcher leaves it.
+    f.download.press_builds.programmed();
     // The program step restarted the clock: this counts from its end.
     append_log(f, QStringLiteral("Program OK."));
     append_log(f, QStringLiteral("Verify  OK ( Total: ") + elapsed_time_text(f).mid(1, 5) +

@@ -9,6 +9,7 @@
 #include "demo/demo_download.h"
 #include "demo/self_defined_command.h"
 #include "demo/user_command.h"
+#include "demo/user_program_on_port.h"
 #include "download/download_command.h"
 #include "download/download_fixture.h"
 #include "download/stop.h"
@@ -66,16 +67,10 @@ sim::Bytes expected_block(std::uint32_t address, const std::vector<std::uint8_t>
 
 class DemoTest : public DownloadTest {
   protected:
-    // A chip of the VRQ16M89SM (model code F002) whose user program runs the
-    // loader at `rate`; the page's download format at the same rate.
+    // The user program on the port, its loader at `rate`.
     void use_program(int rate = 38400) {
-        program_ = std::make_unique<sim::DemoLoaderSim>(rate);
+        program_ = put_user_program_on_port(f(), h_.settings, kComm, rate);
         ASSERT_TRUE(program_->ok());
-        program_->install(h_.settings, kComm);
-        c("txtDevice").set_text("VRQ16M89SM");
-        ASSERT_EQ(set_MCU_type(f()), "VRQ16M89SM");
-        c("combCommPort").set_list_index(kComm - 1);
-        set_combo(c("cob_DEMO_DownLoad_Baud"), QString::number(rate));
     }
     sim::DemoLoaderSim& program() { return *program_; }
     // Lets the user program read what the run wrote last before the port closed.

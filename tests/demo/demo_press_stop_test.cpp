@@ -1,6 +1,7 @@
 // A Stop of the ISP DEMO page, or a close of the window, that comes while a
 // press of the page waits before its first frame (or between two chips)
 // ends the press there: nothing more reaches the simulated user program.
+#include "demo/user_program_on_port.h"
 #include "download/download_fixture.h"
 #include "sim/user_program_sim.h"
 #include "support/press_endings.h"
@@ -51,13 +52,8 @@ class DemoPressEndedInAWait
 
 TEST_P(DemoPressEndedInAWait, NothingReachesTheUserProgramAfterwards) {
     const auto& [row, ending] = GetParam();
-    program_ = std::make_unique<sim::DemoLoaderSim>(38400);
+    program_ = put_user_program_on_port(f(), h_.settings, kComm, 38400);
     ASSERT_TRUE(program_->ok());
-    program_->install(h_.settings, kComm);
-    c("txtDevice").set_text("VRQ16M89SM");
-    ASSERT_EQ(set_MCU_type(f()), "VRQ16M89SM");
-    c("combCommPort").set_list_index(kComm - 1);
-    set_combo(c("cob_DEMO_DownLoad_Baud"), "38400");
     set_combo(c("comDalay_ReDownLoad"), "3");
     if (row.with_command) {
         c("che_Demo_DownLoad").set_value(1);
