@@ -16,8 +16,12 @@ const QString& application_title() {
     return title;
 }
 
+bool Dialogs::no_box_or_hold() const {
+    return open_boxes_ == 0 && holds_ == 0;
+}
+
 bool Dialogs::free() const {
-    return open_boxes_ == 0 && holds_ == 0 && wait_depth() == 0;
+    return no_box_or_hold() && wait_depth() == 0;
 }
 
 void Dialogs::when_no_box(QObject* context, std::function<void()> action) {
@@ -26,7 +30,7 @@ void Dialogs::when_no_box(QObject* context, std::function<void()> action) {
         return;
     }
     after_boxes_.emplace_back(context, std::move(action));
-    if (open_boxes_ == 0 && holds_ == 0) after_the_waits();
+    if (no_box_or_hold()) after_the_waits();
 }
 
 void Dialogs::box_closed() {
@@ -54,7 +58,7 @@ void Dialogs::run_after_boxes_later() {
 
 void Dialogs::run_after_boxes_if_free() {
     if (!free()) {
-        if (open_boxes_ == 0 && holds_ == 0 && !after_boxes_.empty()) after_the_waits();
+        if (no_box_or_hold() && !after_boxes_.empty()) after_the_waits();
         return;
     }
     // One at a time, each in the order asked: a box that one of them opens

@@ -112,6 +112,8 @@ class Dialogs {
     };
 
     void box_closed();
+    // Only waits may still stand in the way.
+    bool no_box_or_hold() const;
     bool free() const;
     // A box closed, a hold ended or the waits returned: the actions waiting
     // are looked at from the event loop, not inside the caller, which goes
