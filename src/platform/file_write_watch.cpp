@@ -312,7 +312,9 @@ void FileWriteWatch::read_events() {
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
                 // Events were lost, a close among them perhaps: a write still
-                // open would otherwise hold every later change back.
+                // open would otherwise hold every later change back. Where
+                // the kernel cannot be asked about writers, a slow writer
+                // pausing just then is taken as done.
                 write_open_ = false;
                 ++gaps_;
                 continue;

@@ -137,7 +137,10 @@ class FileWriteWatch {
     // cannot be asked).
     static std::int64_t file_system_type(const Target& target);
     // Counts a file that came to stand under the watched name as a whole
-    // new one: a write seen and finished, none open.
+    // new one: a write seen and finished, none open. Where the kernel cannot
+    // be asked about writers, a writer still busy with that file (a link
+    // pointed at a build being written) is not seen: a pause of it over a
+    // tick lets the build through half-written.
     void new_file_in_place();
     // Takes the target the path names now as the one watched, and learns
     // what its file system tells.
