@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "buffers/buffers_state.h"
 #include "platform/settings_store.h"
@@ -53,16 +54,27 @@ struct StoredNumbers {
     QString file;  // the file it failed at
     QString why;
     bool unread = false;  // reading it failed (else writing)
+    // Not written as asked, yet the settings file holds the Next Values of
+    // the numbering fields as put (its folder not synced, say).
+    bool in_place = false;
 };
+// How a store changes a numbering field's record of the numbers given out.
+using RecordChange = std::function<void(const AutoIncrease& field, NumberRanges& given)>;
 // Stores the settings of the fields the model can use (the EEPROM field
-// only where it has an EEPROM buffer) as their boxes hold them, with
-// `next_values` (code field, EEPROM field) for Next Value, while this copy
-// holds the serial numbers and the file still holds the Next Values this
-// copy last read or wrote (compared under the file's write lock); Lasting
-// for a number a chip is about to hear. Once stored, the lock file keeps
-// them as the numbers given out.
+// only where it has an EEPROM buffer) as their boxes hold them, while this
+// copy holds the serial numbers: for the fields that number chips,
+// `next_values` (code field, EEPROM field) for Next Value, where the file
+// still holds the Next Value this copy last read or wrote (compared under
+// the file's write lock); for the others, Next Value and Inc. where the
+// file still holds what this copy last read or wrote. Lasting for a number
+// a chip is about to hear. The record of the numbers given out, as every
+// copy of it holds it and changed by `change`, goes with them into the
+// settings file and then into the lock file; numbers given back
+// (`gives_back`) leave the lock file first.
 StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_values,
-                                           platform::Durability durability);
+                                           platform::Durability durability,
+                                           const RecordChange& change = {},
+                                           bool gives_back = false);
 // Whether the model can use the field: the code field always, the EEPROM
 // field where the model has an EEPROM buffer.
 bool numbered_field_in_use(const Form& f, const AutoIncrease& record);
@@ -77,6 +89,8 @@ void let_go_of_serial_numbers(Form& f);
 // cannot be read for; `stop` for a job, which this ends.
 void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                              const StoredNumbers& stored);
+// The log line of a job that stops before the field's number is written.
+void tell_number_not_written(Form& f, const AutoIncrease& record);
 // A give-back of a chip's numbers that the files did not take: the log
 // names the file and why. The numbers stay this copy's, and the file keeps
 // the later ones, so a restart leaves them out.
