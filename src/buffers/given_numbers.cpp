@@ -41,7 +41,6 @@ bool NumberRanges::contains(std::int64_t n) const {
 
 bool NumberRanges::add(std::int64_t n, std::int64_t step) {
     if (contains(n)) return false;
-    step = std::max<std::int64_t>(step, 1);
     for (NumberRun& run : runs_) {
         if (run.step != step && !one_run(run)) continue;
         if (n == run.last + step || n == run.first - step) {

@@ -38,9 +38,9 @@ class NumberRanges {
     // In order of their first numbers.
     const std::vector<NumberRun>& runs() const { return runs_; }
     bool contains(std::int64_t n) const;
-    // Adds `n`, which a copy counting by `step` gives out: next to a run of
-    // that step (or a single number `step` away) it lengthens it. False when
-    // it was in them already.
+    // Adds `n`, which a copy counting by `step` (1 or more) gives out: next
+    // to a run of that step (or a single number `step` away) it lengthens
+    // it. False when it was in them already.
     bool add(std::int64_t n, std::int64_t step);
     void add(const NumberRun& run);
     // Takes `n` out again: a number given back.

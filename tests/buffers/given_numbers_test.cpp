@@ -41,6 +41,9 @@ TEST(NumberRanges, HoldEveryNumberGivenOutAndNoneGivenBack) {
         {"by five, then one between",
          {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1001}},
          "1000-1005/5 1001"},
+        {"by five, then the next by one",
+         {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1006}},
+         "1000-1005/5 1006"},
         {"the last given back", {{'+', 100}, {'+', 101}, {'-', 101}}, "100"},
         {"one inside given back", {{'+', 100}, {'+', 101}, {'+', 102}, {'-', 101}}, "100 102"},
         {"one by five given back",
@@ -75,6 +78,7 @@ TEST(NumberRanges, JoinedHoldWhatEitherHolds) {
     NumberRanges inside = ranges_of("0-1000");
     inside.join(ranges_of("10-20/2 999"));
     EXPECT_EQ(inside.text(), "0-1000");
+    EXPECT_EQ(ranges_of("520 505-515/5 101-105 100-102 500-510/5").text(), "100-105 500-515/5 520");
     EXPECT_EQ(ranges_of("100-102 500-510/5").holding(505).text(), "500-510/5");
     EXPECT_TRUE(ranges_of("100-102").holding(103).empty());
 }
