@@ -5,6 +5,7 @@
 #include <QDir>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -297,7 +298,7 @@ StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>
         for (const FieldControls* c : {&kCodeField, &kDataField}) {
             FieldGiven& field = given[index_of(*c)];
             field = field_given(f, *c, lock);
-            if (change && numbers(c)) change(record_of(f, *c), field.ranges);
+            if (change && numbers(c) && !change(record_of(f, *c), field)) return false;
         }
         for (const FieldControls* c : fields_in_use(f)) {
             const QString section = QString::fromLatin1(c->section);
@@ -381,9 +382,10 @@ std::array<QString, 2> next_value_boxes(Form& f) {
 void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QString& what) {
     const QString why =
         QStringLiteral(
-            "the settings file %1 no longer holds the Next Value this copy stored "
-            "(another copy of the program or an edit has changed it), or this copy no "
-            "longer holds the serial numbers: %2")
+            "the settings file %1 no longer holds the Next Value this copy stored, or "
+            "holds a number this copy was about to give as given out (another copy of the "
+            "program or an edit has changed it), or this copy no longer holds the serial "
+            "numbers: %2")
             .arg(QDir::toNativeSeparators(f.settings.real_file_path()), what);
     append_log(
         f,
@@ -473,6 +475,24 @@ void tell_damaged_record(Form& f, const AutoIncrease& field, const FieldGiven& g
 
 }  // namespace
 
+GivenAgain given_again_of(const AutoIncrease& field) {
+    GivenAgain again = field.given_again;
+    again.ranges.join(field.unheard);
+    return again;
+}
+
+bool give_out_into(const AutoIncrease& field, FieldGiven& given, const NumberRun& numbers) {
+    if (check_numbers(given, numbers, given_again_of(field)).kind != NumberCheck::Kind::Free)
+        return false;
+    if (numbers.first == numbers.last) {
+        // Counted as the field counts, its numbers make one run.
+        given.ranges.add(numbers.first, std::max<std::int64_t>(std::abs(field.increment), 1));
+    } else {
+        given.ranges.add(numbers);
+    }
+    return true;
+}
+
 bool may_give_numbers(Form& f, AutoIncrease& field, const NumberRun& numbers,
                       const QString& asked) {
     const FieldControls& c = field_of(field);
@@ -494,9 +514,7 @@ bool may_give_numbers(Form& f, AutoIncrease& field, const NumberRun& numbers,
         asked.isEmpty() ? QStringLiteral("Next Value %1 of the ") + QLatin1String(c.name) : asked;
     // Each run of numbers given out that they meet, asked about in turn.
     for (;;) {
-        GivenAgain again = field.given_again;
-        again.ranges.join(field.unheard);
-        const NumberCheck check = check_numbers(given, numbers, again);
+        const NumberCheck check = check_numbers(given, numbers, given_again_of(field));
         if (check.kind == NumberCheck::Kind::Free) return true;
         const QString question = given_out_question(f, field, given, check,
                                                     named.arg(shown_number(field, check.number)));

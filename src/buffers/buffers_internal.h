@@ -58,8 +58,17 @@ struct StoredNumbers {
     // the numbering fields as put (its folder not synced, say).
     bool in_place = false;
 };
-// How a store changes a numbering field's record of the numbers given out.
-using RecordChange = std::function<void(const AutoIncrease& field, NumberRanges& given)>;
+// How a store changes a numbering field's record of the numbers given out,
+// as every copy of it holds it under the settings file's write lock; false
+// where it finds a number it would give out given out meanwhile: nothing is
+// written then.
+using RecordChange = std::function<bool(const AutoIncrease& field, FieldGiven& given)>;
+// Gives out `numbers` of `field` into its record: true unless one of them
+// is given out and not among those the field may give again.
+bool give_out_into(const AutoIncrease& field, FieldGiven& given, const NumberRun& numbers);
+// The numbers the field may write though given out: those the user chose
+// to give again, and those no chip took that this copy could not give back.
+GivenAgain given_again_of(const AutoIncrease& field);
 // Stores the settings of the fields the model can use (the EEPROM field
 // only where it has an EEPROM buffer) as their boxes hold them, while this
 // copy holds the serial numbers: for the fields that number chips,
@@ -95,8 +104,9 @@ void tell_number_not_written(Form& f, const AutoIncrease& record);
 // names the file and why. The numbers stay this copy's, and the file keeps
 // the later ones, so a restart leaves them out.
 void tell_numbers_not_given_back(Form& f, const AutoIncrease& record, const StoredNumbers& stored);
-// The file no longer holds what this copy stored, or the numbers are no
-// longer this copy's: the log says so and `what` follows, the numbers are
+// The file no longer holds what this copy stored, or holds a number it was
+// about to give as given out, or the numbers are no longer this copy's:
+// the log says so and `what` follows, the numbers are
 // let go and both fields are written anew before any chip, from the file's
 // Next Value once this copy takes the numbers again.
 void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QString& what);

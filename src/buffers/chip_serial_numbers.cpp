@@ -3,8 +3,6 @@
 // is not. And the numbers of an off-line board, recorded before it hears
 // them.
 
-#include <cstdlib>
-
 #include "buffers/buffers_form.h"
 #include "buffers/buffers_internal.h"
 #include "shell/form.h"
@@ -57,9 +55,11 @@ void ChipSerialNumbers::reserve(bool code_only) {
         if (!first_) first_ = record;
     }
     if (!first_) return;
-    const RecordChange give_out = [this](const AutoIncrease& field, NumberRanges& given) {
+    const RecordChange give_out = [this](const AutoIncrease& field, FieldGiven& given) {
         const std::optional<std::int64_t>& number = numbers_[slot_of(field)];
-        if (number) added_[slot_of(field)] = given.add(*number, std::abs(field.increment));
+        if (!number) return true;
+        added_[slot_of(field)] = !given.ranges.contains(*number);
+        return give_out_into(field, given, {*number, *number, 1});
     };
     after_chip_ = after_chip;
     const StoredNumbers stored =
@@ -94,9 +94,10 @@ void ChipSerialNumbers::give_back_unless_programmed() {
     // Not programmed: the next chip takes the numbers, which leave the
     // record unless they were in it before (given again). Where the files
     // keep them, a restart leaves them out: none is given twice.
-    const RecordChange give_back = [this](const AutoIncrease& field, NumberRanges& given) {
+    const RecordChange give_back = [this](const AutoIncrease& field, FieldGiven& given) {
         const std::size_t slot = slot_of(field);
-        if (numbers_[slot] && added_[slot]) given.remove(*numbers_[slot]);
+        if (numbers_[slot] && added_[slot]) given.ranges.remove(*numbers_[slot]);
+        return true;
     };
     const StoredNumbers stored =
         store_auto_increase_settings(f_, boxes, platform::Durability::Whole, give_back, true);
@@ -142,8 +143,9 @@ bool record_board_numbers(Form& f, const std::array<std::optional<NumberRun>, 2>
         if (numbers[slot_of(*record)] && !first) first = record;
     }
     if (!first) return true;
-    const RecordChange give_out = [&numbers](const AutoIncrease& field, NumberRanges& given) {
-        if (numbers[slot_of(field)]) given.add(*numbers[slot_of(field)]);
+    const RecordChange give_out = [&numbers](const AutoIncrease& field, FieldGiven& given) {
+        const std::optional<NumberRun>& run = numbers[slot_of(field)];
+        return !run || give_out_into(field, given, *run);
     };
     const StoredNumbers stored = store_auto_increase_settings(
         f, next_value_boxes(f), platform::Durability::Lasting, give_out);

@@ -2,10 +2,12 @@
 // board: what goes on the wire, what the board ends up holding, and how
 // every failure ends.
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "board_fixture.h"
 #include "buffers/buffers_form.h"
@@ -556,6 +558,33 @@ TEST_F(BoardTest, TheBoardAsksAboutNumbersGivenOutAndRecordsItsOwn) {
     EXPECT_EQ(messages(), QStringList{question("Next Value 00000002000 of the code file",
                                                "00000000000 to 00000002009",
                                                "00000000000 to 00000002009", "00000002010")});
+}
+
+// The board's numbers are asked about before its power is awaited, and
+// recorded once it has answered: a number of them given out meanwhile (an
+// edit, a tool) loads no board.
+TEST_F(BoardTest, ANumberOfTheBoardsGivenOutDuringItsPowerWaitLoadsNoBoard) {
+    load_code(test_image(0x400, 7));
+    tick_code_serial_field("1000");
+    bool edited = false;
+    board().on_frame = [this, &edited](const sim::BoardFrame&) {
+        if (std::exchange(edited, true)) return;
+        platform::SettingsStore edit(h_.settings_dir.path());
+        edit.put("Auto_Increase", "given_out", "1005");
+        ASSERT_TRUE(edit.sync()) << edit.error().toStdString();
+    };
+    h_.dialogs.clear();
+    press("comTJXZ");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_EQ(board().erases(), 0) << "the board was loaded";
+    EXPECT_EQ(log_lines()
+                  .filter(QRegularExpression("^Auto increment \\(code file\\): the "
+                                             "settings file .*: no board is loaded\\. "
+                                             "Operation stopped\\.$"))
+                  .size(),
+              1)
+        << c("textMsg").text().toStdString();
+    expect_idle();
 }
 
 TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
