@@ -249,7 +249,6 @@ void let_go_of_serial_numbers(Form& f) {
         // Written anew, and judged anew, before any chip.
         record->next_value_judged = false;
         record->valid = false;
-        record->given_again = {};
     }
 }
 
@@ -509,7 +508,6 @@ bool may_give_numbers(Form& f, AutoIncrease& field, const NumberRun& numbers,
     }
     const FieldGiven given = field_given(f, c, lock);
     tell_damaged_record(f, field, given);
-    if (given.known) field.given_known = given.ranges;
     const QString named =
         asked.isEmpty() ? QStringLiteral("Next Value %1 of the ") + QLatin1String(c.name) : asked;
     // Each run of numbers given out that they meet, asked about in turn.

@@ -845,7 +845,8 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileGone, ::testing::Values(false, t
 // one this chip reserved: this copy no longer holds the numbers), and this
 // copy's presses are refused while the other holds them. Once it lets go,
 // this copy goes on after the other's chip, or (where the other numbered
-// none) from the number its stopped chip did not take.
+// none) from the number its stopped chip did not take, which is then
+// given out like any other.
 class GiveBackAfterAnotherCopyTookOver : public SerialJobs,
                                          public ::testing::WithParamInterface<bool> {};
 
@@ -890,6 +891,11 @@ TEST_P(GiveBackAfterAnotherCopyTookOver, LeavesThatCopysNextValueAlone) {
     } else {
         EXPECT_TRUE(h_.dialogs.messages().isEmpty())
             << h_.dialogs.messages().join("|").toStdString();
+        // Now that a chip holds it, 0011 is given out like any other.
+        h_.dialogs.clear();
+        tick_code_field("0FFF", 2, "0011", AutoIncrease::Decimal);
+        EXPECT_EQ(h_.dialogs.messages(),
+                  QStringList{given_out("0011", "0010 to 0011", "0010 to 0011", "up", "0012")});
     }
 }
 

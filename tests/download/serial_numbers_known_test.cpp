@@ -345,6 +345,36 @@ TEST_F(SerialJobs, TheQuestionNamesTheNextValuePastEveryCopysNumbers) {
     EXPECT_EQ(numbers(), (std::vector<int>{100, 101, 102, 106, 107}));
 }
 
+// ---- Numbers given again ----
+
+// Next Value set to 0101, which a chip holds, and given again by the
+// user's choice: the chip that gets it is stopped, and 0101 stays given
+// out (the chip that had it first still holds it), asked about again once
+// the field is ticked anew, while the EEPROM field keeps the numbers held.
+TEST_F(SerialJobs, ANumberGivenAgainStaysGivenOutWhenItsChipFails) {
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
+                                   AutoIncrease::Hex);
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+    program_chip();
+    program_chip();
+    const QString asked = given_out("0101", "0100 to 0101", "0100 to 0101", "up", "0102");
+    h_.dialogs.answer(platform::Answer::Ok);
+    h_.dialogs.clear();
+    tick_code_field("0FFF", 2, "0101", AutoIncrease::Decimal);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+    loader().on_erase = [this] { press("comStop_Download"); };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_erase = nullptr;
+    EXPECT_EQ(numbers(), (std::vector<int>{100, 101}));
+
+    c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+}
+
 // ---- Below 0 ----
 
 // Counting down by 1 from 0001: the chip that gets 0000 is the last, the
@@ -787,14 +817,6 @@ TEST_P(GiveBackCutShort, LeavesNoFalseReasonToAskAbout) {
         b.c("cheAuto_Increase").set_value(1);
         EXPECT_EQ(b.harness().dialogs.messages(), QStringList{kAnotherCopy});
     }
-    // This copy gives the number no chip took, without a question, to the
-    // next chip.
-    use_chip(kSeries7);
-    h_.dialogs.clear();
-    program_chip();
-    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
-    EXPECT_EQ(numbers(), std::vector<int>{43});
-
     restart_program();
     open_code_file(kCodeImage);
     h_.dialogs.clear();
