@@ -36,6 +36,7 @@ TEST(NumberRanges, HoldEveryNumberGivenOutAndNoneGivenBack) {
         {"counting down", {{'+', 500}, {'+', 499}, {'+', 498}}, "498-500"},
         {"two ways apart", {{'+', 100}, {'+', 101}, {'+', 500}, {'+', 499}}, "100-101 499-500"},
         {"two runs met", {{'+', 100}, {'+', 102}, {'+', 101}}, "100-102"},
+        {"a lower number after a higher", {{'+', 500}, {'+', 100}}, "100 500"},
         {"by five", {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1010, 5}}, "1000-1010/5"},
         {"by five, down", {{'+', 1000, -5}, {'+', 995, 5}}, "995-1000/5"},
         {"by five, then one between",
