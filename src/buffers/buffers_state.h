@@ -110,8 +110,10 @@ struct AutoIncrease {
     // Its Next Value was judged since this copy took the serial numbers:
     // only such a field, ticked, has its Next Value stored.
     bool next_value_judged = false;
-    // The numbers given out that this copy knows of (read from the record,
-    // or given out itself): nothing until it has read a record of them.
+    // The numbers given out as this copy last wrote the record (what every
+    // copy of it held, with the numbers it gave out itself): joined with the
+    // files whenever they are read, so that files put back while this copy
+    // runs lose none of them. Nothing until it has written one.
     std::optional<NumberRanges> given_known;
     // Numbers given out before that the user chose to give again: written
     // without asking while this copy holds the serial numbers and the field

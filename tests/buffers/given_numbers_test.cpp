@@ -46,6 +46,7 @@ TEST(NumberRanges, HoldEveryNumberGivenOutAndNoneGivenBack) {
          {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1006}},
          "1000-1005/5 1006"},
         {"the last given back", {{'+', 100}, {'+', 101}, {'-', 101}}, "100"},
+        {"the first given back", {{'+', 100}, {'+', 101}, {'-', 100}}, "101"},
         {"one inside given back", {{'+', 100}, {'+', 101}, {'+', 102}, {'-', 101}}, "100 102"},
         {"one by five given back",
          {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1010, 5}, {'-', 1010}},
@@ -80,6 +81,9 @@ TEST(NumberRanges, JoinedHoldWhatEitherHolds) {
     inside.join(ranges_of("10-20/2 999"));
     EXPECT_EQ(inside.text(), "0-1000");
     EXPECT_EQ(ranges_of("520 505-515/5 101-105 100-102 500-510/5").text(), "100-105 500-515/5 520");
+    NumberRanges board = ranges_of("100-102 200");
+    board.add(NumberRun{103, 109, 1});  // an off-line board's
+    EXPECT_EQ(board.text(), "100-109 200");
     EXPECT_EQ(ranges_of("100-102 500-510/5").holding(505).text(), "500-510/5");
     EXPECT_TRUE(ranges_of("100-102").holding(103).empty());
 }
