@@ -296,7 +296,7 @@ NextValueVerdict judge_next_value(const NextValueFacts& facts) {
         verdict.kind = Kind::FileUnread;
     } else if (!facts.record_unread.isEmpty()) {
         verdict.kind = Kind::RecordUnread;
-    } else if (!facts.file && facts.hidden_by_line > 0) {
+    } else if (facts.hidden_by_line > 0) {
         verdict.kind = Kind::Hidden;
     } else if (facts.file && facts.file != facts.own && !facts.box_set) {
         // The box as the copy left it: a value moved on since, to a number

@@ -137,8 +137,9 @@ NumberCheck check_numbers(const FieldGiven& given, const NumberRun& numbers,
 // numbers, each read once.
 struct NextValueFacts {
     // The settings file: why it could not be read (empty when it was), its
-    // Next Value (nothing for none), and the line that runs on over the
-    // lines after it and so hides Next Value (0 for none).
+    // Next Value (nothing for none), and, where it holds none, the line
+    // that runs on over the lines after it and so hides Next Value (0 for
+    // none).
     QString file_unread;
     std::optional<QString> file;
     int hidden_by_line = 0;

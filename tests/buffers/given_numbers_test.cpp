@@ -150,12 +150,29 @@ TEST(GivenNumbersRecord, AnyByteChangedOrTheTextCutIsDamaged) {
     }
 }
 
-// The record as the previous build wrote it: Next Value stored last and
-// the way its Inc. counted, with the same check sum.
-QByteArray earlier_build_record(const char* next_value, const char* direction) {
-    const QByteArray body =
-        QByteArray("[Auto_Increase]\ndirection=") + direction + "\nnext_value=" + next_value + "\n";
+// A record whole as this program writes one (its check sum right) with
+// `body` for its lines.
+QByteArray whole_record(const QByteArray& body) {
     return "check=" + QByteArray::number(qChecksum(body), 16) + "\n" + body;
+}
+
+// The record as the previous build wrote it: Next Value stored last and
+// the way its Inc. counted.
+QByteArray earlier_build_record(const char* next_value, const char* direction) {
+    return whole_record(QByteArray("[Auto_Increase]\ndirection=") + direction +
+                        "\nnext_value=" + next_value + "\n");
+}
+
+// A field of a whole record that holds no list of runs, or says so, is not
+// known.
+TEST(GivenNumbersRecord, AFieldWithoutItsRunsIsDamaged) {
+    for (const char* lines : {"damaged=1\ngiven_out=100-102\n", "given_out=zz\n", "note=1\n"}) {
+        SCOPED_TRACE(lines);
+        const GivenNumbers read =
+            read_given_numbers(whole_record(QByteArray("[Auto_Increase]\n") + lines));
+        ASSERT_FALSE(read.damaged);
+        EXPECT_TRUE(read.fields.at("Auto_Increase").damaged);
+    }
 }
 
 TEST(GivenNumbersRecord, AnEarlierBuildsRecordHoldsEveryNumberBeforeItsNextValue) {
