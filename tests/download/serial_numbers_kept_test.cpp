@@ -667,7 +667,8 @@ TEST_F(SerialJobs, AModelWithoutAnEepromBufferIsNeverAskedForTheEepromValue) {
 // A settings file that cannot be read for a while (its mode cleared) is
 // told as a read that failed, with the reason: the tick and the press
 // number no chip and ask nothing. Once it can be read again, numbering
-// goes on from the Next Value it holds, without a question.
+// goes on from the Next Value it holds, without a question; unreadable
+// again, the next press numbers no chip.
 TEST_F(SerialJobs, ASettingsFileUnreadableForAWhileIsToldAsSuch) {
     store_code_field("0042", "1");
     restart_program();
@@ -693,6 +694,15 @@ TEST_F(SerialJobs, ASettingsFileUnreadableForAWhileIsToldAsSuch) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_EQ(number_in(chip_flash(0)), bcd_2(42));
+
+    // Unreadable again with the field written: the next chip's number is
+    // not looked up in a file that cannot be read, and no chip gets it.
+    {
+        const testsupport::UnreadableFile unreadable(file);
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, unread);
+    }
+    EXPECT_EQ(chips_programmed(), 1) << "a chip was numbered";
 }
 
 // ---- Another copy of the program ----
