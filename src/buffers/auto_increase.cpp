@@ -289,8 +289,8 @@ std::optional<QString> advanced_next_value(const AutoIncrease& record) {
     if (!next || record.increment_reading != BoxReading::Number || width < 0) return std::nullopt;
     // Both bounded by 31 bits: the sum is exact in 64.
     const std::int64_t sum = *next + record.increment;
-    // Below 0 the sign stays in front of the digits: the write refuses it.
-    if (sum < 0) return QString::number(sum);
+    // No serial number lies below 0.
+    if (sum < 0) return std::nullopt;
     return zero_padded(QString::number(sum), width);
 }
 

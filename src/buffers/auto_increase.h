@@ -108,10 +108,10 @@ std::optional<ValueRefusal> auto_increase_refusal(const AutoIncrease& record,
 
 // The digits the next-value box shows after a chip: the record's Next
 // Value plus its step, zero-padded to the format's width. A sum with more
-// digits than the width keeps them all, and one below 0 keeps its sign, so
-// the write refuses it instead of the counter wrapping. Nothing when Next
-// Value or the step is not a number within its bounds: there is no next
-// number then.
+// digits than the width keeps them all, so the write refuses it instead of
+// the counter wrapping. Nothing when Next Value or the step is not a number
+// within its bounds, or the sum lies below 0: there is no next number
+// then.
 std::optional<QString> advanced_next_value(const AutoIncrease& record);
 
 // The next value padded as the advance pads it, so the first number of a

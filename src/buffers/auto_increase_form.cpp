@@ -5,6 +5,7 @@
 #include <QDir>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,10 @@ void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                      auto_increase_title(record)});
 }
 
+void tell_number_not_written(Form& f, const AutoIncrease& record) {
+    log_stop(f, record, QStringLiteral("the serial number is not written."));
+}
+
 void tell_numbers_not_given_back(Form& f, const AutoIncrease& record, const StoredNumbers& stored) {
     append_log(f, QStringLiteral("Auto increment (%1): the numbers of this chip are not given "
                                  "back: %2")
@@ -174,7 +179,7 @@ int direction_of(const AutoIncrease& field) {
     return field.increment > 0 ? 1 : field.increment < 0 ? -1 : 0;
 }
 
-// What the lock file keeps of the numbers given out; false, with `why`,
+// The lock file's record of the numbers given out; false, with `why`,
 // when it cannot be read.
 bool read_given(Form& f, GivenNumbers& given, QString& why) {
     QByteArray text;
@@ -186,30 +191,43 @@ bool read_given(Form& f, GivenNumbers& given, QString& why) {
     return true;
 }
 
-// The lock file takes the Next Values just stored as the numbers given out.
-// A record found damaged is written whole again, and the fields not stored
-// now stay marked as not known: they are asked about when they number.
-bool record_given(Form& f, const std::vector<const FieldControls*>& fields,
-                  const std::array<QString, 2>& next_values, QString& why) {
-    GivenNumbers given;
-    if (!read_given(f, given, why)) return false;
-    if (std::exchange(given.damaged, false)) {
-        for (const FieldControls* c : {&kCodeField, &kDataField})
-            given.fields[QString::fromLatin1(c->section)].damaged = true;
+// The field's record: the lock file's (`lock`), joined with the copy in
+// the settings file as last read and with what this copy knows.
+FieldGiven field_given(Form& f, const FieldControls& c, const GivenNumbers& lock) {
+    const QString section = QString::fromLatin1(c.section);
+    return join_given(lock, section,
+                      f.settings.stored(section, QString::fromLatin1(kGivenOutKey)).text(),
+                      f.settings.stored(section, kStoredNextValue).state !=
+                          platform::SettingsStore::Stored::State::None,
+                      record_of(f, c).given_known);
+}
+
+// Whether the field's record may be written as known: it is, or the user
+// chose to number on where it is not.
+bool record_known(const FieldGiven& given, const AutoIncrease& field) {
+    return given.known || field.given_again.not_known;
+}
+
+// The lock file's record of both fields: each as joined, or marked not
+// known where damage left numbers that no copy holds.
+GivenNumbers lock_record(Form& f, const std::array<FieldGiven, 2>& given) {
+    GivenNumbers record;
+    for (const FieldControls* c : {&kCodeField, &kDataField}) {
+        const FieldGiven& field = given[index_of(*c)];
+        const QString section = QString::fromLatin1(c->section);
+        if (record_known(field, record_of(f, *c))) {
+            record.fields[section].ranges = field.ranges;
+        } else if (field.lock_damaged || field.settings_damaged) {
+            record.fields[section].damaged = true;
+        }
     }
-    for (const FieldControls* c : fields) {
-        given.fields[QString::fromLatin1(c->section)] = {next_values[index_of(*c)],
-                                                         direction_of(record_of(f, *c)), false};
-    }
-    if (f.serial_numbers_lock.write_text(given_numbers_text(given))) return true;
-    why = f.serial_numbers_lock.error();
-    return false;
+    return record;
 }
 
 // The fields that number chips under this copy's hold of the serial
 // numbers: ticked, of use to the model, their Next Value judged since the
-// numbers were taken. Only their Next Value is stored and recorded: a
-// field that numbers nothing leaves the file's as it stands.
+// numbers were taken. Only their Next Value is stored whatever the file
+// holds: another field's is stored only over what this copy last read.
 std::vector<const FieldControls*> numbering_fields(Form& f) {
     std::vector<const FieldControls*> fields;
     for (const FieldControls* c : fields_in_use(f)) {
@@ -235,49 +253,81 @@ void let_go_of_serial_numbers(Form& f) {
 }
 
 StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_values,
-                                           platform::Durability durability) {
+                                           platform::Durability durability,
+                                           const RecordChange& change, bool gives_back) {
     const std::vector<const FieldControls*> numbering = numbering_fields(f);
+    const auto numbers = [&numbering](const FieldControls* c) {
+        return std::find(numbering.begin(), numbering.end(), c) != numbering.end();
+    };
     for (const FieldControls* c : fields_in_use(f)) {
         const QString section = QString::fromLatin1(c->section);
         f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
         f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
-        // Inc. goes only with Next Value: with no record of the numbers
-        // given out, the Inc. beside a Next Value tells which way the
-        // numbers up to it went, and a field that numbers nothing would
-        // put its own beside the Next Value of another copy's numbers.
-        if (std::find(numbering.begin(), numbering.end(), c) != numbering.end()) {
+        if (numbers(c)) {
             f.settings.put(section, kStoredNextValue, next_values[index_of(*c)]);
             f.settings.put(section, kStoredIncrement, f.c(c->texts, 3).text());
         }
         const int format = ticked_format(f, *c);
         if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
     }
-    // The settings file and the record are two writes, and a copy may end
-    // between them (a crash, a power cut): the one that moves back comes
-    // second, so that what is left between them is a settings file ahead
-    // of the record, which the next copy takes over, never one behind it,
-    // which it would ask about as set back.
-    const bool record_first =
-        std::any_of(numbering.begin(), numbering.end(), [&f, &next_values](const FieldControls* c) {
-            const AutoIncrease& field = record_of(f, *c);
-            return field.next_value_stored_here && field.stored_next_value &&
-                   next_value_behind(next_values[index_of(*c)], *field.stored_next_value,
-                                     field.stored_direction);
-        });
     StoredNumbers stored;
+    std::array<FieldGiven, 2> given;
+    // What is written of the Next Value and Inc. of each field.
+    std::array<std::optional<QString>, 2> next_put;
+    std::array<std::optional<QString>, 2> increment_put;
     bool record_failed = false;
     // Read, compared and written under the file's write lock: the numbers
     // are still this copy's, and no other copy or hand has changed Next
     // Value since this copy last read or wrote it.
     const auto still_ours = [&] {
         if (!f.serial_numbers_lock.held_under_its_name()) return false;
-        const bool unchanged =
-            std::all_of(numbering.begin(), numbering.end(), [&f](const FieldControls* c) {
-                return f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue)
-                           .text() == record_of(f, *c).stored_next_value;
-            });
-        if (!unchanged) return false;
-        record_failed = record_first && !record_given(f, numbering, next_values, stored.why);
+        for (const FieldControls* c : numbering) {
+            const QString section = QString::fromLatin1(c->section);
+            if (f.settings.stored(section, kStoredNextValue).text() !=
+                record_of(f, *c).stored_next_value)
+                return false;
+            next_put[index_of(*c)] = next_values[index_of(*c)];
+            increment_put[index_of(*c)] = f.c(c->texts, 3).text();
+        }
+        GivenNumbers lock;
+        if (!read_given(f, lock, stored.why)) {
+            record_failed = true;
+            return false;
+        }
+        for (const FieldControls* c : {&kCodeField, &kDataField}) {
+            FieldGiven& field = given[index_of(*c)];
+            field = field_given(f, *c, lock);
+            if (change && numbers(c) && !change(record_of(f, *c), field)) return false;
+        }
+        for (const FieldControls* c : fields_in_use(f)) {
+            const QString section = QString::fromLatin1(c->section);
+            const AutoIncrease& record = record_of(f, *c);
+            const std::size_t i = index_of(*c);
+            // A field that numbers nothing keeps what another copy or a
+            // hand has stored since this copy read it.
+            if (!numbers(c)) {
+                if (f.settings.stored(section, kStoredNextValue).text() ==
+                    record.stored_next_value) {
+                    next_put[i] = f.c(c->texts, 2).text();
+                    f.settings.put(section, kStoredNextValue, *next_put[i]);
+                }
+                if (f.settings.stored(section, kStoredIncrement).text() ==
+                    record.stored_increment) {
+                    increment_put[i] = f.c(c->texts, 3).text();
+                    f.settings.put(section, kStoredIncrement, *increment_put[i]);
+                }
+            }
+            if (record_known(given[i], record))
+                f.settings.put(section, QString::fromLatin1(kGivenOutKey), given[i].ranges.text());
+        }
+        // Given back, the numbers leave the lock file first: a copy that
+        // ends between the two writes leaves the settings file's Next Value
+        // after them, beside them, never at a number still recorded.
+        if (gives_back &&
+            !f.serial_numbers_lock.write_text(given_numbers_text(lock_record(f, given)))) {
+            stored.why = f.serial_numbers_lock.error();
+            record_failed = true;
+        }
         return !record_failed;
     };
     stored.file = f.settings.real_file_path();
@@ -289,27 +339,36 @@ StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>
     }
     // A write that failed may have put the file in place all the same (its
     // folder not synced): the file then holds what this copy wrote.
-    for (const FieldControls* c : numbering) {
-        const QString& put = next_values[index_of(*c)];
-        const bool now_held =
-            stored.written == platform::SettingsStore::Written::Yes ||
-            (stored.written == platform::SettingsStore::Written::Failed &&
-             f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue).text() == put);
-        if (!now_held) continue;
+    stored.in_place = stored.written != platform::SettingsStore::Written::Refused;
+    for (const FieldControls* c : fields_in_use(f)) {
+        const QString section = QString::fromLatin1(c->section);
+        const std::size_t i = index_of(*c);
         AutoIncrease& record = record_of(f, *c);
-        record.stored_next_value = put;
-        record.next_value_stored_here = true;
-        record.stored_direction = direction_of(record);
-        // The file holds the value the user set: nothing is asked any more.
-        record.lost_next_value = AutoIncrease::LostValue::No;
+        const bool written = stored.written == platform::SettingsStore::Written::Yes;
+        if (next_put[i]) {
+            const bool held =
+                written || f.settings.stored(section, kStoredNextValue).text() == next_put[i];
+            if (held) record.stored_next_value = next_put[i];
+            if (numbers(c)) stored.in_place = stored.in_place && held;
+        }
+        if (increment_put[i] &&
+            (written || f.settings.stored(section, kStoredIncrement).text() == increment_put[i]))
+            record.stored_increment = increment_put[i];
     }
     if (stored.written != platform::SettingsStore::Written::Yes) {
         stored.why = f.settings.error();
         stored.unread = f.settings.read_failed();
         return stored;
     }
-    if (!record_first && !record_given(f, numbering, next_values, stored.why)) {
+    for (const FieldControls* c : {&kCodeField, &kDataField}) {
+        AutoIncrease& record = record_of(f, *c);
+        if (record_known(given[index_of(*c)], record))
+            record.given_known = given[index_of(*c)].ranges;
+    }
+    if (!gives_back &&
+        !f.serial_numbers_lock.write_text(given_numbers_text(lock_record(f, given)))) {
         stored.written = platform::SettingsStore::Written::Failed;
+        stored.why = f.serial_numbers_lock.error();
         stored.file = f.serial_numbers_lock.path();
     }
     return stored;
@@ -322,9 +381,10 @@ std::array<QString, 2> next_value_boxes(Form& f) {
 void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QString& what) {
     const QString why =
         QStringLiteral(
-            "the settings file %1 no longer holds the Next Value this copy stored "
-            "(another copy of the program or an edit has changed it), or this copy no "
-            "longer holds the serial numbers: %2")
+            "the settings file %1 no longer holds the Next Value this copy stored, or "
+            "holds a number this copy was about to give as given out (another copy of the "
+            "program or an edit has changed it), or this copy no longer holds the serial "
+            "numbers: %2")
             .arg(QDir::toNativeSeparators(f.settings.real_file_path()), what);
     append_log(
         f,
@@ -333,6 +393,148 @@ void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QStrin
 }
 
 namespace {
+
+// A number of the field as its box would show it.
+QString shown_number(const AutoIncrease& field, std::int64_t n) {
+    return padded_next_value(QString::number(n), field.byte_count, field.format);
+}
+
+QString run_text(const AutoIncrease& field, const NumberRun& run) {
+    QString text = shown_number(field, run.first);
+    if (run.last != run.first) text += QStringLiteral(" to ") + shown_number(field, run.last);
+    if (run.step != 1) text += QStringLiteral(" by ") + QString::number(run.step);
+    return text;
+}
+
+QString ranges_text(const AutoIncrease& field, const NumberRanges& ranges) {
+    QStringList runs;
+    for (const NumberRun& run : ranges.runs()) runs << run_text(field, run);
+    const QString last = runs.isEmpty() ? QString() : runs.takeLast();
+    return runs.isEmpty() ? last : runs.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString direction_word(int direction) {
+    return direction > 0 ? QStringLiteral("up") : QStringLiteral("down");
+}
+
+// The question before numbers given out, or not known to be free, are
+// written: `asked` names them.
+QString given_out_question(Form& f, const AutoIncrease& field, const FieldGiven& given,
+                           const NumberCheck& check, const QString& asked) {
+    const QString name = QLatin1String(field_of(field).name);
+    const QString settings = QDir::toNativeSeparators(f.settings.real_file_path());
+    const QString choose = QStringLiteral(
+        " Give these numbers again only where no chip holds them any more; Cancel "
+        "numbers no chip.");
+    if (check.kind == NumberCheck::Kind::NotKnown) {
+        QString why = QStringLiteral(
+            "the settings file holds a Next Value, but no record of the numbers given out (the "
+            "settings of an older build, or the record removed)");
+        if (given.lock_damaged)
+            why = QStringLiteral(
+                      "the record of them in the lock file %1 is damaged (it is not as "
+                      "this program wrote it: a byte changed, or the file cut short)")
+                      .arg(QDir::toNativeSeparators(f.serial_numbers_lock.path()));
+        if (given.settings_damaged)
+            why = QStringLiteral("its record of them is not one this program wrote");
+        return QStringLiteral(
+                   "Which serial numbers of the %1 have been given out from the "
+                   "settings file %2 is not known: %3. Chips may hold %4 and the "
+                   "numbers after it.")
+                   .arg(name, settings, why, asked) +
+               choose;
+    }
+    const int direction = direction_of(field);
+    const std::optional<std::int64_t> past = given.ranges.past_all(direction);
+    const QString hint = direction == 0 ? QString()
+                         : past ? QStringLiteral(" Counting %1, Next Value %2 is past all of them.")
+                                      .arg(direction_word(direction), shown_number(field, *past))
+                                : QStringLiteral(" Counting %1, no Next Value is past all of them.")
+                                      .arg(direction_word(direction));
+    return QStringLiteral(
+               "%1 has been given out before, among the numbers %2. The serial "
+               "numbers of the %3 given out from the settings file %4 are %5.")
+               .arg(asked, ranges_text(field, check.holding), name, settings,
+                    ranges_text(field, given.ranges)) +
+           hint + choose;
+}
+
+// A damaged copy of the record that the others stand in for, told once a
+// reading.
+void tell_damaged_record(Form& f, const AutoIncrease& field, const FieldGiven& given) {
+    if (!given.known || !(given.lock_damaged || given.settings_damaged)) return;
+    const QString file = QDir::toNativeSeparators(given.lock_damaged ? f.serial_numbers_lock.path()
+                                                                     : f.settings.real_file_path());
+    append_log(f, QStringLiteral("Auto increment (%1): the record of the serial numbers given out "
+                                 "in the file %2 is damaged (it is not as this program wrote it): "
+                                 "the numbers go by the other copies of the record, and it is "
+                                 "written anew.")
+                      .arg(QLatin1String(field_of(field).name), file));
+}
+
+}  // namespace
+
+GivenAgain given_again_of(const AutoIncrease& field) {
+    GivenAgain again = field.given_again;
+    again.ranges.join(field.unheard);
+    return again;
+}
+
+bool give_out_into(const AutoIncrease& field, FieldGiven& given, const NumberRun& numbers) {
+    if (check_numbers(given, numbers, given_again_of(field)).kind != NumberCheck::Kind::Free)
+        return false;
+    if (numbers.first == numbers.last) {
+        // Counted as the field counts, its numbers make one run.
+        given.ranges.add(numbers.first, std::max<std::int64_t>(std::abs(field.increment), 1));
+    } else {
+        given.ranges.add(numbers);
+    }
+    return true;
+}
+
+bool may_give_numbers(Form& f, AutoIncrease& field, const NumberRun& numbers,
+                      const QString& asked) {
+    const FieldControls& c = field_of(field);
+    f.settings.reload();
+    GivenNumbers lock;
+    QString why;
+    if (f.settings.read_failed()) {
+        show_refusal(f, unread_numbers(field, f.settings.real_file_path(), f.settings.error()));
+        return false;
+    }
+    if (!read_given(f, lock, why)) {
+        show_refusal(f, unread_numbers(field, f.serial_numbers_lock.path(), why));
+        return false;
+    }
+    const FieldGiven given = field_given(f, c, lock);
+    tell_damaged_record(f, field, given);
+    const QString named =
+        asked.isEmpty() ? QStringLiteral("Next Value %1 of the ") + QLatin1String(c.name) : asked;
+    // Each run of numbers given out that they meet, asked about in turn.
+    for (;;) {
+        const NumberCheck check = check_numbers(given, numbers, given_again_of(field));
+        if (check.kind == NumberCheck::Kind::Free) return true;
+        const QString question = given_out_question(f, field, given, check,
+                                                    named.arg(shown_number(field, check.number)));
+        if (f.dialogs.choice(question, QStringLiteral("Give these numbers again"),
+                             auto_increase_title(field)) != platform::Answer::Ok)
+            return false;
+        if (check.kind == NumberCheck::Kind::NotKnown) {
+            field.given_again.not_known = true;
+        } else {
+            field.given_again.ranges.join(check.holding);
+        }
+    }
+}
+
+namespace {
+
+// The number Next Value gives the next chip, asked about: true when it may
+// be written.
+bool may_give_next_value(Form& f, AutoIncrease& field) {
+    const std::optional<std::int64_t> n = next_value_number(read_next_value(field.next_value));
+    return !n || !numbered_field_in_use(f, field) || may_give_numbers(f, field, {*n, *n, 1});
+}
 
 void box_click(Form& f, AutoIncrease& record) {
     const FieldControls& c = field_of(record);
@@ -348,9 +550,10 @@ void box_click(Form& f, AutoIncrease& record) {
         // never the number written last (which the next tick writes again).
         if (put_back_covered_bytes(record, buffer)) vscFile_Change(f, controls_of(buffer).view);
         record.covered.reset();
-        // Ticked again, its Next Value is judged again: it was not stored
-        // while the field was off.
+        // Ticked again, its Next Value is judged again and the numbers it
+        // would give asked about anew.
         record.next_value_judged = false;
+        record.given_again = {};
         // With both fields off another copy may number chips.
         if (f.c(kCodeField.box).value() != 1 && f.c(kDataField.box).value() != 1)
             let_go_of_serial_numbers(f);
@@ -369,6 +572,10 @@ void box_click(Form& f, AutoIncrease& record) {
     if (const auto refusal = encode_auto_increase_field(record).refusal) {
         record.valid = false;
         show_refusal(f, *refusal);
+        return;
+    }
+    if (!may_give_next_value(f, record)) {
+        record.valid = false;
         return;
     }
     // The first number takes the layout the advance gives every later one;
@@ -413,10 +620,6 @@ void box_click(Form& f, AutoIncrease& record) {
     if (!record.is_code()) f.buffers.EEPROM_file.loaded = true;
 }
 
-}  // namespace
-
-namespace {
-
 // Once, where two copies of the program cannot be kept apart by the lock.
 void tell_shared_settings(Form& f, const AutoIncrease& record, const platform::ProcessLock& lock) {
     if (f.buffers.shared_settings_told) return;
@@ -434,82 +637,12 @@ void tell_shared_settings(Form& f, const AutoIncrease& record, const platform::P
     show_refusal(f, {text, auto_increase_title(record)});
 }
 
-QString direction_word(int direction) {
-    return direction > 0 ? QStringLiteral("up") : QStringLiteral("down");
-}
-
-// What the file and the record hold for the field: a change of either
-// since the user was asked means another copy has numbered chips since.
-QString state_of(const NextValueFacts& facts) {
-    QString state = facts.file ? QStringLiteral("file ") + *facts.file : QStringLiteral("no file");
-    // A damaged record written anew for the other field is as damaged.
-    if (facts.record_damaged || (facts.recorded && facts.recorded->damaged))
-        return state + QStringLiteral(", record damaged");
-    if (!facts.recorded) return state + QStringLiteral(", no record");
-    return state + QStringLiteral(", record %1 %2")
-                       .arg(facts.recorded->next_value)
-                       .arg(facts.recorded->direction);
-}
-
-// The question of a verdict that asks the user to check Next Value.
-QString question(Form& f, const AutoIncrease& field, const NextValueVerdict& verdict) {
-    const QString name = QLatin1String(field_of(field).name);
-    const QString settings = QDir::toNativeSeparators(f.settings.real_file_path());
-    const QString set_it = QStringLiteral(
-        "Untick Enable, check Next Value and set it in its box, then tick Enable again: chips are "
-        "numbered once it is set.");
-    switch (verdict.kind) {
-        case NextValueVerdict::Kind::Damaged:
-            return QStringLiteral(
-                       "The lock file %1, which holds the record of the serial numbers given out, "
-                       "is damaged (it is not as this program wrote it: a byte changed, or the "
-                       "file cut short), so the next serial number of the %2 is not known and "
-                       "chips may hold the numbers Next Value would give. ")
-                       .arg(QDir::toNativeSeparators(f.serial_numbers_lock.path()), name) +
-                   set_it;
-        case NextValueVerdict::Kind::AgainstDirection: {
-            const QString counted =
-                verdict.value.isEmpty()
-                    ? direction_word(verdict.given_direction)
-                    : QStringLiteral("%1, to Next Value %2")
-                          .arg(direction_word(verdict.given_direction), verdict.value);
-            const QString way = direction_word(-verdict.given_direction);
-            // The record keeps one value and one way a field: where this
-            // copy's own numbers stopped, counting its way, is known here
-            // alone once another copy has counted the other way.
-            const QString own =
-                verdict.own_counted_to.isEmpty()
-                    ? QString()
-                    : QStringLiteral(" Counting %1, this copy itself went as far as Next Value %2.")
-                          .arg(way, verdict.own_counted_to);
-            return QStringLiteral(
-                       "Inc. %1 of the %2 counts %3, but the serial numbers given out from the "
-                       "settings file %4 count %5: counting %3 would give chips numbers already "
-                       "given out.%6 Untick Enable, then set Inc. to count %7, or set Next Value "
-                       "in its box to a number from which no number counting %3 has been given "
-                       "out, and tick Enable again.")
-                .arg(QString::number(field.increment), name, way, settings, counted, own,
-                     direction_word(verdict.given_direction));
-        }
-        default:
-            return QStringLiteral(
-                       "The settings file %1 does not hold the Next Value stored last (%2): it "
-                       "has been removed or changed, or an older copy of the file put back, so "
-                       "the next serial number is not known and chips may hold the numbers it "
-                       "would give. ")
-                       .arg(settings, name) +
-                   set_it;
-    }
-}
-
-// Judges the field's stored Next Value against all this copy knows (what
-// it stored itself, the record of the numbers given out, the settings
-// file, its Inc.), each read once, and acts on the verdict: goes on,
-// takes over a value moved on (saying so), or refuses, asking the user to
-// check Next Value or saying why it cannot be read. A field the model
-// cannot use is never asked for.
+// Judges where the field takes its Next Value from (the box, or the file's
+// value another copy or an edit moved on), reading the settings file and
+// the record once, and acts on the verdict: goes on, takes the file's value
+// over (saying so), or refuses, saying why the file cannot be read. A
+// field the model cannot use is never judged.
 std::optional<ValueRefusal> judge_stored_next_value(Form& f, AutoIncrease& field) {
-    const bool held_elsewhere = std::exchange(field.held_elsewhere, false);
     if (!numbered_field_in_use(f, field)) return std::nullopt;
     const FieldControls& c = field_of(field);
     const QString section = QString::fromLatin1(c.section);
@@ -518,25 +651,16 @@ std::optional<ValueRefusal> judge_stored_next_value(Form& f, AutoIncrease& field
     f.settings.reload();
     NextValueFacts facts;
     if (f.settings.read_failed()) facts.file_unread = f.settings.error();
-    GivenNumbers given;
-    if (facts.file_unread.isEmpty()) read_given(f, given, facts.record_unread);
-    const platform::SettingsStore::Stored stored = f.settings.stored(section, kStoredNextValue);
-    facts.file = stored.text();
+    GivenNumbers lock;
+    if (facts.file_unread.isEmpty()) read_given(f, lock, facts.record_unread);
+    facts.file = f.settings.stored(section, kStoredNextValue).text();
     if (!facts.file) facts.hidden_by_line = f.settings.line_that_hides(section, kStoredNextValue);
-    facts.file_direction =
-        stored_increment_direction(f.settings.stored(section, kStoredIncrement).text());
-    facts.record_damaged = given.damaged;
-    if (const auto kept = given.fields.find(section); kept != given.fields.end())
-        facts.recorded = kept->second;
     facts.own = field.stored_next_value;
-    facts.own_stored_here = field.next_value_stored_here;
-    facts.own_direction = field.stored_direction;
-    facts.direction = direction_of(field);
-    facts.set_by_user = field.lost_next_value == AutoIncrease::LostValue::Set &&
-                        field.asked_about == state_of(facts);
     platform::Control& next = f.c(c.texts, 2);
-    facts.box_set_while_held_elsewhere =
-        held_elsewhere && !field.next_value_stored_here && facts.file && *facts.file != next.text();
+    facts.box = next.text();
+    facts.box_set = std::exchange(field.next_value_edited, false);
+    facts.direction = direction_of(field);
+    facts.given = field_given(f, c, lock);
 
     const NextValueVerdict verdict = judge_next_value(facts);
     using Kind = NextValueVerdict::Kind;
@@ -556,42 +680,21 @@ std::optional<ValueRefusal> judge_stored_next_value(Form& f, AutoIncrease& field
                          QLatin1String(c.name))
                     .arg(facts.hidden_by_line),
                 auto_increase_title(field)};
-        case Kind::Lost:
-        case Kind::SetBack:
-        case Kind::Damaged:
-        case Kind::AgainstDirection:
-            field.lost_next_value = AutoIncrease::LostValue::ToCheck;
-            field.asked_about = state_of(facts);
-            return ValueRefusal{question(f, field, verdict), auto_increase_title(field)};
         case Kind::GoOn:
-            // Set by the user since being asked, it stays so until the file
-            // holds it (the tick stores it).
-            if (!facts.set_by_user) field.lost_next_value = AutoIncrease::LostValue::No;
-            if (facts.file != field.stored_next_value) {
-                field.stored_next_value = facts.file;
-                field.next_value_stored_here = false;
-            }
-            return std::nullopt;
         case Kind::TakenOver:
             break;
     }
+    // What the file holds now is what this copy last read there.
     field.stored_next_value = facts.file;
-    field.next_value_stored_here = false;
+    field.stored_increment = f.settings.stored(section, kStoredIncrement).text();
+    if (verdict.kind == Kind::GoOn) return std::nullopt;
     next.set_text(verdict.value);
-    field.lost_next_value = AutoIncrease::LostValue::No;
-    const QString taken = QStringLiteral("%1 %2").arg(QLatin1String(c.name), verdict.value);
-    // An edit of the settings leaves the record as it was: only a record
-    // that holds the file's value tells that a copy of the program left it.
     f.dialogs.message(
-        verdict.by_another_copy
-            ? QStringLiteral("Another copy of the program has changed Next Value in these "
-                             "settings since this copy read them. Next Value goes on from the "
-                             "value it left: %1.")
-                  .arg(taken)
-            : QStringLiteral("Next Value in the settings file %1 has changed since this copy "
-                             "read it (an edit, or another copy of the program). Next Value "
-                             "goes on from the value the file holds: %2.")
-                  .arg(QDir::toNativeSeparators(f.settings.real_file_path()), taken),
+        QStringLiteral("Next Value in the settings file %1 has changed since this copy read it "
+                       "(an edit, or another copy of the program). Next Value goes on from the "
+                       "value the file holds: %2 %3.")
+            .arg(QDir::toNativeSeparators(f.settings.real_file_path()), QLatin1String(c.name),
+                 verdict.value),
         platform::Buttons::Ok, auto_increase_title(field));
     return std::nullopt;
 }
@@ -615,8 +718,6 @@ std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& whi
             case platform::ProcessLock::Take::Held:
                 break;
             case platform::ProcessLock::Take::Busy:
-                f.buffers.code_auto_increase.held_elsewhere = true;
-                f.buffers.data_auto_increase.held_elsewhere = true;
                 return ValueRefusal{
                     QStringLiteral(
                         "Another copy of the program numbers chips from these settings: "
@@ -681,6 +782,19 @@ void take_back_spent_number(Form& f, AutoIncrease& record) {
     if (put_back_covered_bytes(record, buffer)) vscFile_Change(f, controls_of(buffer).view);
 }
 
+// Why a field that was written has no number for the next chip.
+QString no_next_number_why(const AutoIncrease& record) {
+    const std::optional<std::int64_t> n = next_value_number(read_next_value(record.next_value));
+    if (n && record.increment < 0 && *n + record.increment < 0) {
+        return QStringLiteral(
+                   "Next Value %1 counted down by Inc. %2 gives no next serial number: "
+                   "there is none below 0.")
+            .arg(record.next_value)
+            .arg(record.increment);
+    }
+    return QStringLiteral("Next Value %1 gives no next serial number.").arg(record.next_value);
+}
+
 }  // namespace
 
 bool write_auto_increase_value(Form& f, AutoIncrease& record) {
@@ -717,12 +831,12 @@ void load_auto_increase_settings(Form& f) {
         f.c(c->texts, 1).set_text(f.settings.get(section, QStringLiteral("Length"), "8"));
         f.c(c->texts, 2).set_text(stored_next_value(f, *c));
         record_of(f, *c).stored_next_value = f.settings.stored(section, kStoredNextValue).text();
-        record_of(f, *c).next_value_stored_here = false;
-        record_of(f, *c).stored_direction = 0;
+        record_of(f, *c).stored_increment = f.settings.stored(section, kStoredIncrement).text();
         f.c(c->texts, 3).set_text(f.settings.get(section, kStoredIncrement, "1"));
         const double system = round_half_even(
             leading_number(f.settings.get(section, "numeral_system", "1")).value_or(0));
         f.c(c->options, system >= 0 && system <= 2 ? static_cast<int>(system) : 0).set_value(-1);
+        record_of(f, *c).next_value_edited = false;
     }
 }
 
@@ -753,7 +867,7 @@ bool write_fields_before(Form& f, bool code_only, bool ticked_only) {
         const bool ticked = box.value() == 1;
         if (!record->valid && (ticked || !ticked_only)) box.fire(platform::Event::Click);
         if (ticked && !record->valid) {
-            log_stop(f, *record, QStringLiteral("the serial number is not written."));
+            tell_number_not_written(f, *record);
             return false;
         }
     }
@@ -762,7 +876,7 @@ bool write_fields_before(Form& f, bool code_only, bool ticked_only) {
     for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
         if (code_only && !record->is_code()) continue;
         if (f.c(field_of(*record).box).value() == 1 && !record->valid) {
-            log_stop(f, *record, QStringLiteral("the serial number is not written."));
+            tell_number_not_written(f, *record);
             return false;
         }
     }
@@ -791,10 +905,7 @@ bool auto_increase_after_chip(Form& f, bool code_only) {
         if (!record->valid) continue;
         const std::optional<ValueRefusal> step = check_auto_increase_step(*record);
         if (step || !advance_auto_increase(f, *record)) {
-            log_stop(f, *record,
-                     step ? step->text
-                          : QStringLiteral("Next Value %1 gives no next serial number.")
-                                .arg(record->next_value));
+            log_stop(f, *record, step ? step->text : no_next_number_why(*record));
             take_back_spent_number(f, *record);
             all_written = false;
             continue;

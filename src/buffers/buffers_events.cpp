@@ -65,13 +65,12 @@ void wire_field(Form& f, bool code) {
     auto record = [&f, code]() -> AutoIncrease& {
         return code ? f.buffers.code_auto_increase : f.buffers.data_auto_increase;
     };
+    const char* box = code ? "cheAuto_Increase" : "cheData_Auto_Increase";
     for (int i = 0; i < 4; ++i) {
-        on(f, texts, i, Event::Change, [record, i] {
+        on(f, texts, i, Event::Change, [&f, record, box, i] {
             record().valid = false;
-            // A Next Value set after the box that asked for it to be checked:
-            // typed, or opened from a project, while the field is unticked.
-            if (i == 2 && record().lost_next_value == AutoIncrease::LostValue::ToCheck)
-                record().lost_next_value = AutoIncrease::LostValue::Set;
+            // Set while the field is off: by the user, or a project.
+            if (i == 2 && f.c(box).value() != 1) record().next_value_edited = true;
         });
     }
     for (int i = 0; i < 3; ++i) {

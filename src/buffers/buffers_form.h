@@ -11,8 +11,8 @@
 #include "buffers/auto_increase.h"
 #include "buffers/buffers_state.h"
 #include "buffers/image_file.h"
-#include "platform/file_write_watch.h"
 #include "buffers/range_rules.h"
+#include "platform/file_write_watch.h"
 
 namespace vrq {
 
@@ -160,43 +160,55 @@ void load_auto_increase_settings(Form& f);
 // The serial numbers of the settings file belong to one copy of the program
 // at a time: this one takes them unless another copy holds them (then the
 // refusal, with `record`'s title), and keeps them while either field is
-// ticked. Taking them goes on from the Next Value another copy stored
-// meanwhile, with a message that says so. A Next Value missing from the
-// file, one no copy stores, or one behind the numbers given out (which the
-// lock file records, or, where it records none, the value this copy saw
-// there) is none another copy left: numbers from it on may be in chips, so
-// the take is refused, asking the user to check Next Value, until the user
-// has set it in its box. A first start (no record, nothing seen) goes on
-// from this copy's own. A field the model cannot use is never asked for. A
-// settings or lock file that cannot be read refuses the take, saying so,
-// and asks nothing. After a refusal while another copy held them, a value
-// typed or opened from a project meanwhile gives way to the one that copy
-// stored. A lock file removed or replaced while this copy held it is taken
-// anew. The tick of either field and the off-line board take them; every
-// other press does through the tick, and checks the lock before each chip.
-// Where the settings lie on a file system that other machines share or
-// that is seen through another view, a box says once that two copies there
-// cannot be kept apart.
+// ticked. Taking them goes on from the box, or from the file's Next Value
+// where another copy or an edit moved it on (counting this copy's way) to a
+// number not given out while the box still shows what this copy read, with
+// a message that says so. A field the model cannot use is never judged. A
+// settings or lock file that cannot be read refuses the take, saying so. A
+// lock file removed or replaced while this copy held it is taken anew. The
+// tick of either field and the off-line board take them; every other press
+// does through the tick, and checks the lock before each chip. Where the
+// settings lie on a file system that other machines share or that is seen
+// through another view, a box says once that two copies there cannot be
+// kept apart.
 std::optional<ValueRefusal> take_serial_numbers(Form& f, const AutoIncrease& record);
 // The lock file of the serial numbers: beside the file the settings are
 // really written to, so that every path to that file (a link, a linked
 // folder) meets one lock.
 QString serial_numbers_lock_path(const Form& f);
+// The one question asked of every number before it is written (the tick,
+// each chip, the off-line board): has any of `numbers` been given out from
+// these settings, by any copy of the program, whatever set Next Value? The
+// record is read anew from both of its copies. Where one has, or where
+// which numbers were given out is not known, a box names the first such
+// number (`asked`: how the box names it, the field's Next Value when
+// empty) and the numbers given out, with the Next Value past all of them
+// counting the way Inc. does; only "Give these numbers again" goes on
+// (those numbers are not asked about again while the field stays ticked).
+// False for Cancel, or after a message where the record cannot be read.
+bool may_give_numbers(Form& f, AutoIncrease& field, const NumberRun& numbers,
+                      const QString& asked = QString());
+// The numbers an off-line board gives its chips (by field: code, EEPROM;
+// nothing for a field it does not number) are recorded as given out before
+// the board hears them. False after a message and a line in the log when
+// the settings file or the lock file cannot keep them.
+bool record_board_numbers(Form& f, const std::array<std::optional<NumberRun>, 2>& numbers);
 
 // The serial numbers of one chip's turn. Before the chip is sent anything,
-// the settings file is given the number after each ticked field's, lasting
-// (on the disk, its name too), and the lock file records it as given out,
-// so that no number reaches a chip unless the file keeps it spent: a
-// restart, or another copy of the program, goes on after it. A programmed
-// chip's turn writes nothing more for its numbers (the success counter is
-// stored on its own): the file holds the numbers its boxes move on to. A
-// chip that does not end programmed (it failed, or was stopped) gives its
-// numbers back when the turn ends: the file gets the boxes' Next Value
-// again. Either write goes to the file only while it still holds what this
-// copy stored last and this copy holds the numbers; otherwise nothing is
-// written, this copy lets go of the numbers, and the next tick or press
-// goes on from the file's Next Value and says so (or asks for it, where it
-// lies behind the numbers given out).
+// each ticked field's number is asked about (may_give_numbers), and the
+// settings file is given the number after it, lasting (on the disk, its
+// name too), with the chip's numbers recorded as given out there and then
+// in the lock file, so that no number reaches a chip unless the files keep
+// it spent: a restart, or another copy of the program, goes on after it. A
+// programmed chip's turn writes nothing more for its numbers (the success
+// counter is stored on its own): the file holds the numbers its boxes move
+// on to. A chip that does not end programmed (it failed, or was stopped)
+// gives its numbers back when the turn ends: they leave the record, and
+// the file gets the boxes' Next Value again. Either write goes to the file
+// only while it still holds what this copy stored last and this copy holds
+// the numbers; otherwise nothing is written, this copy lets go of the
+// numbers, and the next tick or press goes on from the file's Next Value
+// and says so.
 class ChipSerialNumbers {
   public:
     // `code_only` for the ISP DEMO page, which numbers the code field alone.
@@ -204,8 +216,8 @@ class ChipSerialNumbers {
     ~ChipSerialNumbers();
     ChipSerialNumbers(const ChipSerialNumbers&) = delete;
     ChipSerialNumbers& operator=(const ChipSerialNumbers&) = delete;
-    // False, after a message or a line in the log, when the settings file
-    // cannot keep them: no chip may be programmed.
+    // False, after a message or a line in the log, when a number may not be
+    // given or the settings file cannot keep it: no chip may be programmed.
     bool kept() const { return kept_; }
 
   private:
@@ -214,10 +226,13 @@ class ChipSerialNumbers {
 
     Form& f_;
     bool kept_ = true;
-    // The file holds `after_chip_`, the boxes' Next Values once the chip is
-    // programmed; `first_` is the first field they moved.
+    // The files hold `after_chip_`, the boxes' Next Values once the chip is
+    // programmed, and `numbers_` as given out (`added_` where the record
+    // did not hold them yet); `first_` is the first field that numbers.
     bool reserved_ = false;
     std::array<QString, 2> after_chip_;
+    std::array<std::optional<std::int64_t>, 2> numbers_;
+    std::array<bool, 2> added_{};
     const AutoIncrease* first_ = nullptr;
 };
 // Ticked, they take the serial numbers and check the field (its position,

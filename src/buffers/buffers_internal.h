@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "buffers/buffers_state.h"
 #include "platform/settings_store.h"
@@ -53,16 +54,36 @@ struct StoredNumbers {
     QString file;  // the file it failed at
     QString why;
     bool unread = false;  // reading it failed (else writing)
+    // Not written as asked, yet the settings file holds the Next Values of
+    // the numbering fields as put (its folder not synced, say).
+    bool in_place = false;
 };
+// How a store changes a numbering field's record of the numbers given out,
+// as every copy of it holds it under the settings file's write lock; false
+// where it finds a number it would give out given out meanwhile: nothing is
+// written then.
+using RecordChange = std::function<bool(const AutoIncrease& field, FieldGiven& given)>;
+// Gives out `numbers` of `field` into its record: true unless one of them
+// is given out and not among those the field may give again.
+bool give_out_into(const AutoIncrease& field, FieldGiven& given, const NumberRun& numbers);
+// The numbers the field may write though given out: those the user chose
+// to give again, and those no chip took that this copy could not give back.
+GivenAgain given_again_of(const AutoIncrease& field);
 // Stores the settings of the fields the model can use (the EEPROM field
-// only where it has an EEPROM buffer) as their boxes hold them, with
-// `next_values` (code field, EEPROM field) for Next Value, while this copy
-// holds the serial numbers and the file still holds the Next Values this
-// copy last read or wrote (compared under the file's write lock); Lasting
-// for a number a chip is about to hear. Once stored, the lock file keeps
-// them as the numbers given out.
+// only where it has an EEPROM buffer) as their boxes hold them, while this
+// copy holds the serial numbers: for the fields that number chips,
+// `next_values` (code field, EEPROM field) for Next Value, where the file
+// still holds the Next Value this copy last read or wrote (compared under
+// the file's write lock); for the others, Next Value and Inc. where the
+// file still holds what this copy last read or wrote. Lasting for a number
+// a chip is about to hear. The record of the numbers given out, as every
+// copy of it holds it and changed by `change`, goes with them into the
+// settings file and then into the lock file; numbers given back
+// (`gives_back`) leave the lock file first.
 StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>& next_values,
-                                           platform::Durability durability);
+                                           platform::Durability durability,
+                                           const RecordChange& change = {},
+                                           bool gives_back = false);
 // Whether the model can use the field: the code field always, the EEPROM
 // field where the model has an EEPROM buffer.
 bool numbered_field_in_use(const Form& f, const AutoIncrease& record);
@@ -77,12 +98,15 @@ void let_go_of_serial_numbers(Form& f);
 // cannot be read for; `stop` for a job, which this ends.
 void refuse_unstored_numbers(Form& f, const AutoIncrease& record, bool stop,
                              const StoredNumbers& stored);
+// The log line of a job that stops before the field's number is written.
+void tell_number_not_written(Form& f, const AutoIncrease& record);
 // A give-back of a chip's numbers that the files did not take: the log
 // names the file and why. The numbers stay this copy's, and the file keeps
 // the later ones, so a restart leaves them out.
 void tell_numbers_not_given_back(Form& f, const AutoIncrease& record, const StoredNumbers& stored);
-// The file no longer holds what this copy stored, or the numbers are no
-// longer this copy's: the log says so and `what` follows, the numbers are
+// The file no longer holds what this copy stored, or holds a number it was
+// about to give as given out, or the numbers are no longer this copy's:
+// the log says so and `what` follows, the numbers are
 // let go and both fields are written anew before any chip, from the file's
 // Next Value once this copy takes the numbers again.
 void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QString& what);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "buffers/given_numbers.h"
 #include "buffers/image_file.h"
 #include "options/option_numbers.h"
 
@@ -95,34 +96,32 @@ struct AutoIncrease {
     };
     std::optional<CoveredBytes> covered;
 
-    // The "next_value" key as this copy of the program last read or wrote
-    // it (nothing while the file has held none): another copy that has
-    // numbered chips from the same settings since shows as a different
-    // stored value, and a write of this copy's goes there only while the
-    // file still holds it.
+    // The "next_value" and "Increase" keys as this copy of the program last
+    // read or wrote them (nothing while the file has held none): another
+    // copy that has numbered chips from the same settings since shows as a
+    // different stored value, and a write of this copy's goes there only
+    // while the file still holds it.
     std::optional<QString> stored_next_value;
-    // This copy wrote it (else it was read, maybe as another copy left it),
-    // with an Inc. that counted this way (1 up, -1 down).
-    bool next_value_stored_here = false;
-    int stored_direction = 0;
-    // Where the numbers stand is not known (the file has lost the key, holds
-    // a value behind the numbers given out, the record of them is damaged,
-    // or Inc. counts against them): the user is asked to check Next Value
-    // (ToCheck), and numbers go on once they have set it in its box (Set),
-    // until the file holds it; `asked_about` is what the file and the
-    // record held when the user was asked, and a change of either (another
-    // copy numbered chips meanwhile) asks again.
-    enum class LostValue { No, ToCheck, Set };
-    LostValue lost_next_value = LostValue::No;
-    QString asked_about;
+    std::optional<QString> stored_increment;
+    // Next Value was set in its box (typed, or opened from a project) since
+    // the field was last judged: a value moved on in the file is no longer
+    // the one to go on from.
+    bool next_value_edited = false;
     // Its Next Value was judged since this copy took the serial numbers:
-    // only such a field, ticked, has its Next Value stored and recorded.
+    // only such a field, ticked, has its Next Value stored.
     bool next_value_judged = false;
-    // A take of the serial numbers was refused since this copy last held
-    // them: another copy held them, and a Next Value it stored (one this
-    // copy did not store itself) is the one to go on from, whatever the
-    // box says now.
-    bool held_elsewhere = false;
+    // The numbers given out as this copy last wrote the record (what every
+    // copy of it held, with the numbers it gave out itself): joined with the
+    // files whenever they are read, so that files put back while this copy
+    // runs lose none of them. Nothing until it has written one.
+    std::optional<NumberRanges> given_known;
+    // Numbers given out before that the user chose to give again: written
+    // without asking while this copy holds the serial numbers and the field
+    // stays ticked.
+    GivenAgain given_again;
+    // Numbers this copy took for a chip that did not take them and could
+    // not give back: no chip holds them, and this copy may give them.
+    NumberRanges unheard;
 
     explicit AutoIncrease(const char* field_kind) : kind(field_kind) {}
     bool is_code() const { return kind.toUpper() == QStringLiteral("AP_AUTO_INCREASE"); }

@@ -54,6 +54,19 @@ std::optional<ValueRefusal> board_fields_refusal(Form& f, const BoardFields& fie
     return std::nullopt;
 }
 
+// The numbers the board gives its `count` chips from a checked field.
+std::optional<NumberRun> board_numbers(const BoardFieldSettings& field, int count) {
+    const std::optional<std::int64_t> first = next_value_number(field.record.next_value);
+    if (!field.enabled || !first) return std::nullopt;
+    const std::int64_t step = field.record.increment;
+    return NumberRun{*first, *first + step * (count - 1), step};
+}
+
+void stop_board_job(Form& f) {
+    comStop_Download_click(f);
+    check_stopped(f);
+}
+
 }  // namespace
 
 std::optional<BoardFields> check_board_fields(Form& f, int count) {
@@ -63,11 +76,34 @@ std::optional<BoardFields> check_board_fields(Form& f, int count) {
     const BoardFields fields{field_settings(f, f.buffers.code_auto_increase),
                              field_settings(f, f.buffers.data_auto_increase)};
     if (!refusal) refusal = board_fields_refusal(f, fields, count);
-    if (!refusal) return fields;
-    f.dialogs.message(refusal->text, platform::Buttons::Ok, refusal->title);
-    comStop_Download_click(f);
-    check_stopped(f);
-    return std::nullopt;
+    if (refusal) {
+        f.dialogs.message(refusal->text, platform::Buttons::Ok, refusal->title);
+        stop_board_job(f);
+        return std::nullopt;
+    }
+    for (AutoIncrease* record : {&f.buffers.code_auto_increase, &f.buffers.data_auto_increase}) {
+        const std::optional<NumberRun> numbers =
+            board_numbers(fields[record->is_code() ? 0 : 1], count);
+        if (!numbers) continue;
+        const QString asked =
+            QStringLiteral("The serial number %1 of the ") +
+            (record->is_code() ? QStringLiteral("code file") : QStringLiteral("EEPROM file")) +
+            QStringLiteral(", one of those the off-line board would give its ") +
+            QString::number(count) + QStringLiteral(" chips from Next Value ") +
+            record->next_value + QLatin1Char(',');
+        if (!may_give_numbers(f, *record, *numbers, asked)) {
+            stop_board_job(f);
+            return std::nullopt;
+        }
+    }
+    return fields;
+}
+
+bool record_board_serial_numbers(Form& f, const BoardFields& fields, int count) {
+    if (record_board_numbers(f, {board_numbers(fields[0], count), board_numbers(fields[1], count)}))
+        return true;
+    stop_board_job(f);
+    return false;
 }
 
 void fill_board_source(Form& f, FileBuffer& board_source) {

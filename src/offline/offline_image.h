@@ -32,10 +32,15 @@ using BoardFields = std::array<BoardFieldSettings, 2>;
 // taken for this copy of the program and checked as ISP Programming checks
 // it (its position, its value, its Inc., with the same messages), then
 // against what the board can count for `count` chips (an Inc. of 1 to 255,
-// a last chip's number that fits the field). Nothing after the refusal's
-// message box, with the job stopped ("Operation stopped. " and a beep, then
-// the Stop ending).
+// a last chip's number that fits the field), and asked whether any of the
+// numbers the board would give has been given out. Nothing after the
+// refusal's message box (or the question's Cancel), with the job stopped
+// ("Operation stopped. " and a beep, then the Stop ending).
 std::optional<BoardFields> check_board_fields(Form& f, int count);
+
+// The numbers the board gives its chips, recorded as given out before the
+// board hears them; false, with the job stopped, where they cannot be.
+bool record_board_serial_numbers(Form& f, const BoardFields& fields, int count);
 
 // Both auto-increment descriptors of the checked fields. A field the board
 // cannot take (its last number too big, or its bytes outside the image)

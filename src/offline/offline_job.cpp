@@ -121,6 +121,7 @@ void board_exchanges(Form& f, FileBuffer& board_source) {
     copy_board_image(f, board_source);
     stop.set_enabled(true);
 
+    if (!record_board_serial_numbers(f, *fields, *count)) return;
     program_offline_board(f, board_source);
 }
 

@@ -162,9 +162,19 @@ Answer QtDialogs::show_message(const QString& text, Buttons buttons, const QStri
         case Buttons::OkCancel:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             break;
+        case Buttons::ActCancel:
+            box.setStandardButtons(QMessageBox::Cancel);
+            box.addButton(act(), QMessageBox::AcceptRole);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
     }
     box.setDefaultButton(standard_button(default_answer));
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    if (buttons == Buttons::ActCancel)
+        return box.clickedButton() && box.buttonRole(box.clickedButton()) == QMessageBox::AcceptRole
+                   ? Answer::Ok
+                   : Answer::Cancel;
+    switch (pressed) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
@@ -207,7 +217,13 @@ QString QtDialogs::show_save_file(const FileDialogRequest& request) {
 
 Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const QString& title,
                                      Icon, Answer default_answer) {
-    shown_.push_back({Shown::Message, text, title_or_default(title), buttons, {}, default_answer});
+    shown_.push_back({Shown::Message,
+                      text,
+                      title_or_default(title),
+                      buttons,
+                      {},
+                      default_answer,
+                      buttons == Buttons::ActCancel ? act() : QString()});
     if (hold_ms_ > 0) {
         QEventLoop box_loop;
         QTimer::singleShot(hold_ms_, &box_loop, &QEventLoop::quit);
@@ -218,9 +234,9 @@ Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const
         answers_.pop_front();
         return a;
     }
-    return buttons == Buttons::YesNo      ? Answer::No
-           : buttons == Buttons::OkCancel ? Answer::Cancel
-                                          : Answer::Ok;
+    return buttons == Buttons::YesNo                                       ? Answer::No
+           : buttons == Buttons::OkCancel || buttons == Buttons::ActCancel ? Answer::Cancel
+                                                                           : Answer::Ok;
 }
 
 QString ScriptedDialogs::show_open_file(const FileDialogRequest& request) {
@@ -232,7 +248,7 @@ QString ScriptedDialogs::show_save_file(const FileDialogRequest& request) {
 }
 
 QString ScriptedDialogs::choose(Shown::Kind kind, const FileDialogRequest& request) {
-    shown_.push_back({kind, request.title, request.title, Buttons::Ok, request});
+    shown_.push_back({kind, request.title, request.title, Buttons::Ok, request, Answer::Ok, {}});
     if (hold_file_ms_ > 0) {
         QEventLoop dialog_loop;
         QTimer::singleShot(hold_file_ms_, &dialog_loop, &QEventLoop::quit);

@@ -16,7 +16,8 @@ class QWidget;
 
 namespace platform {
 
-enum class Buttons { Ok, YesNo, OkCancel };
+// ActCancel: a button that does what choice() names, and Cancel.
+enum class Buttons { Ok, YesNo, OkCancel, ActCancel };
 enum class Icon { None, Information, Exclamation, Critical, Question };
 enum class Answer { Ok, Yes, No, Cancel };
 
@@ -48,6 +49,15 @@ class Dialogs {
     Answer question(const QString& text, Answer default_answer, const QString& title = QString()) {
         const OpenBox open(*this);
         return show_message(text, Buttons::YesNo, title, Icon::None, default_answer);
+    }
+    // A box whose first button does `act`, named so ("Give these numbers
+    // again"), and whose second is Cancel: Ok for the first, Cancel for the
+    // second and for a box closed otherwise. Enter presses Cancel: only a
+    // click on `act` does it.
+    Answer choice(const QString& text, const QString& act, const QString& title = QString()) {
+        const OpenBox open(*this);
+        act_ = act;
+        return show_message(text, Buttons::ActCancel, title, Icon::Question, Answer::Cancel);
     }
     // The chosen path, or the empty text when the user cancelled.
     QString open_file(const FileDialogRequest& request) {
@@ -90,6 +100,8 @@ class Dialogs {
     };
 
   protected:
+    // The caption of the first button of the last choice().
+    const QString& act() const { return act_; }
     static Answer first_button(Buttons buttons) {
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     }
@@ -125,6 +137,7 @@ class Dialogs {
     // outermost has returned.
     void after_the_waits();
 
+    QString act_;
     int open_boxes_ = 0;
     int holds_ = 0;
     bool after_the_waits_asked_ = false;
@@ -169,6 +182,7 @@ class ScriptedDialogs : public Dialogs {
         Buttons buttons;
         FileDialogRequest request;
         Answer default_answer = Answer::Ok;  // the button Enter would press
+        QString act;                         // ActCancel: the first button's caption
     };
 
     // Answers are taken in order; with none left, a message box answers

@@ -131,7 +131,13 @@ SettingsStore::Written SettingsStore::sync_if(const std::function<bool()>& still
     }
     std::optional<IniText> text = read_file();
     if (!text) return Written::Failed;
-    if (!still_so()) return Written::Refused;
+    if (!still_so()) {
+        put_.clear();
+        return Written::Refused;
+    }
+    // Put by `still_so`, from what the file holds now: written with the rest.
+    for (auto& [key, value] : put_) put[key] = std::move(value);
+    put_.clear();
     // A file of two names (a hard link) would be parted by the write: the
     // other name would keep the old settings, and a copy of the program
     // there would go on from them.

@@ -66,8 +66,8 @@ class SettingsStore {
     enum class Written { Yes, Refused, Failed };
     // The same, while no other program writes the file, and only when
     // `still_so` holds once the file has been read anew (stored() gives its
-    // values then): Refused, with nothing written and the values put
-    // dropped, otherwise.
+    // values then, and what it puts is written with the rest): Refused,
+    // with nothing written and the values put dropped, otherwise.
     Written sync_if(const std::function<bool()>& still_so, Durability durability);
     // Reads the file anew, writing nothing: values put and not yet written
     // keep the value put.

@@ -167,8 +167,9 @@ TEST(Advance, PadsToTheFormatsWidthAndNeverCutsANumber) {
     // Two digits a byte up to the largest Decimal fields.
     EXPECT_EQ(advanced("0", "1", 9, AutoIncrease::Decimal), "000000000000000001");
     EXPECT_EQ(advanced("0", "1", 10, AutoIncrease::Decimal), "00000000000000000001");
-    // Below 0 the number keeps its sign, unpadded: the write refuses it.
-    EXPECT_EQ(advanced("0003", "-4", 2, AutoIncrease::Decimal), "-1");
+    // No serial number lies below 0.
+    EXPECT_EQ(advanced("0003", "-4", 2, AutoIncrease::Decimal), "(none)");
+    EXPECT_EQ(advanced("0000", "-1", 2, AutoIncrease::Decimal), "(none)");
     EXPECT_EQ(advanced("0003", "-2", 2, AutoIncrease::Decimal), "0001");
 }
 
@@ -288,7 +289,7 @@ TEST(Advance, MovesOnByTheStepExactlyWithinTheBounds) {
     } cases[] = {
         {"2147483647", "2147483647", "4294967294"},
         {"2147483647", "1", "2147483648"},  // the write refuses it
-        {"0", "-2147483647", "-2147483647"},
+        {"0", "-2147483647", "(none)"},     // no serial number lies below 0
         {"1006", "-1006", "0000"},
         {"5", "-5", "0000"},
         {"", "3", "0003"},

@@ -1,71 +1,120 @@
-// The record of the serial numbers given out, the order of two Next Values
-// of any length, and the one judgement of a stored Next Value against all
-// a copy knows.
+// The record of the serial numbers given out: runs of numbers that grow
+// and shrink as numbers are given out and back, its text in the lock file
+// (an earlier build's too), its copies joined, the question asked of every
+// number, and where a copy takes Next Value from.
 #include <gtest/gtest.h>
 
+#include "buffers/auto_increase.h"
 #include "buffers/given_numbers.h"
 #include "support/qt_printers.h"
 
 namespace vrq {
 namespace {
 
-TEST(NextValueOrder, CountsByTheNumberHoweverManyDigitsItHas) {
+constexpr std::int64_t kMax = 2147483647;
+
+NumberRanges ranges_of(const char* text) {
+    const std::optional<NumberRanges> ranges = NumberRanges::from_text(text);
+    EXPECT_TRUE(ranges) << text;
+    return ranges.value_or(NumberRanges());
+}
+
+// Numbers given out one by one (a step each) and back: what the record
+// holds, as its text.
+TEST(NumberRanges, HoldEveryNumberGivenOutAndNoneGivenBack) {
+    struct Step {
+        char what;  // '+' given out, '-' given back
+        std::int64_t n;
+        std::int64_t step = 1;
+    };
     const struct {
-        const char* a;
-        const char* b;
-        int order;
+        const char* label;
+        std::vector<Step> steps;
+        const char* text;
     } rows[] = {
-        {"99", "100", -1},    {"0099", "0100", -1}, {"100", "99", 1},
-        {"0999", "1000", -1}, {"1000", "0999", 1},  {"0042", "42", 0},
-        {"", "0", 0},         {" 7\t", "7", 0},     {"-5", "3", -1},
-        {"3", "-5", 1},       {"-10", "-9", -1},    {"-9", "-10", 1},
-        {"-0", "0", 0},       {"12", "13", -1},     {"2147483648", "2147483647", 1},
+        {"counting up", {{'+', 100}, {'+', 101}, {'+', 102}}, "100-102"},
+        {"counting down", {{'+', 500}, {'+', 499}, {'+', 498}}, "498-500"},
+        {"two ways apart", {{'+', 100}, {'+', 101}, {'+', 500}, {'+', 499}}, "100-101 499-500"},
+        {"two runs met", {{'+', 100}, {'+', 102}, {'+', 101}}, "100-102"},
+        {"a lower number after a higher", {{'+', 500}, {'+', 100}}, "100 500"},
+        {"by five", {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1010, 5}}, "1000-1010/5"},
+        {"by five, down", {{'+', 1000, -5}, {'+', 995, 5}}, "995-1000/5"},
+        {"by five, then one between",
+         {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1001}},
+         "1000-1005/5 1001"},
+        {"by five, then the next by one",
+         {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1006}},
+         "1000-1005/5 1006"},
+        {"the last given back", {{'+', 100}, {'+', 101}, {'-', 101}}, "100"},
+        {"the first given back", {{'+', 100}, {'+', 101}, {'-', 100}}, "101"},
+        {"one inside given back", {{'+', 100}, {'+', 101}, {'+', 102}, {'-', 101}}, "100 102"},
+        {"one by five given back",
+         {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1010, 5}, {'-', 1010}},
+         "1000-1005/5"},
+        {"one never given, given back", {{'+', 100}, {'-', 7}}, "100"},
+        {"the ends", {{'+', 0}, {'+', kMax}}, "0 2147483647"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.a << " | " << row.b);
-        EXPECT_EQ(compare_next_values(row.a, row.b), row.order);
+        SCOPED_TRACE(row.label);
+        NumberRanges ranges;
+        for (const Step& step : row.steps) {
+            if (step.what == '+') {
+                EXPECT_TRUE(ranges.add(step.n, std::abs(step.step)));
+                EXPECT_FALSE(ranges.add(step.n, 1)) << "added twice";
+            } else {
+                ranges.remove(step.n);
+            }
+            EXPECT_EQ(ranges.contains(step.n), step.what == '+');
+        }
+        EXPECT_EQ(ranges.text(), row.text);
+        EXPECT_EQ(NumberRanges::from_text(row.text), ranges);
     }
 }
 
-TEST(NextValueOrder, BehindIsTheWayTheNumbersCameFrom) {
+TEST(NumberRanges, JoinedHoldWhatEitherHolds) {
+    NumberRanges a = ranges_of("100-102 500-510/5");
+    a.join(ranges_of("101-105 505-515/5 520"));
+    EXPECT_EQ(a.text(), "100-105 500-515/5 520");
+    for (const std::int64_t n : {100, 105, 500, 515, 520}) EXPECT_TRUE(a.contains(n)) << n;
+    for (const std::int64_t n : {99, 106, 501, 519, 521}) EXPECT_FALSE(a.contains(n)) << n;
+    NumberRanges inside = ranges_of("0-1000");
+    inside.join(ranges_of("10-20/2 999"));
+    EXPECT_EQ(inside.text(), "0-1000");
+    EXPECT_EQ(ranges_of("520 505-515/5 101-105 100-102 500-510/5").text(), "100-105 500-515/5 520");
+    NumberRanges board = ranges_of("100-102 200");
+    board.add(NumberRun{103, 109, 1});  // an off-line board's
+    EXPECT_EQ(board.text(), "100-109 200");
+    EXPECT_EQ(ranges_of("100-102 500-510/5").holding(505).text(), "500-510/5");
+    EXPECT_TRUE(ranges_of("100-102").holding(103).empty());
+}
+
+TEST(NumberRanges, PastAllIsTheFirstNumberBeyondEveryRunTheWayCounted) {
     const struct {
-        const char* stored;
-        const char* last;
+        const char* ranges;
         int direction;
-        bool behind;
+        std::optional<std::int64_t> past;
     } rows[] = {
-        {"99", "100", 1, true},      {"100", "99", 1, false},   {"1000", "0999", -1, true},
-        {"0999", "1000", -1, false}, {"0043", "0045", 1, true}, {"0043", "0045", -1, false},
-        {"5", "5", 1, false},        {"5", "5", -1, false},     {"5", "6", 0, true},
-        {"6", "5", 0, true},         {"5", "5", 0, false},
+        {"49-50 100-105", 1, 106},         {"49-50 100-105", -1, 48}, {"0-7", -1, std::nullopt},
+        {"5-2147483647", 1, std::nullopt}, {"1000-1045/5", 1, 1046},  {"", 1, std::nullopt},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message()
-                     << row.stored << " | " << row.last << " | " << row.direction);
-        EXPECT_EQ(next_value_behind(row.stored, row.last, row.direction), row.behind);
+        SCOPED_TRACE(testing::Message() << row.ranges << " " << row.direction);
+        EXPECT_EQ(ranges_of(row.ranges).past_all(row.direction), row.past);
     }
 }
 
-// A copy stores Inc. as its box holds it; one it could not have stored
-// tells no way.
-TEST(StoredIncrement, TellsTheWayOnlyOfAnIncTheProgramCouldStore) {
-    const struct {
-        std::optional<QString> stored;
-        int direction;
-    } rows[] = {
-        {"1", 1}, {"25", 1}, {" -1\t", -1},     {"-2147483647", -1}, {"0", 0},
-        {"", 0},  {"zz", 0}, {"2147483648", 0}, {"-2147483648", 0},  {std::nullopt, 0},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.stored.value_or("(none)").toStdString());
-        EXPECT_EQ(stored_increment_direction(row.stored), row.direction);
+TEST(NumberRanges, ATextThatIsNoListOfRunsIsDamaged) {
+    for (const char* text : {"x", "100-", "102-100", "100-110/3", "1-2/0", "-5", "2147483648",
+                             "100,102", "1-2147483648"}) {
+        EXPECT_FALSE(NumberRanges::from_text(text)) << text;
     }
+    EXPECT_TRUE(NumberRanges::from_text("")->empty());
 }
 
 GivenNumbers a_record() {
     GivenNumbers given;
-    given.fields["Auto_Increase"] = {"0044", 1, false};
-    given.fields["Data_Auto_Increase"] = {"00005020", -1, true};
+    given.fields["Auto_Increase"].ranges = ranges_of("42-43 100");
+    given.fields["Data_Auto_Increase"].damaged = true;
     return given;
 }
 
@@ -73,14 +122,9 @@ TEST(GivenNumbersRecord, ReadsBackAsWritten) {
     const GivenNumbers read = read_given_numbers(given_numbers_text(a_record()));
     EXPECT_FALSE(read.damaged);
     ASSERT_EQ(read.fields.size(), 2u);
-    const GivenNumbers::Field& code = read.fields.at("Auto_Increase");
-    EXPECT_EQ(code.next_value, "0044");
-    EXPECT_EQ(code.direction, 1);
-    EXPECT_FALSE(code.damaged);
-    const GivenNumbers::Field& data = read.fields.at("Data_Auto_Increase");
-    EXPECT_EQ(data.next_value, "00005020");
-    EXPECT_EQ(data.direction, -1);
-    EXPECT_TRUE(data.damaged);
+    EXPECT_EQ(read.fields.at("Auto_Increase").ranges.text(), "42-43 100");
+    EXPECT_FALSE(read.fields.at("Auto_Increase").damaged);
+    EXPECT_TRUE(read.fields.at("Data_Auto_Increase").damaged);
 
     const GivenNumbers none = read_given_numbers(QByteArray());
     EXPECT_FALSE(none.damaged) << "an empty lock file is no damaged record";
@@ -106,208 +150,198 @@ TEST(GivenNumbersRecord, AnyByteChangedOrTheTextCutIsDamaged) {
     }
 }
 
-using Kind = NextValueVerdict::Kind;
-
-// What a copy knows, as a row of the table: the file's Next Value, the
-// record's and its direction, this copy's last value (stored here or
-// seen), its Inc.'s direction and that of the Inc. the file holds.
-struct Known {
-    std::optional<QString> file;
-    std::optional<GivenNumbers::Field> recorded;
-    std::optional<QString> own;
-    bool own_stored_here = false;
-    int own_direction = 0;
-    int direction = 1;
-    int file_direction = 0;
-};
-
-NextValueFacts facts_of(const Known& known) {
-    NextValueFacts facts;
-    facts.file = known.file;
-    facts.recorded = known.recorded;
-    facts.own = known.own;
-    facts.own_stored_here = known.own_stored_here;
-    facts.own_direction = known.own_direction;
-    facts.direction = known.direction;
-    facts.file_direction = known.file_direction;
-    return facts;
+// A record whole as this program writes one (its check sum right) with
+// `body` for its lines.
+QByteArray whole_record(const QByteArray& body) {
+    return "check=" + QByteArray::number(qChecksum(body), 16) + "\n" + body;
 }
 
-GivenNumbers::Field up(const char* value) {
-    return {value, 1, false};
-}
-GivenNumbers::Field down(const char* value) {
-    return {value, -1, false};
+// The record as the previous build wrote it: Next Value stored last and
+// the way its Inc. counted.
+QByteArray earlier_build_record(const char* next_value, const char* direction) {
+    return whole_record(QByteArray("[Auto_Increase]\ndirection=") + direction +
+                        "\nnext_value=" + next_value + "\n");
 }
 
-TEST(JudgeNextValue, EachVerdictFromWhatTheCopyKnows) {
+// A field of a whole record that holds no list of runs, or says so, is not
+// known.
+TEST(GivenNumbersRecord, AFieldWithoutItsRunsIsDamaged) {
+    for (const char* lines : {"damaged=1\ngiven_out=100-102\n", "given_out=zz\n", "note=1\n"}) {
+        SCOPED_TRACE(lines);
+        const GivenNumbers read =
+            read_given_numbers(whole_record(QByteArray("[Auto_Increase]\n") + lines));
+        ASSERT_FALSE(read.damaged);
+        EXPECT_TRUE(read.fields.at("Auto_Increase").damaged);
+    }
+}
+
+TEST(GivenNumbersRecord, AnEarlierBuildsRecordHoldsEveryNumberBeforeItsNextValue) {
     const struct {
-        const char* label;
-        Known known;
-        Kind kind;
-        bool by_another_copy = false;
+        const char* next_value;
+        const char* direction;
+        const char* ranges;  // nothing: damaged
     } rows[] = {
-        {"a first start: nothing known", {std::nullopt, std::nullopt, std::nullopt}, Kind::GoOn},
-        {"a first start with a value seen", {"0042", std::nullopt, "0042"}, Kind::GoOn},
-        {"as this copy left it", {"0045", up("0045"), "0045", true, 1}, Kind::GoOn},
-        {"going on down", {"0040", down("0040"), "0040", true, -1, -1}, Kind::GoOn},
-        {"stopped below 0 going down", {"-1", down("-1"), "-1", true, -1, -1}, Kind::GoOn},
-        // Put back across a power of ten.
-        {"record 100, file 99", {"99", up("100"), "99"}, Kind::SetBack},
-        {"record 0100, file 0099", {"0099", up("0100"), std::nullopt}, Kind::SetBack},
-        {"record 0999 down, file 1000",
-         {"1000", down("0999"), "1000", false, 0, -1},
-         Kind::SetBack},
-        {"record 1000 up, file 0999", {"0999", up("1000"), "0999"}, Kind::SetBack},
-        // The folder put back while the copy runs: the record agrees with
-        // the file, but this copy stored a later value itself.
-        {"behind this copy's own, up", {"0043", up("0043"), "0045", true, 1}, Kind::SetBack},
-        {"behind this copy's own, down past a power of ten",
-         {"1000", down("1000"), "0998", true, -1, -1},
-         Kind::SetBack},
-        {"behind this copy's own, no record",
-         {"0043", std::nullopt, "0045", true, 1},
-         Kind::SetBack},
-        {"behind a value seen, no record", {"0043", std::nullopt, "0045"}, Kind::SetBack},
-        {"none where numbers were given out", {std::nullopt, up("0044"), "0044"}, Kind::Lost},
-        {"none where this copy stored one",
-         {std::nullopt, std::nullopt, "0044", true, 1},
-         Kind::Lost},
-        {"no number", {"zz", up("0044"), "0044"}, Kind::Lost},
-        {"no number, nothing known", {"zz", std::nullopt, std::nullopt}, Kind::GoOn},
-        // Moved on: only a record that holds the file's value tells of a copy.
-        {"moved on by another copy", {"0103", up("0103"), "0100"}, Kind::TakenOver, true},
-        {"moved on by another copy, never seen",
-         {"0002", up("0002"), std::nullopt},
-         Kind::TakenOver,
-         true},
-        {"moved on past the record: an edit",
-         {"0150", up("0103"), "0103", true, 1},
-         Kind::TakenOver,
-         false},
-        {"moved on with no record", {"0150", std::nullopt, "0103"}, Kind::TakenOver, false},
-        {"moved on down by another copy",
-         {"0090", down("0090"), "0095", false, 0, -1},
-         Kind::TakenOver,
-         true},
-        // Counted the other way.
-        {"record up, Inc. down",
-         {"0103", up("0103"), "0100", false, 0, -1},
-         Kind::AgainstDirection},
-        {"record up, Inc. down, the file put back",
-         {"0043", up("0045"), "0043", false, 0, -1},
-         Kind::AgainstDirection},
-        {"record down, Inc. up",
-         {"0097", down("0097"), "0100", false, 0, 1},
-         Kind::AgainstDirection},
-        {"stored here up, no record, Inc. down",
-         {"0045", std::nullopt, "0045", true, 1, -1},
-         Kind::AgainstDirection},
-        {"stored here up, record down from another copy, Inc. down",
-         {"0150", down("0150"), "0045", true, 1, -1},
-         Kind::AgainstDirection},
-        {"Inc. 0 is refused elsewhere", {"0103", up("0103"), "0103", false, 0, 0}, Kind::GoOn},
-        // No record (the lock file removed): the file's Inc. tells the way
-        // the numbers up to its Next Value went.
-        {"no record, the file's Inc. up, Inc. down",
-         {"0103", std::nullopt, "0103", false, 0, -1, 1},
-         Kind::AgainstDirection},
-        {"no record, the file's Inc. up, a value seen before, Inc. down",
-         {"0103", std::nullopt, "0100", false, 0, -1, 1},
-         Kind::AgainstDirection},
-        {"no record, the file's Inc. down, Inc. up",
-         {"0097", std::nullopt, "0097", false, 0, 1, -1},
-         Kind::AgainstDirection},
-        {"no record, the file's Inc. up, moved on",
-         {"0103", std::nullopt, "0100", false, 0, 1, 1},
-         Kind::TakenOver,
-         false},
-        {"no record, put back behind a value seen, the file's Inc. down",
-         {"0101", std::nullopt, "0099", false, 0, -1, -1},
-         Kind::SetBack},
-        {"no record, Next Value lost beside an Inc. down, Inc. up",
-         {std::nullopt, std::nullopt, "0100", false, 0, 1, -1},
-         Kind::Lost},
-        {"the record's way before the file's Inc.",
-         {"0103", up("0103"), "0103", false, 0, 1, -1},
-         Kind::GoOn},
+        {"0103", "1", "0-102"},
+        {"0497", "-1", "498-2147483647"},
+        {"0000", "1", ""},
+        {"-1", "-1", "0-2147483647"},  // stopped below 0
+        {"2147483648", "1", "0-2147483647"},
+        {"0103", "0", nullptr},
+        {"zz", "1", nullptr},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.label);
-        const NextValueVerdict verdict = judge_next_value(facts_of(row.known));
-        EXPECT_EQ(verdict.kind, row.kind);
-        if (row.kind == Kind::TakenOver) {
-            EXPECT_EQ(verdict.value, *row.known.file);
-            EXPECT_EQ(verdict.by_another_copy, row.by_another_copy);
+        SCOPED_TRACE(testing::Message() << row.next_value << " " << row.direction);
+        const GivenNumbers read =
+            read_given_numbers(earlier_build_record(row.next_value, row.direction));
+        ASSERT_FALSE(read.damaged);
+        const GivenNumbers::Field& field = read.fields.at("Auto_Increase");
+        EXPECT_EQ(field.damaged, row.ranges == nullptr);
+        if (row.ranges) {
+            EXPECT_EQ(field.ranges.text(), row.ranges);
         }
     }
 }
 
-TEST(JudgeNextValue, AgainstTheDirectionNamesTheWayAndTheValueGivenOut) {
-    NextValueVerdict verdict =
-        judge_next_value(facts_of({"0103", up("0103"), "0100", false, 0, -1}));
-    EXPECT_EQ(verdict.given_direction, 1);
-    EXPECT_EQ(verdict.value, "0103");
-    verdict = judge_next_value(facts_of({"0045", std::nullopt, "0045", true, 1, -1}));
-    EXPECT_EQ(verdict.given_direction, 1);
-    EXPECT_EQ(verdict.value, "0045");
-    EXPECT_EQ(verdict.own_counted_to, "") << "stored counting the other way";
-    verdict = judge_next_value(facts_of({"0103", std::nullopt, "0100", false, 0, -1, 1}));
-    EXPECT_EQ(verdict.given_direction, 1);
-    EXPECT_EQ(verdict.value, "0103");
-    EXPECT_EQ(verdict.own_counted_to, "") << "only seen";
-    // Another copy counted down since this copy counted up to 0103 itself.
-    verdict = judge_next_value(facts_of({"0097", down("0097"), "0103", true, 1, 1}));
-    EXPECT_EQ(verdict.given_direction, -1);
-    EXPECT_EQ(verdict.value, "0097");
-    EXPECT_EQ(verdict.own_counted_to, "0103");
+// The copies of one field's record joined: each holds what it holds, and
+// one damaged or gone leaves the others standing in for it; with none, the
+// numbers are not known where a Next Value or a damaged copy says numbers
+// were given out.
+TEST(GivenNumbersRecord, CopiesJoinedStandInForOneAnother) {
+    GivenNumbers lock;
+    lock.fields["Auto_Increase"].ranges = ranges_of("100-102");
+    GivenNumbers damaged;
+    damaged.damaged = true;
+    const GivenNumbers none;
+    const struct {
+        const char* label;
+        const GivenNumbers& lock;
+        std::optional<QString> settings;
+        bool next_value;
+        std::optional<NumberRanges> own;
+        const char* ranges;
+        bool known;
+        bool lock_damaged;
+        bool settings_damaged;
+    } rows[] = {
+        {"both", lock, "100-104", true, std::nullopt, "100-104", true, false, false},
+        {"the lock file put back", lock, "100-105", true, std::nullopt, "100-105", true, false,
+         false},
+        {"the settings file put back", lock, "", true, std::nullopt, "100-102", true, false, false},
+        {"the lock file removed", none, "100-102", true, std::nullopt, "100-102", true, false,
+         false},
+        {"the lock file damaged", damaged, "100-102", true, std::nullopt, "100-102", true, true,
+         false},
+        {"the settings' copy damaged", lock, "zz", true, std::nullopt, "100-102", true, false,
+         true},
+        {"both gone, this copy knows", none, std::nullopt, true, ranges_of("7"), "7", true, false,
+         false},
+        {"a first start", none, std::nullopt, false, std::nullopt, "", true, false, false},
+        {"an older build's settings", none, std::nullopt, true, std::nullopt, "", false, false,
+         false},
+        {"the lock file damaged, no other", damaged, std::nullopt, false, std::nullopt, "", false,
+         true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const FieldGiven given =
+            join_given(row.lock, "Auto_Increase", row.settings, row.next_value, row.own);
+        EXPECT_EQ(given.ranges.text(), row.ranges);
+        EXPECT_EQ(given.known, row.known);
+        EXPECT_EQ(given.lock_damaged, row.lock_damaged);
+        EXPECT_EQ(given.settings_damaged, row.settings_damaged);
+    }
 }
 
-// What can not be read, and what hides Next Value, comes before any
-// question; a value the user set after a question comes before the rest;
-// a damaged record before the values.
-TEST(JudgeNextValue, WhatComesFirst) {
-    const Known put_back{"0043", up("0045"), "0045", true, 1};
-    NextValueFacts facts = facts_of(put_back);
-    facts.file_unread = "Permission denied";
-    facts.record_unread = "Input/output error";
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::FileUnread);
-    facts.file_unread.clear();
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::RecordUnread);
-
-    facts = facts_of({std::nullopt, up("0045"), "0045", true, 1});
-    facts.hidden_by_line = 7;
-    facts.set_by_user = true;
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::Hidden) << "set, it would not be written";
-    facts.file = "0045";
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::GoOn) << "a line that hides nothing";
-
-    facts = facts_of(put_back);
-    facts.set_by_user = true;
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::GoOn);
-    facts = facts_of({"0043", up("0045"), "0045", true, 1, -1});
-    facts.set_by_user = true;
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::GoOn) << "set after the question of Inc.";
-
-    facts = facts_of({"0044", up("0044"), "0044", true, 1});
-    facts.record_damaged = true;
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::Damaged);
-    facts = facts_of({"0044", GivenNumbers::Field{"", 0, true}, "0044"});
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::Damaged) << "a field marked damaged";
-    facts = facts_of({"0044", std::nullopt, "0044", true, 1, -1});
-    facts.record_damaged = true;
-    EXPECT_EQ(judge_next_value(facts).kind, Kind::Damaged) << "before the direction";
+TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
+    using Kind = NumberCheck::Kind;
+    FieldGiven known;
+    known.ranges = ranges_of("49-50 100-105");
+    FieldGiven unknown;
+    unknown.known = false;
+    GivenAgain again;
+    again.ranges = ranges_of("100-105");
+    GivenAgain any;
+    any.not_known = true;
+    const struct {
+        const char* label;
+        const FieldGiven& given;
+        NumberRun numbers;
+        GivenAgain again;
+        Kind kind;
+        std::int64_t number = 0;
+        const char* holding = "";
+    } rows[] = {
+        {"free", known, {106, 106, 1}, {}, Kind::Free},
+        {"given out", known, {103, 103, 1}, {}, Kind::GivenOut, 103, "100-105"},
+        {"chosen to be given again", known, {103, 103, 1}, again, Kind::Free},
+        {"given out, not chosen again", known, {50, 50, 1}, again, Kind::GivenOut, 50, "49-50"},
+        {"a board's numbers meet one", known, {40, 60, 5}, {}, Kind::GivenOut, 50, "49-50"},
+        {"a board's numbers miss them", known, {40, 60, 7}, {}, Kind::Free},
+        {"not known", unknown, {7, 7, 1}, {}, Kind::NotKnown, 7},
+        {"not known, chosen", unknown, {7, 7, 1}, any, Kind::Free},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const NumberCheck check = check_numbers(row.given, row.numbers, row.again);
+        EXPECT_EQ(check.kind, row.kind);
+        if (row.kind == Kind::Free) continue;
+        EXPECT_EQ(check.number, row.number);
+        EXPECT_EQ(check.holding.text(), row.holding);
+    }
 }
 
-// Refused while another copy held the numbers, a copy goes on from the
-// file's value, which that copy left, over one typed meanwhile.
-TEST(JudgeNextValue, AValueTypedWhileAnotherCopyHeldTheNumbersGivesWay) {
-    NextValueFacts facts = facts_of({"0011", up("0011"), "0011"});
-    facts.box_set_while_held_elsewhere = true;
-    const NextValueVerdict verdict = judge_next_value(facts);
-    EXPECT_EQ(verdict.kind, Kind::TakenOver);
-    EXPECT_EQ(verdict.value, "0011");
-    EXPECT_TRUE(verdict.by_another_copy);
+// Where a copy takes its Next Value from: the file's, only where the box
+// was not set since the copy read the file, and the file's has changed
+// since, moving on past the box its way to a number not given out; refused
+// where a file cannot be read.
+TEST(JudgeNextValue, TakesTheFilesValueOnlyWhereItMovedOnToAFreeNumber) {
+    using Kind = NextValueVerdict::Kind;
+    const struct {
+        const char* label;
+        std::optional<QString> file;
+        std::optional<QString> own;
+        const char* box;
+        bool box_set;
+        int direction;
+        const char* given;
+        Kind kind;
+    } rows[] = {
+        {"as this copy left it", "0103", "0103", "0103", false, 1, "100-102", Kind::GoOn},
+        {"moved on by another copy", "0103", "0100", "0100", false, 1, "100-102", Kind::TakenOver},
+        {"moved on, never seen", "0002", std::nullopt, "0000", false, 1, "0-1", Kind::TakenOver},
+        {"moved on down", "0090", "0095", "0095", false, -1, "91-95", Kind::TakenOver},
+        {"moved on past a chip that failed", "0013", "0012", "0011", false, 1, "10-12",
+         Kind::TakenOver},
+        {"moved the other way", "0048", "0103", "0103", false, 1, "49-50 100-105", Kind::GoOn},
+        {"moved on to a number given out", "0101", "0099", "0099", false, 1, "101", Kind::GoOn},
+        {"the box set since", "0103", "0100", "0050", true, 1, "100-102", Kind::GoOn},
+        {"none in the file", std::nullopt, "0100", "0100", false, 1, "", Kind::GoOn},
+        {"no number in the file", "zz", "0100", "0100", false, 1, "", Kind::GoOn},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        NextValueFacts facts;
+        facts.file = row.file;
+        facts.own = row.own;
+        facts.box = row.box;
+        facts.box_set = row.box_set;
+        facts.direction = row.direction;
+        facts.given.ranges = ranges_of(row.given);
+        const NextValueVerdict verdict = judge_next_value(facts);
+        EXPECT_EQ(verdict.kind, row.kind);
+        if (row.kind == Kind::TakenOver) {
+            EXPECT_EQ(verdict.value, *row.file);
+        }
+    }
+    NextValueFacts unread;
+    unread.file_unread = "Permission denied";
+    unread.record_unread = "Input/output error";
+    EXPECT_EQ(judge_next_value(unread).kind, Kind::FileUnread);
+    unread.file_unread.clear();
+    EXPECT_EQ(judge_next_value(unread).kind, Kind::RecordUnread);
+    NextValueFacts hidden;
+    hidden.hidden_by_line = 3;
+    EXPECT_EQ(judge_next_value(hidden).kind, Kind::Hidden);
 }
 
 }  // namespace

@@ -511,30 +511,22 @@ TEST_F(SerialNumbers, DecimalAsciiAndNegativeStepsStopInsteadOfWrapping) {
     EXPECT_EQ(c("texAuto_Increase", 2).text(), "0013");
     EXPECT_EQ(code_bytes(0x1D, 4), (std::vector<std::uint8_t>{0x30, 0x30, 0x31, 0x33}));
 
-    // Counting down now, against the numbers given out, is asked about
-    // first; Next Value set in its box after the question is taken.
+    // Counting down, no number lies below 0: the count stops at the last
+    // number, and says so.
     c("cheAuto_Increase").set_value(0);
     h.dialogs.clear();
     tick_code("30", "2", "3", "-2", AutoIncrease::Decimal);
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith("Inc. -2 of the code file counts down"))
-        << messages()[0].toStdString();
-    h.dialogs.clear();
-    c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 2).set_text("");  // typed anew
-    c("texAuto_Increase", 2).set_text("3");
-    c("cheAuto_Increase").set_value(1);
     ASSERT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     ASSERT_TRUE(auto_increase_after_chip(f()));
     EXPECT_EQ(code_bytes(0x2F, 2), (std::vector<std::uint8_t>{0x00, 0x01}));
     c("textMsg").set_text("");
     EXPECT_FALSE(auto_increase_after_chip(f()));
     EXPECT_TRUE(c("textMsg").text().contains(
-        "Auto increment (code file): the next serial number -1 can not be written (The format "
-        "of Next Value must be 10 base.) Operation stopped."))
+        "Auto increment (code file): Next Value 0001 counted down by Inc. -2 gives no next "
+        "serial number: there is none below 0. Operation stopped."))
         << c("textMsg").text().toStdString();
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "-1");
-    EXPECT_EQ(stored("next_value"), "-1");
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0001");
+    EXPECT_EQ(stored("next_value"), "0001");
     EXPECT_EQ(code_bytes(0x2F, 2), (std::vector<std::uint8_t>{own[0x2E], own[0x2F]}));
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
 }

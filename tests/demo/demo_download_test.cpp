@@ -853,6 +853,46 @@ TEST_F(DemoTest, AnotherCopyNumberingChipsRefusesProgramUntilItLetsGo) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
 }
 
+// A product's project, saved with its serial number at 100, numbers two
+// chips; after a restart the project is opened again: Program asks about
+// its 100 before any frame and numbers no chip, until Next Value is set to
+// the number past those given out.
+TEST_F(DemoTest, AProjectOpenedAgainAsksBeforeProgramGivesANumberTwice) {
+    use_program(115200);
+    open_code_file(test_image(1000, 53));
+    use_serial_numbers();
+    const QString project = files_.filePath("product.VRQ");
+    h_.dialogs.choose_file(project);
+    press("comSaveBatchFile");
+    for (std::size_t chip = 1; chip <= 2; ++chip) {
+        press("com_Demo_DownLoad");
+        settle(kFinish, 2 * chip);
+    }
+    ASSERT_EQ(program().finished_chips().size(), 2u);
+
+    h_.form.reset();
+    h_.settings.sync();
+    h_.create(true);
+    f().timers.Timer12.set_enabled(false);
+    use_program(115200);
+    h_.dialogs.choose_file(project);
+    press("comOpenBatchFile", 0);
+    const QString asked = testsupport::given_out_question(
+        h_.settings.real_file_path(),
+        {"Next Value 100 of the code file", "100 to 101", "100 to 101", "up", "102"});
+    testsupport::expect_serial_refusal(
+        f(), h_.dialogs, [this] { within_deadline([this] { press("com_Demo_DownLoad"); }); },
+        QStringList{asked});
+    EXPECT_TRUE(program().arrivals().empty()) << "bytes went out";
+
+    press("comUnlockOptions");
+    testsupport::set_next_value_anew(f(), h_.dialogs, false, "102");
+    press("com_Demo_DownLoad");
+    settle(kFinish, 2);
+    ASSERT_EQ(program().finished_chips().size(), 1u) << log().toStdString();
+    EXPECT_EQ(serial_of(program().finished_chips()[0]), "102");
+}
+
 TEST_F(DemoTest, ReProgramGivesEachChipTheNextSerialNumber) {
     use_program(115200);
     const std::vector<std::uint8_t> image = test_image(2000, 23);

@@ -23,6 +23,17 @@ inline const Bytes kCodeImage = test_image(0x1400, 71);
 inline const Bytes kDataImage = test_image(0x300, 72);
 inline const Bytes kErased(4, 0xFF);
 
+// The code field's two bytes of packed BCD in each flash, as numbers.
+inline std::vector<int> code_numbers_in(const std::vector<Bytes>& flashes) {
+    std::vector<int> numbers;
+    for (const Bytes& flash : flashes) {
+        const Bytes two = bytes_at(flash, kCodeFieldLast, 2);
+        numbers.push_back((two[0] >> 4) * 1000 + (two[0] & 15) * 100 + (two[1] >> 4) * 10 +
+                          (two[1] & 15));
+    }
+    return numbers;
+}
+
 inline Bytes ascii(const char* digits) {
     return Bytes(digits, digits + std::char_traits<char>::length(digits));
 }
@@ -75,6 +86,26 @@ class SerialJobs : public DownloadTest {
         use_chip(kSeries7);
     }
 
+    // The message of a take that goes on from the code field's Next Value
+    // `code_next`, which another copy (or an edit) moved on in the file.
+    QString taken_over(const char* code_next) {
+        return testsupport::moved_on(h_.settings.real_file_path(),
+                                     QStringLiteral("code file ") + code_next);
+    }
+
+    // Save Project File, and Open Project File, of `name` in the test's
+    // folder, with the dialogs of `harness`.
+    QString save_project(testsupport::FormHarness& harness, const QString& name) {
+        const QString project = files_.filePath(name);
+        harness.dialogs.choose_file(project);
+        testsupport::press(*harness.form, "comSaveBatchFile");
+        return project;
+    }
+    void open_project(testsupport::FormHarness& harness, const QString& project) {
+        harness.dialogs.choose_file(project);
+        testsupport::press(*harness.form, "comOpenBatchFile", 0);
+    }
+
     // A start that must start no job: its refusal and the log line.
     void expect_refused(const std::function<void()>& start, const QStringList& refusal) {
         testsupport::expect_serial_refusal(
@@ -121,6 +152,32 @@ class SerialJobs : public DownloadTest {
     }
 
     const Bytes& chip_flash(std::size_t n) { return loader().finished_chips().at(n); }
+    // The code field's number (two bytes of packed BCD) in each chip this
+    // window programmed.
+    std::vector<int> numbers() { return code_numbers_in(loader().finished_chips()); }
+
+    // The code field's settings as this build stores them before any chip:
+    // 2 bytes of packed BCD at 0FFFh, `next` and `inc`, no number given out.
+    void store_code_field(const QString& next, const QString& inc) {
+        const char* section = "Auto_Increase";
+        h_.settings.put(section, "address", "0FFF");
+        h_.settings.put(section, "Length", "2");
+        h_.settings.put(section, "next_value", next);
+        h_.settings.put(section, "Increase", inc);
+        h_.settings.put(section, "numeral_system", "1");
+        h_.settings.put(section, "given_out", "");
+        ASSERT_TRUE(h_.settings.sync()) << h_.settings.error().toStdString();
+    }
+
+    // The question about Next Value `asked` of the code field (four
+    // digits), among the numbers `holding`, all given out being `ranges`;
+    // counting `way`, `past` is past them all.
+    QString given_out(const QString& asked, const QString& holding, const QString& ranges,
+                      const QString& way, const QString& past) {
+        return testsupport::given_out_question(
+            h_.settings.real_file_path(),
+            {"Next Value " + asked + " of the code file", holding, ranges, way, past});
+    }
 
     // Each chip programmed holds the next numbers of both fields in turn,
     // from their first: none twice, none left out.
@@ -137,15 +194,15 @@ class SerialJobs : public DownloadTest {
 };
 
 // Another copy of the program on this window's settings file, started now,
-// with a chip of its own on COM7.
+// with a chip of its own on COM7 (or COM`comm`).
 class OtherCopy {
   public:
     static constexpr int kComm = 7;
 
-    explicit OtherCopy(const QString& settings_folder) : h_(settings_folder) {
+    explicit OtherCopy(const QString& settings_folder, int comm = kComm) : h_(settings_folder) {
         h_.create(true);
         f().timers.Timer12.set_enabled(false);
-        on_port_ = put_chip_on_port(f(), h_.settings, kSeries7, kComm);
+        on_port_ = put_chip_on_port(f(), h_.settings, kSeries7, comm);
     }
 
     Form& f() { return *h_.form; }
@@ -164,6 +221,8 @@ class OtherCopy {
         chip().power_on();
         testsupport::press(f(), "comDownload", 0);
     }
+    // The code field's number in each chip it programmed.
+    std::vector<int> numbers() { return code_numbers_in(on_port_.loader->finished_chips()); }
 
   private:
     testsupport::FormHarness h_;

@@ -1,9 +1,9 @@
 // Serial numbers that the settings file must keep: a number reaches a chip
 // only once the file keeps it spent, whatever keeps the file from taking it
 // (a read-only file, a full disk); one lock for every path to the file, and
-// for a lock file that a clean-up removed; a value the file has lost is
-// nobody's; a value typed or opened while another copy held the numbers
-// gives way to the one that copy stored.
+// for a lock file that a clean-up removed; a value the file has lost
+// costs no number; a value typed or opened while another copy held the
+// numbers is asked about where that copy gave it out.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +55,6 @@ namespace {
 
 using testsupport::kAnotherCopy;
 using testsupport::moved_on;
-using testsupport::taken_over;
 
 // Two bytes of packed BCD.
 Bytes bcd_2(int value) {
@@ -297,10 +296,12 @@ TEST_F(SerialJobs, ALineThatRunsOnOverTheSerialNumbersNumbersNoChipAndIsNamed) {
         int quote_line;  // the line of the open quote, counted from the section's heading
         bool hides_next_value;
     } rows[] = {
-        {"over Next Value", "[Auto_Increase]\nComment=\"batch 12\naddress=0FFF\nnext_value=0010\n",
-         10, 1, true},
-        {"after Next Value", "[Auto_Increase]\nnext_value=0020\nComment=\"batch 12\naddress=0FFF\n",
-         20, 2, false},
+        {"over Next Value",
+         "[Auto_Increase]\ngiven_out=\nComment=\"batch 12\naddress=0FFF\nnext_value=0010\n", 10, 2,
+         true},
+        {"after Next Value",
+         "[Auto_Increase]\nnext_value=0020\ngiven_out=\nComment=\"batch 12\naddress=0FFF\n", 20, 3,
+         false},
     };
     ASSERT_TRUE(h_.settings.sync());
     const QString path = h_.settings.real_file_path();
@@ -349,7 +350,7 @@ TEST_F(SerialJobs, ALineThatRunsOnOverTheSerialNumbersNumbersNoChipAndIsNamed) {
         EXPECT_TRUE(kept.endsWith(row.by_hand)) << "the lines after it changed";
 
         // The quote closed: the numbers go on from the file's Next Value,
-        // which this copy sees for the first time where the line hid it.
+        // which is the box's.
         QByteArray corrected = kept;
         corrected.replace("\"batch 12\n", "\"batch 12\"\n");
         ASSERT_TRUE(platform::write_file_atomically(path, corrected));
@@ -360,10 +361,8 @@ TEST_F(SerialJobs, ALineThatRunsOnOverTheSerialNumbersNumbersNoChipAndIsNamed) {
         h_.dialogs.clear();
         c("cheAuto_Increase").set_value(1);
         program_chip();
-        const QString shown = QString("%1").arg(row.next, 4, 10, QChar('0'));
-        EXPECT_EQ(h_.dialogs.messages(), row.hides_next_value
-                                             ? QStringList{moved_on(file, "code file " + shown)}
-                                             : QStringList{});
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
         ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
         EXPECT_EQ(number_in(chip_flash(0)), bcd_2(row.next));
         c("cheAuto_Increase").set_value(0);
@@ -408,16 +407,14 @@ void remove_settings_line(const QString& file, const QByteArray& line = "next_va
     ASSERT_TRUE(platform::write_file_atomically(file, text));
 }
 
-QString lost_next_value(const QString& file, const char* field) {
-    return testsupport::next_value_not_known(testsupport::NotKnown::SettingsLost, file,
-                                             QString::fromLatin1(field));
-}
-
 // Copies A and B on one file, B started once A had stored 10; A numbers 10
-// to 12 and lets go; then the file loses Next Value. Neither copy knows
-// where the numbers stand: B's tick and press are refused, and so is A's
-// tick, until the user sets Next Value; then B numbers from it.
-TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
+// to 12 and lets go; then the file loses Next Value (its line removed, the
+// file emptied or replaced, a value no copy leaves). The record of the
+// numbers given out is in the lock file as well: B, whose box still holds
+// 0010, is asked about it at the tick and the press, and numbers no chip
+// until the user sets Next Value; then it numbers from the value set.
+// A's own 0013, which no chip holds, goes on without a question.
+TEST_F(SerialJobs, ANextValueTheFileHasLostLeavesTheNumbersGivenOutKnown) {
     const QString file = h_.settings.real_file_path();
     const auto without_next_value = [](const QByteArray& text) {
         QByteArray out;
@@ -428,19 +425,16 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
     const struct {
         const char* label;
         std::function<QByteArray(const QByteArray&)> edit;
-        const char* lost;  // the fields whose value is gone
     } rows[] = {
-        {"its line removed", without_next_value, "code file"},
-        {"the file emptied", [](const QByteArray&) { return QByteArray(); }, "code file"},
-        {"the file replaced", [](const QByteArray&) { return QByteArray("[Settings]\n"); },
-         "code file"},
+        {"its line removed", without_next_value},
+        {"the file emptied", [](const QByteArray&) { return QByteArray(); }},
+        {"the file replaced", [](const QByteArray&) { return QByteArray("[Settings]\n"); }},
         {"a value no copy leaves",
          [](const QByteArray& text) {
              QByteArray out = text;
              const qsizetype at = out.indexOf("next_value=") + 11;
              return out.replace(at, out.indexOf('\n', at) - at, "zz");
-         },
-         "code file"},
+         }},
     };
     const QString path = open_code_file(kCodeImage);
     tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
@@ -460,21 +454,26 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
         ASSERT_TRUE(platform::write_file_atomically(file, text));
         // The [Ports] entry of B's chip, as the user keeps it.
         b->chip().install(b->harness().settings, OtherCopy::kComm);
-        const QStringList asked{lost_next_value(QDir::toNativeSeparators(file), row.lost)};
+        const QString past = QString("%1").arg(next, 4, 10, QChar('0'));
+        const QStringList asked{
+            given_out("0010", "0010 to " + QString("%1").arg(next - 1, 4, 10, QChar('0')),
+                      "0010 to " + QString("%1").arg(next - 1, 4, 10, QChar('0')), "up", past)};
 
         const std::size_t b_chips = b->loader().finished_chips().size();
+        b->c("texAuto_Increase", 2).set_text("0010");
         b_boxes.clear();
         b->c("cheAuto_Increase").set_value(1);
         EXPECT_EQ(b_boxes.messages(), asked);
         b_boxes.clear();
         within_deadline(b->f(), [&b] { b->program_chip(); });
         EXPECT_EQ(b_boxes.messages(), asked);
-        EXPECT_EQ(b->loader().erases().size(), b_chips)
-            << "a chip got a number not known to be free";
+        EXPECT_EQ(b->loader().erases().size(), b_chips) << "a chip got a number given out";
         if (next == 13) {
             h_.dialogs.clear();
+            b->c("cheAuto_Increase").set_value(0);
             c("cheAuto_Increase").set_value(1);
-            EXPECT_EQ(h_.dialogs.messages(), asked) << "this copy's own value is no better";
+            EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+                << h_.dialogs.messages().join("|").toStdString();
             c("cheAuto_Increase").set_value(0);
         }
 
@@ -493,12 +492,11 @@ TEST_F(SerialJobs, ANextValueTheFileHasLostIsAskedFor) {
     }
 }
 
-// Copy B is asked for a Next Value the settings file has lost, and its
-// user types one. Before B ticks again, copy A, asked too, sets its own and
-// numbers chips from it. B's value was set against what the file and the
-// record held when B was asked: judged anew, B goes on after A's numbers,
-// saying so, never from the value typed.
-TEST_F(SerialJobs, AValueSetAfterAQuestionIsJudgedAnewOnceAnotherCopyHasNumbered) {
+// Copy B is asked about its 0010, which copy A gave out, and its user
+// types 0013. Before B ticks again, A numbers 0013 and 0014. B's value is
+// asked about again: A gave it out meanwhile; set to the number past them,
+// B numbers 0015.
+TEST_F(SerialJobs, AValueSetAfterAQuestionIsAskedAboutAgainOnceAnotherCopyGaveItOut) {
     const QString file = h_.settings.real_file_path();
     const QString path = open_code_file(kCodeImage);
     tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
@@ -510,17 +508,16 @@ TEST_F(SerialJobs, AValueSetAfterAQuestionIsJudgedAnewOnceAnotherCopyHasNumbered
     c("cheAuto_Increase").set_value(0);
     remove_settings_line(file);
 
-    const QStringList asked{lost_next_value(QDir::toNativeSeparators(file), "code file")};
     b_boxes.clear();
     b->c("cheAuto_Increase").set_value(1);
-    ASSERT_EQ(b_boxes.messages(), asked);
+    ASSERT_EQ(b_boxes.messages(),
+              QStringList{given_out("0010", "0010 to 0012", "0010 to 0012", "up", "0013")});
     b->c("cheAuto_Increase").set_value(0);
     b->c("texAuto_Increase", 2).set_text("0013");
 
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
-    EXPECT_EQ(h_.dialogs.messages(), asked);
-    set_next_value_anew("0013");
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     program_chip();
     program_chip();
     ASSERT_EQ(chips_programmed(), 5) << log().toStdString();
@@ -528,7 +525,9 @@ TEST_F(SerialJobs, AValueSetAfterAQuestionIsJudgedAnewOnceAnotherCopyHasNumbered
 
     b_boxes.clear();
     b->c("cheAuto_Increase").set_value(1);
-    EXPECT_EQ(b_boxes.messages(), QStringList{taken_over("0015")});
+    EXPECT_EQ(b_boxes.messages(),
+              QStringList{given_out("0013", "0010 to 0014", "0010 to 0014", "up", "0015")});
+    testsupport::set_next_value_anew(b->f(), b_boxes, false, "0015");
     within_deadline(b->f(), [&b] { b->program_chip(); });
     ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
     EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(15)) << "a number of A's";
@@ -551,8 +550,8 @@ void PrintTo(const UnseenCase& k, std::ostream* out) {
 class NextValueNeverSeen : public SerialJobs, public ::testing::WithParamInterface<UnseenCase> {};
 
 // B never saw a Next Value in the file: still, a value A moved on is taken
-// over, saying so, and one lost or put back from the morning's file is
-// asked for, so B gives no chip A's numbers.
+// over, saying so, and where the file has lost it or the morning's file is
+// put back, B's 0000 is asked about, so B gives no chip A's numbers.
 TEST_P(NextValueNeverSeen, IsTakenOverWhenMovedOnAndAskedForWhenLostOrPutBack) {
     const UnseenCase& k = GetParam();
     const QString file = h_.settings.real_file_path();
@@ -583,7 +582,7 @@ TEST_P(NextValueNeverSeen, IsTakenOverWhenMovedOnAndAskedForWhenLostOrPutBack) {
     testsupport::tick_serial_field(b->f(), false, "0FFF", "2", "0000", "1", AutoIncrease::Decimal);
     within_deadline(b->f(), [&b] { b->program_chip(); });
     if (k.asked) {
-        const QString asked = lost_next_value(QDir::toNativeSeparators(file), k.asked);
+        const QString asked = given_out("0000", "0000 to 0001", "0000 to 0001", "up", "0002");
         EXPECT_EQ(b_boxes.messages(), (QStringList{asked, asked}));
         EXPECT_TRUE(b->loader().erases().empty()) << "B gave a chip one of A's numbers";
     } else {
@@ -603,10 +602,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One copy numbers from 42; the settings file as it was after its first
 // chip is put back after its third (a backup restored, a sync tool): the
-// next press finds Next Value changed and numbers no chip, the one after
-// asks for Next Value, and once the user has set it numbering goes on from
-// it. No chip gets a number twice.
-TEST_F(SerialJobs, ANextValuePutBackFromAnOlderFileIsAskedFor) {
+// next press finds Next Value changed and numbers no chip; the one after
+// goes on from this copy's own 0045, which no chip holds, without a
+// question. No chip gets a number twice.
+TEST_F(SerialJobs, ANextValuePutBackFromAnOlderFileCostsNoNumber) {
     const QString file = h_.settings.real_file_path();
     open_code_file(kCodeImage);
     tick_code_field("0FFF", 2, "42", AutoIncrease::Decimal);
@@ -623,17 +622,11 @@ TEST_F(SerialJobs, ANextValuePutBackFromAnOlderFileIsAskedFor) {
     h_.dialogs.clear();
     chip().power_on();
     within_deadline([this] { press("comDownload", 0); });
-    EXPECT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
-    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
-    const QString asked = lost_next_value(QDir::toNativeSeparators(file), "code file");
-    for (int again = 0; again < 2; ++again) {
-        chip().power_on();  // programmed by a press that is not refused
-        expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
-    }
-    ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
-
-    set_next_value_anew("0045");
+    EXPECT_EQ(chips_programmed(), 3) << "a chip got a number the file no longer keeps";
+    EXPECT_EQ(lines_starting("Auto increment (code file): the settings file "), 1)
+        << log().toStdString();
     program_chip();
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     ASSERT_EQ(chips_programmed(), 4) << log().toStdString();
     std::vector<Bytes> numbers;
     for (const Bytes& flash : loader().finished_chips()) numbers.push_back(number_in(flash));
@@ -650,6 +643,7 @@ TEST_F(SerialJobs, AModelWithoutAnEepromBufferIsNeverAskedForTheEepromValue) {
         h_.settings.put(section, "next_value", section[0] == 'A' ? "0042" : "0000");
         h_.settings.put(section, "Increase", "1");
         h_.settings.put(section, "numeral_system", "1");
+        h_.settings.put(section, "given_out", "");
     }
     ASSERT_TRUE(h_.settings.sync());
     h_.form.reset();
@@ -673,15 +667,10 @@ TEST_F(SerialJobs, AModelWithoutAnEepromBufferIsNeverAskedForTheEepromValue) {
 // A settings file that cannot be read for a while (its mode cleared) is
 // told as a read that failed, with the reason: the tick and the press
 // number no chip and ask nothing. Once it can be read again, numbering
-// goes on from the Next Value it holds, without a question.
+// goes on from the Next Value it holds, without a question; unreadable
+// again, the next press numbers no chip.
 TEST_F(SerialJobs, ASettingsFileUnreadableForAWhileIsToldAsSuch) {
-    const char* section = "Auto_Increase";
-    h_.settings.put(section, "address", "0FFF");
-    h_.settings.put(section, "Length", "2");
-    h_.settings.put(section, "next_value", "0042");
-    h_.settings.put(section, "Increase", "1");
-    h_.settings.put(section, "numeral_system", "1");
-    ASSERT_TRUE(h_.settings.sync());
+    store_code_field("0042", "1");
     restart_program();
     open_code_file(kCodeImage);
     const QString file = h_.settings.real_file_path();
@@ -705,6 +694,15 @@ TEST_F(SerialJobs, ASettingsFileUnreadableForAWhileIsToldAsSuch) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_EQ(number_in(chip_flash(0)), bcd_2(42));
+
+    // Unreadable again with the field written: the next chip's number is
+    // not looked up in a file that cannot be read, and no chip gets it.
+    {
+        const testsupport::UnreadableFile unreadable(file);
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, unread);
+    }
+    EXPECT_EQ(chips_programmed(), 1) << "a chip was numbered";
 }
 
 // ---- Another copy of the program ----
@@ -724,9 +722,10 @@ void PrintTo(const MeanwhileCase& k, std::ostream* out) {
 class ValueSetMeanwhile : public SerialJobs, public ::testing::WithParamInterface<MeanwhileCase> {};
 
 // Copy A saves a project at 10 and numbers 10; copy B opens the project,
-// or types 10, while A holds the numbers; A lets go: B goes on from A's 11,
-// with the message, whenever B was started.
-TEST_P(ValueSetMeanwhile, GivesWayToTheValueTheOtherCopyStored) {
+// or types 10, while A holds the numbers; A lets go: B's press asks about
+// 0010, whenever B was started, and numbers no chip until the user sets
+// Next Value past A's numbers.
+TEST_P(ValueSetMeanwhile, IsAskedAboutWhereTheOtherCopyGaveItOut) {
     const MeanwhileCase& k = GetParam();
     std::unique_ptr<OtherCopy> b;
     if (k.started_first) b = std::make_unique<OtherCopy>(h_.settings_dir.path());
@@ -757,10 +756,15 @@ TEST_P(ValueSetMeanwhile, GivesWayToTheValueTheOtherCopyStored) {
     EXPECT_EQ(b->c("texAuto_Increase", 2).text(), "0010");
 
     c("cheAuto_Increase").set_value(0);
-    b_boxes.clear();
+    testsupport::expect_serial_refusal(
+        b->f(), b_boxes, [this, &b] { within_deadline(b->f(), [&b] { b->program_chip(); }); },
+        QStringList{given_out("0010", "0010", "0010", "up", "0011")});
+    EXPECT_TRUE(b->loader().erases().empty()) << "B gave a chip A's number";
+
+    if (k.project) testsupport::press(b->f(), "comUnlockOptions");
+    testsupport::set_next_value_anew(b->f(), b_boxes, false, "0011");
     within_deadline(b->f(), [&b] { b->program_chip(); });
     ASSERT_EQ(b->loader().finished_chips().size(), 1u) << b->c("textMsg").text().toStdString();
-    EXPECT_EQ(b_boxes.messages(), QStringList{taken_over("0011")});
     EXPECT_EQ(number_in(chip_flash(0)), bcd_2(10));
     EXPECT_EQ(number_in(b->loader().finished_chips()[0]), bcd_2(11));
 }
@@ -851,7 +855,8 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileGone, ::testing::Values(false, t
 // one this chip reserved: this copy no longer holds the numbers), and this
 // copy's presses are refused while the other holds them. Once it lets go,
 // this copy goes on after the other's chip, or (where the other numbered
-// none) from the number its stopped chip did not take.
+// none) from the number its stopped chip did not take, which is then
+// given out like any other.
 class GiveBackAfterAnotherCopyTookOver : public SerialJobs,
                                          public ::testing::WithParamInterface<bool> {};
 
@@ -896,6 +901,11 @@ TEST_P(GiveBackAfterAnotherCopyTookOver, LeavesThatCopysNextValueAlone) {
     } else {
         EXPECT_TRUE(h_.dialogs.messages().isEmpty())
             << h_.dialogs.messages().join("|").toStdString();
+        // Now that a chip holds it, 0011 is given out like any other.
+        h_.dialogs.clear();
+        tick_code_field("0FFF", 2, "0011", AutoIncrease::Decimal);
+        EXPECT_EQ(h_.dialogs.messages(),
+                  QStringList{given_out("0011", "0010 to 0011", "0010 to 0011", "up", "0012")});
     }
 }
 

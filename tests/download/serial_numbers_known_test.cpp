@@ -1,9 +1,11 @@
-// A Next Value judged against all a copy knows of the numbers given out:
-// what it stored itself, the record in the lock file, the settings file and
-// its own Inc. A settings folder put back while a copy runs, two copies
-// counting opposite ways, a damaged record and a crash between the two
-// writes of a number never give two chips one number, and every question
-// has a way on by doing what it says.
+// Every number is asked about before it is written, against the record of
+// the numbers given out, whatever set Next Value or Inc.: a project opened
+// again, an Inc. turned in the settings file, a lock file put back alone,
+// another copy counting the other way. A number given out is written only
+// on the user's choice, and the question names the Next Value past every
+// number given out. A settings folder put back while a copy runs, a
+// damaged record and a crash between the two writes of a number never give
+// two chips one number.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <memory>
 
 #include "buffers/buffers_form.h"
+#include "buffers/given_numbers.h"
 #include "platform/settings_store.h"
 #include "serial_jobs.h"
 #include "support/qt_printers.h"
@@ -59,20 +62,6 @@ namespace vrq {
 namespace {
 
 using testsupport::kAnotherCopy;
-using testsupport::taken_over;
-
-// The code field's two bytes of packed BCD in a chip, and a number as
-// they hold it.
-Bytes code_number_in(const Bytes& flash) {
-    return bytes_at(flash, kCodeFieldLast, 2);
-}
-Bytes bcd_2_of(int value) {
-    return bytes_at(packed_bcd_4(value), 3, 2);
-}
-// Next Value as the code field's box shows it: four digits.
-QString four_digits(int value) {
-    return QString("%1").arg(value, 4, 10, QChar('0'));
-}
 
 QByteArray whole_file_of(const QString& path) {
     QFile file(path);
@@ -86,6 +75,333 @@ void write_in_place(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Next Value as the code field's box shows it: four digits.
+QString four_digits(int value) {
+    return QString("%1").arg(value, 4, 10, QChar('0'));
+}
+
+const QString kProjectBox =
+    "The project file has atomatic increment function. \r\nPlease check the next value whether "
+    "it is correct or not(10 base).";
+
+// ---- A project opened again ----
+
+class ProjectOpenedAgain : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+
+// Ticked: one copy numbers 0100 and 0101, saves a project with the field
+// on (at 0102), numbers 0102 and 0103 and opens the project again.
+// Unticked: copy A saves a project with the field set but off, ticks it
+// and numbers 0100 to 0102; copy B, started later, opens the project and
+// ticks. The project's Next Value is asked about at the tick and at each
+// press, naming the number past all given out; Cancel numbers no chip, and
+// the number named goes on.
+TEST_P(ProjectOpenedAgain, AsksAboutItsNextValueAndGivesNoNumberTwice) {
+    const bool ticked = GetParam();
+    open_code_file(kCodeImage);
+    QString project;
+    if (ticked) {
+        tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+        program_chip();
+        program_chip();
+        project = save_project(h_, "line.VRQ");
+        program_chip();
+        program_chip();
+    } else {
+        tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+        c("cheAuto_Increase").set_value(0);
+        project = save_project(h_, "line.VRQ");
+        c("cheAuto_Increase").set_value(1);
+        for (int chip = 0; chip < 3; ++chip) program_chip();
+        c("cheAuto_Increase").set_value(0);
+    }
+    const std::vector<int> a_numbers = numbers();
+    ASSERT_EQ(a_numbers.size(), ticked ? 4u : 3u) << log().toStdString();
+    const QString last = four_digits(a_numbers.back());
+    const QString past = four_digits(a_numbers.back() + 1);
+    const QString asked =
+        given_out(ticked ? "0102" : "0100", "0100 to " + last, "0100 to " + last, "up", past);
+
+    std::unique_ptr<OtherCopy> b;
+    if (!ticked) b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    testsupport::FormHarness& copy = b ? b->harness() : h_;
+    Form& window = *copy.form;
+    copy.dialogs.clear();
+    open_project(copy, project);
+    window.c("combCommPort").set_list_index((b ? OtherCopy::kComm : kComm) - 1);
+    if (ticked) {
+        EXPECT_EQ(copy.dialogs.messages(), (QStringList{asked, kProjectBox}));
+    } else {
+        EXPECT_EQ(copy.dialogs.messages(), QStringList{}) << "asked before the tick";
+        copy.dialogs.clear();
+        window.c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(copy.dialogs.messages(), QStringList{asked});
+    }
+    const auto press_once = [&] {
+        if (b) {
+            within_deadline(b->f(), [&b] { b->program_chip(); });
+        } else {
+            program_chip();
+        }
+    };
+    for (int again = 0; again < 2; ++again) {
+        testsupport::expect_serial_refusal(window, copy.dialogs, press_once, QStringList{asked});
+    }
+
+    // Modify, and the number the question names.
+    testsupport::press(window, "comUnlockOptions");
+    testsupport::set_next_value_anew(window, copy.dialogs, false, past);
+    press_once();
+    std::vector<int> all = numbers();
+    if (b) {
+        for (const int n : b->numbers()) all.push_back(n);
+    }
+    std::vector<int> expected;
+    for (int n = 100; n <= a_numbers.back() + 1; ++n) expected.push_back(n);
+    EXPECT_EQ(all, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, ProjectOpenedAgain, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SavedTicked"
+                                                           : "SavedUntickedOpenedByAnotherCopy");
+                         });
+
+// ---- Inc. turned where no record stands beside Next Value ----
+
+enum class Behind {
+    HandEditWithTheLockFileRemoved,  // this build's files; the lock file gone, Inc. edited
+    PreviousBuildsFiles,             // the settings and the record of the build before
+    PreviousBuildsSettingsAlone,     // the same, the lock file gone
+};
+
+struct BehindCase {
+    const char* label;
+    Behind how;
+};
+
+void PrintTo(const BehindCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class IncTurnedInTheSettingsFile : public SerialJobs,
+                                   public ::testing::WithParamInterface<BehindCase> {};
+
+// The chips got 0100 to 0102 counting up; the settings file then holds
+// Next Value 0103 and Inc. -1 (an edit by hand, or the build before, which
+// stored the Inc. of a field that numbered nothing). Counting down from
+// 0103 gives 0103, then asks before 0102; where nothing records which
+// numbers were given out, the tick asks first, and only the user's choice
+// numbers a chip.
+TEST_P(IncTurnedInTheSettingsFile, GivesNoNumberTwiceWithoutTheUsersChoice) {
+    const BehindCase& k = GetParam();
+    const QString settings = h_.settings.real_file_path();
+    const QString lock = settings + ".serial-numbers.lock";
+    if (k.how == Behind::HandEditWithTheLockFileRemoved) {
+        open_code_file(kCodeImage);
+        tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+        for (int chip = 0; chip < 3; ++chip) program_chip();
+        ASSERT_EQ(numbers(), (std::vector<int>{100, 101, 102})) << log().toStdString();
+        h_.form.reset();
+        ASSERT_TRUE(QFile::remove(lock));
+        platform::SettingsStore edit(h_.settings_dir.path());
+        edit.put("Auto_Increase", "Increase", "-1");
+        ASSERT_TRUE(edit.sync());
+    } else {
+        h_.form.reset();
+        ASSERT_TRUE(platform::write_file_atomically(
+            settings,
+            "[Auto_Increase]\naddress=0FFF\nIncrease=-1\nLength=2\nnext_value=0103\n"
+            "numeral_system=1\n"));
+        if (k.how == Behind::PreviousBuildsFiles) {
+            const QByteArray body = "[Auto_Increase]\ndirection=1\nnext_value=0103\n";
+            write_in_place(lock, "check=" + QByteArray::number(qChecksum(body), 16) + "\n" + body);
+        }
+    }
+    restart_program();
+    open_code_file(kCodeImage);
+    const std::size_t before = loader().finished_chips().size();
+    ASSERT_EQ(c("texAuto_Increase", 3).text(), "-1");
+    h_.dialogs.clear();
+    if (k.how == Behind::PreviousBuildsSettingsAlone) {
+        const QString not_known =
+            testsupport::not_known_question(settings, "code file", testsupport::no_record_kept(),
+                                            "Next Value 0103 of the code file");
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{not_known});
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, QStringList{not_known});
+        ASSERT_EQ(loader().finished_chips().size(), before) << "numbered without the choice";
+        // The user's choice: from 0103 down.
+        h_.dialogs.answer(platform::Answer::Ok);
+        program_chip();
+        program_chip();
+        EXPECT_EQ(numbers(), (std::vector<int>{103, 102}));
+        return;
+    }
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    program_chip();
+    const QString asked = k.how == Behind::PreviousBuildsFiles
+                              ? given_out("0102", "0000 to 0103", "0000 to 0103", "down", "")
+                              : given_out("0102", "0100 to 0103", "0100 to 0103", "down", "0099");
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    std::vector<int> all = numbers();
+    EXPECT_EQ(std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              std::vector<int>{103});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialNumbers, IncTurnedInTheSettingsFile,
+    ::testing::Values(
+        BehindCase{"HandEditWithTheLockFileRemoved", Behind::HandEditWithTheLockFileRemoved},
+        BehindCase{"PreviousBuildsFiles", Behind::PreviousBuildsFiles},
+        BehindCase{"PreviousBuildsSettingsAlone", Behind::PreviousBuildsSettingsAlone}),
+    [](const ::testing::TestParamInfo<BehindCase>& info) { return std::string(info.param.label); });
+
+// ---- The lock file put back alone ----
+
+// Copy A numbers 0100 and 0101 counting up; the lock file is copied aside;
+// A turns to Inc. -1 from 0500 and numbers 0500 to 0498, and lets go; the
+// lock file's copy is put back alone. Copy B, with Inc. 1 from the file's
+// 0497, numbers 0497 and is asked before 0498: the settings file's copy of
+// the record holds A's numbers counting down.
+TEST_F(SerialJobs, ALockFilePutBackAloneLosesNoNumberGivenOutSince) {
+    const QString path = open_code_file(kCodeImage);
+    const QString lock = serial_numbers_lock_path(f());
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+    program_chip();
+    program_chip();
+    const QByteArray aside = whole_file_of(lock);
+    tick_code_field("0FFF", 2, "0500", AutoIncrease::Decimal, "-1");
+    for (int chip = 0; chip < 3; ++chip) program_chip();
+    ASSERT_EQ(numbers(), (std::vector<int>{100, 101, 500, 499, 498})) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+    write_in_place(lock, aside);
+
+    OtherCopy b(h_.settings_dir.path());
+    platform::ScriptedDialogs& b_boxes = b.harness().dialogs;
+    b.open_code_file(path);
+    ASSERT_EQ(b.c("texAuto_Increase", 2).text(), "0497");
+    b.c("texAuto_Increase", 3).set_text("1");
+    b_boxes.clear();
+    b.c("cheAuto_Increase").set_value(1);
+    within_deadline(b.f(), [&b] { b.program_chip(); });
+    EXPECT_TRUE(b_boxes.messages().isEmpty()) << b_boxes.messages().join("|").toStdString();
+    const QString asked =
+        given_out("0498", "0497 to 0500", "0100 to 0101 and 0497 to 0500", "up", "0501");
+    testsupport::expect_serial_refusal(
+        b.f(), b_boxes, [this, &b] { within_deadline(b.f(), [&b] { b.program_chip(); }); },
+        QStringList{asked});
+    EXPECT_EQ(b.numbers(), std::vector<int>{497});
+}
+
+// ---- The question's hint ----
+
+// A (Inc. 1) numbers 0100 to 0102 and lets go; C (Inc. 1) numbers 0103 to
+// 0105 and quits; B, started before A's chips, turns to Inc. -1 and is
+// asked about its 0100, sets 0050 and numbers two chips, and quits; A
+// ticks again. A's question names 0106, past every number given out, not
+// the 0103 its own numbers stopped at; set as named, no chip gets a number
+// twice.
+TEST_F(SerialJobs, TheQuestionNamesTheNextValuePastEveryCopysNumbers) {
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    b->open_code_file(path);
+    for (int chip = 0; chip < 3; ++chip) program_chip();
+    c("cheAuto_Increase").set_value(0);
+    {
+        OtherCopy other(h_.settings_dir.path(), OtherCopy::kComm + 1);
+        other.open_code_file(path);
+        other.c("cheAuto_Increase").set_value(1);
+        for (int chip = 0; chip < 3; ++chip)
+            within_deadline(other.f(), [&other] { other.program_chip(); });
+        EXPECT_EQ(other.numbers(), (std::vector<int>{103, 104, 105}));
+    }
+
+    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
+    b->chip().install(b->harness().settings, OtherCopy::kComm);
+    b->c("texAuto_Increase", 3).set_text("-1");
+    b_boxes.clear();
+    b->c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(b_boxes.messages(),
+              QStringList{given_out("0100", "0100 to 0105", "0100 to 0105", "down", "0099")});
+    testsupport::set_next_value_anew(b->f(), b_boxes, false, "0050");
+    for (int chip = 0; chip < 2; ++chip) within_deadline(b->f(), [&b] { b->program_chip(); });
+    EXPECT_EQ(b->numbers(), (std::vector<int>{50, 49}));
+    b.reset();
+
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(),
+              QStringList{given_out("0103", "0100 to 0105", "0049 to 0050 and 0100 to 0105", "up",
+                                    "0106")});
+    set_next_value_anew("0106");
+    program_chip();
+    program_chip();
+    EXPECT_EQ(numbers(), (std::vector<int>{100, 101, 102, 106, 107}));
+}
+
+// ---- Numbers given again ----
+
+// Next Value set to 0101, which a chip holds, and given again by the
+// user's choice: the chip that gets it is stopped, and 0101 stays given
+// out (the chip that had it first still holds it), asked about again once
+// the field is ticked anew, while the EEPROM field keeps the numbers held.
+TEST_F(SerialJobs, ANumberGivenAgainStaysGivenOutWhenItsChipFails) {
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
+                                   AutoIncrease::Hex);
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+    program_chip();
+    program_chip();
+    const QString asked = given_out("0101", "0100 to 0101", "0100 to 0101", "up", "0102");
+    h_.dialogs.answer(platform::Answer::Ok);
+    h_.dialogs.clear();
+    tick_code_field("0FFF", 2, "0101", AutoIncrease::Decimal);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+    loader().on_erase = [this] { press("comStop_Download"); };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_erase = nullptr;
+    EXPECT_EQ(numbers(), (std::vector<int>{100, 101}));
+
+    c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+}
+
+// ---- Below 0 ----
+
+// Counting down by 1 from 0001: the chip that gets 0000 is the last, the
+// log says there is no number below 0, and Next Value stays at 0000, which
+// the next press, and the tick after a restart, ask about as given out.
+TEST_F(SerialJobs, ACountDownToZeroStopsSayingNoNumberLiesBelow) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0001", AutoIncrease::Decimal, "-1");
+    program_chip();
+    program_chip();
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 0}));
+    EXPECT_TRUE(
+        logged("Auto increment (code file): Next Value 0000 counted down by Inc. -1 gives "
+               "no next serial number: there is none below 0. Operation stopped."))
+        << log().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0000");
+    const QString asked = given_out("0000", "0000 to 0001", "0000 to 0001", "down", "");
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+
+    restart_program();
+    open_code_file(kCodeImage);
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0000");
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+    EXPECT_EQ(chips_programmed(), 0);
 }
 
 // ---- The settings folder put back while a copy runs ----
@@ -113,12 +429,11 @@ class SettingsFolderPutBack : public SerialJobs,
 
 // One copy numbers three chips; the settings folder as it was after the
 // first (the morning's backup) is put back while the copy runs. The copy
-// stored the third chip's Next Value itself, so the value put back lies
-// behind numbers it gave out: asked as a lost value, never taken over as
-// another copy's, counting up or down and across a power of ten. Once the
-// user sets Next Value in its box, numbering goes on from it. No chip gets
-// a number twice.
-TEST_P(SettingsFolderPutBack, IsAskedAsALostValueAndNoChipGetsANumberTwice) {
+// knows the numbers it gave out: it goes on from its own Next Value (a
+// press that finds the file changed under it numbers no chip), counting up
+// or down and across a power of ten, and the files get the numbers back.
+// No chip gets a number twice, and nothing is asked.
+TEST_P(SettingsFolderPutBack, LosesNoNumberGivenOutSince) {
     const PutBackCase& k = GetParam();
     const QString settings = h_.settings.real_file_path();
     open_code_file(kCodeImage);
@@ -146,27 +461,18 @@ TEST_P(SettingsFolderPutBack, IsAskedAsALostValueAndNoChipGetsANumberTwice) {
             break;
     }
 
-    // Two presses number no chip, and what they ask is to check Next Value.
-    const QString asked = testsupport::next_value_not_known(testsupport::NotKnown::SettingsLost,
-                                                            settings, "code file");
     h_.dialogs.clear();
-    for (int again = 0; again < 2; ++again) {
+    for (int press_again = 0; press_again < 2 && chips_programmed() == 3; ++press_again) {
         chip().power_on();
         within_deadline([this] { press("comDownload", 0); });
     }
-    EXPECT_FALSE(h_.dialogs.messages().isEmpty()) << "nothing was asked";
-    for (const QString& box : h_.dialogs.messages()) EXPECT_EQ(box, asked);
-    // Numbered, a chip holds a number another chip has: nothing to go on with.
-    ASSERT_EQ(chips_programmed(), 3) << "a chip got a number another chip has";
-
-    const int next = k.first + 3 * k.inc;
-    set_next_value_anew(four_digits(next));
-    program_chip();
-    ASSERT_EQ(chips_programmed(), 4) << log().toStdString();
-    std::vector<Bytes> numbers;
-    for (const Bytes& flash : loader().finished_chips()) numbers.push_back(code_number_in(flash));
-    EXPECT_EQ(numbers, (std::vector<Bytes>{bcd_2_of(k.first), bcd_2_of(k.first + k.inc),
-                                           bcd_2_of(k.first + 2 * k.inc), bcd_2_of(next)}));
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    std::vector<int> expected;
+    for (int n = 0; n < 4; ++n) expected.push_back(k.first + n * k.inc);
+    EXPECT_EQ(numbers(), expected);
+    const int low = std::min(expected.front(), expected.back());
+    EXPECT_EQ(platform::SettingsStore(h_.settings_dir.path()).get("Auto_Increase", "given_out", ""),
+              QString("%1-%2").arg(low).arg(low + 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,178 +486,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   PutBack::LockCopiedOnto, 98, 1},
                       PutBackCase{"LockCopiedOntoCountingDown", PutBack::LockCopiedOnto, 42, -1},
                       PutBackCase{"SettingsAlonePastAPowerOfTen", PutBack::SettingsAlone, 98, 1},
-                      // No record: what this copy stored itself is all it knows.
                       PutBackCase{"SettingsWithTheLockFileRemovedCountingDown",
                                   PutBack::SettingsLockRemoved, 1001, -1}),
     [](const ::testing::TestParamInfo<PutBackCase>& info) {
         return std::string(info.param.label);
     });
 
-// ---- Two copies counting opposite ways ----
+// ---- A field ticked again with its Inc. turned ----
 
-struct OppositeCase {
-    const char* label;
-    bool b_started_first;  // else B starts once A has numbered and let go
-    bool lock_removed;     // after A's chips: the record of the numbers given out is gone
-    bool inc_set;          // B's way on: Inc. set to count up, else Next Value set in its box
-};
-
-void PrintTo(const OppositeCase& k, std::ostream* out) {
-    *out << k.label;
-}
-
-class CountingOppositeWays : public SerialJobs,
-                             public ::testing::WithParamInterface<OppositeCase> {};
-
-// The settings hold Next Value 0100 and Inc. -1, and no record of numbers
-// given out: the file's Inc. tells which way they went. Copy A, counting
-// up, is asked about its Inc. and sets Next Value 0100 in its box; it
-// numbers 0100 to 0102 and lets go (the file holds 0103 and Inc. 1). Copy
-// B, started before A's chips or after them, counts with Inc. -1. Where
-// the lock file was removed meanwhile (a clean-up of the folder), no record
-// of A's numbers is left, and again the Inc. the file holds beside Next
-// Value tells which way they went. B's tick and press would count back over
-// A's numbers: both are asked about B's Inc., naming it, never told as a
-// value put back. B goes on either way the box names: Inc. set to count up
-// (from A's 0103, taken over where B had not seen it), or Next Value set in
-// its box, counting down from it. After B's chips down, A's tick counting
-// up is asked again and names where A's own numbers stopped, which the
-// record no longer shows. No chip gets a number twice.
-TEST_P(CountingOppositeWays, AreAskedAboutTheIncAndNoChipGetsANumberTwice) {
-    const OppositeCase& k = GetParam();
-    const char* section = "Auto_Increase";
-    h_.settings.put(section, "address", "0FFF");
-    h_.settings.put(section, "Length", "2");
-    h_.settings.put(section, "next_value", "0100");
-    h_.settings.put(section, "Increase", "-1");
-    h_.settings.put(section, "numeral_system", "1");
-    ASSERT_TRUE(h_.settings.sync()) << h_.settings.error().toStdString();
-    restart_program();
-    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
-    std::unique_ptr<OtherCopy> b;
-    if (k.b_started_first) {
-        b = std::make_unique<OtherCopy>(h_.settings_dir.path());
-        ASSERT_EQ(b->c("texAuto_Increase", 3).text(), "-1");
-    }
-
-    const QString path = open_code_file(kCodeImage);
-    h_.dialogs.clear();
-    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal, "1");
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{testsupport::against_the_numbers_given_out(
-                                         "1", "code file", "up", file, "0100")});
-    set_next_value_anew("0100");
-    for (int chip = 0; chip < 3; ++chip) program_chip();
-    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
-    c("cheAuto_Increase").set_value(0);
-    if (k.lock_removed) {
-        ASSERT_TRUE(QFile::remove(serial_numbers_lock_path(f())));
-    }
-    if (!b) {
-        b = std::make_unique<OtherCopy>(h_.settings_dir.path());
-        b->c("texAuto_Increase", 3).set_text("-1");
-    }
-    platform::ScriptedDialogs& b_boxes = b->harness().dialogs;
-
-    b->open_code_file(path);
-    const QString asked =
-        testsupport::against_the_numbers_given_out("-1", "code file", "down", file, "0103");
-    b_boxes.clear();
-    b->c("cheAuto_Increase").set_value(1);
-    EXPECT_EQ(b_boxes.messages(), QStringList{asked});
-    for (int again = 0; again < 2; ++again) {
-        testsupport::expect_serial_refusal(
-            b->f(), b_boxes, [this, &b] { within_deadline(b->f(), [&b] { b->program_chip(); }); },
-            QStringList{asked});
-    }
-    ASSERT_TRUE(b->loader().erases().empty()) << "B numbered against A's numbers";
-
-    if (k.inc_set) {
-        b->c("cheAuto_Increase").set_value(0);
-        b->c("texAuto_Increase", 3).set_text("1");
-        b_boxes.clear();
-        b->c("cheAuto_Increase").set_value(1);
-        // A value B saw before A's chips has moved on: taken over, saying so.
-        QStringList told;
-        if (k.b_started_first) {
-            told << (k.lock_removed ? testsupport::moved_on(file, "code file 0103")
-                                    : taken_over("0103"));
-        }
-        EXPECT_EQ(b_boxes.messages(), told);
-    } else {
-        testsupport::set_next_value_anew(b->f(), b_boxes, false, "0099");
-    }
-    for (int chip = 0; chip < 2; ++chip) within_deadline(b->f(), [&b] { b->program_chip(); });
-    ASSERT_EQ(b->loader().finished_chips().size(), 2u) << b->c("textMsg").text().toStdString();
-    std::vector<Bytes> numbers;
-    for (const Bytes& flash : b->loader().finished_chips())
-        numbers.push_back(code_number_in(flash));
-
-    if (!k.inc_set) {
-        // B counted down to 0097 and lets go; A counts up again.
-        b->c("cheAuto_Increase").set_value(0);
-        const QString asked_a = testsupport::against_the_numbers_given_out("1", "code file", "up",
-                                                                           file, "0097", "0103");
-        expect_tick_and_press_asked(asked_a);
-        set_next_value_anew("0103");
-        program_chip();
-    }
-    for (const Bytes& flash : loader().finished_chips()) numbers.push_back(code_number_in(flash));
-    const std::vector<Bytes> expected =
-        k.inc_set ? std::vector<Bytes>{bcd_2_of(103), bcd_2_of(104), bcd_2_of(100), bcd_2_of(101),
-                                       bcd_2_of(102)}
-                  : std::vector<Bytes>{bcd_2_of(99),  bcd_2_of(98),  bcd_2_of(100),
-                                       bcd_2_of(101), bcd_2_of(102), bcd_2_of(103)};
-    EXPECT_EQ(numbers, expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    SerialNumbers, CountingOppositeWays,
-    ::testing::Values(OppositeCase{"IncSetToCountUp", true, false, true},
-                      OppositeCase{"NextValueSetInItsBox", true, false, false},
-                      OppositeCase{"LockFileRemovedIncSetToCountUp", true, true, true},
-                      OppositeCase{"LockFileRemovedStartedAfterNextValueSetInItsBox", false, true,
-                                   false}),
-    [](const ::testing::TestParamInfo<OppositeCase>& info) {
-        return std::string(info.param.label);
-    });
-
-// Copy A numbers 0100 to 0102 counting up and quits; a clean-up removes
-// the lock file. Copy B numbers chips with the EEPROM field alone while
-// the code field's Inc. box, unticked, holds -1: a field that numbers
-// nothing stores no Inc. beside the Next Value of numbers it did not give,
-// so the file still tells that A's went up, and B's later tick of the code
-// field is asked about its Inc. instead of counting back over A's numbers.
-TEST_F(SerialJobs, AFieldThatNumbersNothingLeavesTheIncBesideAnotherCopysNextValue) {
-    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
-    open_code_file(kCodeImage);
-    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal, "1");
-    for (int chip = 0; chip < 3; ++chip) program_chip();
-    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
-    ASSERT_TRUE(QFile::remove(serial_numbers_lock_path(f())));
-    restart_program();
-
-    c("texAuto_Increase", 3).set_text("-1");
-    open_code_file(kCodeImage);
-    open_data_file(kDataImage);
-    testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
-                                   AutoIncrease::Hex);
-    program_chip();
-    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
-    EXPECT_EQ(code_number_in(chip_flash(0)), code_number_in(kCodeImage)) << "numbered unticked";
-
-    const QString asked =
-        testsupport::against_the_numbers_given_out("-1", "code file", "down", file, "0103");
-    expect_tick_and_press_asked(asked);
-    EXPECT_EQ(chips_programmed(), 1) << "B counted back over A's numbers";
-}
-
-// Both fields number chips; the code field is unticked, its Inc. turned
-// to count down, and ticked again, while the EEPROM field keeps the numbers
-// held. Ticked again, the field is judged again: its Inc. counts against
-// the numbers it gave out itself, so the tick and the press are asked about
-// it, and no chip gets a code number twice. Turned back, the numbers go on.
-TEST_F(SerialJobs, AFieldTickedAgainIsJudgedAgainWhileTheOtherHoldsTheNumbers) {
-    const QString file = QDir::toNativeSeparators(h_.settings.real_file_path());
+// Both fields number chips; the code field is unticked, its Inc. turned to
+// count down, and ticked again, while the EEPROM field keeps the numbers
+// held. 00001008 is no number given out: the next chip gets it, and the
+// press after asks before 1007, which a chip holds. Turned back, the
+// numbers go on from the one past them.
+TEST_F(SerialJobs, AFieldTickedAgainWithItsIncTurnedAsksBeforeANumberGivenOut) {
     open_code_file(kCodeImage);
     open_data_file(kDataImage);
     tick_both_fields();
@@ -361,19 +509,66 @@ TEST_F(SerialJobs, AFieldTickedAgainIsJudgedAgainWhileTheOtherHoldsTheNumbers) {
 
     c("cheAuto_Increase").set_value(0);
     c("texAuto_Increase", 3).set_text("-1");
-    const QString asked =
-        testsupport::against_the_numbers_given_out("-1", "code file", "down", file, "00001008");
-    expect_tick_and_press_asked(asked);
-    ASSERT_EQ(chips_programmed(), 2) << "a chip was numbered counting down";
-
-    c("cheAuto_Increase").set_value(0);
-    c("texAuto_Increase", 3).set_text("1");
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     program_chip();
     ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
-    expect_both_fields_numbered_in_turn();
+    const QString asked = testsupport::given_out_question(
+        h_.settings.real_file_path(),
+        {"Next Value 00001007 of the code file", "00001006 to 00001008", "00001006 to 00001008",
+         "down", "00001005"});
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    ASSERT_EQ(chips_programmed(), 3) << "a chip got a number given out";
+
+    c("cheAuto_Increase").set_value(0);
+    c("texAuto_Increase", 3).set_text("1");
+    testsupport::set_next_value_anew(f(), h_.dialogs, false, "00001009");
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 4) << log().toStdString();
+    EXPECT_EQ(bytes_at(chip_flash(2), kCodeFieldLast), packed_bcd_4(1008));
+    EXPECT_EQ(bytes_at(chip_flash(3), kCodeFieldLast), packed_bcd_4(1009));
+    for (int chip = 0; chip < 4; ++chip) {
+        EXPECT_EQ(bytes_at(chip_flash(chip), kDataFlashStart + kDataFieldLast),
+                  big_endian_4(kDataFirst + chip));
+    }
+}
+
+// ---- A field that numbers nothing ----
+
+// A field that is never ticked keeps its Next Value and Inc. across a
+// restart, stored with the other field's. Where another copy has numbered
+// with it meanwhile, the file keeps that copy's Next Value: this copy
+// stores only over what it read itself.
+TEST_F(SerialJobs, AFieldThatNumbersNothingKeepsItsValuesAndNoOtherCopys) {
+    const QString path = open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    c("texAuto_Increase", 2).set_text("0777");
+    c("texAuto_Increase", 3).set_text("-3");
+    auto b = std::make_unique<OtherCopy>(h_.settings_dir.path());
+    testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
+                                   AutoIncrease::Hex);
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    restart_program();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0777");
+    EXPECT_EQ(c("texAuto_Increase", 3).text(), "-3");
+
+    // B numbers with the code field; this copy, still showing 0777 in the
+    // code field's box, then numbers with the EEPROM field.
+    b->open_code_file(path);
+    testsupport::tick_serial_field(b->f(), false, "0FFF", "2", "0010", "1", AutoIncrease::Decimal);
+    within_deadline(b->f(), [&b] { b->program_chip(); });
+    b.reset();
+    open_code_file(kCodeImage);
+    open_data_file(kDataImage);
+    c("cheData_Auto_Increase").set_value(1);
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(
+        platform::SettingsStore(h_.settings_dir.path()).get("Auto_Increase", "next_value", ""),
+        "0011");
 }
 
 // ---- The lock file replaced between two fields' ticks ----
@@ -420,61 +615,80 @@ TEST_F(SerialJobs, ALockFileReplacedBetweenTwoFieldsTicksLeavesNoStaleNumberForA
 struct DamageCase {
     const char* label;
     std::function<QByteArray(const QByteArray&)> damage;
+    bool settings_copy_gone;  // the settings file's copy of the record removed as well
 };
 
 void PrintTo(const DamageCase& k, std::ostream* out) {
     *out << k.label;
 }
 
+QByteArray a_byte_changed(const QByteArray& text) {
+    QByteArray out = text;
+    const qsizetype at = out.indexOf("given_out=42-43");
+    EXPECT_GE(at, 0) << text.toStdString();
+    if (at >= 0) out[at + 10] = '9';
+    return out;
+}
+
+QByteArray cut_to_half(const QByteArray& text) {
+    return text.left(text.size() / 2);
+}
+
 const DamageCase kDamages[] = {
-    // A digit of the recorded Next Value changed: 0044 becomes 0094.
-    {"AByteChanged",
-     [](const QByteArray& text) {
-         QByteArray out = text;
-         const qsizetype at = out.indexOf("next_value=0044");
-         EXPECT_GE(at, 0) << text.toStdString();
-         if (at >= 0) out[at + 13] = '9';
-         return out;
-     }},
-    {"TheFileCutToHalf", [](const QByteArray& text) { return text.left(text.size() / 2); }},
+    {"AByteChanged", a_byte_changed, false},
+    {"TheFileCutToHalf", cut_to_half, false},
+    {"TheFileCutToHalfAndTheSettingsCopyRemoved", cut_to_half, true},
 };
 
 class DamagedRecord : public SerialJobs, public ::testing::WithParamInterface<DamageCase> {};
 
 // A copy numbers 0042 and 0043 and quits; the record in the lock file is
-// damaged. The settings file holds 0044 as stored: the box names the lock
-// file as what is damaged, and only the code field, which numbers chips
-// (the EEPROM field is asked about once it is ticked). Set in its box,
-// Next Value numbers the next chip.
-TEST_P(DamagedRecord, IsToldNamingTheLockFileAndOnlyTheFieldThatNumbers) {
+// damaged. The settings file's copy stands in for it: the log says so and
+// the next chip gets 0044, and the lock file is whole again. Where that
+// copy is gone too, which numbers were given out is not known: the tick
+// and the press ask, naming the lock file, and only the user's choice
+// numbers a chip.
+TEST_P(DamagedRecord, IsToldAndItsOtherCopyStandsInForIt) {
+    const DamageCase& k = GetParam();
     open_code_file(kCodeImage);
     tick_code_field("0FFF", 2, "0042", AutoIncrease::Decimal);
     const QString lock = serial_numbers_lock_path(f());
     program_chip();
     program_chip();
     ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    h_.form.reset();
+    write_in_place(lock, k.damage(whole_file_of(lock)));
+    if (k.settings_copy_gone) {
+        QByteArray text = whole_file_of(h_.settings.real_file_path());
+        text.replace("given_out=42-43\n", "");
+        ASSERT_TRUE(platform::write_file_atomically(h_.settings.real_file_path(), text));
+    }
     restart_program();
-    write_in_place(lock, GetParam().damage(whole_file_of(lock)));
 
     open_code_file(kCodeImage);
-    const QString asked =
-        testsupport::next_value_not_known(testsupport::NotKnown::RecordDamaged, lock, "code file");
-    expect_tick_and_press_asked(asked);
-    ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
-
-    set_next_value_anew("0050");
+    if (k.settings_copy_gone) {
+        const QString asked = testsupport::not_known_question(
+            h_.settings.real_file_path(), "code file", testsupport::lock_record_damaged(lock),
+            "Next Value 0044 of the code file");
+        expect_tick_and_press_asked(asked);
+        ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
+        h_.dialogs.answer(platform::Answer::Ok);
+    } else {
+        h_.dialogs.clear();
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
+        EXPECT_TRUE(
+            logged("Auto increment (code file): the record of the serial numbers given "
+                   "out in the file " +
+                   QDir::toNativeSeparators(lock) +
+                   " is damaged (it is not as this program wrote it): the numbers go by "
+                   "the other copies of the record, and it is written anew."))
+            << log().toStdString();
+    }
     program_chip();
-    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
-    EXPECT_EQ(code_number_in(chip_flash(0)), bcd_2_of(50));
-
-    // The record told nothing of the EEPROM field either.
-    open_data_file(kDataImage);
-    h_.dialogs.clear();
-    testsupport::tick_serial_field(f(), true, "01FF", "4", QString::number(kDataFirst), "1",
-                                   AutoIncrease::Hex);
-    EXPECT_EQ(h_.dialogs.messages(),
-              QStringList{testsupport::next_value_not_known(testsupport::NotKnown::RecordDamaged,
-                                                            lock, "EEPROM file")});
+    EXPECT_EQ(numbers(), std::vector<int>{44});
+    EXPECT_FALSE(read_given_numbers(whole_file_of(lock)).damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialNumbers, DamagedRecord, ::testing::ValuesIn(kDamages),
@@ -482,15 +696,16 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, DamagedRecord, ::testing::ValuesIn(kDama
                              return std::string(info.param.label);
                          });
 
-// ---- Fields set one at a time ----
+// ---- Fields asked about one at a time ----
 
 class AskedFieldsSetOneAtATime : public SerialJobs, public ::testing::WithParamInterface<bool> {};
 
-// Both fields numbered 1006 and 5018, 1007 and 5019; then the record is cut
-// short, or the settings file emptied. Each tick asks about its own field;
-// the user sets the fields one at a time as the boxes name them, and each
-// tick is taken once its field is set; the press then numbers a chip with
-// both values set.
+// Both fields numbered 1006 and 5018, 1007 and 5019; then the record in the
+// lock file is cut short, or the settings file emptied: the other copy of
+// the record stands in. Each tick of a number given out asks about its own
+// field; the user sets the fields one at a time as the boxes name them, and
+// each tick is taken once its field is set; the press then numbers a chip
+// with both values set.
 TEST_P(AskedFieldsSetOneAtATime, EachTickIsTakenOnceItsFieldIsSet) {
     const bool settings_emptied = GetParam();
     open_code_file(kCodeImage);
@@ -507,28 +722,29 @@ TEST_P(AskedFieldsSetOneAtATime, EachTickIsTakenOnceItsFieldIsSet) {
     restart_program();
     if (!settings_emptied) write_in_place(lock, whole_file_of(lock).left(20));
 
-    const auto asked = [&](const char* field) {
-        using testsupport::NotKnown;
-        return settings_emptied
-                   ? testsupport::next_value_not_known(NotKnown::SettingsLost, settings, field)
-                   : testsupport::next_value_not_known(NotKnown::RecordDamaged, lock, field);
-    };
+    // Numbers as the fields show them: 8 digits of Decimal, 11 of HEX.
+    const QString code_asked = testsupport::given_out_question(
+        settings, {"Next Value 00001006 of the code file", "00001006 to 00001007",
+                   "00001006 to 00001007", "up", "00001008"});
+    const QString data_asked = testsupport::given_out_question(
+        settings, {"Next Value 00000005018 of the EEPROM file", "00000005018 to 00000005019",
+                   "00000005018 to 00000005019", "up", "00000005020", "EEPROM file"});
     open_code_file(kCodeImage);
     open_data_file(kDataImage);
     h_.dialogs.clear();
-    testsupport::tick_serial_field(f(), false, "0FFF", "4", "1008", "1", AutoIncrease::Decimal);
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked("code file")});
+    testsupport::tick_serial_field(f(), false, "0FFF", "4", "1006", "1", AutoIncrease::Decimal);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{code_asked});
     h_.dialogs.clear();
-    testsupport::tick_serial_field(f(), true, "01FF", "4", "5020", "1", AutoIncrease::Hex);
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked("EEPROM file")});
+    testsupport::tick_serial_field(f(), true, "01FF", "4", "5018", "1", AutoIncrease::Hex);
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{data_asked});
     chip().power_on();
-    expect_refused([this] { press("comDownload", 0); }, QStringList{asked("code file")});
+    expect_refused([this] { press("comDownload", 0); }, QStringList{code_asked});
     ASSERT_TRUE(loader().erases().empty()) << "a chip was numbered";
 
     // The code field set: its tick is taken; the press asks for the other.
     set_next_value_anew("1008");
     within_deadline([this] { press("comDownload", 0); });
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked("EEPROM file")});
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{data_asked});
     EXPECT_TRUE(
         logged("Auto increment (EEPROM file): the serial number is not written. Operation "
                "stopped."))
@@ -553,13 +769,13 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, AskedFieldsSetOneAtATime, ::testing::Val
 
 class GiveBackCutShort : public SerialJobs, public ::testing::WithParamInterface<bool> {};
 
-// A stopped chip gives its number back: the settings file and the record
-// each get Next Value again. Here one of the two writes fails, as where
+// A stopped chip gives its number back: the lock file's record and then the
+// settings file let go of it. Here one of the two writes fails, as where
 // the copy ends between them (a crash, a power cut). The log names the
 // file that failed, never another copy's change, and the numbers stay
 // this copy's: another copy is refused meanwhile. Whichever write it is,
-// what is left reads as no lost value: a copy started next numbers on
-// from the settings file without a question, and no number twice.
+// what is left asks nothing: a copy started next numbers on from the
+// settings file without a question, and no number twice.
 TEST_P(GiveBackCutShort, LeavesNoFalseReasonToAskAbout) {
     const bool record_write_fails = GetParam();
     const QString path = open_code_file(kCodeImage);
@@ -580,6 +796,7 @@ TEST_P(GiveBackCutShort, LeavesNoFalseReasonToAskAbout) {
         press("comStop_Download");
     };
     within_deadline([this] { press("comDownload", 0); });
+    loader().on_erase = nullptr;
     failing_writes = false;
     read_only.reset();
     ASSERT_EQ(chips_programmed(), 1) << "the stopped chip was programmed";
@@ -600,16 +817,13 @@ TEST_P(GiveBackCutShort, LeavesNoFalseReasonToAskAbout) {
         b.c("cheAuto_Increase").set_value(1);
         EXPECT_EQ(b.harness().dialogs.messages(), QStringList{kAnotherCopy});
     }
-
     restart_program();
     open_code_file(kCodeImage);
     h_.dialogs.clear();
     c("cheAuto_Increase").set_value(1);
     program_chip();
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
-    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
-    const Bytes number = code_number_in(chip_flash(0));
-    EXPECT_TRUE(number == bcd_2_of(43) || number == bcd_2_of(44)) << "a number given twice";
+    EXPECT_EQ(numbers(), std::vector<int>{44});
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialNumbers, GiveBackCutShort, ::testing::Values(true, false),

@@ -28,7 +28,6 @@ namespace vrq {
 namespace {
 
 using testsupport::kAnotherCopy;
-using testsupport::taken_over;
 using testsupport::tick_serial_field;
 
 // What switches the fields off after the first chip.
@@ -719,7 +718,8 @@ class WhileAnotherCopyNumbers : public SerialJobs,
 
 // Every way a job starts with a ticked field refuses it while another copy
 // numbers chips from the settings, before anything goes out on the line;
-// once that copy has quit, the job goes on from the number it stored.
+// once that copy has quit, the job goes on from the number typed here,
+// which that copy did not give out.
 TEST_P(WhileAnotherCopyNumbers, EveryStartIsRefusedUntilItQuits) {
     const WaitingPress& k = GetParam();
     std::unique_ptr<sim::BootEntryProgram> program;
@@ -745,9 +745,9 @@ TEST_P(WhileAnotherCopyNumbers, EveryStartIsRefusedUntilItQuits) {
     h_.dialogs.clear();
     program_chip();
     ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("00002006")});
-    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast), packed_bcd_4(2006));
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00002007");
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast), packed_bcd_4(1006));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00001007");
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialNumbers, WhileAnotherCopyNumbers,
@@ -763,13 +763,7 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, WhileAnotherCopyNumbers,
 // nothing: the numbers pass to this copy, which goes on from the one the
 // killed copy stored.
 TEST_F(SerialJobs, AKilledCopyLeavesTheNumbersToTheNext) {
-    const QString section = "Auto_Increase";
-    h_.settings.put(section, "address", "0FFF");
-    h_.settings.put(section, "Length", "2");
-    h_.settings.put(section, "next_value", "40");
-    h_.settings.put(section, "Increase", "1");
-    h_.settings.put(section, "numeral_system", "1");
-    h_.settings.sync();
+    store_code_field("40", "1");
     QProcess other;
     other.start(QCoreApplication::applicationFilePath(),
                 {"--other-copy", h_.settings_dir.path(), QString::fromLatin1(kSeries7.model)});
@@ -798,7 +792,7 @@ TEST_F(SerialJobs, AKilledCopyLeavesTheNumbersToTheNext) {
     h_.dialogs.clear();
     program_chip();
     ASSERT_EQ(loader().finished_chips().size(), 1u) << log().toStdString();
-    EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0040")});
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast, 2), (Bytes{0x00, 0x40}));
 }
 

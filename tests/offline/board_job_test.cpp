@@ -2,10 +2,12 @@
 // board: what goes on the wire, what the board ends up holding, and how
 // every failure ends.
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "board_fixture.h"
 #include "buffers/buffers_form.h"
@@ -507,33 +509,82 @@ TEST_F(BoardTest, SerialNumbersGoToTheBoardAndEachJobStartsAfresh) {
 }
 
 // Another copy of the program held the numbers while this window's field
-// was ticked, and left 2000 in the settings: the board is loaded from 2000,
-// the value the box now shows, not from this window's 1000.
-TEST_F(BoardTest, TheBoardGoesOnFromTheNextValueAnotherCopyLeft) {
+// was ticked at 1000, and left a record (as the build before wrote it) of
+// every number below 2000 given out: the board job asks about 1000 before
+// the board is called, and Cancel stops it there. The board's numbers are
+// recorded as given out once it is loaded: the window's next tick asks
+// about them.
+TEST_F(BoardTest, TheBoardAsksAboutNumbersGivenOutAndRecordsItsOwn) {
     load_code(test_image(0x400, 7));
     auto other_copy = std::make_unique<platform::ProcessLock>(serial_numbers_lock_path(f()));
     ASSERT_EQ(other_copy->take(), platform::ProcessLock::Take::Held);
     testsupport::tick_serial_field(f(), false, "0081", "4", "1000", "1", AutoIncrease::Hex);
     ASSERT_EQ(messages(), QStringList{kAnotherCopy});
-    read_auto_increase_controls(f());  // as every redraw of the hex view does
-    ASSERT_EQ(f().buffers.code_auto_increase.next_value, "1000");
-    platform::SettingsStore other_settings(h_.settings_dir.path());
-    other_settings.put("Auto_Increase", "next_value", "2000");
-    ASSERT_TRUE(other_settings.sync());
-    // What the other copy records of the numbers it gave out.
-    GivenNumbers given;
-    given.fields["Auto_Increase"] = {"2000", 1, false};
-    ASSERT_TRUE(other_copy->write_text(given_numbers_text(given)));
+    const QByteArray body = "[Auto_Increase]\ndirection=1\nnext_value=2000\n";
+    ASSERT_TRUE(
+        other_copy->write_text("check=" + QByteArray::number(qChecksum(body), 16) + "\n" + body));
     other_copy.reset();
 
+    const QString settings = h_.settings.real_file_path();
+    const auto question = [&settings](const char* asked, const char* holding, const char* ranges,
+                                      const char* past) {
+        return testsupport::given_out_question(settings, {asked, holding, ranges, "up", past});
+    };
+    h_.dialogs.clear();
+    press("comTJXZ");
+    EXPECT_EQ(messages(),
+              QStringList{question("The serial number 00000001000 of the code file, one of those "
+                                   "the off-line board would give its 10 chips from Next Value "
+                                   "1000,",
+                                   "00000000000 to 00000001999", "00000000000 to 00000001999",
+                                   "00000002000")});
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_TRUE(board().frames().empty()) << "the board was called";
+
+    c("cheAuto_Increase").set_value(0);
+    testsupport::set_next_value_anew(f(), h_.dialogs, false, "2000");
     h_.dialogs.clear();
     press("comTJXZ");
     ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。") << c("textMsg").text().toStdString();
-    EXPECT_EQ(messages(), QStringList{testsupport::taken_over("2000")});
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "2000");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
     const sim::Bytes& m = board().memory(1);
     EXPECT_EQ(sim::Bytes(m.begin() + 0xEC90, m.begin() + 0xEC94),
               (sim::Bytes{0x00, 0x00, 0x07, 0xD0}));
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "00000002000") << "Next Value moved";
+
+    c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(messages(), QStringList{question("Next Value 00000002000 of the code file",
+                                               "00000000000 to 00000002009",
+                                               "00000000000 to 00000002009", "00000002010")});
+}
+
+// The board's numbers are asked about before its power is awaited, and
+// recorded once it has answered: a number of them given out meanwhile (an
+// edit, a tool) loads no board.
+TEST_F(BoardTest, ANumberOfTheBoardsGivenOutDuringItsPowerWaitLoadsNoBoard) {
+    load_code(test_image(0x400, 7));
+    tick_code_serial_field("1000");
+    bool edited = false;
+    board().on_frame = [this, &edited](const sim::BoardFrame&) {
+        if (std::exchange(edited, true)) return;
+        platform::SettingsStore edit(h_.settings_dir.path());
+        edit.put("Auto_Increase", "given_out", "1005");
+        ASSERT_TRUE(edit.sync()) << edit.error().toStdString();
+    };
+    h_.dialogs.clear();
+    press("comTJXZ");
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_EQ(board().erases(), 0) << "the board was loaded";
+    EXPECT_EQ(log_lines()
+                  .filter(QRegularExpression("^Auto increment \\(code file\\): the "
+                                             "settings file .*: no board is loaded\\. "
+                                             "Operation stopped\\.$"))
+                  .size(),
+              1)
+        << c("textMsg").text().toStdString();
+    expect_idle();
 }
 
 TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {
@@ -703,10 +754,14 @@ TEST_F(BoardTest, TheBoardNumbersTheFieldTheWindowShows) {
         {"1FFF ", "1", 0x1F},      {"1FFF\t", "1", 0x1F}, {"0FFF", "\t1", 0x0F},
         {"0FFF", "1\u00A0", 0x0F},
     };
+    // Each board gives one chip a number of its own: 90, 91 ...
+    c("txt_download_max").set_text("1");
+    int next = 90;
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.address << "|" << k.bytes);
         use_board(0x17);
-        tick_field(f(), {false, k.address, k.bytes, "90", "1"});
+        const QByteArray first = QByteArray::number(next++);
+        tick_field(f(), {false, k.address, k.bytes, first.constData(), "1"});
         ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
         EXPECT_EQ(f().buffers.code_auto_increase.address, k.high << 8 | 0xFF);
         h_.dialogs.clear();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -94,6 +96,34 @@ TEST(SettingsStoreTest, AValueTheFileCouldNotTakeIsDroppedNotWrittenLater) {
     const SettingsStore again(dir.path());
     EXPECT_EQ(again.get("Auto_Increase", "next_value", "?"), "0011");
     EXPECT_EQ(again.get("Settings", "COM_port", "?"), "3");
+}
+
+// What a write's condition puts, from the file as read under the lock, is
+// written with the rest; a condition that does not hold writes nothing of
+// either.
+TEST(SettingsStoreTest, AWritesConditionPutsWhatItFindsTheFileHolds) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    store.put("Auto_Increase", "next_value", "0011");
+    ASSERT_TRUE(store.sync());
+    SettingsStore other(dir.path());
+    other.put("Auto_Increase", "next_value", "0020");
+    ASSERT_TRUE(other.sync());
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds);
+        store.put("Settings", "COM_port", holds ? "4" : "3");
+        const SettingsStore::Written written = store.sync_if(
+            [&store, holds] {
+                const auto found = store.stored("Auto_Increase", "next_value").text();
+                store.put("Data_Auto_Increase", "next_value", found.value_or("none"));
+                return holds;
+            },
+            platform::Durability::Whole);
+        EXPECT_EQ(written, holds ? SettingsStore::Written::Yes : SettingsStore::Written::Refused);
+        const SettingsStore again(dir.path());
+        EXPECT_EQ(again.get("Data_Auto_Increase", "next_value", "?"), holds ? "0020" : "?");
+        EXPECT_EQ(again.get("Settings", "COM_port", "?"), holds ? "4" : "?");
+    }
 }
 
 namespace {
@@ -343,6 +373,9 @@ TEST(Dialogs, EnterPressesTheDefaultButton) {
         {"question, No", [&d] { return d.question("Update the buffer ?", Answer::No); },
          Answer::No},
         {"question, Yes", [&d] { return d.question("Go on?", Answer::Yes); }, Answer::Yes},
+        // Only a click on the button named for what it does does it.
+        {"choice", [&d] { return d.choice("Given out before.", "Give these numbers again"); },
+         Answer::Cancel},
     };
     for (const Case& c : cases) {
         QTimer::singleShot(0, [] {
@@ -355,16 +388,35 @@ TEST(Dialogs, EnterPressesTheDefaultButton) {
     }
 }
 
+// A click on a choice's named button answers Ok.
+TEST(Dialogs, AChoicesNamedButtonDoesIt) {
+    platform::QtDialogs d;
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+        const auto named = std::find_if(buttons.begin(), buttons.end(), [](QAbstractButton* b) {
+            return b->text() == "Give these numbers again";
+        });
+        ASSERT_NE(named, buttons.end());
+        (*named)->click();
+    });
+    EXPECT_EQ(d.choice("Given out before.", "Give these numbers again"), platform::Answer::Ok);
+}
+
 TEST(Dialogs, ScriptedDialogsRecordTheDefaultButton) {
     platform::ScriptedDialogs d;
     d.message("Done.");
     d.message("Clear?", platform::Buttons::YesNo);
     d.question("Update the buffer ?", platform::Answer::No);
-    ASSERT_EQ(d.shown().size(), 3u);
+    EXPECT_EQ(d.choice("Given out before.", "Give these numbers again"), platform::Answer::Cancel);
+    ASSERT_EQ(d.shown().size(), 4u);
     EXPECT_EQ(d.shown()[0].default_answer, platform::Answer::Ok);
     EXPECT_EQ(d.shown()[1].default_answer, platform::Answer::Yes);
     EXPECT_EQ(d.shown()[2].default_answer, platform::Answer::No);
     EXPECT_EQ(d.shown()[2].buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(d.shown()[3].default_answer, platform::Answer::Cancel);
+    EXPECT_EQ(d.shown()[3].act, "Give these numbers again");
 }
 
 namespace {

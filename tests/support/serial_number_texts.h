@@ -17,77 +17,71 @@ inline const QString kAnotherCopy = QStringLiteral(
 inline const QString kCodeSerialNotWritten = QStringLiteral(
     "Auto increment (code file): the serial number is not written. Operation stopped.");
 
-// The message of a copy that takes the serial numbers over from another.
-inline QString taken_over(const char* code_next) {
-    return QStringLiteral(
-               "Another copy of the program has changed Next Value in these settings since this "
-               "copy read them. Next Value goes on from the value it left: code file %1.")
-        .arg(QLatin1String(code_next));
-}
-
 // The message of a copy that takes over a Next Value the settings file
-// `file` holds, moved on by an edit or by a copy of the program that left
-// no record of it; `taken` names the field and the value.
+// `file` holds, moved on by an edit or by another copy of the program;
+// `taken` names the field and the value.
 inline QString moved_on(const QString& file, const QString& taken) {
     return QStringLiteral(
                "Next Value in the settings file %1 has changed since this copy read it (an edit, "
                "or another copy of the program). Next Value goes on from the value the file "
                "holds: %2.")
-        .arg(file, taken);
+        .arg(QDir::toNativeSeparators(file), taken);
 }
 
-// Why the next serial number of a field is not known: the settings file
-// has lost Next Value, or holds one behind the numbers given out; or the
-// record of the numbers given out, in the lock file, is damaged.
-enum class NotKnown { SettingsLost, RecordDamaged };
+// The caption of the one button of the question below that goes on.
+inline const QString kGiveAgain = QStringLiteral("Give these numbers again");
 
-// The box of a take refused because the next serial number of `field`
-// ("code file", "EEPROM file") is not known, for the reason `why` found in
-// the file at `path` (the settings file, or the lock file): it asks to set
-// Next Value.
-inline QString next_value_not_known(NotKnown why, const QString& path, const QString& field) {
-    const QString file = QDir::toNativeSeparators(path);
-    const QString cause =
-        why == NotKnown::SettingsLost
-            ? QStringLiteral(
-                  "The settings file %1 does not hold the Next Value stored last (%2): "
-                  "it has been removed or changed, or an older copy of the file put "
-                  "back, so the next serial number is not known and chips may hold "
-                  "the numbers it would give.")
-                  .arg(file, field)
-            : QStringLiteral(
-                  "The lock file %1, which holds the record of the serial numbers "
-                  "given out, is damaged (it is not as this program wrote it: a byte "
-                  "changed, or the file cut short), so the next serial number of the "
-                  "%2 is not known and chips may hold the numbers Next Value would "
-                  "give.")
-                  .arg(file, field);
-    return cause + QStringLiteral(
-                       " Untick Enable, check Next Value and set it in its box, then tick Enable "
-                       "again: chips are numbered once it is set.");
-}
+inline const QString kGiveAgainOrCancel = QStringLiteral(
+    " Give these numbers again only where no chip holds them any more; Cancel numbers no chip.");
 
-// The box of a take refused because Inc. `inc` of `field` counts `way`
-// ("up", "down"), against the numbers given out from the settings file
-// `file`, which count the other way to `given` (Next Value stored last);
-// `own`, where this copy's own numbers counting `way` stopped, if it knows.
-inline QString against_the_numbers_given_out(const QString& inc, const QString& field,
-                                             const QString& way, const QString& file,
-                                             const QString& given, const QString& own = {}) {
-    const QString other =
-        way == QStringLiteral("up") ? QStringLiteral("down") : QStringLiteral("up");
-    const QString own_end =
-        own.isEmpty()
-            ? QString()
-            : QStringLiteral(" Counting %1, this copy itself went as far as Next Value %2.")
-                  .arg(way, own);
+// The question before a number given out is written: `asked` names it
+// ("Next Value 0100 of the code file"), `holding` the numbers given out
+// around it, `ranges` all the numbers of the field given out from the
+// settings file `file`; counting `way` ("up", "down"), Next Value `past`
+// is past all of them (empty: none is).
+struct GivenOut {
+    QString asked;
+    QString holding;
+    QString ranges;
+    QString way = QStringLiteral("up");
+    QString past;
+    QString field = QStringLiteral("code file");
+};
+inline QString given_out_question(const QString& file, const GivenOut& g) {
+    const QString hint =
+        g.past.isEmpty()
+            ? QStringLiteral(" Counting %1, no Next Value is past all of them.").arg(g.way)
+            : QStringLiteral(" Counting %1, Next Value %2 is past all of them.").arg(g.way, g.past);
     return QStringLiteral(
-               "Inc. %1 of the %2 counts %3, but the serial numbers given out from the settings "
-               "file %4 count %5, to Next Value %6: counting %3 would give chips numbers already "
-               "given out.%7 Untick Enable, then set Inc. to count %5, or set Next Value in its "
-               "box to a number from which no number counting %3 has been given out, and tick "
-               "Enable again.")
-        .arg(inc, field, way, file, other, given, own_end);
+               "%1 has been given out before, among the numbers %2. The serial numbers "
+               "of the %3 given out from the settings file %4 are %5.")
+               .arg(g.asked, g.holding, g.field, QDir::toNativeSeparators(file), g.ranges) +
+           hint + kGiveAgainOrCancel;
+}
+
+// Why the numbers given out are not known, in the question below.
+inline QString no_record_kept() {
+    return QStringLiteral(
+        "the settings file holds a Next Value, but no record of the numbers given out (the "
+        "settings of an older build, or the record removed)");
+}
+inline QString lock_record_damaged(const QString& lock) {
+    return QStringLiteral(
+               "the record of them in the lock file %1 is damaged (it is not as this program "
+               "wrote it: a byte changed, or the file cut short)")
+        .arg(QDir::toNativeSeparators(lock));
+}
+
+// The question before a number is written where which numbers of `field`
+// were given out from the settings file `file` is not known, for the
+// reason `why`; `asked` names the number.
+inline QString not_known_question(const QString& file, const QString& field, const QString& why,
+                                  const QString& asked) {
+    return QStringLiteral(
+               "Which serial numbers of the %1 have been given out from the settings "
+               "file %2 is not known: %3. Chips may hold %4 and the numbers after it.")
+               .arg(field, QDir::toNativeSeparators(file), why, asked) +
+           kGiveAgainOrCancel;
 }
 
 // More digits than any double holds: beyond every bound, never 0.

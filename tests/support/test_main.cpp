@@ -6,12 +6,15 @@
 #include <cstring>
 
 #include "support/form_fixture.h"
+#include "support/serial_station.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--other-copy") == 0)
         return testsupport::run_other_copy(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--serial-station") == 0)
+        return testsupport::run_serial_station(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,181 @@
+// Three copies of the program on one settings file, each in a process of
+// its own (tests/support/serial_station.h), driven at random: ticks and
+// unticks, Next Value and Inc. typed anew (Inc. turned either way), chips
+// programmed or failed, a chip held when its copy is killed with SIGKILL,
+// restarts, projects saved and opened again, and once the settings file
+// or the lock file put back from an earlier step. Every question is
+// answered Cancel, so no number may reach two chips. A few seeds run here;
+// VRQ_STATIONS_SEED and VRQ_STATIONS_STEPS run one seed as long as asked.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "download_fixture.h"
+#include "platform/system.h"
+#include "support/event_pump.h"
+
+namespace vrq {
+namespace {
+
+class Station {
+  public:
+    bool running() const { return process_.state() == QProcess::Running; }
+
+    void start(const QString& settings, const QString& code) {
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {"--serial-station", settings, code});
+        ASSERT_TRUE(process_.waitForStarted(testsupport::kPeerWaitMs));
+        ASSERT_TRUE(read_line().startsWith("ready"));
+    }
+    // The station's answer to `command`: its outcome, before " | ".
+    QString ask(const QString& command) {
+        process_.write((command + "\n").toUtf8());
+        return read_line().section(" | ", 0, 0);
+    }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(testsupport::kPeerWaitMs);
+    }
+    void quit() {
+        process_.write("quit\n");
+        process_.waitForFinished(testsupport::kPeerWaitMs);
+    }
+
+  private:
+    QString read_line() {
+        const qint64 deadline = platform::tick_ms() + testsupport::kPeerWaitMs;
+        while (!process_.canReadLine() && platform::tick_ms() < deadline)
+            process_.waitForReadyRead(100);
+        EXPECT_TRUE(process_.canReadLine()) << "the station did not answer";
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+    QProcess process_;
+};
+
+struct Tally {
+    std::map<int, int> given;  // number -> chips that may hold it, in one run
+    int chips = 0, failed = 0, refused = 0, kills = 0, restarts = 0, projects = 0;
+};
+
+// One run of `steps` random steps from `seed`.
+void run_stations(unsigned seed, int steps, Tally& tally) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    QTemporaryDir folder;
+    const QString settings = folder.filePath("settings");
+    QDir().mkpath(settings);
+    const QString code = folder.filePath("code.hex");
+    {
+        QFile file(code);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(intel_hex(test_image(0x1400, 81)));
+    }
+    const QString ini = settings + "/VRQ_ISP.ini";
+    const QString lock = ini + ".serial-numbers.lock";
+    const QStringList projects{folder.filePath("a.VRQ"), folder.filePath("b.VRQ")};
+    std::vector<QString> saved;
+    QByteArray snapshot;
+    QString snapshot_of;
+    bool put_back = false;
+
+    std::vector<std::unique_ptr<Station>> stations(3);
+    const auto given = [&tally](const QString& outcome) {
+        if (outcome.startsWith("programmed ")) {
+            ++tally.given[outcome.section(' ', 1).toInt()];
+            ++tally.chips;
+        } else if (outcome.startsWith("failed")) {
+            ++tally.failed;
+        } else if (outcome.startsWith("refused")) {
+            ++tally.refused;
+        }
+    };
+    for (int step = 0; step < steps && !::testing::Test::HasFatalFailure(); ++step) {
+        std::unique_ptr<Station>& station = stations[pick(3)];
+        if (!station || !station->running()) {
+            station = std::make_unique<Station>();
+            station->start(settings, code);
+            ++tally.restarts;
+            continue;
+        }
+        const int r = pick(100);
+        if (r < 32) {
+            given(station->ask("chip ok"));
+        } else if (r < 36) {
+            given(station->ask("chip fail"));
+        } else if (r < 44) {
+            const QString heard = station->ask("chip hold");
+            if (!heard.startsWith("heard ")) {
+                given(heard);
+            } else if (pick(2) == 0) {
+                // Killed while the chip has its number: it may hold it.
+                station->kill();
+                ++tally.given[heard.section(' ', 1).toInt()];
+                ++tally.kills;
+            } else {
+                given(station->ask(pick(2) ? "ok" : "fail"));
+            }
+        } else if (r < 52) {
+            station->ask("tick");
+        } else if (r < 62) {
+            station->ask("untick");
+        } else if (r < 70) {
+            const QString next = pick(2) ? QString::number(pick(1000)) : QString("-");
+            static const int kIncs[] = {1, -1, 2, -2};
+            station->ask(QString("set %1 %2").arg(next).arg(kIncs[pick(4)]));
+        } else if (r < 75) {
+            saved.push_back(projects[pick(2)]);
+            station->ask("save " + saved.back());
+        } else if (r < 81 && !saved.empty()) {
+            station->ask("open " +
+                         saved[static_cast<std::size_t>(pick(static_cast<int>(saved.size())))]);
+            ++tally.projects;
+        } else if (r < 85) {
+            station->quit();
+        } else if (r < 90) {
+            station->kill();
+            ++tally.kills;
+        } else if (!put_back && snapshot.isEmpty()) {
+            // One file, as it stands now, to be put back later.
+            snapshot_of = pick(2) ? ini : lock;
+            QFile file(snapshot_of);
+            if (file.open(QIODevice::ReadOnly)) snapshot = file.readAll();
+        } else if (!put_back && !snapshot.isEmpty()) {
+            ASSERT_TRUE(platform::write_file_atomically(snapshot_of, snapshot));
+            put_back = true;
+        }
+    }
+    for (auto& station : stations) {
+        if (station && station->running()) station->quit();
+    }
+    for (const auto& [number, chips] : tally.given) EXPECT_EQ(chips, 1) << "number " << number;
+    tally.given.clear();
+}
+
+TEST(SerialStations, ThreeCopiesGiveNoNumberTwiceWithoutTheUsersChoice) {
+    std::vector<unsigned> seeds{1, 2, 3};
+    int steps = 80;
+    if (qEnvironmentVariableIsSet("VRQ_STATIONS_SEED"))
+        seeds = {static_cast<unsigned>(qEnvironmentVariableIntValue("VRQ_STATIONS_SEED"))};
+    if (qEnvironmentVariableIsSet("VRQ_STATIONS_STEPS"))
+        steps = qEnvironmentVariableIntValue("VRQ_STATIONS_STEPS");
+    Tally tally;
+    for (const unsigned seed : seeds) run_stations(seed, steps, tally);
+    std::printf(
+        "stations: %d chips, %d failed, %d refused, %d kills, %d starts, %d projects "
+        "opened\n",
+        tally.chips, tally.failed, tally.refused, tally.kills, tally.restarts, tally.projects);
+    EXPECT_GT(tally.chips, 10) << "too few chips to show anything";
+}
+
+}  // namespace
+}  // namespace vrq
