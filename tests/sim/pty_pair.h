@@ -109,8 +109,8 @@ class PtyPair {
     // Every peer of this thread takes what the program wrote to it so far,
     // now, as its notice would have had it do: what a test reads of a peer
     // after a press is all the press sent, however late the loaded machine
-    // would have run that notice. For the test alone (the program's code
-    // is not on the stack then).
+    // would have run that notice. Called between a test's steps, where the
+    // event loop would run the peers too.
     static void hand_over_written();
 
   private:
