@@ -35,7 +35,12 @@ void MSComm1_OnComm(Form& f) {
 
 void wire_link_events(Form& f) {
     f.port.on_receive([&f] { MSComm1_OnComm(f); });
-    f.timers.Timer1.on_timer([&f] { f.link.reply_timeout = true; });
+    f.timers.Timer1.on_timer([&f] {
+        // Run late (a busy machine), the time-out may find the answer
+        // already in: it counts, as in a wait with a time-out of its own.
+        f.port.read_arrived();
+        if (!f.link.reply_ready) f.link.reply_timeout = true;
+    });
     f.timers.Timer9.on_timer([&f] { Timer9_timer(f); });
     f.c(QStringLiteral("imgOpen_sys")).on(platform::Event::Click, [&f] { imgOpen_sys_click(f); });
 }

@@ -28,17 +28,26 @@ void send_demo_and_wait(Form& f, int command, int timeout_ms) {
 
 }  // namespace
 
-void send_command_frame(Form& f, int command, int timeout_ms, int parameter) {
+void send_timed_frame(Form& f, const Bytes& frame, int timeout_ms) {
     reset_link(f);
+    // The flags are cleared before the frame goes, so a quick reply that
+    // arrives while the frame drains is not lost.
     f.link.reply_timeout = false;
     f.link.reply_error = false;
     f.link.reply_ready = false;
-    f.timers.Timer1.arm(std::clamp(timeout_ms, 1, 32767));
+    f.timers.Timer1.set_enabled(false);
+    write_frame(f, frame);
+    if (!f.link.reply_ready && !f.link.reply_error)
+        f.timers.Timer1.arm(std::clamp(timeout_ms, 1, 32767));
+}
+
+void send_command_frame(Form& f, int command, int timeout_ms, int parameter) {
     const ModelRecord& model = f.chipdb.selected_model;
     const ChecksumKind kind = frame_checksum_kind(f.link.CRC_mode, model.checksum16);
     const auto code = command_frame_model_code(model.MCU_code, model.alt_MCU_code,
                                                f.link.chip_code_1, f.link.chip_code_2);
-    write_frame(f, build_command_frame(command, model.series, parameter, code, kind));
+    send_timed_frame(f, build_command_frame(command, model.series, parameter, code, kind),
+                     timeout_ms);
 }
 
 bool wait_command_reply(Form& f, int timeout_ms) {

@@ -8,12 +8,17 @@ namespace vrq {
 
 class Form;
 
+// `frame` after reset_link, with reply_timeout, reply_error and reply_ready
+// cleared, and the reply time-out (Timer1) armed anew once the frame has
+// left the PC: a program that stalls before then (a busy machine) still
+// gives the chip its whole time, and a reply in meanwhile needs none. Waits
+// only for the frame to leave: the caller waits for reply_ready,
+// reply_timeout, reply_error or Stop (wait_command_reply). A complete reply
+// disarms the time-out, so a time-out never ends a later wait.
+void send_timed_frame(Form& f, const Bytes& frame, int timeout_ms);
+
 // The 14- or 15-byte command frame (command, series, parameter, 36h, 01h,
-// model code) after reset_link, with reply_timeout, reply_error and
-// reply_ready cleared and the reply time-out (Timer1) armed anew. Does not
-// wait: the caller waits for reply_ready, reply_timeout, reply_error or
-// Stop (wait_command_reply). A complete reply disarms the time-out, so a
-// time-out never ends a later wait.
+// model code), sent as send_timed_frame sends it.
 void send_command_frame(Form& f, int command, int timeout_ms, int parameter);
 
 // Waits until the reply to send_command_frame is in (reply_ready or

@@ -178,14 +178,7 @@ int write_board_blocks(Form& f, const BoardImage& image, std::int32_t first, std
 
 int send_board_block(Form& f, const BoardImage& image, std::int32_t address, int count,
                      bool retry) {
-    reset_link(f);
-    // The flags are cleared and the time-out armed before the frame goes, so
-    // a quick reply that arrives while the frame drains is not lost.
-    f.link.reply_timeout = false;
-    f.link.reply_error = false;
-    f.link.reply_ready = false;
-    f.timers.Timer1.arm(kBlockReplyMs);
-    write_frame(f, build_board_block_frame(image, address, count, retry));
+    send_timed_frame(f, build_board_block_frame(image, address, count, retry), kBlockReplyMs);
     if (wait_command_reply(f, kBlockReplyMs) && board_reply(f).code == kBlockTaken) return 0;
     if (f.shell.window_closing) f.timers.Timer4.arm();
     return -1;

@@ -328,6 +328,12 @@ QByteArray SerialPort::take_input() {
     return port_.isOpen() ? port_.readAll() : QByteArray();
 }
 
+void SerialPort::read_arrived() {
+    // A wait of no time: the device is polled once, and what it holds is
+    // read and announced as its notice would.
+    if (port_.isOpen()) port_.waitForReadyRead(0);
+}
+
 bool SerialPort::write(const QByteArray& bytes) {
     // Nothing new goes out on a port that is being closed.
     if (!port_.isOpen() || closing_) return false;

@@ -85,6 +85,11 @@ class SerialPort : public QObject {
     void discard_output();
     // Takes every received byte.
     QByteArray take_input();
+    // Reads what the device holds by now, without waiting: the receive event
+    // runs here for it, before its notice has come round. A time-out that
+    // runs late (a busy machine) looks here first, so an answer already in
+    // counts.
+    void read_arrived();
     // Queues bytes for sending; false when the port is closed.
     bool write(const QByteArray& bytes);
     // Blocks until queued bytes have left the PC (at most timeout_ms).

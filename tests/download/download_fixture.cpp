@@ -227,6 +227,7 @@ void DownloadTest::within_deadline(Form& form, const std::function<void()>& acti
     });
     deadline.start(deadline_ms);
     action();
+    sim::PtyPair::hand_over_written();
 }
 
 void DownloadTest::shorten_waits(std::vector<int> long_ms, int short_ms) {

@@ -136,7 +136,7 @@ class DownloadTest : public ::testing::Test {
     // Runs `action` (a press or a watcher tick that may start a job); a job
     // still running `deadline_ms` later (and each `deadline_ms` after) fails
     // the test and is stopped, so a broken path fails instead of hanging
-    // until the test's time-out.
+    // until the test's time-out. Then the peers take what the job sent.
     void within_deadline(const std::function<void()>& action,
                          int deadline_ms = testsupport::kJobWaitMs);
     // The same for a job of another window.

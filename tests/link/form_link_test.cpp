@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "download/connect_services.h"
@@ -169,6 +171,37 @@ TEST_F(ConnectedLink, ReplyDisarmsTheTimeOut) {
     EXPECT_FALSE(wait_command_reply(f(), 100));
     EXPECT_TRUE(f().link.reply_timeout);
     EXPECT_FALSE(f().link.reply_ready);
+}
+
+// The program sends its command and then does not run for longer than the
+// reply's time-out (a busy machine), before its frame has left the PC or
+// after; the chip answers as soon as it has the frame. The time-out counts
+// from when the frame left, and an answer in by the time the program looks
+// at its time-out counts, as in a wait with a time-out of its own.
+TEST_F(ConnectedLink, AProgramThatStallsPastTheTimeOutStillTakesTheAnswer) {
+    for (const bool before_it_left : {false, true}) {
+        SCOPED_TRACE(before_it_left ? "stalled before the frame left" : "stalled after");
+        bool stalled = false;
+        const auto stall = [&stalled] {
+            if (stalled) return;
+            stalled = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        };
+        // The first wait of the send is the one for its frame to leave.
+        if (before_it_left) {
+            platform::set_timeout_hook([&stall](int ms) {
+                stall();
+                return ms;
+            });
+        }
+        const std::size_t asked = chip().frames_with(0x50).size();
+        send_command_frame(f(), 0x50, 100, 0);
+        platform::set_timeout_hook(nullptr);
+        stall();
+        EXPECT_TRUE(wait_command_reply(f(), 100));
+        EXPECT_EQ(f().link.reply_buffer[3], 0x8F);
+        EXPECT_EQ(chip().frames_with(0x50).size(), asked + 1) << "asked once";
+    }
 }
 
 TEST_F(ConnectedLink, Command80WaitEndsOnStop) {

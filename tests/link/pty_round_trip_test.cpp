@@ -165,6 +165,19 @@ TEST_F(PtyLink, BytesReadAfterARateChangeCountAtTheRateTheyWereSentAt) {
     EXPECT_EQ(program.frames_with(0xB0)[0].stop_bits, 2);
 }
 
+// A pty carries bytes at no pace: what the program wrote had left its port,
+// though the chip reads it late (a busy machine). A discard of the
+// program's output (Stop) drops none of it, and a press's end hands it over.
+TEST_F(PtyLink, WhatTheProgramWroteReachesTheChipThoughItReadsLate) {
+    open("9600,n,8,1");
+    send({0x7F, 0x7F});
+    port_->flush_output();  // in the pty, and not yet read by the chip
+    port_->discard_output();
+    sim::PtyPair::hand_over_written();
+    EXPECT_EQ(chip_.sync_bytes(), 2);
+    EXPECT_TRUE(chip_.connected());
+}
+
 // Each piece goes out only once the port has read the one before, so the
 // receiver meets the frame split at every place a piece can end.
 TEST_F(PtyLink, InformationFrameInTinyPiecesIsNotLost) {

@@ -132,6 +132,21 @@ void PtyPair::before_settings_change(int fd) {
         if (pair->slave_device_ == terminal.st_rdev) pair->take_ahead();
 }
 
+void PtyPair::hand_over_written() {
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> owners;
+    {
+        const std::lock_guard<std::mutex> lock(pairs_mutex());
+        for (PtyPair* pair : pairs()) {
+            if (pair->owner_ && pair->owner_->thread() == QThread::currentThread())
+                owners.emplace_back(pair->owner_, pair->taken_);
+        }
+    }
+    // Outside the lock: a peer's reading may make or end a pair.
+    for (const auto& [owner, taken] : owners) {
+        if (owner) taken();
+    }
+}
+
 void PtyPair::take_ahead() {
     // The owner reads in its own thread only; a change from another thread
     // leaves the bytes to its next read.
@@ -192,4 +207,13 @@ extern "C" int tcsetattr(int fd, int actions, const struct termios* settings) no
     static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcsetattr"));
     sim::PtyPair::before_settings_change(fd);
     return real(fd, actions, settings);
+}
+
+// Every flush passes here too (QSerialPort's clear): the output dropped is
+// what is still queued, never what the peer had yet to read.
+extern "C" int tcflush(int fd, int queue) noexcept {
+    using Real = int (*)(int, int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcflush"));
+    if (queue == TCOFLUSH || queue == TCIOFLUSH) sim::PtyPair::before_settings_change(fd);
+    return real(fd, queue);
 }

@@ -18,7 +18,10 @@
 // data (packet mode reports it ahead of bytes still unread), so the change
 // itself is watched: this test process's tcsetattr and the termios ioctls
 // first take what has arrived on a pair's slave, under the settings until
-// then, and hand it to the pair's owner through its event loop.
+// then, and hand it to the pair's owner through its event loop. So does a
+// flush of the program's output (a Stop's discard): a pty carries the bytes
+// at no pace, so what the program wrote before the flush had left its port,
+// however late the peer would have got round to reading it.
 
 #include <QByteArray>
 #include <QObject>
@@ -100,8 +103,15 @@ class PtyPair {
     bool write(const QByteArray& bytes);
     bool write(const std::vector<std::uint8_t>& bytes);
 
-    // The program is about to change the settings of the terminal `fd`.
+    // The program is about to change the settings of the terminal `fd`, or
+    // to drop the output still queued on it.
     static void before_settings_change(int fd);
+    // Every peer of this thread takes what the program wrote to it so far,
+    // now, as its notice would have had it do: what a test reads of a peer
+    // after a press is all the press sent, however late the loaded machine
+    // would have run that notice. Called between a test's steps, where the
+    // event loop would run the peers too.
+    static void hand_over_written();
 
   private:
     void take_ahead();

@@ -8,6 +8,7 @@
 
 #include "shell/lifecycle.h"
 #include "shell/model_selection.h"
+#include "sim/pty_pair.h"
 #include "support/event_pump.h"
 #include "support/qt_printers.h"
 #include "support/serial_number_texts.h"
@@ -48,6 +49,7 @@ void press(vrq::Form& form, const QString& name, int index) {
     auto* button = qobject_cast<QAbstractButton*>(form.c(name, index).widget());
     ASSERT_NE(button, nullptr) << name.toStdString();
     button->click();
+    sim::PtyPair::hand_over_written();
 }
 
 void set_next_value_anew(vrq::Form& form, platform::ScriptedDialogs& dialogs, bool eeprom,

@@ -32,7 +32,8 @@ struct FormHarness {
     void create(bool load = true);
 };
 
-// Presses a button of the window as the user does (a disabled one ignores it).
+// Presses a button of the window as the user does (a disabled one ignores
+// it); then the simulated peers take what it sent them.
 void press(vrq::Form& form, const QString& name, int index = -1);
 
 // Fills a serial-number field of the auto-increment page (the EEPROM one
