@@ -223,7 +223,6 @@ void success_tail(Form& f) {
 // chip to the top rate.
 int move_by_RC_setting(Form& f, int& newbaud) {
     delay_ms(30);
-    if (check_stopped(f)) return kHandshakeFailed;
     Bytes frame;
     build_RC_setting_frame(f, frame, 12);
     write_frame(f, frame);

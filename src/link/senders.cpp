@@ -16,6 +16,17 @@ namespace {
 // is Timer1's, and this only guards against a timer that never fires.
 constexpr int kReplyTimerSlackMs = 1000;
 
+constexpr int kDemoFinish = 0xB1;
+
+// An ISP DEMO command goes out once the port's output has gone and 20 ms
+// have passed.
+void pace_demo_command(Form& f) {
+    if (f.port.out_buffer_count() > 0) {
+        platform::wait_until([&f] { return f.port.out_buffer_count() <= 0; }, 500);
+    }
+    delay_ms(20);
+}
+
 void send_demo_and_wait(Form& f, int command, int timeout_ms) {
     reset_link(f);
     f.link.demo_reply_ready = false;
@@ -28,7 +39,7 @@ void send_demo_and_wait(Form& f, int command, int timeout_ms) {
 
 }  // namespace
 
-void send_command_frame(Form& f, int command, int timeout_ms, int parameter) {
+bool send_command_frame(Form& f, int command, int timeout_ms, int parameter) {
     reset_link(f);
     f.link.reply_timeout = false;
     f.link.reply_error = false;
@@ -38,7 +49,7 @@ void send_command_frame(Form& f, int command, int timeout_ms, int parameter) {
     const ChecksumKind kind = frame_checksum_kind(f.link.CRC_mode, model.checksum16);
     const auto code = command_frame_model_code(model.MCU_code, model.alt_MCU_code,
                                                f.link.chip_code_1, f.link.chip_code_2);
-    write_frame(f, build_command_frame(command, model.series, parameter, code, kind));
+    return write_frame(f, build_command_frame(command, model.series, parameter, code, kind));
 }
 
 bool wait_command_reply(Form& f, int timeout_ms) {
@@ -58,7 +69,7 @@ int send_short_command(Form& f, int command) {
     reset_link(f);
     const auto frame = build_short_command(command, f.chipdb.selected_model.checksum16);
     if (!frame) return -1;
-    write_frame(f, *frame);
+    write_frame_after_stop(f, *frame);
     return 0;
 }
 
@@ -73,12 +84,13 @@ void send_command_80_and_wait(Form& f, int timeout_ms) {
 }
 
 void send_demo_command(Form& f, int command) {
-    const Bytes frame = build_demo_command(command);
-    if (f.port.out_buffer_count() > 0) {
-        platform::wait_until([&f] { return f.port.out_buffer_count() <= 0; }, 500);
-    }
-    delay_ms(20);
-    write_frame(f, frame);
+    pace_demo_command(f);
+    write_frame(f, build_demo_command(command));
+}
+
+void send_demo_finish(Form& f) {
+    pace_demo_command(f);
+    write_frame_after_stop(f, build_demo_command(kDemoFinish));
 }
 
 void send_demo_connect_and_wait(Form& f) {

@@ -4,6 +4,7 @@
 // beep, no "Connection failed." line, and nothing more on the line.
 #include "download_fixture.h"
 #include "support/press_endings.h"
+#include "support/user_input.h"
 
 namespace vrq {
 namespace {
@@ -75,6 +76,42 @@ TEST_P(StopInTheHandshake, SaysOperationStopped) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, StopInTheHandshake, ::testing::ValuesIn(kSilences),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A Stop clicked in the 30 ms pause between the RC refinement's answer and
+// the RC setting frame, on either page: the frame, which trims the chip's
+// oscillator, never goes out (the ISP DEMO page's Stop leaves the port
+// open).
+class StopInThePauseBeforeTheRCSetting : public DownloadTest,
+                                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StopInThePauseBeforeTheRCSetting, KeepsTheFrameBack) {
+    use_chip(kSeries15);
+    c("com_RC_frequency", 5).set_text("11.0592");
+    open_code_file(test_image(600, 71));
+    f().window.show();
+    platform::reset_beep_count();
+
+    bool in_the_pause = false;
+    platform::set_timeout_hook([&](int ms) {
+        if (ms == 30 && !in_the_pause && chip().frames_with(0x65).size() == 2) {
+            in_the_pause = true;
+            testsupport::post_click(c(GetParam()).widget());
+        }
+        return ms;
+    });
+    within_deadline([this] { press("comDownload", 0); });
+
+    ASSERT_TRUE(in_the_pause) << log().toStdString();
+    testsupport::let_frames_arrive();
+    EXPECT_TRUE(chip().frames_with(0x8E).empty()) << "the RC setting frame went out";
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ") << log().toStdString();
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, StopInThePauseBeforeTheRCSetting,
+                         ::testing::Values("comStop_Download", "com_Demo_Stop"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace vrq
