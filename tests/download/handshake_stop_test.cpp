@@ -113,5 +113,42 @@ INSTANTIATE_TEST_SUITE_P(Frames, StopInThePauseBeforeTheRCSetting,
                          ::testing::Values("comStop_Download", "com_Demo_Stop"),
                          [](const auto& info) { return std::string(info.param); });
 
+// The user clicked Stop in the confirmation's wait, but the program, late
+// on a busy machine, takes the click only as it tells the chip's silence
+// (at its first beep): the press has one ending, the failure as told
+// without a Stop, with no stop line and no third beep after it.
+TEST_F(DownloadTest, AStopTakenAsTheConfirmationsSilenceIsToldAddsNoSecondEnding) {
+    use_chip(kSeries15);
+    c("com_RC_frequency", 5).set_text("11.0592");
+    open_code_file(test_image(600, 71));
+    f().window.show();
+    chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x80, 1);
+    platform::reset_beep_count();
+
+    int bytes_at_stop = -1;
+    testsupport::when(
+        &f().window,
+        [this] { return !chip().frames_with(0x80).empty() && platform::beep_count() > 0; },
+        [&] {
+            bytes_at_stop = chip().received_bytes().size();
+            testsupport::click_as_user(c("comStop_Download").widget());
+        },
+        testsupport::kJobWaitMs);
+    within_deadline([this] { press("comDownload", 0); });
+
+    ASSERT_NE(bytes_at_stop, -1) << log().toStdString();
+    const QStringList lines = log_lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(matches(R"(Connection failed\.\(End: \d\d:\d\d:\d\d\))", lines[lines.size() - 2]))
+        << log().toStdString();
+    EXPECT_EQ(lines.last(), "Connection failed!");
+    EXPECT_FALSE(logged("Operation stopped. ")) << log().toStdString();
+    EXPECT_EQ(platform::beep_count(), 2);
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(chip().received_bytes().size(), bytes_at_stop) << "a frame went out after the Stop";
+    EXPECT_EQ(chips_programmed(), 0);
+    expect_idle();
+}
+
 }  // namespace
 }  // namespace vrq
