@@ -177,11 +177,7 @@ class InputGate::Filter : public QObject {
     }
 
     bool takes_input(const QWidget* widget) const {
-        if (opened_here(widget->window())) return true;
-        for (const QWidget* w = widget; w; w = w->parentWidget()) {
-            if (w->property(kInputPasses).toBool()) return true;
-        }
-        return false;
+        return opened_here(widget->window()) || lets_input_through(widget);
     }
 
     bool opened_here(const QWidget* window) const {
@@ -237,6 +233,13 @@ InputGate::~InputGate() = default;
 
 void let_input_through(QWidget* widget) {
     if (widget) widget->setProperty(kInputPasses, true);
+}
+
+bool lets_input_through(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(kInputPasses).toBool()) return true;
+    }
+    return false;
 }
 
 void wait_ms(int ms) {

@@ -50,6 +50,8 @@ class InputGate {
 // takes no other: the Stop buttons and the green lamps, which end such a
 // wait at once.
 void let_input_through(QWidget* widget);
+// Whether `widget` or a widget that holds it was let through.
+bool lets_input_through(const QWidget* widget);
 
 // Waits `ms` milliseconds while the window runs; 0 or less returns at once.
 void wait_ms(int ms);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTabBar>
 #include <QTest>
+#include <QWindow>
 #include <map>
 
 #include "download_fixture.h"
@@ -169,10 +170,11 @@ TEST_F(FocusAfterAJob, ASpaceAfterIspProgrammingProgramsOneChip) {
     EXPECT_EQ(QApplication::focusWidget(), program);
 }
 
-// A press of every button that starts a job, then Space in the job: the
+// A press of every button that starts a job, then keys in the job: the
 // pressed button greys and the focus rests in the log, where no key changes
-// anything (the reload box next to the button would take a tick); after the
-// job it is back on the button.
+// anything (the reload box next to the button would take a tick); Tab and
+// Shift+Tab do not carry it on to the boxes beside it, where a Space would
+// tick them. After the job it is back on the button.
 struct SpaceInAJob {
     const char* label;
     const char* strip;  // the tab strip and page that show the button
@@ -237,13 +239,22 @@ TEST_P(SpaceWhileAJobRuns, ChangesNothingAndTheFocusComesBack) {
 
     bool in_the_job = false;
     QWidget* focus_in_the_job = nullptr;
+    QWidget* focus_after_the_keys = nullptr;
     testsupport::when(
         &f().window,
         [this, &row] { return row.stop ? job_running(f()) : !h_.dialogs.messages().isEmpty(); },
         [&] {
             in_the_job = job_running(f());
             focus_in_the_job = QApplication::focusWidget();
-            testsupport::type_through_window(&f().window, " ");
+            QWindow* window = f().window.windowHandle();
+            QTest::keyClick(window, Qt::Key_Space);
+            for (const Qt::KeyboardModifier towards : {Qt::ShiftModifier, Qt::NoModifier}) {
+                for (int i = 0; i < 2; ++i) {
+                    QTest::keyClick(window, Qt::Key_Tab, towards);
+                    QTest::keyClick(window, Qt::Key_Space);
+                }
+            }
+            focus_after_the_keys = QApplication::focusWidget();
             if (row.stop) c(row.stop).fire(platform::Event::Click);
         },
         testsupport::kJobWaitMs);
@@ -262,6 +273,9 @@ TEST_P(SpaceWhileAJobRuns, ChangesNothingAndTheFocusComesBack) {
     } else {
         EXPECT_EQ(qobject_cast<QAbstractButton*>(focus_in_the_job), nullptr) << on;
     }
+    EXPECT_EQ(focus_after_the_keys, focus_in_the_job)
+        << "a key took the focus to "
+        << (focus_after_the_keys ? focus_after_the_keys->objectName().toStdString() : "nothing");
     const std::map<QString, bool> after = ticks();
     for (const auto& [name, ticked] : before)
         EXPECT_EQ(after.at(name), ticked) << name.toStdString() << " changed";
