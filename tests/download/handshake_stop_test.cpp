@@ -148,6 +148,18 @@ TEST_F(DownloadTest, AStopTakenAsTheConfirmationsSilenceIsToldAddsNoSecondEnding
     EXPECT_EQ(chip().received_bytes().size(), bytes_at_stop) << "a frame went out after the Stop";
     EXPECT_EQ(chips_programmed(), 0);
     expect_idle();
+
+    // The next press is a connection of its own: a Stop in its confirmation's
+    // wait is told as one.
+    chip().power_on();
+    chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x80, 1);
+    testsupport::PressEnd end(f(), testsupport::Ending::Stop, "comStop_Download");
+    testsupport::when(
+        &f().window, [this] { return chip().frames_with(0x80).size() == 2; }, [&] { end(); },
+        testsupport::kJobWaitMs);
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_TRUE(end.came()) << log().toStdString();
+    EXPECT_TRUE(end.ended_as_asked());
 }
 
 }  // namespace
