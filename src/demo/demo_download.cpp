@@ -28,7 +28,6 @@ namespace vrq {
 
 namespace {
 
-constexpr int kFinish = 0xB1;
 constexpr int kConnect = 0xB0;
 constexpr int kTries = 3;
 constexpr int kDemoBlockSize = 128;
@@ -99,8 +98,8 @@ ChipEnd program_demo_chip(Form& f) {
     if (!f.download.program_ok) return ChipEnd::Reported;
 
     set_progress_mode(f, QStringLiteral("HIDE"));
-    send_demo_command(f, kFinish);
-    send_demo_command(f, kFinish);
+    send_demo_finish(f);
+    send_demo_finish(f);
     f.port.drain_output();
     // The Download page's Stop closed the port under them: the finish
     // commands may not have gone out, so the chip is not counted done.

@@ -214,6 +214,13 @@ bool link_check(Form& f) {
     return true;
 }
 
+// After a wait that may have told the chip's silence: a Stop is told as
+// one (check_stopped), unless the silence was told already, which is the
+// connection's one ending.
+bool stopped_before_an_ending(Form& f) {
+    return !f.link.silence_told && check_stopped(f);
+}
+
 void success_tail(Form& f) {
     f.link.reconnect_time_text = elapsed_time_text(f);
     append_log_text(f, f.link.reconnect_time_text + QStringLiteral(" )"));
@@ -223,7 +230,6 @@ void success_tail(Form& f) {
 // chip to the top rate.
 int move_by_RC_setting(Form& f, int& newbaud) {
     delay_ms(30);
-    if (check_stopped(f)) return kHandshakeFailed;
     Bytes frame;
     build_RC_setting_frame(f, frame, 12);
     write_frame(f, frame);
@@ -310,6 +316,7 @@ int negotiate_rate(Form& f, int& newbaud) {
 
 int handshake(Form& f, int& newbaud, bool ReadChipLock_just) {
     int result = kHandshakeFailed;
+    f.link.silence_told = false;
     if (!open_port_at_starting_rate(f, result)) return result;
 
     if (f.shell.link_class == 4) {
@@ -317,7 +324,7 @@ int handshake(Form& f, int& newbaud, bool ReadChipLock_just) {
     } else {
         sync_boot_loader(f);
     }
-    if (check_stopped(f)) return kHandshakeFailed;
+    if (stopped_before_an_ending(f)) return kHandshakeFailed;
     if (!f.link.reply_ready) {
         report_failure_and_close_port(f);
         return kHandshakeNoAnswer;
@@ -360,7 +367,7 @@ int handshake(Form& f, int& newbaud, bool ReadChipLock_just) {
         // its message runs the window, so a Stop meanwhile ends the chip.
         if (!take_target_RC_frequency(f) || check_stopped(f)) return kHandshakeFailed;
         adjust_RC_frequency(f, 11);
-        if (check_stopped(f)) return kHandshakeFailed;
+        if (stopped_before_an_ending(f)) return kHandshakeFailed;
     }
     if (!f.link.reply_ready) return kHandshakeFailed;
 

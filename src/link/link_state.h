@@ -54,6 +54,10 @@ struct LinkState : ReceiveState {
     int other_speed_TL = 0;
     // "[mm:ss]": how long the move to the faster rate took.
     QString reconnect_time_text;
+    // The chip's silence after a frame of this connection was told as a
+    // failed connection: that is the connection's ending, and a Stop that
+    // came while it was told adds no second one.
+    bool silence_told = false;
 };
 
 }  // namespace vrq

@@ -109,6 +109,12 @@ void imgOpen_sys_click(Form& f) {
 }
 
 bool write_frame(Form& f, const Bytes& frame) {
+    platform::take_input_due();
+    if (f.download.stop_requested) return false;
+    return write_frame_after_stop(f, frame);
+}
+
+bool write_frame_after_stop(Form& f, const Bytes& frame) {
     if (frame.empty()) return true;
     if (!f.port.write(to_qbytes(frame))) return false;
     if (f.port.out_buffer_count() > 0) {

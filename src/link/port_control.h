@@ -65,7 +65,15 @@ bool port_shown_open(const Form& f);
 void imgOpen_sys_click(Form& f);
 
 // Writes a whole frame in one piece and lets it leave the PC (the window
-// runs meanwhile). False when the port would not take it.
+// runs meanwhile). A Stop counts from its click: the input that came in
+// before is taken first, and after a Stop, whenever it came, nothing goes
+// out and false is returned; the caller's wait for the answer then ends at
+// once, as after a Stop in it. False too when the port would not take it.
 bool write_frame(Form& f, const Bytes& frame);
+
+// The same for the one frame that also goes out after a Stop and at the
+// end of a job, which has set the stop flag itself: the end of the
+// exchange (82h), which changes nothing on the chip.
+bool write_frame_after_stop(Form& f, const Bytes& frame);
 
 }  // namespace vrq

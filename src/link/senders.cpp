@@ -16,6 +16,17 @@ namespace {
 // is Timer1's, and this only guards against a timer that never fires.
 constexpr int kReplyTimerSlackMs = 1000;
 
+constexpr int kDemoFinish = 0xB1;
+
+// An ISP DEMO command goes out once the port's output has gone and 20 ms
+// have passed.
+void pace_demo_command(Form& f) {
+    if (f.port.out_buffer_count() > 0) {
+        platform::wait_until([&f] { return f.port.out_buffer_count() <= 0; }, 500);
+    }
+    delay_ms(20);
+}
+
 void send_demo_and_wait(Form& f, int command, int timeout_ms) {
     reset_link(f);
     f.link.demo_reply_ready = false;
@@ -28,7 +39,7 @@ void send_demo_and_wait(Form& f, int command, int timeout_ms) {
 
 }  // namespace
 
-void send_timed_frame(Form& f, const Bytes& frame, int timeout_ms) {
+bool send_timed_frame(Form& f, const Bytes& frame, int timeout_ms) {
     reset_link(f);
     // The flags are cleared before the frame goes, so a quick reply that
     // arrives while the frame drains is not lost.
@@ -36,18 +47,21 @@ void send_timed_frame(Form& f, const Bytes& frame, int timeout_ms) {
     f.link.reply_error = false;
     f.link.reply_ready = false;
     f.timers.Timer1.set_enabled(false);
-    write_frame(f, frame);
+    // Armed whether or not the frame went: a caller that waits on regardless
+    // still ends at the time-out.
+    const bool sent = write_frame(f, frame);
     if (!f.link.reply_ready && !f.link.reply_error)
         f.timers.Timer1.arm(std::clamp(timeout_ms, 1, 32767));
+    return sent;
 }
 
-void send_command_frame(Form& f, int command, int timeout_ms, int parameter) {
+bool send_command_frame(Form& f, int command, int timeout_ms, int parameter) {
     const ModelRecord& model = f.chipdb.selected_model;
     const ChecksumKind kind = frame_checksum_kind(f.link.CRC_mode, model.checksum16);
     const auto code = command_frame_model_code(model.MCU_code, model.alt_MCU_code,
                                                f.link.chip_code_1, f.link.chip_code_2);
-    send_timed_frame(f, build_command_frame(command, model.series, parameter, code, kind),
-                     timeout_ms);
+    return send_timed_frame(f, build_command_frame(command, model.series, parameter, code, kind),
+                            timeout_ms);
 }
 
 bool wait_command_reply(Form& f, int timeout_ms) {
@@ -67,7 +81,7 @@ int send_short_command(Form& f, int command) {
     reset_link(f);
     const auto frame = build_short_command(command, f.chipdb.selected_model.checksum16);
     if (!frame) return -1;
-    write_frame(f, *frame);
+    write_frame_after_stop(f, *frame);
     return 0;
 }
 
@@ -82,12 +96,13 @@ void send_command_80_and_wait(Form& f, int timeout_ms) {
 }
 
 void send_demo_command(Form& f, int command) {
-    const Bytes frame = build_demo_command(command);
-    if (f.port.out_buffer_count() > 0) {
-        platform::wait_until([&f] { return f.port.out_buffer_count() <= 0; }, 500);
-    }
-    delay_ms(20);
-    write_frame(f, frame);
+    pace_demo_command(f);
+    write_frame(f, build_demo_command(command));
+}
+
+void send_demo_finish(Form& f) {
+    pace_demo_command(f);
+    write_frame_after_stop(f, build_demo_command(kDemoFinish));
 }
 
 void send_demo_connect_and_wait(Form& f) {

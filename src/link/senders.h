@@ -14,12 +14,13 @@ class Form;
 // gives the chip its whole time, and a reply in meanwhile needs none. Waits
 // only for the frame to leave: the caller waits for reply_ready,
 // reply_timeout, reply_error or Stop (wait_command_reply). A complete reply
-// disarms the time-out, so a time-out never ends a later wait.
-void send_timed_frame(Form& f, const Bytes& frame, int timeout_ms);
+// disarms the time-out, so a time-out never ends a later wait. False when
+// the frame did not go out (after a Stop: see write_frame).
+bool send_timed_frame(Form& f, const Bytes& frame, int timeout_ms);
 
 // The 14- or 15-byte command frame (command, series, parameter, 36h, 01h,
 // model code), sent as send_timed_frame sends it.
-void send_command_frame(Form& f, int command, int timeout_ms, int parameter);
+bool send_command_frame(Form& f, int command, int timeout_ms, int parameter);
 
 // Waits until the reply to send_command_frame is in (reply_ready or
 // reply_error), its time-out has run out (reply_timeout) or Stop. True for
@@ -28,7 +29,8 @@ bool wait_command_reply(Form& f, int timeout_ms);
 
 // The short form behind four FEh wake-up bytes, for 80h, 81h, 82h, 8Ah and
 // 95h. -1 for any other command (nothing written) and when a closed port
-// cannot be reopened; else 0.
+// cannot be reopened; else 0. It goes out after a Stop too: the end of the
+// exchange (82h) is its one use.
 int send_short_command(Form& f, int command);
 
 // Command 80h with parameter 0, then a wait of `timeout_ms` (below 1: 200)
@@ -38,6 +40,11 @@ void send_command_80_and_wait(Form& f, int timeout_ms);
 // The 8-byte ISP DEMO command form, sent once the port's output has gone
 // and 20 ms have passed.
 void send_demo_command(Form& f, int command);
+
+// The same for the finish command (B1h), which goes out after a Stop too:
+// a chip whose last block was answered holds its whole image, and its user
+// program is told so.
+void send_demo_finish(Form& f);
 
 // The ISP DEMO exchanges: connect (B0h, 200 ms), erase (B2h, 5000 ms), read
 // the model (B5h, 2000 ms). Each ends early on demo_reply_ready or on either

@@ -107,6 +107,7 @@ bool wait_reply(Form& f, int timeout_ms) {
 
 void report_connection_failed(Form& f) {
     if (f.link.reply_ready || f.download.stop_requested) return;
+    f.link.silence_told = true;
     beep_times(2);
     append_log(f, end_time_line(QStringLiteral("Connection failed.(End: ")));
 }

@@ -31,9 +31,10 @@ int get_sync_reply_timeout(const Form& f);
 // after the call, or Stop. Returns reply_ready.
 bool wait_reply(Form& f, int timeout_ms);
 
-// Without a reply: two beeps and "Connection failed.(End: hh:mm:ss)".
-// With one, or after a Stop: nothing. A wait that Stop ended is no failed
-// connection: the caller's check_stopped says "Operation stopped. ".
+// Without a reply: two beeps and "Connection failed.(End: hh:mm:ss)", and
+// silence_told set. With one, or after a Stop: nothing. A wait that Stop
+// ended is no failed connection: the caller's check_stopped says
+// "Operation stopped. ".
 void report_connection_failed(Form& f);
 
 // n filler bytes (7Fh or AAh) in chunks of (lowest rate / 1200) bytes, one

@@ -9,8 +9,9 @@
 namespace vrq {
 
 bool board_exchange(Form& f, int command, int timeout_ms, int parameter, bool filler) {
-    send_command_frame(f, command, timeout_ms, parameter);
-    if (filler) write_frame(f, Bytes{0xAA});
+    // The filler is the frame's tail: it goes with the frame or not at all.
+    if (send_command_frame(f, command, timeout_ms, parameter) && filler)
+        write_frame_after_stop(f, Bytes{0xAA});
     return wait_command_reply(f, timeout_ms);
 }
 

@@ -56,6 +56,25 @@ void run_deferred() {
     for (auto& action : actions) action();
 }
 
+// A run of events of the program's own on the stack, counted by
+// wait_depth(): what its events start (a close above all) is deferred until
+// the outermost one has returned.
+class OnTheStack {
+  public:
+    OnTheStack() { ++depth; }
+    ~OnTheStack() {
+        --depth;
+        if (depth == 0 && !after_waits.empty()) {
+            // Let the returning caller finish with its objects first.
+            QTimer::singleShot(0, [] {
+                if (depth == 0) run_deferred();
+            });
+        }
+    }
+    OnTheStack(const OnTheStack&) = delete;
+    OnTheStack& operator=(const OnTheStack&) = delete;
+};
+
 // The widget a press or a wheel turn that reached top-level `window` is
 // over; nullptr for a window of no widget.
 QWidget* widget_under(QObject* window, QEvent* event) {
@@ -158,11 +177,7 @@ class InputGate::Filter : public QObject {
     }
 
     bool takes_input(const QWidget* widget) const {
-        if (opened_here(widget->window())) return true;
-        for (const QWidget* w = widget; w; w = w->parentWidget()) {
-            if (w->property(kInputPasses).toBool()) return true;
-        }
-        return false;
+        return opened_here(widget->window()) || lets_input_through(widget);
     }
 
     bool opened_here(const QWidget* window) const {
@@ -193,27 +208,23 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     if (has_deadline) wake.start(timeout_ms);
 
     QEventLoop loop;
-    ++depth;
-    bool result = false;
+    const OnTheStack on_the_stack;
     for (;;) {
-        if (done && done()) {
-            result = true;
-            break;
-        }
-        if (has_deadline && deadline.hasExpired()) {
-            result = done && read_what_came_in_time(loop, done);
-            break;
-        }
+        if (done && done()) return true;
+        if (has_deadline && deadline.hasExpired())
+            return done && read_what_came_in_time(loop, done);
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
-    --depth;
-    if (depth == 0 && !after_waits.empty()) {
-        // Let the returning caller finish with its objects first.
-        QTimer::singleShot(0, [] {
-            if (depth == 0) run_deferred();
-        });
-    }
-    return result;
+}
+
+void take_input_due() {
+    // Input is handed on in rounds (a window's press, then the widget's),
+    // and a round may post what the next one delivers; a bound, in case
+    // events keep coming.
+    constexpr int kRounds = 10;
+    QEventLoop loop;
+    const OnTheStack on_the_stack;
+    for (int round = 0; round < kRounds; ++round) loop.processEvents(QEventLoop::AllEvents);
 }
 
 InputGate::InputGate() : filter_(std::make_unique<Filter>()) {}
@@ -222,6 +233,13 @@ InputGate::~InputGate() = default;
 
 void let_input_through(QWidget* widget) {
     if (widget) widget->setProperty(kInputPasses, true);
+}
+
+bool lets_input_through(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(kInputPasses).toBool()) return true;
+    }
+    return false;
 }
 
 void wait_ms(int ms) {

@@ -19,6 +19,13 @@ constexpr int kNoDeadline = -1;
 // answer that came in time).
 bool wait_until(const std::function<bool()>& done, int timeout_ms);
 
+// Runs the events that are due now, without waiting for more: the user's
+// clicks and keys that came in while the program did not run (a busy
+// machine, a stall) are taken before the program acts again. A wait that
+// an answer ended returns in the round of events that read the answer, and
+// a click queued with it would otherwise count only from the next wait.
+void take_input_due();
+
 // For as long as it lives the window takes no user input: clicks, keys,
 // wheel turns and shortcuts are dropped (also inside waits nested in its
 // time), and the pointer shows the wait cursor. A close that lets written
@@ -43,6 +50,8 @@ class InputGate {
 // takes no other: the Stop buttons and the green lamps, which end such a
 // wait at once.
 void let_input_through(QWidget* widget);
+// Whether `widget` or a widget that holds it was let through.
+bool lets_input_through(const QWidget* widget);
 
 // Waits `ms` milliseconds while the window runs; 0 or less returns at once.
 void wait_ms(int ms);

@@ -351,7 +351,7 @@ void load_project_file(Form& f, const QString& path) {
     RunningLoad load(f);
     // The focus goes back where the press found it, as after a job, before a
     // press that waited for the load runs.
-    const FocusReturn focus;
+    const FocusReturn focus(&f.window);
     {
         const BusyWindow busy(f);
         if (open_project(f, name)) load.loaded();

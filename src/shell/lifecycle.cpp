@@ -14,6 +14,7 @@
 #include "options/option_panel.h"
 #include "options/option_tables.h"
 #include "options/rc_pin_controls.h"
+#include "platform/key_hold.h"
 #include "platform/wait.h"
 #include "project/project_commands.h"
 #include "project/settings.h"
@@ -23,6 +24,7 @@
 #include "shell/help_texts.h"
 #include "shell/layout.h"
 #include "shell/tab_pages.h"
+#include "shell/ui_state.h"
 #include "terminal/com_tool_texts.h"
 #include "terminal/debug_monitor.h"
 #include "terminal/terminal_display.h"
@@ -178,6 +180,9 @@ void wire_shell_events(Form& f) {
     for (const char* stop : {"comStop_Download", "com_Demo_Stop", "imgOpen_sys"}) {
         platform::let_input_through(f.c(stop).widget());
     }
+    // While busy the focus rests in the log (or where the user clicked), and
+    // no key carries it on to a setting.
+    platform::hold_keys_while(&f.window, [&f] { return in_busy_state(f); });
     f.window.on_resize([&f] { form_resize(f); });
     f.timers.TimerUnload.on_timer([&f] { unload_window(f); });
     f.timers.Timer4.on_timer([&f] { unload_window(f); });

@@ -109,13 +109,16 @@ class FocusReturn::UserFocus : public QObject {
     QPointer<QWidget> widget_;
 };
 
-FocusReturn::FocusReturn()
-    : focus_(QApplication::focusWidget()), user_focus_(std::make_unique<UserFocus>()) {}
+FocusReturn::FocusReturn(QWidget* window)
+    : window_(window),
+      focus_(window ? window->focusWidget() : nullptr),
+      user_focus_(std::make_unique<UserFocus>()) {}
 
 FocusReturn::~FocusReturn() = default;
 
 void FocusReturn::give_back() const {
-    QWidget* now = QApplication::focusWidget();
+    if (!window_) return;
+    QWidget* now = window_->focusWidget();
     if (now == focus_) return;
     if (now && now == user_focus_->widget() && !takes_a_key_press(now)) return;
     if (focus_ && focus_->isEnabled() && focus_->isVisible()) {
@@ -125,10 +128,15 @@ void FocusReturn::give_back() const {
     }
 }
 
+WaitingPress::WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs)
+    : button(pressed),
+      focus(pressed.widget()->window()),
+      no_box_meanwhile(std::make_shared<platform::Dialogs::Hold>(dialogs)) {}
+
 Press::Press(Form& f, platform::Control& button) : f_(f) {
     if (!press_may_run(f, button)) return;
     // Taken before the window greys, which moves it off the button.
-    focus_ = std::make_unique<FocusReturn>();
+    focus_ = std::make_unique<FocusReturn>(button.widget()->window());
     f.shell.operation_running = true;
     f.download.stop_requested = false;
     // A Stop pressed in an earlier job says nothing about this one, nor does

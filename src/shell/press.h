@@ -32,11 +32,13 @@ class Form;
 // again, a loaded file's view takes it), and those moves are undone. Only a
 // box the user clicked into meanwhile, and is typing in, keeps it; where the
 // button is disabled or hidden by then, no button the focus was moved onto
-// keeps it.
+// keeps it. It is the focus of the window, active or not: just after a file
+// dialog the window waits for the window manager to make it active again,
+// and gets the focus given back then.
 class FocusReturn {
   public:
-    // The focus as the press finds it.
-    FocusReturn();
+    // The focus of `window` as the press finds it.
+    explicit FocusReturn(QWidget* window);
     ~FocusReturn();
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
@@ -47,6 +49,7 @@ class FocusReturn {
   private:
     class UserFocus;
 
+    QPointer<QWidget> window_;
     QPointer<QWidget> focus_;
     std::unique_ptr<UserFocus> user_focus_;
 };
@@ -118,8 +121,7 @@ bool change_refused(Form& f, const QString& refusal);
 
 // A press that came while a file loaded and waits for the load to end.
 struct WaitingPress {
-    WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs)
-        : button(pressed), no_box_meanwhile(std::make_shared<platform::Dialogs::Hold>(dialogs)) {}
+    WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs);
 
     // Its Click runs again once the load has ended with a file loaded.
     platform::Control& button;

@@ -1,6 +1,5 @@
 #include "shell/ui_state.h"
 
-#include <QApplication>
 #include <QWidget>
 
 #include "download/file_watcher.h"
@@ -175,9 +174,11 @@ namespace {
 // The busy state greys the pressed button, and Qt hands its focus on to the
 // next control, a box that Space would tick (the reload box) as likely as
 // not: the focus rests in the log instead, which no key changes. A control
-// the state leaves enabled, where the user was typing, keeps it.
+// the state leaves enabled, where the user was typing, keeps it. The
+// window's focus, active or not: an inactive window gives it to that widget
+// once it is active again.
 void rest_focus_in_the_log(Form& f, const QWidget* before) {
-    QWidget* now = QApplication::focusWidget();
+    QWidget* now = f.window.focusWidget();
     if (!now || (now == before && now->isEnabled())) return;
     QWidget* log = f.c(QStringLiteral("textMsg")).widget();
     if (log && log->isVisible() && log->isEnabled()) {
@@ -190,7 +191,7 @@ void rest_focus_in_the_log(Form& f, const QWidget* before) {
 }  // namespace
 
 BusyWindow::BusyWindow(Form& f) : f_(f), no_box_meanwhile_(f.dialogs) {
-    const QWidget* before = QApplication::focusWidget();
+    const QWidget* before = f.window.focusWidget();
     enter_busy_state(f_);
     rest_focus_in_the_log(f_, before);
 }

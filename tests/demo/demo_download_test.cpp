@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "buffers/buffers_form.h"
@@ -20,6 +21,7 @@
 #include "sim/user_program_sim.h"
 #include "support/device_link.h"
 #include "support/event_pump.h"
+#include "support/press_endings.h"
 #include "support/serial_number_texts.h"
 
 namespace vrq {
@@ -936,7 +938,14 @@ TEST_F(DemoTest, ReProgramGivesEachChipTheNextSerialNumber) {
     expect_page_idle();
 }
 
-enum class Phase { Connecting, Confirming, Programming };
+enum class Phase {
+    Connecting,
+    Confirming,
+    Programming,
+    // A Stop clicked while the program stalled comes in with the answer to
+    // the fifth block.
+    WithABlocksAnswer,
+};
 
 struct StopCase {
     const char* label;
@@ -950,6 +959,7 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
     const StopCase& k = GetParam();
     use_program(115200);
     open_code_file(test_image(3000, 24));
+    std::optional<testsupport::StopWithAnswer> stalled;
     switch (k.phase) {
         case Phase::Connecting:
             program().ignore(kConnect);
@@ -966,6 +976,12 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
                 if (frame.command == kBlock && count(kBlock) == 5) press(k.button);
             };
             break;
+        case Phase::WithABlocksAnswer:
+            stalled.emplace(f(), k.button, [this] {
+                return f().link.demo_reply_ready && count(kBlock) == 5 &&
+                       program().frames().back().command == kBlock;
+            });
+            break;
     }
     const qint64 start = platform::tick_ms();
     press("com_Demo_DownLoad");
@@ -975,8 +991,12 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
     if (k.phase == Phase::Confirming) {
         EXPECT_EQ(count(kConnect), 2u);
     }
-    EXPECT_EQ(count(kModel), k.phase == Phase::Programming ? 1u : 0u);
-    EXPECT_EQ(count(kBlock), k.phase == Phase::Programming ? 5u : 0u);
+    if (stalled) {
+        ASSERT_TRUE(stalled->clicked()) << log().toStdString();
+    }
+    const bool programming = k.phase == Phase::Programming || k.phase == Phase::WithABlocksAnswer;
+    EXPECT_EQ(count(kModel), programming ? 1u : 0u);
+    EXPECT_EQ(count(kBlock), programming ? 5u : 0u);
     EXPECT_EQ(count(kFinish), 0u);
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
@@ -991,6 +1011,8 @@ const StopCase kStopCases[] = {
     {"DownloadStopWhileConfirming", "comStop_Download", Phase::Confirming},
     {"PageStopWhileProgramming", "com_Demo_Stop", Phase::Programming},
     {"DownloadStopWhileProgramming", "comStop_Download", Phase::Programming},
+    {"PageStopWithABlocksAnswer", "com_Demo_Stop", Phase::WithABlocksAnswer},
+    {"DownloadStopWithABlocksAnswer", "comStop_Download", Phase::WithABlocksAnswer},
 };
 
 INSTANTIATE_TEST_SUITE_P(DemoDownload, Stops, ::testing::ValuesIn(kStopCases),

@@ -4,6 +4,7 @@
 // beep, no "Connection failed." line, and nothing more on the line.
 #include "download_fixture.h"
 #include "support/press_endings.h"
+#include "support/user_input.h"
 
 namespace vrq {
 namespace {
@@ -75,6 +76,91 @@ TEST_P(StopInTheHandshake, SaysOperationStopped) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, StopInTheHandshake, ::testing::ValuesIn(kSilences),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A Stop clicked in the 30 ms pause between the RC refinement's answer and
+// the RC setting frame, on either page: the frame, which trims the chip's
+// oscillator, never goes out (the ISP DEMO page's Stop leaves the port
+// open).
+class StopInThePauseBeforeTheRCSetting : public DownloadTest,
+                                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StopInThePauseBeforeTheRCSetting, KeepsTheFrameBack) {
+    use_chip(kSeries15);
+    c("com_RC_frequency", 5).set_text("11.0592");
+    open_code_file(test_image(600, 71));
+    f().window.show();
+    platform::reset_beep_count();
+
+    bool in_the_pause = false;
+    platform::set_timeout_hook([&](int ms) {
+        if (ms == 30 && !in_the_pause && chip().frames_with(0x65).size() == 2) {
+            in_the_pause = true;
+            testsupport::post_click(c(GetParam()).widget());
+        }
+        return ms;
+    });
+    within_deadline([this] { press("comDownload", 0); });
+
+    ASSERT_TRUE(in_the_pause) << log().toStdString();
+    testsupport::let_frames_arrive();
+    EXPECT_TRUE(chip().frames_with(0x8E).empty()) << "the RC setting frame went out";
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ") << log().toStdString();
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, StopInThePauseBeforeTheRCSetting,
+                         ::testing::Values("comStop_Download", "com_Demo_Stop"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The user clicked Stop in the confirmation's wait, but the program, late
+// on a busy machine, takes the click only as it tells the chip's silence
+// (at its first beep): the press has one ending, the failure as told
+// without a Stop, with no stop line and no third beep after it.
+TEST_F(DownloadTest, AStopTakenAsTheConfirmationsSilenceIsToldAddsNoSecondEnding) {
+    use_chip(kSeries15);
+    c("com_RC_frequency", 5).set_text("11.0592");
+    open_code_file(test_image(600, 71));
+    f().window.show();
+    chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x80, 1);
+    platform::reset_beep_count();
+
+    int bytes_at_stop = -1;
+    testsupport::when(
+        &f().window,
+        [this] { return !chip().frames_with(0x80).empty() && platform::beep_count() > 0; },
+        [&] {
+            bytes_at_stop = chip().received_bytes().size();
+            testsupport::click_as_user(c("comStop_Download").widget());
+        },
+        testsupport::kJobWaitMs);
+    within_deadline([this] { press("comDownload", 0); });
+
+    ASSERT_NE(bytes_at_stop, -1) << log().toStdString();
+    const QStringList lines = log_lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(matches(R"(Connection failed\.\(End: \d\d:\d\d:\d\d\))", lines[lines.size() - 2]))
+        << log().toStdString();
+    EXPECT_EQ(lines.last(), "Connection failed!");
+    EXPECT_FALSE(logged("Operation stopped. ")) << log().toStdString();
+    EXPECT_EQ(platform::beep_count(), 2);
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(chip().received_bytes().size(), bytes_at_stop) << "a frame went out after the Stop";
+    EXPECT_EQ(chips_programmed(), 0);
+    expect_idle();
+
+    // The next press is a connection of its own: a Stop in its confirmation's
+    // wait is told as one.
+    chip().power_on();
+    chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x80, 1);
+    testsupport::PressEnd end(f(), testsupport::Ending::Stop, "comStop_Download");
+    testsupport::when(
+        &f().window, [this] { return chip().frames_with(0x80).size() == 2; }, [&] { end(); },
+        testsupport::kJobWaitMs);
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_TRUE(end.came()) << log().toStdString();
+    EXPECT_TRUE(end.ended_as_asked());
+}
 
 }  // namespace
 }  // namespace vrq

@@ -5,13 +5,20 @@
 // it; where the button is hidden by then, no button has it.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <map>
 
 #include "download_fixture.h"
 #include "shell/ui_state.h"
+#include "support/form_fixture.h"
 #include "support/press_endings.h"
 #include "support/user_input.h"
 
@@ -147,6 +154,86 @@ TEST_P(FocusBack, AfterTheJob) {
 INSTANTIATE_TEST_SUITE_P(Jobs, FocusBack, ::testing::ValuesIn(kFocusRows),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A job the program starts by itself (a press that waited for a load runs
+// its button's Click) while the user types in a box that stays enabled in a
+// job, the success counter here: the job leaves the focus there, so what
+// is typed goes on into that box, not into the log.
+TEST_F(FocusAfterAJob, AJobStartedWhileTheUserTypesInABoxLeavesTheFocusThere) {
+    QWidget* box = widget("txtWrite_OK_Count");
+    testsupport::click_through_window(box);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+
+    QWidget* focus_in_the_job = nullptr;
+    testsupport::when(
+        &f().window, [this] { return job_running(f()) && !chip().received_bytes().isEmpty(); },
+        [&] { focus_in_the_job = QApplication::focusWidget(); }, testsupport::kJobWaitMs);
+    within_deadline([this] { c("comDownload", 0).fire(platform::Event::Click); });
+
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(focus_in_the_job, box)
+        << "the focus was on "
+        << (focus_in_the_job ? focus_in_the_job->objectName().toStdString() : "nothing");
+    EXPECT_EQ(QApplication::focusWidget(), box);
+}
+
+// Open Project File through Qt's own file dialog, as the user meets it: once
+// the project has loaded, the focus is back on the button, as after a
+// Cancel, not on whatever Qt handed it to while the window was busy.
+TEST_F(FocusAfterAJob, OpenProjectFileGivesTheFocusBackAfterTheRealDialog) {
+    const QString project = files_.filePath("p.VRQ");
+    h_.dialogs.choose_file(project);
+    press("comSaveBatchFile");
+    ASSERT_TRUE(QFile::exists(project));
+
+    testsupport::FormHarness real;
+    real.real_boxes = true;
+    real.create();
+    Form& window = *real.form;
+    window.timers.Timer12.set_enabled(false);
+    platform::Control& strip = window.c("TabStrip2");
+    strip.tab_bar()->setCurrentIndex(strip.tab_index("Batch_quantity"));
+    window.window.show();
+    window.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window, testsupport::kPeerWaitMs));
+    QWidget* button = window.c("comOpenBatchFile", 0).widget();
+    ASSERT_TRUE(button->isVisible());
+
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "a project chosen" : "cancelled");
+        bool answered = false;
+        QElapsedTimer since;
+        since.start();
+        QTimer dialog_watch;
+        QObject::connect(&dialog_watch, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            answered = true;
+            // A dialog that will not take the file is cancelled in the end:
+            // the project's name stays empty, and the test says so.
+            if (!chosen || since.elapsed() > testsupport::kPeerWaitMs) {
+                dialog->reject();
+                return;
+            }
+            // Typed in, as the user may: the dialog's view of the folder
+            // fills in the background, and a file selected before it has
+            // may not count.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(project);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        dialog_watch.start(10);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(answered);
+        // The window manager makes the window active again once the dialog
+        // has gone: the focus goes to the window's focus widget then.
+        window.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window, testsupport::kPeerWaitMs));
+        EXPECT_EQ(window.c("texBatchFileName").text(), chosen ? project : QString());
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, button) << "the focus is on "
+                                 << (focus ? focus->objectName().toStdString() : "nothing");
+    }
+}
+
 // One Space after ISP Programming programs the one chip ISP Programming
 // programs, and the button shows that it has the focus.
 TEST_F(FocusAfterAJob, ASpaceAfterIspProgrammingProgramsOneChip) {
@@ -169,10 +256,11 @@ TEST_F(FocusAfterAJob, ASpaceAfterIspProgrammingProgramsOneChip) {
     EXPECT_EQ(QApplication::focusWidget(), program);
 }
 
-// A press of every button that starts a job, then Space in the job: the
+// A press of every button that starts a job, then keys in the job: the
 // pressed button greys and the focus rests in the log, where no key changes
-// anything (the reload box next to the button would take a tick); after the
-// job it is back on the button.
+// anything (the reload box next to the button would take a tick); Tab and
+// Shift+Tab do not carry it on to the boxes beside it, where a Space would
+// tick them. After the job it is back on the button.
 struct SpaceInAJob {
     const char* label;
     const char* strip;  // the tab strip and page that show the button
@@ -237,13 +325,22 @@ TEST_P(SpaceWhileAJobRuns, ChangesNothingAndTheFocusComesBack) {
 
     bool in_the_job = false;
     QWidget* focus_in_the_job = nullptr;
+    QWidget* focus_after_the_keys = nullptr;
     testsupport::when(
         &f().window,
         [this, &row] { return row.stop ? job_running(f()) : !h_.dialogs.messages().isEmpty(); },
         [&] {
             in_the_job = job_running(f());
             focus_in_the_job = QApplication::focusWidget();
-            testsupport::type_through_window(&f().window, " ");
+            QWindow* window = f().window.windowHandle();
+            QTest::keyClick(window, Qt::Key_Space);
+            for (const Qt::KeyboardModifier towards : {Qt::ShiftModifier, Qt::NoModifier}) {
+                for (int i = 0; i < 2; ++i) {
+                    QTest::keyClick(window, Qt::Key_Tab, towards);
+                    QTest::keyClick(window, Qt::Key_Space);
+                }
+            }
+            focus_after_the_keys = QApplication::focusWidget();
             if (row.stop) c(row.stop).fire(platform::Event::Click);
         },
         testsupport::kJobWaitMs);
@@ -262,6 +359,9 @@ TEST_P(SpaceWhileAJobRuns, ChangesNothingAndTheFocusComesBack) {
     } else {
         EXPECT_EQ(qobject_cast<QAbstractButton*>(focus_in_the_job), nullptr) << on;
     }
+    EXPECT_EQ(focus_after_the_keys, focus_in_the_job)
+        << "a key took the focus to "
+        << (focus_after_the_keys ? focus_after_the_keys->objectName().toStdString() : "nothing");
     const std::map<QString, bool> after = ticks();
     for (const auto& [name, ticked] : before)
         EXPECT_EQ(after.at(name), ticked) << name.toStdString() << " changed";

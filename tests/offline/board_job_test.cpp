@@ -18,6 +18,7 @@
 #include "platform/process_lock.h"
 #include "platform/system.h"
 #include "support/event_pump.h"
+#include "support/press_endings.h"
 #include "support/serial_number_texts.h"
 
 namespace vrq {
@@ -330,6 +331,29 @@ TEST_F(BoardTest, StopDuringProgrammingEndsTheJobAndStartsNoOther) {
     // A stopped range leaves its progress showing.
     EXPECT_TRUE(c("ProgressBar1").visible());
     EXPECT_TRUE(c("labKbyte").visible());
+    expect_idle();
+}
+
+// A Stop the user clicked while the program stalled, which comes in with
+// the board's answer to the erase: no block is written after it.
+TEST_F(BoardTest, AStopThatComesWithTheErasesAnswerWritesNoBlock) {
+    load_code(test_image(0x400, 7));
+    std::size_t frames_at_click = 0;
+    const testsupport::StopWithAnswer stop(
+        f(), "comStop_Download",
+        [this] {
+            return f().link.reply_ready && !board().frames().empty() &&
+                   board().frames().back().command == 0x84;
+        },
+        [&] { frames_at_click = board().frames().size(); });
+    press("comTJXZ");
+
+    ASSERT_TRUE(stop.clicked()) << log_lines().join("\n").toStdString();
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(board().frames().size(), frames_at_click) << "a frame went out after the Stop";
+    EXPECT_TRUE(board().blocks().empty());
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_EQ(platform::beep_count(), 1);
     expect_idle();
 }
 

@@ -498,6 +498,15 @@ TEST(Dialogs, WhatWaitsForNoBoxRunsOnceNothingHoldsItBack) {
              QTimer::singleShot(0, &window, [&] { posted_ran = true; });
              platform::wait_until([&] { return posted_ran; }, 60000);
          }},
+        {"a wait with no box at all: no box closes after it",
+         [&] {
+             bool asked = false;
+             QTimer::singleShot(0, &window, [&] {
+                 ask();
+                 asked = true;
+             });
+             platform::wait_until([&] { return asked; }, 60000);
+         }},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.label);

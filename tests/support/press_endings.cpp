@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "link/receive_event.h"
 #include "platform/control.h"
 #include "platform/system.h"
 #include "shell/form.h"
@@ -83,6 +84,24 @@ void PressEnd::operator()() {
     if (!pump_until([this] { return unloaded_; }, kPeerWaitMs))
         return ::testing::AssertionFailure() << "the window never unloaded";
     return ::testing::AssertionSuccess();
+}
+
+StopWithAnswer::StopWithAnswer(vrq::Form& form, const QString& stop_button,
+                               std::function<bool()> answered, std::function<void()> at_click)
+    : form_(form) {
+    QWidget* button = form.c(stop_button).widget();
+    form.port.on_receive(
+        [this, button, answered = std::move(answered), at_click = std::move(at_click)] {
+            vrq::MSComm1_OnComm(form_);
+            if (clicked_ || !answered()) return;
+            clicked_ = true;
+            if (at_click) at_click();
+            post_click(button);
+        });
+}
+
+StopWithAnswer::~StopWithAnswer() {
+    form_.port.on_receive([&f = form_] { vrq::MSComm1_OnComm(f); });
 }
 
 void let_frames_arrive() {

@@ -80,6 +80,29 @@ class PressEnd {
     QElapsedTimer since_end_;
 };
 
+// A Stop the user clicked while the program did not run (a stall on a busy
+// machine), which comes in with the peer's answer to a frame: `stop_button`
+// is clicked as the program takes the first arrival after which `answered`
+// holds. The click is queued behind that arrival, as a window system hands
+// on a click it held while the port's data was read: the round of events
+// that reads the answer ends the wait for it, and the click comes with the
+// next round. `at_click` runs then (to note what the peer has heard).
+class StopWithAnswer {
+  public:
+    StopWithAnswer(vrq::Form& form, const QString& stop_button, std::function<bool()> answered,
+                   std::function<void()> at_click = {});
+    // The port's receive event goes back to the window's own.
+    ~StopWithAnswer();
+    StopWithAnswer(const StopWithAnswer&) = delete;
+    StopWithAnswer& operator=(const StopWithAnswer&) = delete;
+
+    bool clicked() const { return clicked_; }
+
+  private:
+    vrq::Form& form_;
+    bool clicked_ = false;
+};
+
 // Gives whatever a press still wrote time to arrive at its peer: a frame
 // written before the press returned is on the pty by then. (A short wait
 // that asserts that nothing comes.)

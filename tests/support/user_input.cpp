@@ -21,6 +21,23 @@ void click_as_user(QWidget* widget) {
     QApplication::sendEvent(widget, &release);
 }
 
+void post_click(QWidget* widget) {
+    if (!widget) return;
+    QMetaObject::invokeMethod(
+        widget,
+        [widget] {
+            const QPointF at = QRectF(widget->rect()).center();
+            const QPointF global = widget->mapToGlobal(at);
+            QApplication::postEvent(
+                widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                        Qt::LeftButton, Qt::NoModifier));
+            QApplication::postEvent(
+                widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                        Qt::NoButton, Qt::NoModifier));
+        },
+        Qt::QueuedConnection);
+}
+
 void click_through_window(QWidget* widget) {
     if (!widget) return;
     QWidget* top = widget->window();
