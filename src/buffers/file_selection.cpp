@@ -15,7 +15,7 @@
 #include "buffers/image_file.h"
 #include "buffers/image_loader.h"
 #include "buffers/number_text.h"
-#include "download/build.h"
+#include "download/file_look.h"
 #include "platform/system.h"
 #include "platform/wait.h"
 #include "project/project_commands.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "download/file_watcher.h"
+#include "download/watched_code_file.h"
 #include "options/option_tables.h"
 #include "platform/wait.h"
 #include "shell/form.h"
