@@ -54,33 +54,33 @@ std::shared_ptr<BuildClaim> PressBuilds::claimant() {
 }
 
 void PressBuilds::claim(Build build) {
-    if (const std::shared_ptr<BuildClaim> held = claim_.lock()) held->build = std::move(build);
+    if (const std::shared_ptr<BuildClaim> held = claim_.lock()) held->build_ = std::move(build);
 }
 
 std::optional<Build> PressBuilds::claimed() const {
     const std::shared_ptr<BuildClaim> held = claim_.lock();
-    return held ? held->build : std::nullopt;
+    return held ? held->build_ : std::nullopt;
 }
 
 bool PressBuilds::holds_image(std::uint32_t image) const {
     const std::shared_ptr<BuildClaim> held = claim_.lock();
-    return held && held->build && held->build->image == image;
+    return held && held->build_ && held->build_->image == image;
 }
 
 void PressBuilds::programmed() {
     const std::shared_ptr<BuildClaim> held = claim_.lock();
-    if (!held || !held->build) return;
-    answered_ = std::move(held->build);
-    held->build.reset();
+    if (!held || !held->build_) return;
+    answered_ = std::move(held->build_);
+    held->build_.reset();
 }
 
 void PressBuilds::chip_failed() {
     const std::shared_ptr<BuildClaim> held = claim_.lock();
-    if (held && !held->stopped) programmed();
+    if (held && !held->stopped_) programmed();
 }
 
 void PressBuilds::stopped() {
-    if (const std::shared_ptr<BuildClaim> held = claim_.lock()) held->stopped = true;
+    if (const std::shared_ptr<BuildClaim> held = claim_.lock()) held->stopped_ = true;
 }
 
 std::optional<Build> PressBuilds::answered_at(const QString& path) const {

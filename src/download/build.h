@@ -70,12 +70,14 @@ bool may_be_other(const Build& build, const WatchedFile& now);
 // watcher had not taken, or the watcher loaded one for the press waiting
 // for its read. It is held by the press that made it (running, or waiting
 // and then running), and ends with the last of its holders, however they
-// end: no one else can end it.
-struct BuildClaim {
-    std::optional<Build> build;
+// end: no one else can end it. Only PressBuilds reads or writes it.
+class BuildClaim {
+  private:
+    friend class PressBuilds;
+    std::optional<Build> build_;
     // The user stopped the press: a chip that failed then was stopped, and
     // the build is left to the watcher (which only reloads it).
-    bool stopped = false;
+    bool stopped_ = false;
 };
 
 // The build a press has claimed, and the last build a press dealt with.

@@ -22,7 +22,7 @@ namespace vrq {
 
 class BusyWindow;
 class Form;
-struct BuildClaim;
+class BuildClaim;
 
 // Where the keyboard focus goes once a press ends, however it ends (its
 // job done, stopped or failed, or the press dropped while it waited for a
