@@ -33,8 +33,9 @@ enum class TheRead {
 struct WaitedRead {
     const char* label;
     TheRead read;
-    int chips;     // chips programmed, each with the file's last build
-    bool dropped;  // the press is dropped with a line
+    bool waits_on;  // the press waits on after the read, for the build to settle
+    int chips;      // chips programmed, each with the file's last build
+    bool dropped;   // the press is dropped with a line
 };
 
 void PrintTo(const WaitedRead& row, std::ostream* out) {
@@ -52,9 +53,14 @@ TEST_P(PressWaitingForTheWatchersRead, RunsOnlyOnABuildThatLoadedWhole) {
     const std::vector<std::uint8_t> build = test_image(2000, 632);
     const std::vector<std::uint8_t> newer = test_image(2000, 633);
     HeldReads reads(f().download.watcher, row.read == TheRead::Failing ? 1 : 0);
+    std::vector<std::uint8_t> last = loaded;  // what every chip is to hold
     switch (row.read) {
         case TheRead::SpoiledByANewerBuild:
+            last = newer;
+            ASSERT_TRUE(save_into_a_held_read(path, intel_hex(build), reads));
+            break;
         case TheRead::Failing:
+            last = build;
             ASSERT_TRUE(save_into_a_held_read(path, intel_hex(build), reads));
             break;
         case TheRead::OfACopyNotWorthTaking:
@@ -81,14 +87,9 @@ TEST_P(PressWaitingForTheWatchersRead, RunsOnlyOnABuildThatLoadedWhole) {
             << log().toStdString();
     }
     EXPECT_EQ(lines_starting(kNotLoaded), row.dropped ? 1 : 0) << log().toStdString();
-    EXPECT_EQ(f().shell.press_after_load != nullptr,
-              row.chips > 0 && !row.dropped && row.read != TheRead::OfTheFileAsLoaded)
-        << "the press waits for the build once it has settled";
+    EXPECT_EQ(f().shell.press_after_load != nullptr, row.waits_on);
 
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
-    const std::vector<std::uint8_t>& last = row.read == TheRead::SpoiledByANewerBuild ? newer
-                                            : row.read == TheRead::Failing            ? build
-                                                                                      : loaded;
     for (int n = 0; n < 4; ++n) {
         tick();
         within_deadline([this, &row] {
@@ -107,10 +108,10 @@ TEST_P(PressWaitingForTheWatchersRead, RunsOnlyOnABuildThatLoadedWhole) {
 }
 
 const WaitedRead kWaitedReads[] = {
-    {"ANewerBuildSavedDuringTheRead", TheRead::SpoiledByANewerBuild, 1, false},
-    {"TheReadFailingOnce", TheRead::Failing, 1, false},
-    {"ACopyNotWorthTaking", TheRead::OfACopyNotWorthTaking, 0, true},
-    {"TheFileAsLoadedReadAfterLostEvents", TheRead::OfTheFileAsLoaded, 1, false},
+    {"ANewerBuildSavedDuringTheRead", TheRead::SpoiledByANewerBuild, true, 1, false},
+    {"TheReadFailingOnce", TheRead::Failing, true, 1, false},
+    {"ACopyNotWorthTaking", TheRead::OfACopyNotWorthTaking, false, 0, true},
+    {"TheFileAsLoadedReadAfterLostEvents", TheRead::OfTheFileAsLoaded, false, 1, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileWatcher, PressWaitingForTheWatchersRead,
