@@ -1,5 +1,7 @@
 #include "download/build.h"
 
+#include <utility>
+
 namespace vrq {
 
 Likeness likeness(const Build& build, const WatchedFile& now) {
@@ -69,9 +71,9 @@ bool PressBuilds::holds_image(std::uint32_t image) const {
 
 void PressBuilds::programmed() {
     const std::shared_ptr<BuildClaim> held = claim_.lock();
-    if (!held || !held->build_) return;
-    answered_ = std::move(held->build_);
-    held->build_.reset();
+    // A chip programmed with no build claimed (one the watcher had taken)
+    // leaves what a press dealt with before as it was.
+    if (held && held->build_) answered_ = std::exchange(held->build_, std::nullopt);
 }
 
 void PressBuilds::chip_failed() {

@@ -261,6 +261,31 @@ TEST_F(FileWatcher, ABuildAPressDealtWithAtAnotherPathIsAChangeHere) {
     expect_idle();
 }
 
+// The user answers No to the check-sum question of a new build in a
+// press's reload; right after, a press with the reload box off programs the
+// buffer as it was: the No still covers that build for the watcher, which
+// asks nothing and programs nothing.
+TEST_F(FileWatcher, APressOnTheBufferKeepsTheUsersNoForTheBuildOnDisk) {
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> first = test_image(2000, 711);
+    const QString path = open_watched(first);
+    c("cekReloadFile").set_value(1);
+    write_file(path, with_first_checksum_spoiled(intel_hex(test_image(2000, 712))), base_);
+    tick();  // seen, not yet settled
+    h_.dialogs.clear();
+    within_deadline([this] { press("comDownload", 0); });  // No, the default
+    ASSERT_EQ(checksum_questions(), 1) << h_.dialogs.messages().join("|").toStdString();
+    c("cekReloadFile").set_value(0);
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(first));
+    chip().power_on();
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(checksum_questions(), 1) << "asked again by the watcher";
+    EXPECT_EQ(chips_programmed(), 1);
+    expect_idle();
+}
+
 // While it lives the code file's folder may be passed through but not
 // listed by other users, and the watcher's thread looks at files as the
 // user "nobody": the kernel refuses to watch the folder. The test's own
