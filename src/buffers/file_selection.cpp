@@ -15,7 +15,7 @@
 #include "buffers/image_file.h"
 #include "buffers/image_loader.h"
 #include "buffers/number_text.h"
-#include "download/build.h"
+#include "download/file_look.h"
 #include "platform/system.h"
 #include "platform/wait.h"
 #include "project/project_commands.h"
@@ -223,16 +223,20 @@ CodeFileReload reload_code_file(Form& f) {
         // no concern of this one: each file has a thread of its own.
         const RunningLoad running(f);
         const platform::PointerOverride hourglass(Qt::WaitCursor);
+        // Told once no answer has come for a while: a read that goes on
+        // piece by piece is no silence.
+        auto& reads = f.file_watcher_threads;
         QTimer silence;
-        silence.setSingleShot(true);
-        QObject::connect(&silence, &QTimer::timeout, [&f, &path] {
+        bool silence_told = false;
+        QObject::connect(&silence, &QTimer::timeout, [&f, &path, &reads, &silence_told] {
+            if (silence_told || reads.silent_ms(path) < platform::kSilenceMsBeforeTelling) return;
+            silence_told = true;
             append_log(f, QStringLiteral("The file system of the code file does not answer; the "
                                          "reload waits for it (Stop ends the wait): ") +
                               QDir::toNativeSeparators(path));
         });
-        silence.start(platform::kSilenceMsBeforeTelling);
+        silence.start(platform::kSilenceMsBeforeTelling / 4);
         const auto stopped = [&f] { return f.download.stop_requested || f.shell.window_closing; };
-        auto& reads = f.file_watcher_threads;
         if (!reads.wait_serving_events(path, stopped)) return reload;
         // Read so that it never waits for a program that holds the file (a
         // file server's lease that is not given back at once), as the file

@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/system.h"
+#include "platform/worker.h"
 
 namespace vrq {
 
@@ -77,6 +78,8 @@ ImageFile read_open_file(int fd, Holders holders, qint64 largest) {
     char chunk[kChunk];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        // A read that goes on piece by piece is a file system that answers.
+        platform::note_file_system_answer();
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;

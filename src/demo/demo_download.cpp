@@ -276,6 +276,8 @@ void run_demo_download(Form& f, bool repeat) {
     for (;;) {
         const ChipEnd end = program_demo_chip(f);
         if (end != ChipEnd::Programmed) {
+            // The log tells why: the build this press took is dealt with.
+            f.download.press_builds.chip_failed();
             end_demo_run(f, end == ChipEnd::Failed);
             return;
         }
@@ -294,7 +296,6 @@ void com_Demo_Stop_click(Form& f) {
     f.download.stop_requested = true;
     clear_demo_mode(f);
     give_window_back(f);
-    end_waiting_press(f);
 }
 
 void wire_demo_events(Form& f) {
@@ -305,7 +306,6 @@ void wire_demo_events(Form& f) {
     f.c(QStringLiteral("com_Demo_Re_DownLoad")).on(Event::Click, [&f] {
         run_demo_download(f, true);
     });
-    f.c(QStringLiteral("com_Demo_Stop")).on(Event::Click, [&f] { com_Demo_Stop_click(f); });
     f.c(QStringLiteral("comSendUserCode")).on(Event::Click, [&f] { comSendUserCode_click(f); });
 }
 

@@ -29,14 +29,16 @@ bool erase_demo_target(Form& f);
 void set_demo_mode(Form& f);
 void clear_demo_mode(Form& f);
 
-// com_Demo_Stop Click, also run by the window's close request: the stop
-// flag, the receiver back to boot-loader replies, the window back to idle.
-// The running exchange notices the flag; the run's end closes the port. A
-// close waiting for the port's queue (as a press takes the port from the COM
-// Tool) ends at once, the queue dropped.
+// The ISP DEMO page's own ending of a Stop (com_Demo_Stop Click, also run
+// by the window's close request, after the rule every Stop keeps:
+// download/stop_buttons.h): the stop flag, the receiver back to boot-loader
+// replies, the window back to idle. The running exchange notices the flag;
+// the run's end closes the port. A close waiting for the port's queue (as a
+// press takes the port from the COM Tool) ends at once, the queue dropped.
 void com_Demo_Stop_click(Form& f);
 
-// Connects the buttons of the ISP DEMO page and the Self-Defined-ISP page.
+// Connects the buttons of the ISP DEMO page (but its Stop) and the
+// Self-Defined-ISP page.
 void wire_demo_events(Form& f);
 
 }  // namespace vrq

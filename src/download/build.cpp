@@ -1,17 +1,6 @@
 #include "download/build.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
-#include "platform/system.h"
+#include <utility>
 
 namespace vrq {
 
@@ -26,105 +15,78 @@ Likeness likeness(const Build& build, const WatchedFile& now) {
     return then.seen == now.counts.seen ? Likeness::Same : Likeness::Other;
 }
 
+namespace {
+
+// Whether the file as `now` saw it is the build, the bytes deciding where
+// the counts cannot; nothing where they cannot either (no bytes on both
+// sides).
+std::optional<bool> same_build(const Build& build, const WatchedFile& now,
+                               const QByteArray* bytes) {
+    const Likeness like = likeness(build, now);
+    if (like != Likeness::Unknown) return like == Likeness::Same;
+    if (!bytes || !build.bytes) return std::nullopt;
+    return *bytes == *build.bytes;
+}
+
+}  // namespace
+
 bool is_build(const Build& build, const WatchedFile& now, const QByteArray* bytes) {
-    switch (likeness(build, now)) {
-        case Likeness::Same:
-            return true;
-        case Likeness::Other:
-            return false;
-        case Likeness::Unknown:
-            break;
-    }
-    return bytes && build.bytes && *bytes == *build.bytes;
+    return same_build(build, now, bytes).value_or(false);
 }
 
 bool is_build(const std::optional<Build>& build, const WatchedFile& now, const QByteArray* bytes) {
     return build && is_build(*build, now, bytes);
 }
 
-std::optional<FileStamp> look_up_file(const QString& path, WatchProblem& problem, QString& reason,
-                                      FileIdentity* identity) {
-    problem = WatchProblem::None;
-    reason.clear();
-    if (identity) *identity = FileIdentity{};
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    struct stat about {};
-    if (::stat(name.constData(), &about) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            problem = WatchProblem::Missing;
-        } else {
-            // A folder on the way that may not be searched, a file system
-            // whose daemon is gone: the file may well be there.
-            problem = WatchProblem::Unreadable;
-            reason = platform::system_error_text(error);
-        }
-    } else if (S_ISDIR(about.st_mode)) {
-        problem = WatchProblem::Folder;
-    } else if (!S_ISREG(about.st_mode)) {
-        // A pipe or a device is no code file.
-        problem = WatchProblem::Unreadable;
-        reason = QStringLiteral("not a regular file");
-    } else {
-        if (identity) {
-            identity->device = static_cast<std::uint64_t>(about.st_dev);
-            identity->inode = static_cast<std::uint64_t>(about.st_ino);
-        }
-        if ((about.st_mode & S_IROTH) == 0 &&
-            ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0) {
-            // Asked only where the mode does not let everyone read it.
-            problem = WatchProblem::Unreadable;
-            reason = platform::system_error_text(errno);
-        }
-    }
-#else
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        problem = WatchProblem::Missing;
-    } else if (info.isDir()) {
-        problem = WatchProblem::Folder;
-    } else if (!info.isFile() || !info.isReadable()) {
-        problem = WatchProblem::Unreadable;
-        reason = QStringLiteral("not a readable file");
-    }
-    if (identity && info.isFile()) identity->inode = 1;
-#endif
-    if (problem != WatchProblem::None) return std::nullopt;
-#ifdef Q_OS_UNIX
-    return file_stamp(about);
-#else
-    return file_stamp(info);
-#endif
+bool is_other_build(const Build& build, const WatchedFile& now, const QByteArray* bytes) {
+    return !same_build(build, now, bytes).value_or(true);
 }
 
-BuildRead read_followed(platform::FileWriteWatch& watch, const QString& path,
-                        const FileIdentity& followed,
-                        const std::function<ImageFile(const QString&)>& read) {
-    const bool watched = watch.path() == path;
-    const platform::WriteCounts before = watched ? watch.counts() : platform::WriteCounts{};
-    BuildRead result;
-    result.copy = read(path);
-    if (result.copy.stamp) result.file.stamp = *result.copy.stamp;
-    // Counts tell of the file the watch followed, while nothing moved them:
-    // a link retargeted or a file renamed into place between the look-up
-    // and the open, or a write during the read, leaves the bytes to tell.
-    const FileIdentity read_one{result.copy.device, result.copy.inode};
-    if (watched && followed.inode != 0 && read_one == followed && watch.counts() == before)
-        result.file.counts = before;
-    return result;
+bool may_be_other(const Build& build, const WatchedFile& now) {
+    const Likeness like = likeness(build, now);
+    if (like != Likeness::Unknown) return like == Likeness::Other;
+    return build.file.counts.watch != 0 || now.counts.watch != 0;
 }
 
-BuildRead read_as_watched(platform::FileWriteWatch& watch, const QString& path,
-                          const std::function<ImageFile(const QString&)>& read) {
-    WatchProblem problem = WatchProblem::None;
-    QString reason;
-    FileIdentity file;
-    look_up_file(path, problem, reason, &file);
-    if (watch.path() == path) watch.follow(file.device, file.inode);
-    // No regular file there: nothing to read.
-    if (file.inode == 0) return BuildRead{};
-    return read_followed(watch, path, file, read);
+std::shared_ptr<BuildClaim> PressBuilds::claimant() {
+    if (std::shared_ptr<BuildClaim> held = claim_.lock()) return held;
+    auto made = std::make_shared<BuildClaim>();
+    claim_ = made;
+    return made;
+}
+
+void PressBuilds::claim(Build build) {
+    if (const std::shared_ptr<BuildClaim> held = claim_.lock()) held->build_ = std::move(build);
+}
+
+std::optional<Build> PressBuilds::claimed() const {
+    const std::shared_ptr<BuildClaim> held = claim_.lock();
+    return held ? held->build_ : std::nullopt;
+}
+
+bool PressBuilds::holds_image(std::uint32_t image) const {
+    const std::shared_ptr<BuildClaim> held = claim_.lock();
+    return held && held->build_ && held->build_->image == image;
+}
+
+void PressBuilds::programmed() {
+    const std::shared_ptr<BuildClaim> held = claim_.lock();
+    // A chip programmed with no build claimed (one the watcher had taken)
+    // leaves what a press dealt with before as it was.
+    if (held && held->build_) answered_ = std::exchange(held->build_, std::nullopt);
+}
+
+void PressBuilds::chip_failed() {
+    const std::shared_ptr<BuildClaim> held = claim_.lock();
+    if (held && !held->stopped_) programmed();
+}
+
+void PressBuilds::stopped() {
+    if (const std::shared_ptr<BuildClaim> held = claim_.lock()) held->stopped_ = true;
+}
+
+std::optional<Build> PressBuilds::answered_at(const QString& path) const {
+    return answered_ && answered_->path == path ? answered_ : std::nullopt;
 }
 
 }  // namespace vrq

@@ -7,10 +7,10 @@
 #include "download/connect_services.h"
 #include "download/download_rules.h"
 #include "download/erase.h"
-#include "download/file_watcher.h"
 #include "download/link_limits.h"
 #include "download/program.h"
 #include "download/stop.h"
+#include "download/watched_code_file.h"
 #include "link/port_control.h"
 #include "link/senders.h"
 #include "options/option_exchange.h"
@@ -272,7 +272,11 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
 
     for (;;) {
         const ChipEnd chip = download_one_chip(f);
-        if (chip == ChipEnd::Failed) return;
+        if (chip == ChipEnd::Failed) {
+            // The log tells why: the build this press took is dealt with.
+            f.download.press_builds.chip_failed();
+            return;
+        }
         // The build this press took is programmed: the watcher leaves it.
         f.download.press_builds.programmed();
         if (index != 1) {

@@ -42,8 +42,8 @@ void disable_download_buttons(Form& f);
 // progress, no message box or dialog open, no port closing, not closing.
 bool window_idle(const Form& f);
 
-// Connects the buttons (all but the Stop, which is wired with the file
-// watcher, whose change a Stop holds) and the port's loss.
+// Connects the buttons (all but the Stop: download/stop_buttons.h) and the
+// port's loss.
 void wire_download_events(Form& f);
 
 }  // namespace vrq

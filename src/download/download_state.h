@@ -13,6 +13,7 @@
 #include "buffers/image_file.h"
 #include "download/build.h"
 #include "download/download_plan.h"
+#include "download/file_look.h"
 #include "platform/file_write_watch.h"
 
 namespace vrq {
@@ -30,8 +31,9 @@ struct FileWatcherState {
     // A change seen and not yet taken: it waits for its writers to let go,
     // for a whole build, or for the window to be idle.
     bool change_pending = false;
-    // The file and what was known of it at the last look: a change is taken
-    // once nothing about it has moved for a whole tick.
+    // The file and what was known of it at the last look that found it (no
+    // path where the last look could not): a change is taken once nothing
+    // about it has moved for a whole tick.
     QString seen_path;
     WatchedFile seen;
     // A copy read by a look whose finding the window could not act on when
@@ -39,8 +41,9 @@ struct FileWatcherState {
     // the file as `seen` holds it: the next look takes it rather than
     // reading again, if it finds the file still so.
     std::optional<ImageFile> copy_in_hand;
-    // The file as it was when the user stopped a job: a change that shows
-    // the file as it was then is only reloaded. Nothing when no Stop holds.
+    // The file as it was when the user stopped a job (with its bytes where
+    // they could be read): a change that may show the file as it was then
+    // is only reloaded. Nothing when no Stop holds.
     std::optional<Build> held;
     // The user stopped a job: what the first look started since finds is
     // held. `stops` counts such Stops: a look started before the last one
@@ -48,7 +51,8 @@ struct FileWatcherState {
     bool hold_next_look = false;
     std::uint64_t stops = 0;
     // The last problem the log told of for this path (and the system's
-    // reason), for the line saying the file is back.
+    // reason), for the line saying the file is back (after a failed read,
+    // once a read has worked).
     QString reported_path;
     WatchProblem reported_problem = WatchProblem::None;
     QString reported_reason;
@@ -66,8 +70,10 @@ struct FileWatcherState {
     int answer_wait_ms = 250;
     std::vector<std::shared_ptr<WatcherLook>> looks_running;
     // The files whose file systems the log told do not answer, and have not
-    // answered since.
+    // answered since; those that answered while the window was busy, for
+    // the log to say so once it is idle.
     std::vector<QString> silent_paths;
+    std::vector<QString> answered_paths;
     // A look at this path ended late, its file system slow to answer, and
     // the log is to say so; the log said so for this path in the spell of
     // slow answers now (a look answered in time ends it).

@@ -1,32 +1,25 @@
 #include "download/file_watcher.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
 #include "buffers/buffers_form.h"
 #include "buffers/image_file.h"
 #include "buffers/image_loader.h"
 #include "demo/self_defined_command.h"
+#include "download/build.h"
 #include "download/download_command.h"
+#include "download/file_look.h"
 #include "download/stop.h"
-#include "platform/system.h"
+#include "download/watched_code_file.h"
+#include "download/watcher_look.h"
+#include "platform/worker.h"
 #include "shell/form.h"
 #include "shell/log.h"
 #include "shell/press.h"
@@ -34,89 +27,10 @@
 
 namespace vrq {
 
-// What the window asks of one look at the code file, made on its thread.
-struct LookRequest {
-    QString path;  // the code file's path now
-    // A tick with a box ticked: the kernel may be asked about writers, and
-    // a change read; else the look only takes note of the file.
-    bool act = false;
-    bool idle = false;  // the window is idle: a change may be read
-    // The first look started since the user's Stop: what it finds is held.
-    bool hold = false;
-    // The user's Stops so far: a finding older than the last is only noted.
-    std::uint64_t stops = 0;
-    // The baseline: the watch its counts belong to, and the file as taken.
-    std::uint64_t watch = 0;
-    Build taken;
-    // The file as the last look at this path saw it, if one did.
-    std::optional<WatchedFile> seen;
-    bool change_pending = false;
-    // A build a press dealt with: a change showing it so is not read.
-    std::optional<Build> answered;
-    // A copy read before, of the file as `seen` holds it: taken in place of
-    // a read where the file is still so.
-    std::optional<ImageFile> copy;
-    std::function<ImageFile(const QString&)> read_file;
-};
-
-// What the look finds, filled on the watcher's thread (nothing there is the
-// window's) and read by the window only once the look has ended.
-struct LookFinding {
-    std::optional<FileStamp> stamp;  // none: the file cannot be looked at
-    WatchProblem problem = WatchProblem::None;
-    QString reason;  // the system's, for a file that cannot be read
-    // The watch belongs to another file than the baseline, or was started
-    // anew: the file is taken as it is now.
-    bool baseline = false;
-    std::uint64_t watch = 0;
-    WatchedFile now;
-    QString unwatched;              // why the folder cannot be watched
-    QString shared;                 // the kind of file system whose writers may be unseen
-    bool settled = false;           // as the last look saw it
-    bool pending = false;           // changed since the baseline, or a change waits
-    bool answered = false;          // the change is a build a press dealt with
-    std::optional<bool> written;    // asked while a change waits
-    std::optional<ImageFile> copy;  // the one read of a change to take
-    // The copy is of the very file the look found, read with no count
-    // moving: a link retargeted or a file renamed into place in between
-    // leaves a copy of another build than the one found.
-    bool copy_as_found = false;
-    WatchedFile after;  // the file again after the read
-    bool written_after = false;
-    // How long the look took on its thread, from its first question of the
-    // file system to its last.
-    std::int64_t took_ms = 0;
-
-    // The file as the look left it.
-    const WatchedFile& last() const { return copy ? after : now; }
-    // A copy that holds the file as it stood after the read, with nobody
-    // writing it then.
-    bool copy_whole() const {
-        return copy && copy->status != ImageFile::Held && copy_as_found && after == now &&
-               !written_after;
-    }
-};
-
-struct WatcherLook {
-    LookRequest asked;
-    LookFinding found;
-    // Whether the window stopped waiting for it.
-    bool late = false;
-    // It may read a change (one was known as it started, and the window was
-    // idle): a press made while it runs waits for it.
-    bool may_read = false;
-    // Its work on the watcher's thread is done: what it found may be read.
-    // (The thread may take other work on the file, a press's reload, before
-    // the window hears of the end.)
-    std::atomic<bool> ended{false};
-};
-
 namespace {
 
-bool watching(const Form& f);
-
-// A look whose questions of the file system took this long on its thread
-// found a slow file system (a look late only for the processor did not).
+// A look that waited this long for the file system's answers (not for a
+// processor) found a slow file system.
 constexpr std::int64_t kSlowLookMs = 100;
 
 // Ticks a waiting build may be held back by another program holding the
@@ -132,12 +46,39 @@ WatchedFile counted(platform::FileWriteWatch& watch, const std::optional<FileSta
     return file;
 }
 
+// Reads the file as the look found it (`file`, the path followed just
+// before), and looks at it again after the read: a writer that came in the
+// meantime may have left the copy half old, half new, or the path come to
+// name another file. A read that fails is the look's problem to tell.
+void read_as_found(platform::FileWriteWatch& watch, const LookRequest& asked,
+                   const FileIdentity& file, LookFinding& found) {
+    BuildRead read = read_followed(watch, asked.path, file, asked.read_file);
+    // A read that opened nothing holds no other build's bytes either.
+    found.copy_as_found =
+        read.copy.inode == 0 || !may_be_other(Build{found.now, {}, 0, {}}, read.file);
+    found.copy = std::move(read.copy);
+    if (found.copy->status == ImageFile::Held) return;
+    if (found.copy->status == ImageFile::Unreadable) {
+        found.problem = WatchProblem::ReadFails;
+        found.reason = found.copy->error;
+    }
+    WatchProblem problem = WatchProblem::None;
+    QString reason;
+    FileIdentity again;
+    const std::optional<FileStamp> after = look_up_file(asked.path, problem, reason, &again);
+    watch.follow(again.device, again.inode);
+    found.after = counted(watch, after);
+    found.written_after = watch.being_written_as_followed();
+}
+
 // The look itself, on the watcher's thread. A change is taken once nothing
 // about it has moved for a whole tick and its writers have let go of the
 // file: then the file is read once (unless a copy of it as it stands is in
-// hand already), and looked at again after the read. Each question of the
-// file system is asked once: on a file system that answers slowly (a
-// network share without its cache) each one costs the look its time.
+// hand already), and looked at again after the read. The first look after a
+// Stop reads the file too where no writer holds it, so that the file held
+// is known by its bytes. Each question of the file system is asked once: on
+// a file system that answers slowly (a network share without its cache)
+// each one costs the look its time.
 void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding& found) {
     // Which file is watched is the watch's own to say: a look the window
     // did not act on may have moved it to another file.
@@ -155,12 +96,19 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     found.unwatched = watch.error();
     found.shared = watch.shared_file_system();
     found.baseline = found.watch != asked.watch;
-    if (!asked.act || found.baseline) return;
+    if (found.baseline) return;
+    if (asked.hold) {
+        found.written = watch.being_written_as_followed();
+        if (!*found.written) read_as_found(watch, asked, file, found);
+        return;
+    }
+    if (!asked.act) return;
     found.settled = asked.seen && found.now == *asked.seen;
     if (!found.settled) return;
     // Where the counts cannot tell whether the file is still the baseline
-    // (events lost), the file is read and its bytes tell.
-    found.pending = asked.change_pending || likeness(asked.taken, found.now) != Likeness::Same;
+    // (events lost, or none counted since the bytes were read), the file is
+    // read and its bytes tell.
+    found.pending = asked.change_pending || may_be_other(asked.taken, found.now);
     if (!found.pending) return;
     // A build a press has dealt with is not read again.
     found.answered = is_build(asked.answered, found.now);
@@ -169,28 +117,16 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     // followed above).
     found.written = watch.being_written_as_followed();
     if (*found.written || !asked.idle) return;
-    // A copy in hand is the file's where the file is still the build it
-    // was read as.
+    // A copy in hand is the file's where the counts show the file still the
+    // build it was read as; where they cannot tell, it is read again.
     if (asked.copy && asked.seen &&
         likeness(Build{*asked.seen, {}, 0, {}}, found.now) == Likeness::Same) {
         found.copy = *asked.copy;
         found.copy_as_found = true;
-    } else {
-        BuildRead read = read_followed(watch, asked.path, file, asked.read_file);
-        // A read that opened nothing holds no other build's bytes either.
-        found.copy_as_found = read.copy.inode == 0 || read.file.counts == found.now.counts;
-        found.copy = std::move(read.copy);
+        found.after = found.now;
+        return;
     }
-    if (found.copy->status == ImageFile::Held) return;
-    // Asked again after the read: a writer that came in the meantime may
-    // have left the copy half old, half new, or the path come to name
-    // another file.
-    WatchProblem problem = WatchProblem::None;
-    QString reason;
-    const std::optional<FileStamp> after = look_up_file(asked.path, problem, reason, &file);
-    watch.follow(file.device, file.inode);
-    found.after = counted(watch, after);
-    found.written_after = watch.being_written_as_followed();
+    read_as_found(watch, asked, file, found);
 }
 
 // Whether the writer left a file worth taking, as `file` holds it: never an
@@ -203,8 +139,10 @@ bool worth_taking(const QString& path, const ImageFile& file) {
     return !reads_as_hex(path, file.content) || has_hex_end_record(file.content);
 }
 
-// One line when the file can no longer be looked at, one when it is back.
-void report_problem(Form& f, const QString& path, WatchProblem problem, const QString& reason) {
+// One line when the file can no longer be looked at or read, one when it is
+// back (after a failed read, once a read has worked: `read`).
+void report_problem(Form& f, const QString& path, WatchProblem problem, const QString& reason,
+                    bool read) {
     FileWatcherState& w = f.download.watcher;
     if (path != w.reported_path) {
         w.reported_path = path;
@@ -212,6 +150,8 @@ void report_problem(Form& f, const QString& path, WatchProblem problem, const QS
         w.reported_reason.clear();
     }
     if (problem == w.reported_problem && reason == w.reported_reason) return;
+    if (problem == WatchProblem::None && w.reported_problem == WatchProblem::ReadFails && !read)
+        return;
     w.reported_problem = problem;
     w.reported_reason = reason;
     QString line;
@@ -226,6 +166,7 @@ void report_problem(Form& f, const QString& path, WatchProblem problem, const QS
             line = QStringLiteral("The watched code file is a folder now: ");
             break;
         case WatchProblem::Unreadable:
+        case WatchProblem::ReadFails:
             line = QStringLiteral("The watched code file cannot be read (") + reason +
                    QStringLiteral("): ");
             break;
@@ -269,17 +210,23 @@ void report_shared(Form& f, const QString& kind) {
                                           "under another name and rename it into place."));
 }
 
-// The log says once when a look at `path` has gone on for a while (its
-// file system does not answer), and once when one there ends after that; a
-// file opened since whose look hangs too is told of in its turn.
+// The log says once when a look at `path` has gone a while without an
+// answer from its file system (a read that goes on piece by piece is no
+// silence), and once when one there ends after that, once the window is
+// idle; a file opened since whose look hangs too is told of in its turn,
+// and so is a later hang of this one.
 bool silence_told(const FileWatcherState& w, const QString& path) {
     return std::find(w.silent_paths.begin(), w.silent_paths.end(), path) != w.silent_paths.end();
 }
 
-void report_silence(Form& f, std::int64_t looking_ms, const QString& path) {
+void tell_answers(Form& f);
+
+void report_silence(Form& f, std::int64_t silent_ms, const QString& path) {
     FileWatcherState& w = f.download.watcher;
-    if (silence_told(w, path) || looking_ms < platform::kSilenceMsBeforeTelling || !window_idle(f))
+    if (silence_told(w, path) || silent_ms < platform::kSilenceMsBeforeTelling || !window_idle(f))
         return;
+    // An answer not told yet comes first.
+    tell_answers(f);
     w.silent_paths.push_back(path);
     append_log(f, QStringLiteral("The file system of the watched code file does not answer; the "
                                  "watcher waits for it: ") +
@@ -288,22 +235,34 @@ void report_silence(Form& f, std::int64_t looking_ms, const QString& path) {
 
 void report_answer(Form& f, const QString& path) {
     FileWatcherState& w = f.download.watcher;
-    if (!silence_told(w, path) || !window_idle(f)) return;
+    if (!silence_told(w, path)) return;
     w.silent_paths.erase(std::find(w.silent_paths.begin(), w.silent_paths.end(), path));
-    append_log(f, QStringLiteral("The file system of the watched code file answers again: ") +
-                      QDir::toNativeSeparators(path));
+    if (std::find(w.answered_paths.begin(), w.answered_paths.end(), path) == w.answered_paths.end())
+        w.answered_paths.push_back(path);
+}
+
+// The answers heard since the log last could take a line, told now that it
+// can (after a job a look started, whose log would clear them).
+void tell_answers(Form& f) {
+    FileWatcherState& w = f.download.watcher;
+    if (!window_idle(f)) return;
+    for (const QString& path : std::exchange(w.answered_paths, {})) {
+        append_log(f, QStringLiteral("The file system of the watched code file answers again: ") +
+                          QDir::toNativeSeparators(path));
+    }
 }
 
 // A look at the code file has ended. One that the window stopped waiting
-// for because the file system took that long to answer (not one that
-// waited for the processor, nor the end of a spell of silence, which is
-// told as such) is slow: the log says so once a spell, a spell ending with
-// a look that answers while the window waits (the line comes after the job
-// such a look started, if one did, whose log would clear it).
+// for because it waited that long for its file system (not for the
+// processor, nor for the end of a spell of silence, which is told as such)
+// is slow: the log says so once a spell, a spell ending with a look that
+// answers while the window waits (the line comes after the job such a look
+// started, if one did, whose log would clear it). It promises the new build
+// only where one waits.
 void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     FileWatcherState& w = f.download.watcher;
     // Unwatched, no build waits for the file system: nothing to tell.
-    if (!watching(f)) {
+    if (!code_file_watched(f)) {
         w.slow_path.clear();
         return;
     }
@@ -311,7 +270,7 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     if (path == f.buffers.code_file_path) {
         if (!look.late) {
             if (w.slow_told_path == path) w.slow_told_path.clear();
-        } else if (!silence_ended && look.found.took_ms >= kSlowLookMs &&
+        } else if (!silence_ended && look.found.waited_ms >= kSlowLookMs &&
                    w.slow_told_path != path) {
             w.slow_path = path;
         }
@@ -320,9 +279,12 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     const QString slow = std::exchange(w.slow_path, QString());
     if (slow != f.buffers.code_file_path) return;
     w.slow_told_path = slow;
-    append_log(f, QStringLiteral("The file system of the watched code file answers slowly; a new "
-                                 "build is programmed once it has answered: ") +
-                      QDir::toNativeSeparators(slow));
+    const QString promise = change_waits(f) ? QStringLiteral(
+                                                  "; a new build is programmed once it "
+                                                  "has answered: ")
+                                            : QStringLiteral(": ");
+    append_log(f, QStringLiteral("The file system of the watched code file answers slowly") +
+                      promise + QDir::toNativeSeparators(slow));
 }
 
 // A waiting change is held back by a process that holds the file open for
@@ -359,7 +321,7 @@ void take_as_baseline(Form& f, const LookFinding& found,
     if (!found.copy) w.taken.bytes = known;
     w.change_pending = false;
     w.writer_told = false;
-    f.download.press_builds.answered.reset();
+    f.download.press_builds.forget_answered();
     w.held.reset();
 }
 
@@ -406,22 +368,26 @@ bool program_change(Form& f, const QString& path, const LookFinding& found) {
 }
 
 // A press waits for the look that read this change: the change is loaded
-// for it, and it runs once the load has ended (or is dropped where the load
-// failed). The build is that press's (it programs the buffer as loaded, not
-// the file read again) until its chip is programmed with it; a build whose
-// load the user refused is the user's answer.
+// for it, and it runs once the load has ended. The build is that press's
+// (it programs the buffer as loaded, not the file read again) until the
+// press ends. A build that did not load (the load's message said why, or
+// the user would not load it) is not loaded again: it is the baseline, and
+// the press that waited for it is dropped.
 void load_for_waiting_press(Form& f, const QString& path, const LookFinding& found) {
     const LoadResult load =
         load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);
+    if (load == LoadResult::Busy || load == LoadResult::NoFile) {
+        keep_for_next_look(f, path, found);
+        return;
+    }
+    if (load != LoadResult::Loaded) {
+        take_as_baseline(f, found);
+        return;
+    }
     Build build = build_found(found);
     build.image = f.buffers.code_file.image_number;
     build.path = path;
-    if (load == LoadResult::Loaded) {
-        f.download.press_builds.claim(std::move(build));
-    } else if (load == LoadResult::Stopped && !f.shell.window_closing) {
-        // The user would not load it.
-        f.download.press_builds.answered = std::move(build);
-    }
+    f.download.press_builds.claim(std::move(build));
 }
 
 // Whether what the watch can see tells every change of the file: a write
@@ -434,9 +400,9 @@ bool every_write_seen(const LookFinding& found) {
 
 // Takes the change the look found settled and let go by its writers: the
 // file was read once, that copy is checked, and it is what the buffer gets
-// and the job programs. A write that began meanwhile sends the build back
-// to wait; a copy not worth taking is not read again until the file
-// changes, where every change shows.
+// and the job programs. A write that began meanwhile, or a read that
+// failed, sends the build back to wait; a copy not worth taking is not read
+// again until the file changes, where every change shows.
 void take_change(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
     const ImageFile& copy = *found.copy;
@@ -471,13 +437,11 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
         load_for_waiting_press(f, path, found);
         return;
     }
-    // Only the change pending at the user's Stop is held back; where
-    // neither the counts nor bytes tell whether the file is still that one,
-    // it is held too: nothing the user stopped runs by itself.
-    const bool held =
-        w.held && (is_build(*w.held, found.now, &copy.content) ||
-                   (!w.held->bytes && likeness(*w.held, found.now) == Likeness::Unknown));
-    if (held) {
+    // Only the change pending at the user's Stop is held back: where
+    // neither the counts nor the bytes tell that the file is another build
+    // than that one, it is held too: nothing the user stopped runs by
+    // itself.
+    if (w.held && !is_other_build(*w.held, found.now, &copy.content)) {
         const LoadResult load =
             load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload);
         if (load == LoadResult::Busy) {
@@ -493,7 +457,10 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
 
 // Takes the file as the baseline: its folder is watched from now on. The
 // baseline is the file as the buffer's bytes were read from it, where they
-// were: a build saved since the load, before this first look, is a change.
+// were: no watch counted that read, so its bytes tell whether the file
+// found now is still that build (the next look reads it), and a build saved
+// since the load, before this first look, is a change whatever its time and
+// size.
 void start_watching(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
     // A build a press dealt with at this path before this watch began is
@@ -508,10 +475,9 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.writer_told = false;
     report_unwatched(f, found.unwatched);
     w.taken = Build{found.now, {}, 0, {}};
-    if (f.buffers.code_file_stamp && path == f.buffers.code_file_path) {
-        w.taken.file.stamp = *f.buffers.code_file_stamp;
-        w.taken.bytes = f.buffers.code_file_bytes;
-    }
+    if (f.buffers.code_file_stamp && path == f.buffers.code_file_path)
+        w.taken =
+            Build{WatchedFile{*f.buffers.code_file_stamp, {}}, f.buffers.code_file_bytes, 0, {}};
 }
 
 // Whether a look at `path` is one about the code file this window has open
@@ -519,6 +485,17 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
 bool about_code_file(const Form& f, const QString& path) {
     return f.buffers.file_loaded && !f.buffers.code_file.project_image &&
            path == f.buffers.code_file_path;
+}
+
+// Whether the look read the code file whole and found in it the build the
+// buffer was loaded from.
+bool buffer_holds_file(const Form& f, const WatcherLook& look) {
+    const LookFinding& found = look.found;
+    if (!about_code_file(f, look.asked.path) || !f.buffers.code_file_stamp || !found.copy_whole())
+        return false;
+    const Build loaded{
+        WatchedFile{*f.buffers.code_file_stamp, {}}, f.buffers.code_file_bytes, 0, {}};
+    return is_build(loaded, found.now, &found.copy->content);
 }
 
 // What a look found that the window cannot act on (the look started before
@@ -553,10 +530,16 @@ void act_on(Form& f, const WatcherLook& look) {
         if (found.stamp) note_look(f, look);
         return;
     }
+    if (window_idle(f))
+        report_problem(f, path, found.problem, found.reason, found.copy.has_value());
+    if (!found.stamp) {
+        // Nothing seen: the file is settled only once a look has found it
+        // twice the same.
+        w.seen_path.clear();
+        return;
+    }
     w.seen_path = path;
     w.seen = found.now;
-    if (window_idle(f)) report_problem(f, path, found.problem, found.reason);
-    if (!found.stamp) return;
     if (found.baseline) {
         start_watching(f, path, found);
         return;
@@ -592,14 +575,14 @@ void act_on(Form& f, const WatcherLook& look) {
 }
 
 // What the window asks of a look now (`act`: a tick; else the look only
-// takes note of the file).
+// takes note of the file, and so does the first look after a Stop).
 LookRequest request(Form& f, bool act) {
     FileWatcherState& w = f.download.watcher;
     LookRequest asked;
     asked.path = f.buffers.code_file_path;
-    asked.act = act;
-    asked.idle = window_idle(f);
     asked.hold = std::exchange(w.hold_next_look, false);
+    asked.act = act && !asked.hold;
+    asked.idle = window_idle(f);
     asked.stops = w.stops;
     asked.watch = w.path == asked.path ? w.watch : 0;
     asked.taken = w.taken;
@@ -616,7 +599,7 @@ LookRequest request(Form& f, bool act) {
 bool may_read(const LookRequest& asked) {
     return asked.act && asked.idle &&
            (asked.change_pending || asked.copy ||
-            (asked.seen && likeness(asked.taken, *asked.seen) != Likeness::Same));
+            (asked.seen && may_be_other(asked.taken, *asked.seen)));
 }
 
 void look_at_code_file(Form& f, bool act);
@@ -624,15 +607,17 @@ void look_at_code_file(Form& f, bool act);
 // A look has ended: what it found is acted on. Where a Stop wants the file
 // as the first look after it finds it, that look starts now that the file
 // system has answered, not a tick later. A press that waited for the look
-// runs, unless a load it started runs it, or the watcher still reads for
-// it (a copy read that the next look takes, where the file is still so).
+// runs where the buffer holds the file's build, unless a load it started
+// runs it, or the watcher still reads for it (the change not yet read
+// whole); else it is dropped.
 void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
     FileWatcherState& w = f.download.watcher;
     const bool silence_ended = silence_told(w, look->asked.path);
     act_on(f, *look);
     report_slow(f, *look, silence_ended);
-    if (w.hold_next_look && watching(f)) look_at_code_file(f, false);
-    run_waiting_press(f);
+    tell_answers(f);
+    if (w.hold_next_look && code_file_watched(f)) look_at_code_file(f, false);
+    watcher_read_ended(f, buffer_holds_file(f, *look));
 }
 
 // The looks that have ended since the window last heard of them, acted on
@@ -664,7 +649,7 @@ void look_at_code_file(Form& f, bool act) {
     const QString path = f.buffers.code_file_path;
     platform::FileWork<platform::FileWriteWatch>& threads = f.file_watcher_threads;
     if (threads.busy(path)) {
-        report_silence(f, threads.busy_ms(path), path);
+        report_silence(f, threads.silent_ms(path), path);
         return;
     }
     const auto look = std::make_shared<WatcherLook>();
@@ -672,10 +657,9 @@ void look_at_code_file(Form& f, bool act) {
     look->may_read = may_read(look->asked);
     threads.on_end([&f] { hear_ended_looks(f); });
     const bool started = threads.start(path, [look](platform::FileWriteWatch& watch) {
-        QElapsedTimer took;
-        took.start();
+        const platform::SystemWait waited;
         vrq::look(watch, look->asked, look->found);
-        look->found.took_ms = took.elapsed();
+        look->found.waited_ms = waited.ms();
         look->ended.store(true, std::memory_order_release);
     });
     if (!started) return;
@@ -687,34 +671,26 @@ void look_at_code_file(Form& f, bool act) {
     hear_ended_looks(f);
 }
 
-// Whether the code file is watched: a watcher box is ticked and the buffers
-// hold a code file, not an opened project's image.
-bool watching(const Form& f) {
-    const bool box_ticked = f.c(QStringLiteral("cekReloadFileWhileFileChange")).value() == 1 ||
-                            f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
-    return box_ticked && f.buffers.file_loaded && !f.buffers.code_file.project_image;
-}
-
 // A watcher box clicked: once one is ticked, the watcher takes note of the
 // code file as it is, so that a change made while both were off, and settled
-// since, is taken at the first tick.
+// since, is taken at the first tick. Once both are off, a press that waited
+// for the watcher's read waits for nothing: no build loads for it.
 void watcher_box_click(Form& f) {
-    if (watching(f)) {
+    if (code_file_watched(f)) {
         look_at_code_file(f, false);
         return;
     }
-    // A press that waited for the copy the next look would take has no
-    // look to wait for once both boxes are off.
-    run_waiting_press(f);
+    watcher_read_ended(f, false);
 }
 
-// The user stops a job: a change of the code file pending now (as the first
-// look started from now on finds the file, however late the file system
-// answers) is only reloaded after it; a write finished from now on is
-// programmed as usual. With neither watcher box ticked nothing is held.
+}  // namespace
+
 void hold_watched_change(Form& f) {
     FileWatcherState& w = f.download.watcher;
-    if (!watching(f)) return;
+    const WindowActivities now = window_activity(f);
+    const bool press_waits_for_read =
+        now.has(WindowActivity::PressWaiting) && now.has(WindowActivity::WatcherReads);
+    if (!code_file_watched(f) || (!now.job() && !press_waits_for_read)) return;
     // The file as the first look started from now on finds it: at once, or,
     // where the file system does not answer, once it does (a look still
     // running may have seen the file before the Stop, and only notes what
@@ -725,58 +701,14 @@ void hold_watched_change(Form& f) {
     look_at_code_file(f, false);
 }
 
-}  // namespace
-
-bool watcher_reads_code_file(const Form& f) {
-    // Once the file is no longer watched (a model picked, the boxes off),
-    // whatever a look still reads is no build for a press.
-    if (!watching(f)) return false;
-    const FileWatcherState& w = f.download.watcher;
-    const QString& path = f.buffers.code_file_path;
-    // A look that reads (or has read, its end not heard yet), or a copy read
-    // that the next look takes where the file is still so.
-    for (const std::shared_ptr<WatcherLook>& look : w.looks_running) {
-        if (look->may_read && look->late && look->asked.path == path) return true;
-    }
-    return w.copy_in_hand && w.seen_path == path;
-}
-
-void reloaded_for_press(Form& f, const CodeFileReload& reload) {
-    FileWatcherState& w = f.download.watcher;
-    if (!reload.stamp) return;
-    Build build{WatchedFile{*reload.stamp, reload.counts}, reload.bytes,
-                f.buffers.code_file.image_number, f.buffers.code_file_path};
-    PressBuilds& presses = f.download.press_builds;
-    if (reload.result == LoadResult::Stopped) {
-        if (!f.shell.window_closing) presses.answered = std::move(build);
-        return;
-    }
-    if (reload.result != LoadResult::Loaded) return;
-    // The build the watcher has taken is no change to claim.
-    const bool watched = w.path == f.buffers.code_file_path;
-    if (watched && !w.change_pending && is_build(w.taken, build.file, &reload.bytes)) return;
-    presses.claim(std::move(build));
-}
-
 void Timer12_timer(Form& f) {
-    if (watching(f)) look_at_code_file(f, true);
+    if (code_file_watched(f)) look_at_code_file(f, true);
 }
 
 void wire_file_watcher_events(Form& f) {
     f.timers.Timer12.on_timer([&f] { Timer12_timer(f); });
     for (const char* box : {"cekReloadFileWhileFileChange", "cekReloadFileWhileFileChange1"})
         f.c(QString::fromLatin1(box)).on(platform::Event::Click, [&f] { watcher_box_click(f); });
-    // The Download page's Stop holds the watched change while the job it
-    // ends still runs, or while a press waits for the watcher's look, then
-    // ends the job or the press that waits.
-    f.c(QStringLiteral("comStop_Download")).on(platform::Event::Click, [&f] {
-        const WindowActivities now = window_activity(f);
-        if (now.job() ||
-            (now.has(WindowActivity::PressWaiting) && now.has(WindowActivity::WatcherReads)))
-            hold_watched_change(f);
-        comStop_Download_click(f);
-        end_waiting_press(f);
-    });
 }
 
 }  // namespace vrq

@@ -8,10 +8,11 @@ namespace vrq {
 
 class Form;
 
-// The Stop button (comStop_Download Click): hint timer off, stop_requested
-// set, connected cleared, the port's buffers emptied and the port closed,
-// then the window given back (give_window_back). Writes nothing to the log;
-// running it twice changes nothing more.
+// The Stop ending (comStop_Download Click after the rule every Stop keeps:
+// download/stop_buttons.h; every failed operation's end): hint timer off,
+// stop_requested set, connected cleared, the port's buffers emptied and the
+// port closed, then the window given back (give_window_back). Writes
+// nothing to the log; running it twice changes nothing more.
 void comStop_Download_click(Form& f);
 
 // The window as a job's ending leaves it, the job still unwinding through

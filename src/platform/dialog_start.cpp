@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <memory>
 
 namespace platform {
@@ -28,10 +29,37 @@ void DialogStart::point(FileDialogRequest& request, const QString& path, Offer o
     if (offer == Offer::NameOfPath) request.file_name = info.fileName();
 }
 
+namespace {
+
+// Makes `folder` and whatever folder of its path is missing, from the top
+// down: each folder found or made is an answer of the file system.
+void make_path(const QString& folder) {
+    QStringList path;
+    for (QString at = QDir::cleanPath(QDir(folder).absolutePath());;) {
+        path.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at) break;
+        at = up;
+    }
+    for (const QString& at : path) {
+        const bool there = QFileInfo::exists(at);
+        note_file_system_answer();
+        if (there) continue;
+        QDir().mkdir(at);
+        note_file_system_answer();
+    }
+}
+
+}  // namespace
+
 bool DialogStart::make_folder(const QString& folder) {
     // Where earlier work there still waits, so would this.
-    return places_.start(folder, [folder] { QDir().mkpath(folder); }) &&
-           places_.wait(folder, answer_wait_ms);
+    if (!places_.start(folder, [folder] { make_path(folder); })) return false;
+    constexpr int kStepMs = 10;
+    while (!places_.wait(folder, kStepMs)) {
+        if (places_.silent_ms(folder) >= answer_wait_ms) return false;
+    }
+    return true;
 }
 
 }  // namespace platform

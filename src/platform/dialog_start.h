@@ -18,7 +18,8 @@ class DialogStart {
     // Which name the dialog offers where the path is no folder.
     enum class Offer { KeptName, NameOfPath };
 
-    // How long the window waits for a place before the dialog starts at home.
+    // How long the window waits for a place before the dialog starts at home
+    // (for a folder being made, how long it waits for the next answer).
     int answer_wait_ms = 250;
 
     // Points `request` at `path` (a folder, or a file in its folder): a
@@ -29,11 +30,13 @@ class DialogStart {
     // answer in time or no path is remembered.
     void point(FileDialogRequest& request, const QString& path, Offer offer);
     // Makes the folder `folder` where it is missing, from the thread of that
-    // place: the window waits for it as long as for a look, and a dialog
-    // pointed there then starts in it. A file system that does not answer
-    // leaves the folder unmade, and the place silent to the next look: false
-    // then (earlier work there still waits, or this one did not end in
-    // time), and the caller says so.
+    // place, a folder of its path at a time: the window waits for it as long
+    // as answers come, none longer apart than a look is waited for (a slow
+    // file system is no silent one), and a dialog pointed there then starts
+    // in it. A file system that does not answer leaves the folder unmade,
+    // and the place silent to the next look: false then (earlier work there
+    // still waits, or this one went that long without an answer), and the
+    // caller says so.
     bool make_folder(const QString& folder);
 
   private:

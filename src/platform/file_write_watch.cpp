@@ -64,13 +64,18 @@ bool FileWriteWatch::follow() {
     // is no other file.
     if (!now.exists()) return wd_ >= 0;
     const bool other_folder = !now.same_folder(target_);
-    if (other_folder || now.name != target_.name) {
+    const bool other_file = other_folder || now.name != target_.name;
+    if (other_file) {
         if (other_folder) drop_watch();
         take_target(now);
         // Whatever the file now named is, its writes were not seen here.
         new_file_in_place();
     }
-    if (wd_ < 0) add_watch();
+    if (wd_ >= 0) return true;
+    add_watch();
+    // Watched again after a while unwatched (a limit reached, a folder that
+    // could not be listed): what was written meanwhile was not seen.
+    if (wd_ >= 0 && !other_file) ++gaps_;
     return wd_ >= 0;
 }
 
@@ -107,7 +112,9 @@ std::uint64_t FileWriteWatch::gaps() {
 
 WriteCounts FileWriteWatch::counts() {
     read_events();
-    return WriteCounts{number_, writes_seen_, writes_finished_, gaps_};
+    // While its folder is not watched nothing is counted: a build written
+    // then shows no count, and whatever the counts say tells nothing.
+    return WriteCounts{wd_ >= 0 ? number_ : 0, writes_seen_, writes_finished_, gaps_};
 }
 
 FileWriteWatch::Writers FileWriteWatch::writers() {

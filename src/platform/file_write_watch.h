@@ -27,7 +27,8 @@ namespace platform {
 
 // What one watch has counted at one moment: writes seen, writes finished
 // and gaps (see FileWriteWatch), with the number of the watch they belong
-// to (0: no watch of the file, nothing counted).
+// to (0: no watch of the file, or its folder not watched then: nothing
+// counted).
 struct WriteCounts {
     std::uint64_t watch = 0;
     std::uint64_t seen = 0;
@@ -66,9 +67,10 @@ class FileWriteWatch {
     // link retargeted or replaced, a folder swapped, removed and made again)
     // the new folder is watched from now on, and the file counts as one
     // renamed into place: a write seen and finished. A folder that went
-    // away and came back as itself is watched again, the counts going on
-    // (what was written meanwhile was not seen). Writes to a place the path
-    // no longer names count for nothing. True while a folder is watched.
+    // away and came back as itself, or that could not be watched and now
+    // can, is watched again, the counts going on with a gap (what was
+    // written meanwhile was not seen). Writes to a place the path no longer
+    // names count for nothing. True while a folder is watched.
     bool follow();
     // The same for a caller that has just looked at the path itself and
     // found the file (`device`, `inode`) there: where that is the file the
@@ -90,9 +92,10 @@ class FileWriteWatch {
     // Writes closed and files renamed into place, since watch().
     std::uint64_t writes_finished();
     // Times the watch may have missed events since watch(): its folder went
-    // away or moved, or more events came than the kernel keeps.
+    // away or moved, could not be watched for a while, or more events came
+    // than the kernel keeps.
     std::uint64_t gaps();
-    // All three at once, with number().
+    // All three at once, with number() (0 while the folder is not watched).
     WriteCounts counts();
 
     // Whether the kernel can tell that some process of this computer holds

@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QList>
 #include <QObject>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +14,48 @@
 #include "platform/wait.h"
 
 namespace platform {
+
+namespace {
+
+// When the job running on this thread, where a Worker runs it, last had an
+// answer (now_ns()).
+thread_local std::atomic<std::int64_t>* running_job_answered = nullptr;
+
+// The steady clock, in nanoseconds.
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The nanoseconds this thread has run and waited to run, as the scheduler
+// counts them; -1 where it does not tell.
+std::int64_t scheduled_ns() {
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stats.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = stats.readLine().simplified().split(' ');
+    if (fields.size() < 2) return -1;
+    bool ran_ok = false;
+    bool waited_ok = false;
+    const qlonglong ran = fields[0].toLongLong(&ran_ok);
+    const qlonglong waited = fields[1].toLongLong(&waited_ok);
+    return ran_ok && waited_ok ? ran + waited : -1;
+}
+
+}  // namespace
+
+SystemWait::SystemWait() : wall_ns_(now_ns()), scheduled_ns_(scheduled_ns()) {}
+
+std::int64_t SystemWait::ms() const {
+    std::int64_t waited = now_ns() - wall_ns_;
+    const std::int64_t scheduled = scheduled_ns_ < 0 ? -1 : scheduled_ns();
+    if (scheduled >= 0) waited -= scheduled - scheduled_ns_;
+    return std::max<std::int64_t>(waited, 0) / 1000000;
+}
+
+void note_file_system_answer() {
+    if (running_job_answered) running_job_answered->store(now_ns(), std::memory_order_relaxed);
+}
 
 // Lives on the owner's thread and takes the posted news of a job's end
 // there.
@@ -32,6 +78,9 @@ struct Worker::Shared {
     bool running = false;       // handed and not yet ended
     bool stop = false;
     std::chrono::steady_clock::time_point started;
+    // When the job running last had an answer from the file system (its
+    // start at first), in now_ns().
+    std::atomic<std::int64_t> answered{0};
     // Told as a job ends, on the owner's thread: the window's wait for it
     // sleeps in the event loop, and a late job's answer is heard there.
     QObject* notice = nullptr;
@@ -46,7 +95,9 @@ struct Worker::Shared {
             std::function<void()> job = std::move(self->job);
             self->job = nullptr;
             lock.unlock();
+            running_job_answered = &self->answered;
             job();
+            running_job_answered = nullptr;
             job = nullptr;  // what it holds goes before the owner hears it ended
             lock.lock();
             self->running = false;
@@ -90,6 +141,7 @@ bool Worker::start(std::function<void()> job) {
         shared_->job = std::move(job);
         shared_->running = true;
         shared_->started = std::chrono::steady_clock::now();
+        shared_->answered.store(now_ns(), std::memory_order_relaxed);
     }
     // The thread comes with the first job: a window whose watcher is never
     // switched on never runs one.
@@ -128,6 +180,12 @@ std::int64_t Worker::busy_ms() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  shared_->started)
         .count();
+}
+
+std::int64_t Worker::silent_ms() const {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (!shared_->running) return 0;
+    return (now_ns() - shared_->answered.load(std::memory_order_relaxed)) / 1000000;
 }
 
 }  // namespace platform

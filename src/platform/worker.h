@@ -23,6 +23,26 @@ namespace platform {
 // says that the file system does not answer.
 constexpr int kSilenceMsBeforeTelling = 2000;
 
+// The job running on this thread has had an answer from the file system
+// (a question answered, a piece of a file read): a job that makes progress
+// is not silent (Worker::silent_ms). Nothing on a thread no Worker runs.
+void note_file_system_answer();
+
+// How long the calling thread has waited for the system since it was made
+// (for a file system's answer, or asleep): the time it neither ran nor
+// waited for a processor. A thread late only because the processors were
+// busy has waited for nothing. Where the system does not tell (no scheduler
+// statistics), the time passed.
+class SystemWait {
+  public:
+    SystemWait();
+    std::int64_t ms() const;
+
+  private:
+    std::int64_t wall_ns_ = 0;
+    std::int64_t scheduled_ns_ = -1;  // run and waited to run; -1: not told
+};
+
 class Worker {
   public:
     // The thread starts with the first job handed to it.
@@ -48,6 +68,10 @@ class Worker {
     // Whether a job runs, and how long it has run so far (0 when none).
     bool busy() const;
     std::int64_t busy_ms() const;
+    // How long the job running has gone without an answer from the file
+    // system: since its start or its last note_file_system_answer() (0 when
+    // none runs).
+    std::int64_t silent_ms() const;
     // Runs `handler` on the thread that made the Worker (the window's) as
     // each job ends, from its event loop, however late the job ends: an
     // answer that came after the owner stopped waiting for it is heard.
@@ -121,6 +145,10 @@ class FileWork {
     std::int64_t busy_ms(const QString& key) const {
         const auto own = find(key);
         return own != threads_.end() ? (*own)->worker.busy_ms() : 0;
+    }
+    std::int64_t silent_ms(const QString& key) const {
+        const auto own = find(key);
+        return own != threads_.end() ? (*own)->worker.silent_ms() : 0;
     }
     // Waits up to `ms` for the job on `key` to end; whether none runs then.
     // What the job wrote may be read once it has ended.

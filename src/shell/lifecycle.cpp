@@ -7,6 +7,7 @@
 #include "demo/demo_download.h"
 #include "download/download_command.h"
 #include "download/file_watcher.h"
+#include "download/stop_buttons.h"
 #include "link/port_control.h"
 #include "link/receive_event.h"
 #include "offline/offline_job.h"
@@ -195,6 +196,7 @@ void wire_shell_events(Form& f) {
     wire_download_events(f);
     wire_file_watcher_events(f);
     wire_demo_events(f);
+    wire_stop_buttons(f);
     wire_offline_events(f);
     // After the settings' events: the COM Tool's baud combo has a handler
     // of its own.

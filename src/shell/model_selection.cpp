@@ -85,11 +85,13 @@ bool apply_model(Form& f, const QString& name) {
     reset_file_buffer(f, 0, f.buffers.EEPROM_file);
     // The code file is watched no more: a press that waited for the
     // watcher's read of it waits for nothing now.
-    run_waiting_press(f);
+    watcher_read_ended(f, false);
     return true;
 }
 
-bool has_EEPROM_buffer(const Form& f) { return has_EEPROM_buffer(f.chipdb.selected_model); }
+bool has_EEPROM_buffer(const Form& f) {
+    return has_EEPROM_buffer(f.chipdb.selected_model);
+}
 
 void enable_EEPROM_file_controls(Form& f, bool enable) {
     for (const char* name : {"comLoadDataFile", "txtDataFileStart", "txtDataFileCheckSum",

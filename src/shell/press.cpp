@@ -60,11 +60,7 @@ void tell_refused_presses(Form& f) {
 std::unique_ptr<WaitingPress> end_wait(Form& f, bool dropped) {
     std::unique_ptr<WaitingPress> waiting = std::move(f.shell.press_after_load);
     if (!waiting) return nullptr;
-    if (dropped) {
-        f.shell.refused_presses.clear();
-        // A build the watcher read for it is the watcher's again.
-        f.download.press_builds.release();
-    }
+    if (dropped) f.shell.refused_presses.clear();
     restore_stop_buttons(f);
     if (!f.shell.window_closing) waiting->focus.give_back();
     return waiting;
@@ -128,15 +124,18 @@ void FocusReturn::give_back() const {
     }
 }
 
-WaitingPress::WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs)
+WaitingPress::WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs,
+                           std::shared_ptr<BuildClaim> claimed)
     : button(pressed),
       focus(pressed.widget()->window()),
-      no_box_meanwhile(std::make_shared<platform::Dialogs::Hold>(dialogs)) {}
+      no_box_meanwhile(std::make_shared<platform::Dialogs::Hold>(dialogs)),
+      claim(std::move(claimed)) {}
 
 Press::Press(Form& f, platform::Control& button) : f_(f) {
     if (!press_may_run(f, button)) return;
     // Taken before the window greys, which moves it off the button.
     focus_ = std::make_unique<FocusReturn>(button.widget()->window());
+    claim_ = f.download.press_builds.claimant();
     f.shell.operation_running = true;
     f.download.stop_requested = false;
     // A Stop pressed in an earlier job says nothing about this one, nor does
@@ -151,8 +150,8 @@ Press::Press(Form& f, platform::Control& button) : f_(f) {
 Press::~Press() {
     if (!runs()) return;
     f_.shell.operation_running = false;
-    // A build it claimed and did not program is the watcher's again.
-    f_.download.press_builds.release();
+    // A build it claimed and did not deal with is the watcher's again.
+    claim_.reset();
     // A press that ended before its job (or a job that left its ending to
     // the press) holds the window no longer.
     busy_.reset();
@@ -195,7 +194,7 @@ bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use) {
             refused.push_back(&button);
         return true;
     }
-    waiting = std::make_unique<WaitingPress>(button, f.dialogs);
+    waiting = std::make_unique<WaitingPress>(button, f.dialogs, f.download.press_builds.claimant());
     enable_stop_buttons(f, true);
     append_log(f, loading_line(button, " starts once it has loaded."));
     return true;
@@ -214,20 +213,26 @@ RunningLoad::RunningLoad(Form& f) : f_(f), no_box_meanwhile_(f.dialogs) {
 namespace {
 
 // A press that waited runs again, once the caller has returned, as the
-// user's click comes; what waits for no box waits until then too. Whatever
-// its click runs (a job, or a button with no job such as Save File), a build
-// the watcher read for it is claimed no longer once the click has ended:
-// only a chip programmed with it keeps it from the watcher.
+// user's click comes; what waits for no box waits until then too, and the
+// claim on a build the watcher loaded for it is held until then (the press
+// its click runs holds it on). Whatever the click runs (a job, or a button
+// with no job such as Save File), or where it does not run, the claim ends
+// with it: only a chip job keeps the build from the watcher.
 void click_again(Form& f, const WaitingPress& waiting) {
-    QTimer::singleShot(0, &f.window,
-                       [&f, &button = waiting.button, hold = waiting.no_box_meanwhile] {
-                           if (!f.shell.window_closing && button.enabled()) {
-                               f.shell.resumed_press = &button;
-                               button.fire(platform::Event::Click);
-                               f.shell.resumed_press = nullptr;
-                           }
-                           f.download.press_builds.release();
-                       });
+    QTimer::singleShot(
+        0, &f.window,
+        [&f, &button = waiting.button, hold = waiting.no_box_meanwhile, claim = waiting.claim] {
+            if (f.shell.window_closing || !button.enabled()) return;
+            f.shell.resumed_press = &button;
+            button.fire(platform::Event::Click);
+            f.shell.resumed_press = nullptr;
+        });
+}
+
+// A press that waited for a load that did not come is dropped.
+void tell_not_loaded(Form& f, const platform::Control& button) {
+    append_log(f, QStringLiteral("The file did not load: ") + button.caption() +
+                      QStringLiteral(" is not started."));
 }
 
 }  // namespace
@@ -236,20 +241,22 @@ RunningLoad::~RunningLoad() {
     f_.buffers.load_running = false;
     const std::unique_ptr<WaitingPress> waiting = end_wait(f_, !loaded_);
     if (!waiting || f_.shell.window_closing) return;
-    platform::Control& button = waiting->button;
     if (!loaded_) {
-        append_log(f_, QStringLiteral("The file did not load: ") + button.caption() +
-                           QStringLiteral(" is not started."));
+        tell_not_loaded(f_, waiting->button);
         return;
     }
     click_again(f_, *waiting);
 }
 
-void run_waiting_press(Form& f) {
+void watcher_read_ended(Form& f, bool buffer_is_file) {
     const WindowActivities now = window_activity(f);
     if (now.has(WindowActivity::Loading) || now.has(WindowActivity::WatcherReads)) return;
-    const std::unique_ptr<WaitingPress> waiting = end_wait(f, false);
+    const std::unique_ptr<WaitingPress> waiting = end_wait(f, !buffer_is_file);
     if (!waiting || f.shell.window_closing) return;
+    if (!buffer_is_file) {
+        tell_not_loaded(f, waiting->button);
+        return;
+    }
     click_again(f, *waiting);
 }
 

@@ -22,6 +22,7 @@ namespace vrq {
 
 class BusyWindow;
 class Form;
+class BuildClaim;
 
 // Where the keyboard focus goes once a press ends, however it ends (its
 // job done, stopped or failed, or the press dropped while it waited for a
@@ -79,6 +80,8 @@ class FocusReturn {
 //   port taken from the COM Tool, the reload of the code file, a message
 //   box, the self-defined command's pause) and those for the chip's or the
 //   board's power change nothing the job then reads.
+// - It holds the claim on a build its reload, or the watcher's load it
+//   waited for, made for it (download/build.h), until it ends.
 // When it ends, the window is back from busy (if the job has not put it
 // back already), the Stop buttons are as the UI state has them, the buttons
 // refused while it ran or waited for its load are told again where its job
@@ -98,6 +101,7 @@ class Press {
     Form& f_;
     std::unique_ptr<FocusReturn> focus_;  // while it runs
     std::unique_ptr<BusyWindow> busy_;    // while it runs
+    std::shared_ptr<BuildClaim> claim_;   // while it runs
 };
 
 // Whether a press of `button` may go on now, for a press with no job of its
@@ -121,7 +125,8 @@ bool change_refused(Form& f, const QString& refusal);
 
 // A press that came while a file loaded and waits for the load to end.
 struct WaitingPress {
-    WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs);
+    WaitingPress(platform::Control& pressed, platform::Dialogs& dialogs,
+                 std::shared_ptr<BuildClaim> claimed);
 
     // Its Click runs again once the load has ended with a file loaded.
     platform::Control& button;
@@ -130,6 +135,11 @@ struct WaitingPress {
     // What waits for no box waits for the press too, until its Click has run
     // again: a message due meanwhile opens after its job, not in the middle.
     std::shared_ptr<platform::Dialogs::Hold> no_box_meanwhile;
+    // The claim on the build the watcher loads for it, held until its Click
+    // has run again (the press that Click runs holds it on) or it is
+    // dropped: a Click that does not run (its button greyed meanwhile)
+    // leaves the build to the watcher.
+    std::shared_ptr<BuildClaim> claim;
 };
 
 // While a code or EEPROM file (or a project) loads, or the file watcher
@@ -149,11 +159,16 @@ struct WaitingPress {
 bool press_waits_for_load(Form& f, platform::Control& button, BufferUse use = BufferUse::Reads);
 
 // A press waits while no load runs and the file watcher reads nothing it
-// waits for (the watcher's look at the code file ended without a load, or
-// whatever ended the watch took the read it waited for away): it runs now,
-// as after a load, once the caller has returned. Nothing when no press
-// waits, or while a load or such a read still holds it.
-void run_waiting_press(Form& f);
+// waits for: the watcher's looks at the code file ended without loading a
+// build for it (a load it started would have run it), or whatever ended
+// the watch (both boxes off, a model picked) took the read it waited for
+// away. It runs now, as after a load, once the caller has returned, where
+// the buffer holds the build the file holds (`buffer_is_file`: the watcher
+// found the file unchanged); else it is dropped, with "The file did not
+// load: ISP Programming is not started.": it never runs on the buffer from
+// before. Nothing when no press waits, or while a load or such a read still
+// holds it.
+void watcher_read_ended(Form& f, bool buffer_is_file);
 
 // Both Stop buttons, after their own ending (which sets stop_requested):
 // a press that waits for a load is dropped, with check_stopped's beep and

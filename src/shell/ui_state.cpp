@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "download/file_watcher.h"
+#include "download/watched_code_file.h"
 #include "options/option_tables.h"
 #include "platform/wait.h"
 #include "shell/form.h"

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <future>
 #include <memory>
@@ -23,23 +24,42 @@
 #include <vector>
 
 #include "download_fixture.h"
+#include "platform/system.h"
 #include "platform/wait.h"
 #include "support/other_writers.h"
 #include "support/watched_folder.h"
 
 namespace vrq {
 
+// A read of the file that fails as a share's hiccup makes it fail (an I/O
+// error), the file unread.
+inline ImageFile failed_read() {
+    ImageFile failed;
+    failed.status = ImageFile::Unreadable;
+    failed.error = platform::system_error_text(EIO);
+    return failed;
+}
+
+// The watcher's reads as they are, but the first `n`, which fail (each look
+// takes a copy of the function: they count together).
+inline std::function<ImageFile(const QString&)> first_reads_failing(int n) {
+    return [n, reads = std::make_shared<std::atomic<int>>(0)](const QString& path) {
+        return ++*reads <= n ? failed_read() : read_image_file_without_waiting(path);
+    };
+}
+
 // The watcher's reads take until the test lets them end: the window stops
-// waiting for such a look, which ends late.
+// waiting for such a look, which ends late. The first `failing` of them
+// fail.
 class HeldReads {
   public:
-    explicit HeldReads(FileWatcherState& w) {
-        w.read_file = [gate = gate_, reads = reads_, made = made_](const QString& path) {
-            ++*reads;
+    explicit HeldReads(FileWatcherState& w, int failing = 0) {
+        w.read_file = [gate = gate_, reads = reads_, made = made_, failing](const QString& path) {
+            const int read = ++*reads;
             ImageFile copy = read_image_file_without_waiting(path);
             ++*made;
             gate.wait();
-            return copy;
+            return read <= failing ? failed_read() : copy;
         };
     }
     ~HeldReads() { let_go(); }
@@ -161,7 +181,7 @@ class FileWatcher : public DownloadTest {
         press("comLoadFile");
         EXPECT_TRUE(f().buffers.file_loaded) << h_.dialogs.messages().join("|").toStdString();
         c("cekReloadFileWhileFileChange").set_value(1);
-        tick();  // the baseline
+        tick();  // the baseline, known by its bytes from here
     }
 
     // A writer's pause longer than a tick: nothing may be programmed.

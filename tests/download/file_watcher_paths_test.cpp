@@ -102,6 +102,9 @@ TEST_F(FileWatcher, AFolderThePathLeadsToLaterThatCannotBeWatchedIsTold) {
         tick();  // a change, so the next tick programs it
     }
     EXPECT_EQ(lines_starting(kUnwatchedLine), 1) << log().toStdString();
+    // The folder may be listed again: watched from this tick on, the file
+    // is taken once it has stayed so for a tick.
+    tick();
     tick();
     EXPECT_EQ(loader().exits(), 1) << "the file the path names now";
     EXPECT_TRUE(flash_holds(test_image(2000, 98)));

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_watcher_fixture.h"
@@ -43,7 +45,8 @@ class SlowFileSystem : public FileWatcher {
 // attributes, or each open (a file fetched as it is opened). Every look then
 // ends long after the window stopped waiting for it; the build is still
 // programmed, once and whole, a tick or two after it has settled, the log
-// says once that the file system answers slowly, and a look takes few calls.
+// says once after the job that the file system answers slowly (promising no
+// build: none waits), and a look takes few calls.
 struct Slowness {
     const char* label;
     int getattr_ms;
@@ -59,10 +62,8 @@ class SlowAnswers : public SlowFileSystem, public ::testing::WithParamInterface<
 TEST_P(SlowAnswers, ABuildIsProgrammedOnceWhole) {
     const Slowness& row = GetParam();
     const QString path = open_watched("mount/fw.hex", test_image(2000, 401));
-    const QString slow_line =
-        "The file system of the watched code file answers slowly; a new build is programmed once "
-        "it has answered: " +
-        QDir::toNativeSeparators(path);
+    const QString slow_line = "The file system of the watched code file answers slowly: " +
+                              QDir::toNativeSeparators(path);
     slow_->set_getattr_ms(row.getattr_ms);
     slow_->set_open_ms(row.open_ms);
     c("textMsg").set_text(QString());
@@ -97,10 +98,13 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, SlowAnswers,
 
 // Looks at the watched file that end late because its file system answers
 // slowly, then one answered in time, then late ones again: the log says
-// once for each spell of slow answers that the file system answers slowly.
+// once for each spell of slow answers that the file system answers slowly,
+// and promises a new build only where one waits (its writer still at it).
 TEST_F(SlowFileSystem, EachSpellOfSlowAnswersIsToldOnce) {
     const QString path = open_watched("mount/fw.hex", test_image(2000, 411));
-    const QString slow_line =
+    const QString slow_line = "The file system of the watched code file answers slowly: " +
+                              QDir::toNativeSeparators(path);
+    const QString promising_line =
         "The file system of the watched code file answers slowly; a new build is programmed once "
         "it has answered: " +
         QDir::toNativeSeparators(path);
@@ -117,8 +121,13 @@ TEST_F(SlowFileSystem, EachSpellOfSlowAnswersIsToldOnce) {
     tick_and_hear();
     f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
     EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    put(writer, intel_hex(test_image(2000, 412)));
     slow_spell();
-    EXPECT_EQ(lines_starting(slow_line), 2) << log().toStdString();
+    EXPECT_EQ(lines_starting(promising_line), 1) << log().toStdString();
+    EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
+    EXPECT_EQ(chip().sync_bytes(), 0) << "taken while its writer is still at it";
 }
 
 // The watched code file's mount stops answering (the watcher's look at it
@@ -299,6 +308,81 @@ TEST_F(HungMounts, AnUntickedWatcherTellsNoSlowAnswer) {
     EXPECT_EQ(lines_starting("The file system of the watched code file answers slowly"), 0)
         << log().toStdString();
 }
+
+// The watched file's mount hangs and its silence is told; it answers again
+// while a job runs, and hangs again right after the job: its answer is told
+// once the job is over (not into its log), and so is the later hang.
+class OneHungMount : public HungMounts {
+  protected:
+    int mount_count() const override { return 1; }
+};
+
+TEST_F(OneHungMount, AnAnswerDuringAJobIsToldAfterItAndALaterHangAgain) {
+    const QString path = QDir::toNativeSeparators(open_watched(on_mount(0), test_image(2000, 496)));
+    const auto told = [this](const QString& line) {
+        return tick_until_logged([this] { tick(); },
+                                 [this](const QString& l) { return lines_starting(l); }, line);
+    };
+    hang(0);
+    ASSERT_TRUE(told(kWatcherSilence + path)) << log().toStdString();
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+        if (loader().blocks().size() != 3) return;
+        after(0, [&] {
+            stopped_.clear();
+            EXPECT_TRUE(looks_heard_while_busy(f()));
+        });
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_EQ(loader().exits(), 1) << log().toStdString();
+    ASSERT_TRUE(stopped_.empty()) << "answered during the job";
+    EXPECT_EQ(lines_starting(kWatcherAnswers + path), 0) << "told into the job's log";
+    chip().power_on();
+    hang(0);
+    EXPECT_TRUE(told(kWatcherSilence + path)) << log().toStdString();
+    const QStringList lines = log_lines();
+    EXPECT_EQ(lines.indexOf(kWatcherAnswers + path), lines.indexOf(kWatcherSilence + path) - 1)
+        << log().toStdString();
+}
+
+// A look that reads a new build ends after the window stopped waiting for
+// it: where its read waited for the file system (asleep here), the log says
+// once that the file system answers slowly; where it kept the processor
+// busy instead (a big file read from memory on a loaded machine), nothing.
+class LateLooks : public FileWatcher, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LateLooks, AreSlowAnswersOnlyWhereTheFileSystemWasWaitedFor) {
+    const bool waits_for_the_file_system = GetParam();
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 498));
+    f().download.watcher.read_file = [waits_for_the_file_system](const QString& name) {
+        constexpr auto kReadTakes = std::chrono::milliseconds(300);
+        if (waits_for_the_file_system) {
+            std::this_thread::sleep_for(kReadTakes);
+        } else {
+            const auto until = std::chrono::steady_clock::now() + kReadTakes;
+            volatile std::uint64_t spin = 0;
+            while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+        }
+        return read_image_file_without_waiting(name);
+    };
+    const std::vector<std::uint8_t> build = test_image(2000, 499);
+    write_file(path, intel_hex(build), base_);
+    tick();  // seen
+    ASSERT_TRUE(tick_into_a_late_read(path));
+    within_deadline([this] { ASSERT_TRUE(looks_heard()); });
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(flash_holds(build));
+    EXPECT_EQ(lines_starting("The file system of the watched code file answers slowly"),
+              waits_for_the_file_system ? 1 : 0)
+        << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, LateLooks, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ItsReadWaitedForTheFileSystem"
+                                                           : "ItsReadKeptTheProcessorBusy");
+                         });
 
 // With the reload box ticked, ISP Programming waits for each file on a hung
 // mount (one, or several in turn) and the user stops it; then a local file

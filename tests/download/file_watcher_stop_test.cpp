@@ -345,8 +345,9 @@ TEST_F(FileWatcher, APressDoesNotWaitForALookStartedWhileTheWindowWasBusy) {
 // file as it is; what follows the press decides what the watcher does with
 // that file: the same bytes written again after a good press (a rebuild
 // with identical output) are programmed as any change; a new build whose
-// press failed before its chip was programmed is programmed by the watcher;
-// one whose press the user stopped is only reloaded, as after any Stop.
+// press's chip failed is the press's, its failure left in the log for the
+// user to read (the watcher trying it again would clear it); one whose
+// press the user stopped is only reloaded, as after any Stop.
 struct AfterAReloadingPress {
     const char* label;
     bool new_build;   // a new build waits at the press (else the file is unchanged)
@@ -384,6 +385,7 @@ TEST_P(ReloadingPress, LeavesTheWatcherOnlyWhatItsChipGot) {
     loader().on_block = nullptr;
     loader().end_reply_code = 0x8D;
     EXPECT_TRUE(buffer_holds(build));
+    const QString press_end = log_lines().last();
     const int chips = chips_programmed();
     chip().power_on();
     if (k.rewritten) write_file(path, intel_hex(build), base_.addSecs(2));
@@ -391,6 +393,8 @@ TEST_P(ReloadingPress, LeavesTheWatcherOnlyWhatItsChipGot) {
     EXPECT_EQ(chips_programmed(), chips + (k.programmed ? 1 : 0)) << log().toStdString();
     if (k.programmed) {
         EXPECT_TRUE(flash_holds(build));
+    } else if (k.fails) {
+        EXPECT_EQ(log_lines().last(), press_end) << "the failure cleared from the log";
     }
     EXPECT_EQ(lines_starting(kReloadedLine), k.stopped ? 1 : 0) << log().toStdString();
     expect_idle();
@@ -401,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AfterAReloadingPress{"SameBytesWrittenAgainAfterAGoodPress", false, false, false, true,
                              true},
-        AfterAReloadingPress{"NewBuildWhosePressFailed", true, true, false, false, true},
+        AfterAReloadingPress{"NewBuildWhosePressFailed", true, true, false, false, false},
         AfterAReloadingPress{"NewBuildWhosePressWasStopped", true, false, true, false, false},
         AfterAReloadingPress{"NewBuildAGoodPressProgrammed", true, false, false, false, false}),
     [](const ::testing::TestParamInfo<AfterAReloadingPress>& info) { return info.param.label; });

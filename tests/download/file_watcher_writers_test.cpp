@@ -727,12 +727,10 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, PressDuringTheWatchersRead, ::testing::Boo
 // for the read, and programs the very copy the watcher read, not the image
 // from before, without reading the file again; nothing programs the build a
 // second time; a button refused while it waited is told again after its
-// job. A copy not worth taking (a HEX file without its end record) is not
-// loaded: the press still runs, on the buffer it found.
+// job.
 struct NearTheRead {
     const char* label;
     bool end_heard_late;  // the press comes after the read's end, before the window heard of it
-    bool worth_taking;
 };
 
 void PrintTo(const NearTheRead& k, std::ostream* out) {
@@ -745,14 +743,11 @@ class PressNearTheWatchersRead : public FileWatcher,
 TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
     const NearTheRead& k = GetParam();
     use_chip(kSeries7);
-    const std::vector<std::uint8_t> before = test_image(2000, 461);
-    const QString path = open_watched(before);
+    const QString path = open_watched(test_image(2000, 461));
     const std::vector<std::uint8_t> build = test_image(2000, 462);
-    const QByteArray text = k.worth_taking ? intel_hex(build) : first_records(intel_hex(build), 60);
-    // The reload of a file without its end record would refuse it.
-    c("cekReloadFile").set_value(k.worth_taking ? 1 : 0);
+    c("cekReloadFile").set_value(1);
     HeldReads reads(f().download.watcher);
-    ASSERT_TRUE(save_into_a_held_read(path, text, reads));
+    ASSERT_TRUE(save_into_a_held_read(path, intel_hex(build), reads));
     testsupport::FileReads read_again(path);
     if (k.end_heard_late) {
         reads.let_go();
@@ -772,7 +767,7 @@ TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
                                 testsupport::kJobWaitMs);
     });
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
-    EXPECT_TRUE(holds(loader().finished_chips()[0], k.worth_taking ? build : before));
+    EXPECT_TRUE(holds(loader().finished_chips()[0], build));
     chip().power_on();
     for (int n = 0; n < 3; ++n) tick();
     // Whatever is still to run (a press run again) runs to its end.
@@ -788,26 +783,26 @@ TEST_P(PressNearTheWatchersRead, ProgramsTheCopyReadAndNothingTwice) {
     expect_idle();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileWatcher, PressNearTheWatchersRead,
-    ::testing::Values(NearTheRead{"DuringTheRead", false, true},
-                      NearTheRead{"AfterTheReadBeforeItsEndIsHeard", true, true},
-                      NearTheRead{"DuringTheReadOfACopyNotWorthTaking", false, false}),
-    [](const ::testing::TestParamInfo<NearTheRead>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(FileWatcher, PressNearTheWatchersRead,
+                         ::testing::Values(NearTheRead{"DuringTheRead", false},
+                                           NearTheRead{"AfterTheReadBeforeItsEndIsHeard", true}),
+                         [](const ::testing::TestParamInfo<NearTheRead>& info) {
+                             return info.param.label;
+                         });
 
 // ISP Programming waits for the copy of a new build that the watcher read
 // and keeps for its next look: the read ended while an EEPROM file loaded,
 // and nothing could be taken then. Then the watch ends: the user unticks the
 // watcher's box, or picks another model (which empties the buffers). No look
-// will come, so the press runs at once, no Stop needed: with the boxes off
-// it programs the file as its own reload loads it; with the buffers emptied
-// it asks for a code file. No button is held off by a load any more.
+// will come and no build load for it, so the press is dropped at once, no
+// Stop needed, with a line that says the file did not load: it does not run
+// on the buffer from before. No button is held off by a load any more.
 enum class WatchEnd { BoxesOff, ModelPicked };
 
 class PressWaitingForTheCopyKept : public FileWatcher,
                                    public ::testing::WithParamInterface<WatchEnd> {};
 
-TEST_P(PressWaitingForTheCopyKept, RunsAtOnceWhenTheWatchEnds) {
+TEST_P(PressWaitingForTheCopyKept, IsDroppedWhenTheWatchEnds) {
     use_chip(kSeries7);
     const std::vector<std::uint8_t> before = test_image(2000, 481);
     const QString path = open_watched(before);
@@ -864,19 +859,14 @@ TEST_P(PressWaitingForTheCopyKept, RunsAtOnceWhenTheWatchEnds) {
     });
     ASSERT_FALSE(f().shell.press_after_load) << "the press still waits\n" << log().toStdString();
     EXPECT_FALSE(window_activity(f()).has(WindowActivity::WatcherReads));
+    EXPECT_EQ(lines_starting("The file did not load: "), 1) << log().toStdString();
+    // Nothing posted runs it later.
+    testsupport::pump_until([] { return false; }, 20);
+    EXPECT_EQ(chip().sync_bytes(), 0) << log().toStdString();
+    EXPECT_FALSE(h_.dialogs.messages().contains("    Please open code file.   "));
     if (boxes_off) {
-        ASSERT_TRUE(testsupport::pump_until([this] { return chips_programmed() == 1; },
-                                            testsupport::kPeerWaitMs))
-            << log().toStdString();
-        EXPECT_TRUE(holds(loader().finished_chips()[0], build));
-        EXPECT_TRUE(buffer_holds(build));
+        EXPECT_TRUE(buffer_holds(before));
         EXPECT_EQ(reads.reads(), 1) << "reads of the watcher";
-    } else {
-        ASSERT_TRUE(testsupport::pump_until(
-            [this] { return h_.dialogs.messages().contains("    Please open code file.   "); },
-            testsupport::kPeerWaitMs))
-            << h_.dialogs.messages().join("|").toStdString();
-        EXPECT_EQ(chips_programmed(), 0);
     }
     expect_idle();
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "buffers/image_file.h"
 #include "platform/worker.h"
 #include "support/event_pump.h"
 
@@ -126,6 +129,64 @@ TEST(Worker, IsWaitedForWithTheWindowServingItsEvents) {
     returned = true;
     release.join();
     EXPECT_TRUE(worker.wait(testsupport::kPeerWaitMs));
+}
+
+// A job is silent for as long as the file system has not answered it: from
+// its start, until a read of a file (each piece of it an answer) or another
+// answer noted; then silent again from there while it waits on.
+TEST(Worker, AJobIsSilentOnlySinceTheFileSystemLastAnsweredIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("fw.bin");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(200 * 1024, 'x'));
+    }
+    platform::Worker worker;
+    const Stuck stuck;
+    std::atomic<bool> read{false};
+    ASSERT_TRUE(worker.start([&file, &read, job = stuck.job] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        vrq::read_image_file_without_waiting(file);
+        read = true;
+        job();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(worker.silent_ms(), 100) << "nothing answered since its start";
+    ASSERT_TRUE(testsupport::pump_until([&read] { return read.load(); }, testsupport::kPeerWaitMs));
+    // Both measured from the job's start and its last answer, however late
+    // this thread looks.
+    EXPECT_GE(worker.busy_ms() - worker.silent_ms(), 290) << "the read answered";
+    stuck.let_go();
+    EXPECT_TRUE(worker.wait(testsupport::kPeerWaitMs));
+    EXPECT_EQ(worker.silent_ms(), 0) << "no job runs";
+}
+
+// A thread waits for the system while it sleeps (as for a file system's
+// answer), not while it runs or waits for a processor: a busy machine makes
+// no wait of a thread that only computes.
+TEST(SystemWait, CountsWaitsForTheSystemNotForTheProcessor) {
+    if (!QFile::exists(QStringLiteral("/proc/thread-self/schedstat")))
+        GTEST_SKIP() << "the scheduler does not tell";
+    std::int64_t slept = 0;
+    std::int64_t computed = 0;
+    std::thread sleeper([&slept] {
+        const platform::SystemWait waited;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        slept = waited.ms();
+    });
+    std::thread computer([&computed] {
+        const platform::SystemWait waited;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        volatile std::uint64_t spin = 0;
+        while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+        computed = waited.ms();
+    });
+    sleeper.join();
+    computer.join();
+    EXPECT_GE(slept, 190);
+    EXPECT_LT(computed, 100);
 }
 
 // Jobs stuck on N files, as looks at files whose file systems do not

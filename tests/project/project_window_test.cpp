@@ -868,8 +868,9 @@ TEST_F(ProjectTest, AProjectFolderThatCannotBeMadeIsTold) {
     f().dialog_start.answer_wait_ms = platform::DialogStart{}.answer_wait_ms;
     const QString folder = project_folder();
     open_image(test_image(100, 29));
-    const QString line = "The project folder cannot be made now, its file system does not answer: " +
-                         QDir::toNativeSeparators(folder);
+    const QString line =
+        "The project folder cannot be made now, its file system does not answer: " +
+        QDir::toNativeSeparators(folder);
     {
         const testsupport::StoppedDaemon stopped(mount, testsupport::kStoppedDaemonCapMs);
         for (int n = 1; n <= 2; ++n) {
@@ -882,6 +883,27 @@ TEST_F(ProjectTest, AProjectFolderThatCannotBeMadeIsTold) {
     }
     EXPECT_TRUE(testsupport::pump_until([&] { return QFileInfo(folder).isDir(); },
                                         testsupport::kPeerWaitMs));
+}
+
+// The program's folder, not made yet, lies on a mount that answers every
+// question slowly, the making of the project folder's path taking longer
+// than the window waits for one answer: the folders are made before the
+// dialog opens, and no line says their file system does not answer.
+TEST_F(ProjectTest, AProjectFolderOnASlowMountIsMadeUntold) {
+    testsupport::SlowMount mount(path("slow"));
+    if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
+    platform::set_program_folder(QDir(mount.mount_point()).filePath("tools/isp"));
+    f().dialog_start.answer_wait_ms = platform::DialogStart{}.answer_wait_ms;
+    open_image(test_image(100, 30));
+    // Every name on the way is looked up again for each folder deeper: the
+    // longest call (the project folder's making) half the window's wait,
+    // all of them together longer.
+    mount.set_getattr_ms(30);
+    press(f(), "comSaveBatchFile");  // the dialog is cancelled
+    mount.set_getattr_ms(0);
+    EXPECT_TRUE(QFileInfo(project_folder()).isDir());
+    EXPECT_FALSE(c("textMsg").text().contains("The project folder cannot be made now"))
+        << c("textMsg").text().toStdString();
 }
 
 // The sum line is the sum of the bytes written, not the file's check sum

@@ -315,8 +315,8 @@ TEST_F(ShellTest, WhatTheWindowIsDoingDecidesBusyAndIdle) {
         // The watcher hands its read over to the press that waits for it.
         {"a press waits for the watcher",
          [&g] {
-             g.shell.press_after_load =
-                 std::make_unique<vrq::WaitingPress>(g.c("comDownload", 0), g.dialogs);
+             g.shell.press_after_load = std::make_unique<vrq::WaitingPress>(
+                 g.c("comDownload", 0), g.dialogs, g.download.press_builds.claimant());
          },
          false, false, true},
         // The port lost then still ends the job.
