@@ -11,6 +11,7 @@
 #include "options/option_states.h"
 #include "sim/hex_text.h"
 #include "sim/sim_option_commands.h"
+#include "support/event_pump.h"
 
 namespace vrq {
 namespace {
@@ -519,10 +520,20 @@ TEST_F(SetOptions, EncoderReadsThePanelItself) {
 TEST_F(SetOptions, StopEndsTheExchange) {
     connect_chip(kSeries7, {{0, 0x00}});
     chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8D, -1);
-    after(100, [this] { f().download.stop_requested = true; });
-    const qint64 start = platform::tick_ms();
+    // Clicked once the chip has the first frame, whenever a loaded machine
+    // gets that far.
+    qint64 stopped_at = 0;
+    testsupport::when(
+        &f().window, [this] { return chip().frames_with(0x8D).size() == 1; },
+        [this, &stopped_at] {
+            stopped_at = platform::tick_ms();
+            f().download.stop_requested = true;
+        },
+        testsupport::kJobWaitMs);
     EXPECT_FALSE(run());
-    EXPECT_LT(platform::tick_ms() - start, 1500);
+    // Far below the 2500 ms a try waits for its answer, which a Stop
+    // ignored would have run out.
+    EXPECT_LT(platform::tick_ms() - stopped_at, 2000);
     EXPECT_EQ(chip().frames_with(0x8D).size(), 1u);
     EXPECT_EQ(log(), "");
     EXPECT_EQ(platform::beep_count(), 0);
