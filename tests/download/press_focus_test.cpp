@@ -371,5 +371,41 @@ TEST_P(SpaceWhileAJobRuns, ChangesNothingAndTheFocusComesBack) {
 INSTANTIATE_TEST_SUITE_P(Buttons, SpaceWhileAJobRuns, ::testing::ValuesIn(kSpacesInJobs),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A box that stays enabled in a job (the reload box beside ISP Programming)
+// clicked while the job runs: the click ticks it, as the user meant, and
+// the focus it took there takes no key: a Space typed after it, meant for
+// the log, does not untick it again.
+TEST_F(FocusAfterAJob, ABoxClickedInAJobTakesNoKeyAfterTheClick) {
+    platform::Control& strip = c("TabStrip1");
+    strip.tab_bar()->setCurrentIndex(strip.tab_index("options"));
+    QWidget* box = widget("cekReloadFile");
+    ASSERT_TRUE(box->isVisible() && box->isEnabled());
+    ASSERT_EQ(c("cekReloadFile").value(), 0);
+    // The chip stays unpowered: the job waits for it until it is stopped.
+    chip().power_off();
+
+    int after_the_click = -1;
+    QWidget* focus_after_the_click = nullptr;
+    int after_the_key = -1;
+    testsupport::when(
+        &f().window, [this] { return job_running(f()); },
+        [&] {
+            testsupport::click_through_window(box);
+            after_the_click = c("cekReloadFile").value();
+            focus_after_the_click = QApplication::focusWidget();
+            QTest::keyClick(f().window.windowHandle(), Qt::Key_Space);
+            after_the_key = c("cekReloadFile").value();
+            c("comStop_Download").fire(platform::Event::Click);
+        },
+        testsupport::kJobWaitMs);
+    click(widget("comDownload", 0));
+
+    EXPECT_FALSE(job_running(f()));
+    ASSERT_EQ(after_the_click, 1) << log().toStdString();
+    ASSERT_EQ(focus_after_the_click, box);
+    EXPECT_EQ(after_the_key, 1) << "the Space unticked the box";
+    EXPECT_EQ(c("cekReloadFile").value(), 1);
+}
+
 }  // namespace
 }  // namespace vrq
