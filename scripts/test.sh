@@ -27,10 +27,10 @@ case "${1:-}" in
         # Every report ends the program with a non-zero exit code and a stack
         # trace, so ctest counts the test as failed. These also hold for the
         # test programs that the build runs to list their tests. A 16 MB
-        # quarantine still holds every block a test frees long enough to
-        # catch its late use, and ten frames name where it was allocated;
-        # the defaults (256 MB, 30) cost the run a sixth of its processor
-        # time in page faults and stack walks.
+        # quarantine still keeps a freed block from reuse across a test's
+        # next steps, and ten frames name where it was allocated; the
+        # defaults (256 MB, 30 frames) cost the run a sixth of its
+        # processor time in page faults and stack walks.
         export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1:quarantine_size_mb=16:malloc_context_size=10"
         export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=1"
         ;;
