@@ -127,6 +127,9 @@ LoadModel current_load_model(const Form& f);
 
 // Redraws view 0 (code) or 1 (EEPROM) at its scroll bar's position.
 void vscFile_Change(Form& f, int index);
+// After the layout: a view whose box now holds more lines than it drew
+// draws them, leaving its caret and the focus where they are.
+void fit_hex_views(Form& f);
 // Paging and line scrolling (PageUp, PageDown, Up, Down).
 void hex_view_key_down(Form& f, int key_code, int shift, FileBuffer& buffer);
 // The in-place edit of one hex digit. Every character key is swallowed;

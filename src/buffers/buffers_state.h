@@ -2,6 +2,7 @@
 // What the form knows about the code and EEPROM buffers, their loads and serial numbers.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -155,6 +156,14 @@ struct BuffersState {
     bool load_running = false;
     // The user answered Yes to the edit question less than 20 s ago.
     bool buffer_edit_confirmed = false;
+    // What each hex view (code, EEPROM) last drew: the window of the buffer
+    // and the lines its box held then. A view made taller draws on from it.
+    struct DrawnView {
+        std::int64_t from = 0;
+        std::int64_t to = -1;  // nothing drawn yet
+        int lines = 0;
+    };
+    std::array<DrawnView, 2> drawn_views;
     // The text after "H" in each check-sum box, so an edit rewrites it alike.
     QString code_check_sum_suffix = QStringLiteral("H       ");
     QString data_check_sum_suffix = QStringLiteral("H       ");

@@ -28,6 +28,18 @@ bool shows_field(Form& f, const FileBuffer& buffer) {
     return f.buffers.data_auto_increase.valid;
 }
 
+// The lines a drawing box holds at 194 twips a line.
+int lines_held(const platform::Control& drawing) {
+    return static_cast<int>(
+        std::max(round_half_even(drawing.height() / double(kHexViewLineTwips)), 0.0));
+}
+
+// The address of the last byte a drawing of `lines` lines shows.
+std::int64_t last_drawn(const FileBuffer& buffer, const BuffersState::DrawnView& drawn, int lines) {
+    const std::int64_t first = std::max<std::int64_t>(drawn.from / 16 * 16, 0);
+    return std::min<std::int64_t>({first + 16LL * lines - 1, drawn.to, buffer.last_index()});
+}
+
 }  // namespace
 
 void render_hex_view(Form& f, const FileBuffer& buffer, std::int64_t from, std::int64_t to,
@@ -36,10 +48,10 @@ void render_hex_view(Form& f, const FileBuffer& buffer, std::int64_t from, std::
     read_auto_increase_controls(f);
     const std::int64_t anchor = static_cast<std::int64_t>(record.address) - record.byte_count;
     platform::Control& drawing = f.c(c.drawing);
-    const int lines = static_cast<int>(
-        std::max(round_half_even(drawing.height() / double(kHexViewLineTwips)), 0.0));
+    const int lines = lines_held(drawing);
     const HexViewText view =
         render_hex_text(buffer.data, from, to, lines, anchor, record.byte_count);
+    f.buffers.drawn_views[c.view] = {from, to, lines};
     if (view.anchor_drawn) {
         record.sel_start = view.sel_start;
         record.sel_length = view.sel_length;
@@ -80,6 +92,47 @@ void vscFile_Change(Form& f, int index) {
     display.set_focus();
     if (platform::Control* length = f.controls.find(QStringLiteral("txt_length"))) {
         length->set_text(hex_upper(static_cast<std::int64_t>(buffer.high_address) + 1));
+    }
+}
+
+void fit_hex_views(Form& f) {
+    for (const int index : {0, 1}) {
+        const FileBuffer& buffer = buffer_of_view(f, index);
+        const BufferControls& c = controls_of(buffer);
+        BuffersState::DrawnView& drawn = f.buffers.drawn_views[index];
+        platform::Control& drawing = f.c(c.drawing);
+        const int lines = lines_held(drawing);
+        if (lines <= drawn.lines) continue;
+        const std::int64_t drawn_last = last_drawn(buffer, drawn, drawn.lines);
+        drawn.lines = lines;
+        // A window drawn to its end gains nothing from more lines.
+        if (last_drawn(buffer, drawn, lines) == drawn_last) continue;
+
+        // The same window at the new height, from the field as last read: a
+        // resize changes no box of the serial numbers, and the lines drawn
+        // before keep their places in the text.
+        AutoIncrease& record = record_of(f, buffer);
+        const std::int64_t anchor = static_cast<std::int64_t>(record.address) - record.byte_count;
+        const HexViewText view =
+            render_hex_text(buffer.data, drawn.from, drawn.to, lines, anchor, record.byte_count);
+        platform::Control& display = f.c(c.display);
+        int start = display.sel_start();
+        int length = display.sel_length();
+        const bool anchor_came_in = view.anchor_drawn && anchor > drawn_last;
+        if (view.anchor_drawn) {
+            record.sel_start = view.sel_start;
+            record.sel_length = view.sel_length;
+        }
+        // A field that comes into sight shows as a drawing at this height
+        // shows it, unless the user has selected a digit meanwhile.
+        if (anchor_came_in && length == 0 && record.byte_count > 0) {
+            start = record.sel_start;
+            length = shows_field(f, buffer) ? record.sel_length : 0;
+        }
+        drawing.set_text(view.text);
+        drawing.set_selection(start, length);
+        display.set_text(view.text);
+        display.set_selection(start, length);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QWidget>
 
+#include "buffers/buffers_form.h"
 #include "buffers/hex_view.h"
 #include "options/option_panel.h"
 #include "shell/form.h"
@@ -180,6 +181,7 @@ void layout_buffer_tabs(Form& f) {
         data_bar.set_height(bar.height());
     }
     layout_buffer_pages(f);
+    fit_hex_views(f);
 }
 
 void layout_buffer_pages(Form& f) {

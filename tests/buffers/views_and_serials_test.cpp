@@ -167,6 +167,61 @@ TEST_F(HexViews, TheWheelOverAViewMovesItsBar) {
     }
 }
 
+// A view made taller after it was first shown (the window maximised) draws
+// as many lines as it now holds, on from the line it showed. A field that
+// comes into sight is highlighted, as a drawing at that size highlights it;
+// a digit the user had selected stays selected instead.
+TEST_F(HexViews, AViewMadeTallerDrawsTheLinesThatNowFit) {
+    testsupport::tick_serial_field(f(), false, "2F4", "4", "305419896", "1", AutoIncrease::Hex);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+    f().window.show();
+    QCoreApplication::processEvents();
+    const QSize first_size = f().window.size();
+    struct View {
+        const char* drawing;
+        const char* display;
+        int first_line;
+    };
+    const View views[] = {{"txtBuffer", "txtBuffer2", 0x10}, {"txtDataFlash1", "tetDataFlash2", 0}};
+    auto lines_fitting = [&](const View& v) { return qRound(c(v.drawing).height() / 194.0); };
+    auto expect_all_lines_drawn = [&] {
+        for (const View& v : views) {
+            SCOPED_TRACE(v.display);
+            const int fit = lines_fitting(v);
+            ASSERT_GE(fit, 50);
+            const QString text = c(v.display).text();
+            EXPECT_EQ(text.count("\r\n") - 2, fit);
+            const QString last = QStringLiteral(" %1   ")
+                                     .arg(v.first_line + 16 * (fit - 1), 6, 16, QLatin1Char('0'))
+                                     .toUpper();
+            EXPECT_EQ(text.mid(4 + 60 * (fit - 1), 10), last);
+            EXPECT_EQ(c(v.drawing).text(), text);
+        }
+    };
+    auto enlarge = [&] {
+        f().window.resize(1920, 1080);
+        QCoreApplication::processEvents();
+    };
+
+    c("vscFile", 0).set_value(1);  // the code view from 000010 on
+    for (const View& v : views) ASSERT_LT(lines_fitting(v), 40) << "the first size holds few";
+    ASSERT_FALSE(view().text().contains(" 0002F0   ")) << "the field is out of sight";
+    enlarge();
+    expect_all_lines_drawn();
+    EXPECT_EQ(view().text().mid(view().sel_start(), view().sel_length()), "12 34 56 78");
+
+    f().window.resize(first_size);
+    QCoreApplication::processEvents();
+    c("vscFile", 0).set_value(0);
+    c("vscFile", 0).set_value(1);
+    const int selected = digit(0x10, 3);
+    view().set_selection(selected, 1);
+    enlarge();
+    expect_all_lines_drawn();
+    EXPECT_EQ(view().sel_start(), selected);
+    EXPECT_EQ(view().sel_length(), 1);
+}
+
 TEST_F(HexViews, FieldIsHighlightedAcrossALineEnd) {
     // A 4-byte field whose last byte is 0x13: its anchor 0x0F ends the first line.
     c("texAuto_Increase", 0).set_text("13");
