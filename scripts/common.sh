@@ -18,8 +18,9 @@ install_missing() {
         "${missing[@]}" >/dev/null
 }
 
+# libxcb1-dev: the program asks the X server for the input it holds.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-    libgl-dev libgtest-dev)
+    libgl-dev libgtest-dev libxcb1-dev)
 # The window's fonts (its design and the caption tests are measured with
 # them): DejaVu Sans Condensed, DejaVu Sans Mono, and a CJK face for the
 # Chinese texts.

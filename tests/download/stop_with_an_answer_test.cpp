@@ -1,19 +1,26 @@
 // A Stop the user clicked while the program stalled comes in together with
 // the chip's answer to a frame: the wait for the answer ends first, and the
-// click is still queued. It counts from its click all the same: the frame
-// that would follow (and change the chip) never goes out, and the press
-// ends as after any Stop.
+// click is still queued, by the toolkit or still by the window system. It
+// counts from its click all the same: the frame that would follow (and
+// change the chip) never goes out, and the press ends as after any Stop.
 #include "download_fixture.h"
 #include "support/press_endings.h"
 
 namespace vrq {
 namespace {
 
+// A series-16 chip: the RC oscillator trimmed, 64-byte blocks.
+const ChipCase kSeries16{"Series16", "VRQ48N974K", 16,    {0xF3, 0x81}, 0x63,   'R',     true,
+                         true,       true,         false, 11059200,     "4800", "115200"};
+
+using testsupport::ClickWaits;
+
 // The answer the click comes with, and the frame that would have followed.
 struct AnswerRow {
     const char* label;
     const ChipCase* chip;
     int answered;  // the command whose first answer brings the click
+    ClickWaits where;
 };
 
 void PrintTo(const AnswerRow& row, std::ostream* out) {
@@ -22,11 +29,19 @@ void PrintTo(const AnswerRow& row, std::ostream* out) {
 
 const AnswerRow kAnswers[] = {
     // The RC setting frame, answered at the top rate: the erase would follow.
-    {"Series15RCSettingBeforeTheErase", &kSeries15, 0x8E},
+    {"Series15RCSettingBeforeTheErase", &kSeries15, 0x8E, ClickWaits::InTheToolkit},
     // The erase: the first data block would follow.
-    {"Series7EraseBeforeTheFirstBlock", &kSeries7, 0x84},
+    {"Series7EraseBeforeTheFirstBlock", &kSeries7, 0x84, ClickWaits::InTheToolkit},
     // The first data block: the second would follow.
-    {"Series7BlockBeforeTheNext", &kSeries7, 0x00},
+    {"Series7BlockBeforeTheNext", &kSeries7, 0x00, ClickWaits::InTheToolkit},
+    // The click still with the window system when the answer is read: the
+    // program asks for it before the next frame.
+    {"Series16BlockBeforeTheNextClickInTheWindowSystem", &kSeries16, 0x00,
+     ClickWaits::InTheWindowSystem},
+    {"Series7BlockBeforeTheNextClickInTheWindowSystem", &kSeries7, 0x00,
+     ClickWaits::InTheWindowSystem},
+    {"Series15RCSettingBeforeTheEraseClickInTheWindowSystem", &kSeries15, 0x8E,
+     ClickWaits::InTheWindowSystem},
 };
 
 class StopWithAnAnswer : public DownloadTest, public ::testing::WithParamInterface<AnswerRow> {};
@@ -34,7 +49,7 @@ class StopWithAnAnswer : public DownloadTest, public ::testing::WithParamInterfa
 TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
     const AnswerRow& row = GetParam();
     use_chip(*row.chip);
-    if (row.chip == &kSeries15) c("com_RC_frequency", 5).set_text("11.0592");
+    if (row.chip->series >= 15) c("com_RC_frequency", 5).set_text("11.0592");
     open_code_file(test_image(600, 73));
     c("txtWrite_OK_Count").set_text("0");
     f().window.show();
@@ -51,7 +66,8 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
         [&] {
             bytes_at_click = chip().received_bytes().size();
             beeps_at_click = platform::beep_count();
-        });
+        },
+        row.where);
     within_deadline([this] { press("comDownload", 0); });
 
     ASSERT_TRUE(stop.clicked()) << log().toStdString();

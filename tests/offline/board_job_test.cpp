@@ -357,6 +357,36 @@ TEST_F(BoardTest, AStopThatComesWithTheErasesAnswerWritesNoBlock) {
     expect_idle();
 }
 
+// The same click, still with the window system when the board's answer to
+// a block is read: the program asks the window system for it before the
+// next block.
+TEST_F(BoardTest, AStopHeldByTheWindowSystemWithABlocksAnswerWritesNoFurtherBlock) {
+    load_code(test_image(0x400, 7));
+    std::size_t frames_at_click = 0;
+    std::size_t blocks_at_click = 0;
+    const testsupport::StopWithAnswer stop(
+        f(), "comStop_Download",
+        [this] {
+            return f().link.reply_ready && board().blocks().size() == 2 &&
+                   board().frames().back().command == 0x00;
+        },
+        [&] {
+            frames_at_click = board().frames().size();
+            blocks_at_click = board().blocks().size();
+        },
+        testsupport::ClickWaits::InTheWindowSystem);
+    press("comTJXZ");
+
+    ASSERT_TRUE(stop.clicked()) << log_lines().join("\n").toStdString();
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(board().frames().size(), frames_at_click) << "a frame went out after the Stop";
+    EXPECT_EQ(board().blocks().size(), blocks_at_click);
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
 TEST_F(BoardTest, StopWhileWaitingForPowerEndsTheJob) {
     load_code(test_image(0x400, 7));
     board().power_off();
