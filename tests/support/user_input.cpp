@@ -67,12 +67,12 @@ void WindowSystemStandIn::hand_on() {
         if (!widget) continue;
         const QPointF at = QRectF(widget->rect()).center();
         const QPointF global = widget->mapToGlobal(at);
-        QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                         Qt::LeftButton, Qt::LeftButton,
-                                                         Qt::NoModifier));
-        QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                         Qt::LeftButton, Qt::NoButton,
-                                                         Qt::NoModifier));
+        QApplication::postEvent(
+            widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                    Qt::LeftButton, Qt::NoModifier));
+        QApplication::postEvent(
+            widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier));
     }
 }
 
