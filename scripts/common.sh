@@ -28,8 +28,10 @@ FONT_PACKAGES=(fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhe
 # For the tests alone: a FUSE mount (bindfs), where the file watcher meets a
 # file system whose other writers it cannot see, and libfuse 2 to build the
 # tests' own slow FUSE file system (libfuse-dev matches the fuse package
-# bindfs brings; fuse3 would conflict with it). Without them those tests skip.
-TEST_PACKAGES=(bindfs libfuse-dev)
+# bindfs brings; fuse3 would conflict with it); a virtual X server (xvfb),
+# where a click the X server holds meets the program's round trip to it.
+# Without them those tests skip.
+TEST_PACKAGES=(bindfs libfuse-dev xvfb)
 
 # build DIR [CMAKE_OPTION...] [-- TARGET...]: configures DIR and builds the
 # targets named (all without).

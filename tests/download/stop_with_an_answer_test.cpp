@@ -3,7 +3,10 @@
 // click is still queued, by the toolkit or still by the window system. It
 // counts from its click all the same: the frame that would follow (and
 // change the chip) never goes out, and the press ends as after any Stop.
+#include <algorithm>
+
 #include "download_fixture.h"
+#include "support/event_pump.h"
 #include "support/press_endings.h"
 
 namespace vrq {
@@ -74,6 +77,10 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
     testsupport::let_frames_arrive();
     EXPECT_EQ(chip().received_bytes().size(), bytes_at_click) << "a frame went out after the Stop";
     EXPECT_EQ(log_lines().last(), "Operation stopped. ") << log().toStdString();
+    // The log tells the erase only when its frame went out.
+    const bool erase_sent = std::any_of(chip().frames().begin(), chip().frames().end(),
+                                        [](const auto& frame) { return frame.command == 0x84; });
+    EXPECT_EQ(log().contains("We are erasing MCU flash..."), erase_sent) << log().toStdString();
     EXPECT_EQ(platform::beep_count() - beeps_at_click, 1);
     EXPECT_EQ(chips_programmed(), 0);
     EXPECT_EQ(c("txtWrite_OK_Count").text(), "0");
@@ -82,6 +89,33 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, StopWithAnAnswer, ::testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The window closed while a block's answer is awaited: the job ends with no
+// beep and no line, and nothing more reaches the chip.
+TEST_F(DownloadTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
+    use_chip(kSeries7);
+    open_code_file(test_image(1500, 29));
+    f().window.show();
+    platform::reset_beep_count();
+    testsupport::PressEnd end(f(), testsupport::Ending::Close, "comStop_Download");
+    std::size_t bytes_at_close = 0;
+    testsupport::when(
+        &f().window,
+        [this] {
+            return std::count_if(chip().frames().begin(), chip().frames().end(),
+                                 [](const auto& frame) { return frame.command == 0x00; }) >= 2;
+        },
+        [&] {
+            bytes_at_close = chip().received_bytes().size();
+            end();
+        });
+    within_deadline([this] { press("comDownload", 0); });
+
+    EXPECT_TRUE(end.ended_as_asked());
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(chip().received_bytes().size(), bytes_at_close);
+    EXPECT_EQ(chips_programmed(), 0);
+}
 
 }  // namespace
 }  // namespace vrq
