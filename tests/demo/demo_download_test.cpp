@@ -1020,13 +1020,17 @@ INSTANTIATE_TEST_SUITE_P(DemoDownload, Stops, ::testing::ValuesIn(kStopCases),
                              return std::string(info.param.label);
                          });
 
+// Silently: the window is gone, so no beep and no line.
 TEST_F(DemoTest, ClosingTheWindowEndsARun) {
     use_program(115200);
     open_code_file(test_image(1000, 28));
     program().ignore(kConnect);
+    platform::reset_beep_count();
     after(300, [this] { EXPECT_TRUE(form_query_unload(f())) << "the first close waits"; });
     press("com_Demo_DownLoad");
-    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_FALSE(log_lines().contains("Operation stopped. "))
+        << log_lines().join("|").toStdString();
+    EXPECT_EQ(platform::beep_count(), 0);
     EXPECT_FALSE(f().port.is_open());
     EXPECT_FALSE(f().shell.operation_running);
     EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);
