@@ -945,6 +945,11 @@ enum class Phase {
     // A Stop clicked while the program stalled comes in with the answer to
     // the fifth block.
     WithABlocksAnswer,
+    // The same, the click still with the window system when the answer is
+    // read: to the fifth block, or to the model's read (the erase, and its
+    // line, would follow).
+    WithABlocksAnswerHeldByTheWindowSystem,
+    WithTheModelsAnswerHeldByTheWindowSystem,
 };
 
 struct StopCase {
@@ -977,10 +982,25 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
             };
             break;
         case Phase::WithABlocksAnswer:
-            stalled.emplace(f(), k.button, [this] {
-                return f().link.demo_reply_ready && count(kBlock) == 5 &&
-                       program().frames().back().command == kBlock;
-            });
+        case Phase::WithABlocksAnswerHeldByTheWindowSystem:
+            stalled.emplace(
+                f(), k.button,
+                [this] {
+                    return f().link.demo_reply_ready && count(kBlock) == 5 &&
+                           program().frames().back().command == kBlock;
+                },
+                nullptr,
+                k.phase == Phase::WithABlocksAnswer ? testsupport::ClickWaits::InTheToolkit
+                                                    : testsupport::ClickWaits::InTheWindowSystem);
+            break;
+        case Phase::WithTheModelsAnswerHeldByTheWindowSystem:
+            stalled.emplace(
+                f(), k.button,
+                [this] {
+                    return f().link.demo_reply_ready && !program().frames().empty() &&
+                           program().frames().back().command == kModel;
+                },
+                nullptr, testsupport::ClickWaits::InTheWindowSystem);
             break;
     }
     const qint64 start = platform::tick_ms();
@@ -994,9 +1014,15 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
     if (stalled) {
         ASSERT_TRUE(stalled->clicked()) << log().toStdString();
     }
-    const bool programming = k.phase == Phase::Programming || k.phase == Phase::WithABlocksAnswer;
-    EXPECT_EQ(count(kModel), programming ? 1u : 0u);
+    const bool programming = k.phase == Phase::Programming || k.phase == Phase::WithABlocksAnswer ||
+                             k.phase == Phase::WithABlocksAnswerHeldByTheWindowSystem;
+    const bool model_read =
+        programming || k.phase == Phase::WithTheModelsAnswerHeldByTheWindowSystem;
+    EXPECT_EQ(count(kModel), model_read ? 1u : 0u);
     EXPECT_EQ(count(kBlock), programming ? 5u : 0u);
+    // The log tells the erase only when its frame went out.
+    EXPECT_EQ(log().contains("We are erasing MCU flash..."), count(kErase) > 0)
+        << log().toStdString();
     EXPECT_EQ(count(kFinish), 0u);
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
@@ -1013,6 +1039,10 @@ const StopCase kStopCases[] = {
     {"DownloadStopWhileProgramming", "comStop_Download", Phase::Programming},
     {"PageStopWithABlocksAnswer", "com_Demo_Stop", Phase::WithABlocksAnswer},
     {"DownloadStopWithABlocksAnswer", "comStop_Download", Phase::WithABlocksAnswer},
+    {"PageStopWithABlocksAnswerHeldByTheWindowSystem", "com_Demo_Stop",
+     Phase::WithABlocksAnswerHeldByTheWindowSystem},
+    {"PageStopWithTheModelsAnswerHeldByTheWindowSystem", "com_Demo_Stop",
+     Phase::WithTheModelsAnswerHeldByTheWindowSystem},
 };
 
 INSTANTIATE_TEST_SUITE_P(DemoDownload, Stops, ::testing::ValuesIn(kStopCases),

@@ -45,6 +45,9 @@ const AnswerRow kAnswers[] = {
      ClickWaits::InTheWindowSystem},
     {"Series15RCSettingBeforeTheEraseClickInTheWindowSystem", &kSeries15, 0x8E,
      ClickWaits::InTheWindowSystem},
+    // The baud set: the erase would follow, and its line with it.
+    {"Series7BaudSetBeforeTheEraseClickInTheWindowSystem", &kSeries7, 0x8E,
+     ClickWaits::InTheWindowSystem},
 };
 
 class StopWithAnAnswer : public DownloadTest, public ::testing::WithParamInterface<AnswerRow> {};

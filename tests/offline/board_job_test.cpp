@@ -362,8 +362,8 @@ TEST_F(BoardTest, AStopThatComesWithTheErasesAnswerWritesNoBlock) {
 // next frame, and the log tells the erase only when its frame went out.
 struct HeldStopRow {
     const char* label;
-    int answered;        // the command of the frame whose answer brings the click
-    std::size_t blocks;  // the blocks the board holds by then
+    std::uint8_t answered;  // the command of the frame whose answer brings the click
+    std::size_t nth;        // and how many of its frames the board has heard by then
 };
 
 void PrintTo(const HeldStopRow& row, std::ostream* out) {
@@ -371,7 +371,8 @@ void PrintTo(const HeldStopRow& row, std::ostream* out) {
 }
 
 const HeldStopRow kHeldStops[] = {
-    {"VersionBeforeTheErase", 0x0C, 0},
+    // The version asked once more after the board's information.
+    {"VersionBeforeTheErase", 0x0C, 2},
     {"BlockBeforeTheNext", 0x00, 2},
 };
 
@@ -385,8 +386,8 @@ TEST_P(BoardStopHeldByTheWindowSystem, SendsNothingMore) {
     const testsupport::StopWithAnswer stop(
         f(), "comStop_Download",
         [this, &row] {
-            return f().link.reply_ready && board().blocks().size() == row.blocks &&
-                   board().frames().back().command == row.answered;
+            return f().link.reply_ready && board().frames().back().command == row.answered &&
+                   board().frames_with(row.answered).size() == row.nth;
         },
         [&] { frames_at_click = board().frames().size(); },
         testsupport::ClickWaits::InTheWindowSystem);
@@ -395,7 +396,6 @@ TEST_P(BoardStopHeldByTheWindowSystem, SendsNothingMore) {
     ASSERT_TRUE(stop.clicked()) << log_lines().join("\n").toStdString();
     testsupport::let_frames_arrive();
     EXPECT_EQ(board().frames().size(), frames_at_click) << "a frame went out after the Stop";
-    EXPECT_EQ(board().blocks().size(), row.blocks);
     EXPECT_EQ(log_lines().contains("We are erasing MCU flash ..."),
               !board().frames_with(0x84).empty())
         << log_lines().join("\n").toStdString();

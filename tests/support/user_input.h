@@ -27,10 +27,12 @@ void post_click(QWidget* widget);
 // program asks the window system for what it holds (platform::
 // ask_window_system, a round trip), or when the toolkit's reader passes it
 // on by itself, `reader_lag_ms` later, as a reader the busy machine has not
-// run yet does: whatever the program does before that does not see it.
+// run yet does: whatever the program does before that does not see it. The
+// default lag outlasts the waits between two frames of a job, so the click
+// comes before the next frame only if the program asks for it.
 class WindowSystemStandIn {
   public:
-    explicit WindowSystemStandIn(int reader_lag_ms = 300);
+    explicit WindowSystemStandIn(int reader_lag_ms = 10000);
     // The real window system back; a click still held is dropped.
     ~WindowSystemStandIn();
     WindowSystemStandIn(const WindowSystemStandIn&) = delete;
