@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "download_fixture.h"
-#include "support/event_pump.h"
+#include "link/receive_event.h"
 #include "support/press_endings.h"
 
 namespace vrq {
@@ -101,18 +101,24 @@ TEST_F(DownloadTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
     f().window.show();
     platform::reset_beep_count();
     testsupport::PressEnd end(f(), testsupport::Ending::Close, "comStop_Download");
+    // As the answer to the second block comes in (every frame written so far
+    // has reached the chip), the window is closed: the close is queued
+    // behind the answer.
     std::size_t bytes_at_close = 0;
-    testsupport::when(
-        &f().window,
-        [this] {
-            return std::count_if(chip().frames().begin(), chip().frames().end(),
-                                 [](const auto& frame) { return frame.command == 0x00; }) >= 2;
-        },
-        [&] {
-            bytes_at_close = chip().received_bytes().size();
-            end();
-        });
+    bool closing = false;
+    f().port.on_receive([&] {
+        MSComm1_OnComm(f());
+        if (closing || !f().link.reply_ready ||
+            std::count_if(chip().frames().begin(), chip().frames().end(),
+                          [](const auto& frame) { return frame.command == 0x00; }) != 2)
+            return;
+        closing = true;
+        bytes_at_close = chip().received_bytes().size();
+        QMetaObject::invokeMethod(
+            &f().window, [&end] { end(); }, Qt::QueuedConnection);
+    });
     within_deadline([this] { press("comDownload", 0); });
+    f().port.on_receive([this] { MSComm1_OnComm(f()); });
 
     EXPECT_TRUE(end.ended_as_asked());
     testsupport::let_frames_arrive();

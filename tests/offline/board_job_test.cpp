@@ -415,13 +415,13 @@ TEST_F(BoardTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
     f().window.show();
     platform::reset_beep_count();
     testsupport::PressEnd end(f(), testsupport::Ending::Close, "comStop_Download");
+    // As the board takes the second block: every frame written so far is in.
     std::size_t frames_at_close = 0;
-    testsupport::when(
-        &f().window, [this] { return board().blocks().size() >= 2; },
-        [&] {
-            frames_at_close = board().frames().size();
-            end();
-        });
+    board().on_frame = [&](const sim::BoardFrame&) {
+        if (end.came() || board().blocks().size() != 2) return;
+        frames_at_close = board().frames().size();
+        end();
+    };
     press("comTJXZ");
 
     EXPECT_TRUE(end.ended_as_asked());
