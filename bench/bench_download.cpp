@@ -210,7 +210,9 @@ void report_connection(const char* what, const Case& c, const Run& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Headless unless a platform is named: QT_QPA_PLATFORM=xcb on an X
+    // display times the round trips to the X server before every frame.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
     // A series-0 chip: a 64 KiB code area, 128-byte blocks, an older boot

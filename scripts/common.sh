@@ -18,8 +18,9 @@ install_missing() {
         "${missing[@]}" >/dev/null
 }
 
+# libxcb1-dev: the program asks the X server for the input it holds.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-    libgl-dev libgtest-dev)
+    libgl-dev libgtest-dev libxcb1-dev)
 # The window's fonts (its design and the caption tests are measured with
 # them): DejaVu Sans Condensed, DejaVu Sans Mono, and a CJK face for the
 # Chinese texts.
@@ -27,8 +28,10 @@ FONT_PACKAGES=(fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhe
 # For the tests alone: a FUSE mount (bindfs), where the file watcher meets a
 # file system whose other writers it cannot see, and libfuse 2 to build the
 # tests' own slow FUSE file system (libfuse-dev matches the fuse package
-# bindfs brings; fuse3 would conflict with it). Without them those tests skip.
-TEST_PACKAGES=(bindfs libfuse-dev)
+# bindfs brings; fuse3 would conflict with it); a virtual X server (xvfb),
+# where a click the X server holds meets the program's round trip to it.
+# Without them those tests skip.
+TEST_PACKAGES=(bindfs libfuse-dev xvfb)
 
 # build DIR [CMAKE_OPTION...] [-- TARGET...]: configures DIR and builds the
 # targets named (all without).

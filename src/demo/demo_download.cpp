@@ -223,7 +223,7 @@ bool read_demo_model_code(Form& f) {
 
 bool erase_demo_target(Form& f) {
     f.link.demo_reply_ready = false;
-    append_log(f, QStringLiteral("We are erasing MCU flash..."));
+    tell_with_next_frame(f, QStringLiteral("We are erasing MCU flash..."));
     for (int i = 0; i < kTries; ++i) {
         send_demo_erase_and_wait(f);
         if (f.download.stop_requested) return false;

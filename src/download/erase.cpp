@@ -47,15 +47,17 @@ bool wait_erase_reply(Form& f, int ms) {
 }
 
 void erase_MCU(Form& f) {
-    append_log(f, QStringLiteral("We are erasing MCU flash..."));
+    const QString erasing = QStringLiteral("We are erasing MCU flash...");
     f.download.start_time = QDateTime::currentDateTime();
 
     if (f.chipdb.selected_model.newer_loader) {
         if (f.download.connection_reply_code != kEraseReadyCode) {
+            append_log(f, erasing);
             f.link.reply_ready = false;
             return;
         }
         reset_link(f);
+        tell_with_next_frame(f, erasing);
         write_frame(f, erase_frame(f));
         if (!wait_erase_reply(f, kNewerEraseMs)) return;
         if (f.link.reply_buffer[3] != 0x00) {
@@ -75,6 +77,7 @@ void erase_MCU(Form& f) {
     open_ISP_port(f);
     reset_link(f);
     const Bytes frame = erase_frame(f);
+    tell_with_next_frame(f, erasing);
     for (int attempt = 0; attempt < kOlderEraseTries && !f.download.stop_requested; ++attempt) {
         f.link.ISP_receive_enabled = true;
         delay_ms(5);

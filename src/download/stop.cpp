@@ -17,6 +17,8 @@ void comStop_Download_click(Form& f) {
     f.timers.Timer9.set_enabled(false);
     f.download.stop_requested = true;
     f.download.connected = false;
+    // A frame that never went out is told by no line.
+    f.link.line_with_next_frame.clear();
     f.port.discard_input();
     f.port.discard_output();
     close_ISP_port(f);
@@ -30,6 +32,8 @@ void give_window_back(Form& f) {
 
 bool check_stopped(Form& f) {
     if (!f.download.stop_requested) return false;
+    // A close stops what runs silently: the window is gone.
+    if (f.shell.window_closing) return true;
     platform::beep();
     append_log(f, QStringLiteral("Operation stopped. "));
     return true;

@@ -10,8 +10,9 @@ class Form;
 
 // The Stop ending (comStop_Download Click after the rule every Stop keeps:
 // download/stop_buttons.h; every failed operation's end): hint timer off,
-// stop_requested set, connected cleared, the port's buffers emptied and the
-// port closed, then the window given back (give_window_back). Writes
+// stop_requested set, connected cleared, a line waiting for its frame
+// (tell_with_next_frame) dropped, the port's buffers emptied and the port
+// closed, then the window given back (give_window_back). Writes
 // nothing to the log; running it twice changes nothing more.
 void comStop_Download_click(Form& f);
 
@@ -22,8 +23,9 @@ void comStop_Download_click(Form& f);
 // ends without such an ending gives it back as it ends (BusyWindow).
 void give_window_back(Form& f);
 
-// After Stop: one beep, the log line "Operation stopped. " and true.
-// Otherwise false and nothing else. Neither clears the flag nor stops.
+// After Stop: one beep, the log line "Operation stopped. " and true (no
+// beep and no line once the window is closing). Otherwise false and nothing
+// else. Neither clears the flag nor stops.
 bool check_stopped(Form& f);
 
 // After Stop: check_stopped's beep and line, then the Stop ending; true.

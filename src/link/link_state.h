@@ -58,6 +58,9 @@ struct LinkState : ReceiveState {
     // failed connection: that is the connection's ending, and a Stop that
     // came while it was told adds no second one.
     bool silence_told = false;
+    // The log line that tells what the next frame does, appended as that
+    // frame goes out (tell_with_next_frame).
+    QString line_with_next_frame;
 };
 
 }  // namespace vrq

@@ -1,11 +1,13 @@
 #include "link/port_control.h"
 
 #include <QWidget>
+#include <utility>
 
 #include "download/link_limits.h"
 #include "download/stop.h"
 #include "platform/wait.h"
 #include "shell/form.h"
+#include "shell/log.h"
 
 namespace vrq {
 
@@ -108,9 +110,15 @@ void imgOpen_sys_click(Form& f) {
     }
 }
 
+void tell_with_next_frame(Form& f, const QString& line) {
+    f.link.line_with_next_frame = line;
+}
+
 bool write_frame(Form& f, const Bytes& frame) {
     platform::take_input_due();
+    const QString line = std::exchange(f.link.line_with_next_frame, QString());
     if (f.download.stop_requested) return false;
+    if (!line.isEmpty()) append_log(f, line);
     return write_frame_after_stop(f, frame);
 }
 

@@ -71,6 +71,11 @@ void imgOpen_sys_click(Form& f);
 // once, as after a Stop in it. False too when the port would not take it.
 bool write_frame(Form& f, const Bytes& frame);
 
+// The log line that tells what the next frame does ("We are erasing MCU
+// flash..."): write_frame appends it as the frame goes out, and drops it
+// when a Stop takes the frame's place, so the log tells only what was sent.
+void tell_with_next_frame(Form& f, const QString& line);
+
 // The same for the one frame that also goes out after a Stop and at the
 // end of a job, which has set the stop flag itself: the end of the
 // exchange (82h), which changes nothing on the chip.

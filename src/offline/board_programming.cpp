@@ -79,7 +79,7 @@ std::int32_t board_source_reach(int version_byte, bool board_info_flag) {
 
 void program_offline_board(Form& f, const FileBuffer& board_source) {
     BoardImage& image = f.offline.board_image;
-    append_log(f, QStringLiteral("We are erasing MCU flash ..."));
+    tell_with_next_frame(f, QStringLiteral("We are erasing MCU flash ..."));
     const int erased = erase_offline_board(f);
     if (end_if_stopped(f)) return;
     if (erased != 0) return fail_stage(f, QStringLiteral("Erasing MCU failed."));

@@ -1,8 +1,13 @@
 #include "platform/key_hold.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "platform/wait.h"
@@ -10,6 +15,30 @@
 namespace platform {
 
 namespace {
+
+const char* const kKeysPass = "keys_pass_jobs";
+
+bool keys_pass(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(kKeysPass).toBool()) return true;
+    }
+    return false;
+}
+
+// Whether a key typed into `widget` could change a value: the text of a box
+// that is not read-only, the choice of a combo box (the arrow keys move it,
+// an editable one's text too). An editable combo box takes the keys for the
+// line in it.
+bool keys_change(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(w)) return true;
+        if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+        if (const auto* text = qobject_cast<const QPlainTextEdit*>(w)) return !text->isReadOnly();
+        if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+        if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+    }
+    return false;
+}
 
 class KeyHold : public QObject {
   public:
@@ -24,15 +53,19 @@ class KeyHold : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::Shortcut)
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::Shortcut &&
+            type != QEvent::InputMethod)
             return false;
         if (!watched->isWidgetType()) return false;
         const auto* widget = static_cast<const QWidget*>(watched);
         if (widget->window() != window_ || lets_input_through(widget) || !active_()) return false;
         if (type == QEvent::Shortcut) return true;
-        const int key = static_cast<const QKeyEvent*>(event)->key();
-        return key == Qt::Key_Tab || key == Qt::Key_Backtab ||
-               qobject_cast<const QAbstractButton*>(widget) != nullptr;
+        if (type != QEvent::InputMethod) {
+            const int key = static_cast<const QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return true;
+        }
+        if (keys_pass(widget)) return false;
+        return qobject_cast<const QAbstractButton*>(widget) != nullptr || keys_change(widget);
     }
 
   private:
@@ -44,6 +77,10 @@ class KeyHold : public QObject {
 
 void hold_keys_while(QWidget* window, std::function<bool()> active) {
     if (window && QCoreApplication::instance()) new KeyHold(window, std::move(active));
+}
+
+void let_keys_through(QWidget* box) {
+    if (box) box->setProperty(kKeysPass, true);
 }
 
 }  // namespace platform

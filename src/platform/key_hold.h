@@ -10,12 +10,20 @@ class QWidget;
 namespace platform {
 
 // While `active` holds, no key moves the focus within `window` (Tab,
-// Shift+Tab) or works a shortcut of it (a mnemonic), and none reaches one
-// of its buttons, check boxes or option buttons (Space would press or tick
-// it), the widgets let through (let_input_through) excepted. So a key
-// reaches only the text the focus rests in: where the job put it, or the
-// box the user clicked into. A box opened meanwhile is a window of its own
-// and takes every key. Lives as long as `window`.
+// Shift+Tab, which X delivers as Backtab) or works a shortcut of it (a
+// mnemonic), none reaches one of its buttons, check boxes or option buttons
+// (Space would press or tick it), and none reaches a box whose text or
+// choice a key could change (a text box that is not read-only, a combo box),
+// the widgets let through (let_input_through) and the boxes that stay open
+// in a job (let_keys_through) excepted. So a key reaches only what it cannot
+// change (the log, where the focus rests; a view that refuses a digit with
+// its own message) and the boxes that stay open. A box opened meanwhile is
+// a window of its own and takes every key. Lives as long as `window`.
 void hold_keys_while(QWidget* window, std::function<bool()> active);
+
+// A box that stays open while a job runs, read when it is used: keys reach
+// it (and what it holds) as at any other time, but for Tab and Shift+Tab,
+// which still move no focus.
+void let_keys_through(QWidget* box);
 
 }  // namespace platform

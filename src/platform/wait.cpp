@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/window_system.h"
 
 namespace platform {
 
@@ -218,12 +219,15 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
 }
 
 void take_input_due() {
+    // The window system answers at once; a bound, should it hang.
+    constexpr int kWindowSystemLimitMs = 1000;
     // Input is handed on in rounds (a window's press, then the widget's),
     // and a round may post what the next one delivers; a bound, in case
     // events keep coming.
     constexpr int kRounds = 10;
     QEventLoop loop;
     const OnTheStack on_the_stack;
+    ask_window_system(kWindowSystemLimitMs);
     for (int round = 0; round < kRounds; ++round) loop.processEvents(QEventLoop::AllEvents);
 }
 

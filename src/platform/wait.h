@@ -21,9 +21,10 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms);
 
 // Runs the events that are due now, without waiting for more: the user's
 // clicks and keys that came in while the program did not run (a busy
-// machine, a stall) are taken before the program acts again. A wait that
-// an answer ended returns in the round of events that read the answer, and
-// a click queued with it would otherwise count only from the next wait.
+// machine, a stall) are taken before the program acts again, those the
+// window system still holds included (ask_window_system). A wait that an
+// answer ended returns in the round of events that read the answer, and a
+// click queued with it would otherwise count only from the next wait.
 void take_input_due();
 
 // For as long as it lives the window takes no user input: clicks, keys,

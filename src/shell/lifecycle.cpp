@@ -182,8 +182,12 @@ void wire_shell_events(Form& f) {
         platform::let_input_through(f.c(stop).widget());
     }
     // While busy the focus rests in the log (or where the user clicked), and
-    // no key carries it on to a setting.
+    // no key carries it on to a setting or changes one. The boxes that stay
+    // open in a job, read when they are used, take keys: the RC target as
+    // each chip is trimmed, Re-Program after at each countdown.
     platform::hold_keys_while(&f.window, [&f] { return in_busy_state(f); });
+    platform::let_keys_through(f.c("com_RC_frequency", 5).widget());
+    platform::let_keys_through(f.c("comDalay_ReDownLoad").widget());
     f.window.on_resize([&f] { form_resize(f); });
     f.timers.TimerUnload.on_timer([&f] { unload_window(f); });
     f.timers.Timer4.on_timer([&f] { unload_window(f); });

@@ -5,6 +5,7 @@
 #include "options/option_numbers.h"
 #include "platform/control.h"
 #include "platform/timer.h"
+#include "platform/wait.h"
 #include "project/settings.h"
 #include "shell/form.h"
 #include "shell/ui_state.h"
@@ -103,6 +104,16 @@ bool tick_allowed(Form& f, const AutoSender& s) {
     return false;
 }
 
+// A tick overdue after a stall comes before the user's clicks made during
+// it: the input taken first (what the window system still holds too), a
+// click on Stop Repeat or Stop Round counts from when it was made, and what
+// the input started meanwhile is asked about again.
+bool tick_still_wanted(Form& f, const AutoSender& s) {
+    if (!tick_allowed(f, s)) return false;
+    platform::take_input_due();
+    return running(s) && tick_allowed(f, s);
+}
+
 // Inside an open box's loop a tick sends only what needs no box of its own:
 // a text the port the terminal holds takes as it is. Anything else (a port
 // to open, a hex text to refuse) waits for a tick after the box.
@@ -173,7 +184,7 @@ void comAutoSend_click(Form& f) {
 }
 
 void TimerDebugAutoSend_timer(Form& f) {
-    if (!tick_allowed(f, repeat_sender(f))) return;
+    if (!tick_still_wanted(f, repeat_sender(f))) return;
     if (!sends_without_a_box(f, f.c("texSend").text(), f.c("optHexSend", 1).value() != 0)) return;
     comDebugSend_click(f);
 }
@@ -194,7 +205,7 @@ void comSpreadAutoSend_click(Form& f) {
 }
 
 void TimerSpreadAutoSend_timer(Form& f) {
-    if (!tick_allowed(f, round_sender(f))) return;
+    if (!tick_still_wanted(f, round_sender(f))) return;
     int& next = f.terminal.round_send_index;
     if (next < 0 || next >= kPresetStrings) next = 0;
     // Each tick sends the first preset that is not blank from `next` on,

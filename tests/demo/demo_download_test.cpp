@@ -945,6 +945,11 @@ enum class Phase {
     // A Stop clicked while the program stalled comes in with the answer to
     // the fifth block.
     WithABlocksAnswer,
+    // The same, the click still with the window system when the answer is
+    // read: to the fifth block, or to the model's read (the erase, and its
+    // line, would follow).
+    WithABlocksAnswerHeldByTheWindowSystem,
+    WithTheModelsAnswerHeldByTheWindowSystem,
 };
 
 struct StopCase {
@@ -977,10 +982,25 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
             };
             break;
         case Phase::WithABlocksAnswer:
-            stalled.emplace(f(), k.button, [this] {
-                return f().link.demo_reply_ready && count(kBlock) == 5 &&
-                       program().frames().back().command == kBlock;
-            });
+        case Phase::WithABlocksAnswerHeldByTheWindowSystem:
+            stalled.emplace(
+                f(), k.button,
+                [this] {
+                    return f().link.demo_reply_ready && count(kBlock) == 5 &&
+                           program().frames().back().command == kBlock;
+                },
+                nullptr,
+                k.phase == Phase::WithABlocksAnswer ? testsupport::ClickWaits::InTheToolkit
+                                                    : testsupport::ClickWaits::InTheWindowSystem);
+            break;
+        case Phase::WithTheModelsAnswerHeldByTheWindowSystem:
+            stalled.emplace(
+                f(), k.button,
+                [this] {
+                    return f().link.demo_reply_ready && !program().frames().empty() &&
+                           program().frames().back().command == kModel;
+                },
+                nullptr, testsupport::ClickWaits::InTheWindowSystem);
             break;
     }
     const qint64 start = platform::tick_ms();
@@ -994,9 +1014,15 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
     if (stalled) {
         ASSERT_TRUE(stalled->clicked()) << log().toStdString();
     }
-    const bool programming = k.phase == Phase::Programming || k.phase == Phase::WithABlocksAnswer;
-    EXPECT_EQ(count(kModel), programming ? 1u : 0u);
+    const bool programming = k.phase == Phase::Programming || k.phase == Phase::WithABlocksAnswer ||
+                             k.phase == Phase::WithABlocksAnswerHeldByTheWindowSystem;
+    const bool model_read =
+        programming || k.phase == Phase::WithTheModelsAnswerHeldByTheWindowSystem;
+    EXPECT_EQ(count(kModel), model_read ? 1u : 0u);
     EXPECT_EQ(count(kBlock), programming ? 5u : 0u);
+    // The log tells the erase only when its frame went out.
+    EXPECT_EQ(log().contains("We are erasing MCU flash..."), count(kErase) > 0)
+        << log().toStdString();
     EXPECT_EQ(count(kFinish), 0u);
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
     EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
@@ -1013,6 +1039,10 @@ const StopCase kStopCases[] = {
     {"DownloadStopWhileProgramming", "comStop_Download", Phase::Programming},
     {"PageStopWithABlocksAnswer", "com_Demo_Stop", Phase::WithABlocksAnswer},
     {"DownloadStopWithABlocksAnswer", "comStop_Download", Phase::WithABlocksAnswer},
+    {"PageStopWithABlocksAnswerHeldByTheWindowSystem", "com_Demo_Stop",
+     Phase::WithABlocksAnswerHeldByTheWindowSystem},
+    {"PageStopWithTheModelsAnswerHeldByTheWindowSystem", "com_Demo_Stop",
+     Phase::WithTheModelsAnswerHeldByTheWindowSystem},
 };
 
 INSTANTIATE_TEST_SUITE_P(DemoDownload, Stops, ::testing::ValuesIn(kStopCases),
@@ -1020,13 +1050,17 @@ INSTANTIATE_TEST_SUITE_P(DemoDownload, Stops, ::testing::ValuesIn(kStopCases),
                              return std::string(info.param.label);
                          });
 
+// Silently: the window is gone, so no beep and no line.
 TEST_F(DemoTest, ClosingTheWindowEndsARun) {
     use_program(115200);
     open_code_file(test_image(1000, 28));
     program().ignore(kConnect);
+    platform::reset_beep_count();
     after(300, [this] { EXPECT_TRUE(form_query_unload(f())) << "the first close waits"; });
     press("com_Demo_DownLoad");
-    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_FALSE(log_lines().contains("Operation stopped. "))
+        << log_lines().join("|").toStdString();
+    EXPECT_EQ(platform::beep_count(), 0);
     EXPECT_FALSE(f().port.is_open());
     EXPECT_FALSE(f().shell.operation_running);
     EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <map>
+#include <utility>
 
 #include "download_fixture.h"
 #include "shell/ui_state.h"
@@ -156,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Jobs, FocusBack, ::testing::ValuesIn(kFocusRows),
 
 // A job the program starts by itself (a press that waited for a load runs
 // its button's Click) while the user types in a box that stays enabled in a
-// job, the success counter here: the job leaves the focus there, so what
-// is typed goes on into that box, not into the log.
+// job, the success counter here: the job leaves the focus there, and no
+// key that follows reaches the log or another control.
 TEST_F(FocusAfterAJob, AJobStartedWhileTheUserTypesInABoxLeavesTheFocusThere) {
     QWidget* box = widget("txtWrite_OK_Count");
     testsupport::click_through_window(box);
@@ -175,6 +176,71 @@ TEST_F(FocusAfterAJob, AJobStartedWhileTheUserTypesInABoxLeavesTheFocusThere) {
         << (focus_in_the_job ? focus_in_the_job->objectName().toStdString() : "nothing");
     EXPECT_EQ(QApplication::focusWidget(), box);
 }
+
+// A box clicked into while a job runs: one that stays open in a job (read
+// when it is used) takes the keys typed into it; any other that is still
+// enabled takes none (OK Count once became 077), so the value the job or
+// the next press reads is the one the user left before the press.
+struct BoxInAJob {
+    const char* label;
+    const char* name;
+    int index;
+    bool stays_open;
+};
+
+void PrintTo(const BoxInAJob& row, std::ostream* out) {
+    *out << row.label;
+}
+
+const BoxInAJob kBoxesInJobs[] = {
+    {"OkCount", "txtWrite_OK_Count", -1, false},
+    {"RcTarget", "com_RC_frequency", 5, true},
+    {"ReProgramAfter", "comDalay_ReDownLoad", -1, true},
+};
+
+class BoxClickedInAJob : public FocusAfterAJob, public ::testing::WithParamInterface<BoxInAJob> {};
+
+TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
+    const BoxInAJob& row = GetParam();
+    use_chip(kSeries15);
+    c("com_RC_frequency", 5).set_text("30.0000");
+    set_combo(c("comDalay_ReDownLoad"), "5");
+    c("TabStrip1").tab_bar()->setCurrentIndex(c("TabStrip1").tab_index("options"));
+    QWidget* box = widget(row.name, row.index);
+    ASSERT_TRUE(box->isVisible() && box->isEnabled());
+    const QString before = c(row.name, row.index).text();
+    // The chip stays unpowered: the job waits for it until it is stopped.
+    chip().power_off();
+
+    QWidget* focus_after_the_click = nullptr;
+    QString typed;
+    testsupport::when(
+        &f().window, [this] { return job_running(f()); },
+        [&] {
+            // As a click into it gives it (a combo box's click opens its
+            // list besides, a window of its own).
+            box->setFocus(Qt::MouseFocusReason);
+            focus_after_the_click = QApplication::focusWidget();
+            QTest::keyClick(f().window.windowHandle(), Qt::Key_End);
+            testsupport::type_through_window(box, "9");
+            typed = c(row.name, row.index).text();
+            c("comStop_Download").fire(platform::Event::Click);
+        },
+        testsupport::kJobWaitMs);
+    click(widget("comDownload", 0));
+
+    ASSERT_FALSE(job_running(f()));
+    ASSERT_TRUE(focus_after_the_click == box || box->isAncestorOf(focus_after_the_click))
+        << "the click did not reach the box";
+    if (row.stays_open) {
+        EXPECT_NE(typed, before) << "the key did not reach the box";
+    } else {
+        EXPECT_EQ(typed, before) << "the key changed the box";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxClickedInAJob, ::testing::ValuesIn(kBoxesInJobs),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Open Project File through Qt's own file dialog, as the user meets it: once
 // the project has loaded, the focus is back on the button, as after a
@@ -259,8 +325,8 @@ TEST_F(FocusAfterAJob, ASpaceAfterIspProgrammingProgramsOneChip) {
 // A press of every button that starts a job, then keys in the job: the
 // pressed button greys and the focus rests in the log, where no key changes
 // anything (the reload box next to the button would take a tick); Tab and
-// Shift+Tab do not carry it on to the boxes beside it, where a Space would
-// tick them. After the job it is back on the button.
+// Shift+Tab (Backtab from X) do not carry it on to the boxes beside it,
+// where a Space would tick them. After the job it is back on the button.
 struct SpaceInAJob {
     const char* label;
     const char* strip;  // the tab strip and page that show the button
@@ -334,9 +400,14 @@ TEST_P(SpaceWhileAJobRuns, ChangesNothingAndTheFocusComesBack) {
             focus_in_the_job = QApplication::focusWidget();
             QWindow* window = f().window.windowHandle();
             QTest::keyClick(window, Qt::Key_Space);
-            for (const Qt::KeyboardModifier towards : {Qt::ShiftModifier, Qt::NoModifier}) {
+            // Shift+Tab as X delivers it (Backtab), and as Tab with Shift held.
+            const std::pair<Qt::Key, Qt::KeyboardModifier> moves[] = {
+                {Qt::Key_Backtab, Qt::ShiftModifier},
+                {Qt::Key_Tab, Qt::ShiftModifier},
+                {Qt::Key_Tab, Qt::NoModifier}};
+            for (const auto& [key, modifier] : moves) {
                 for (int i = 0; i < 2; ++i) {
-                    QTest::keyClick(window, Qt::Key_Tab, towards);
+                    QTest::keyClick(window, key, modifier);
                     QTest::keyClick(window, Qt::Key_Space);
                 }
             }

@@ -1,19 +1,29 @@
 // A Stop the user clicked while the program stalled comes in together with
 // the chip's answer to a frame: the wait for the answer ends first, and the
-// click is still queued. It counts from its click all the same: the frame
-// that would follow (and change the chip) never goes out, and the press
-// ends as after any Stop.
+// click is still queued, by the toolkit or still by the window system. It
+// counts from its click all the same: the frame that would follow (and
+// change the chip) never goes out, and the press ends as after any Stop.
+#include <algorithm>
+
 #include "download_fixture.h"
+#include "link/receive_event.h"
 #include "support/press_endings.h"
 
 namespace vrq {
 namespace {
+
+// A series-16 chip: the RC oscillator trimmed, 64-byte blocks.
+const ChipCase kSeries16{"Series16", "VRQ48N974K", 16,    {0xF3, 0x81}, 0x63,   'R',     true,
+                         true,       true,         false, 11059200,     "4800", "115200"};
+
+using testsupport::ClickWaits;
 
 // The answer the click comes with, and the frame that would have followed.
 struct AnswerRow {
     const char* label;
     const ChipCase* chip;
     int answered;  // the command whose first answer brings the click
+    ClickWaits where;
 };
 
 void PrintTo(const AnswerRow& row, std::ostream* out) {
@@ -22,11 +32,22 @@ void PrintTo(const AnswerRow& row, std::ostream* out) {
 
 const AnswerRow kAnswers[] = {
     // The RC setting frame, answered at the top rate: the erase would follow.
-    {"Series15RCSettingBeforeTheErase", &kSeries15, 0x8E},
+    {"Series15RCSettingBeforeTheErase", &kSeries15, 0x8E, ClickWaits::InTheToolkit},
     // The erase: the first data block would follow.
-    {"Series7EraseBeforeTheFirstBlock", &kSeries7, 0x84},
+    {"Series7EraseBeforeTheFirstBlock", &kSeries7, 0x84, ClickWaits::InTheToolkit},
     // The first data block: the second would follow.
-    {"Series7BlockBeforeTheNext", &kSeries7, 0x00},
+    {"Series7BlockBeforeTheNext", &kSeries7, 0x00, ClickWaits::InTheToolkit},
+    // The click still with the window system when the answer is read: the
+    // program asks for it before the next frame.
+    {"Series16BlockBeforeTheNextClickInTheWindowSystem", &kSeries16, 0x00,
+     ClickWaits::InTheWindowSystem},
+    {"Series7BlockBeforeTheNextClickInTheWindowSystem", &kSeries7, 0x00,
+     ClickWaits::InTheWindowSystem},
+    {"Series15RCSettingBeforeTheEraseClickInTheWindowSystem", &kSeries15, 0x8E,
+     ClickWaits::InTheWindowSystem},
+    // The baud set: the erase would follow, and its line with it.
+    {"Series7BaudSetBeforeTheEraseClickInTheWindowSystem", &kSeries7, 0x8E,
+     ClickWaits::InTheWindowSystem},
 };
 
 class StopWithAnAnswer : public DownloadTest, public ::testing::WithParamInterface<AnswerRow> {};
@@ -34,7 +55,7 @@ class StopWithAnAnswer : public DownloadTest, public ::testing::WithParamInterfa
 TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
     const AnswerRow& row = GetParam();
     use_chip(*row.chip);
-    if (row.chip == &kSeries15) c("com_RC_frequency", 5).set_text("11.0592");
+    if (row.chip->series >= 15) c("com_RC_frequency", 5).set_text("11.0592");
     open_code_file(test_image(600, 73));
     c("txtWrite_OK_Count").set_text("0");
     f().window.show();
@@ -51,13 +72,18 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
         [&] {
             bytes_at_click = chip().received_bytes().size();
             beeps_at_click = platform::beep_count();
-        });
+        },
+        row.where);
     within_deadline([this] { press("comDownload", 0); });
 
     ASSERT_TRUE(stop.clicked()) << log().toStdString();
     testsupport::let_frames_arrive();
     EXPECT_EQ(chip().received_bytes().size(), bytes_at_click) << "a frame went out after the Stop";
     EXPECT_EQ(log_lines().last(), "Operation stopped. ") << log().toStdString();
+    // The log tells the erase only when its frame went out.
+    const bool erase_sent = std::any_of(chip().frames().begin(), chip().frames().end(),
+                                        [](const auto& frame) { return frame.command == 0x84; });
+    EXPECT_EQ(log().contains("We are erasing MCU flash..."), erase_sent) << log().toStdString();
     EXPECT_EQ(platform::beep_count() - beeps_at_click, 1);
     EXPECT_EQ(chips_programmed(), 0);
     EXPECT_EQ(c("txtWrite_OK_Count").text(), "0");
@@ -66,6 +92,39 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, StopWithAnAnswer, ::testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The window closed while a block's answer is awaited: the job ends with no
+// beep and no line, and nothing more reaches the chip.
+TEST_F(DownloadTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
+    use_chip(kSeries7);
+    open_code_file(test_image(1500, 29));
+    f().window.show();
+    platform::reset_beep_count();
+    testsupport::PressEnd end(f(), testsupport::Ending::Close, "comStop_Download");
+    // As the answer to the second block comes in (every frame written so far
+    // has reached the chip), the window is closed: the close is queued
+    // behind the answer.
+    std::size_t bytes_at_close = 0;
+    bool closing = false;
+    f().port.on_receive([&] {
+        MSComm1_OnComm(f());
+        if (closing || !f().link.reply_ready ||
+            std::count_if(chip().frames().begin(), chip().frames().end(),
+                          [](const auto& frame) { return frame.command == 0x00; }) != 2)
+            return;
+        closing = true;
+        bytes_at_close = chip().received_bytes().size();
+        QMetaObject::invokeMethod(
+            &f().window, [&end] { end(); }, Qt::QueuedConnection);
+    });
+    within_deadline([this] { press("comDownload", 0); });
+    f().port.on_receive([this] { MSComm1_OnComm(f()); });
+
+    EXPECT_TRUE(end.ended_as_asked());
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(chip().received_bytes().size(), bytes_at_close);
+    EXPECT_EQ(chips_programmed(), 0);
+}
 
 }  // namespace
 }  // namespace vrq

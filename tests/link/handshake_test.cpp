@@ -192,7 +192,8 @@ TEST_F(FormLink, Series16WithTrimmingMovesByTheSettingFrame) {
 // own check; a text typed while the job waited gets that check's message,
 // which runs the window. A Stop, or a close of the window, while it is open
 // ends the chip there: no trimming exchange goes out, neither at the target
-// typed nor at the one an earlier chip took.
+// typed nor at the one an earlier chip took. A Stop tells it in the log; a
+// close, with the window gone, does not.
 TEST_F(FormLink, AStopOrACloseAtTheTargetsCheckTrimsNothing) {
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "Stop");
@@ -219,7 +220,8 @@ TEST_F(FormLink, AStopOrACloseAtTheTargetsCheckTrimsNothing) {
 
         EXPECT_EQ(connect(), -1);
         EXPECT_EQ(h_.dialogs.messages(), QStringList{"RC 振荡器频率必须小于等于 45MHz"});
-        EXPECT_EQ(log_lines().last().toStdString(), "Operation stopped. ");
+        EXPECT_EQ(log_lines().contains("Operation stopped. "), !close)
+            << log_lines().join("|").toStdString();
         EXPECT_EQ(chip().frames_with(0x65).size(), measures) << "a trimming exchange went out";
         EXPECT_TRUE(chip().frames_with(0x8E).empty());
         f().options.RC_adjust_mode = false;

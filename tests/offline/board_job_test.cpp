@@ -357,6 +357,78 @@ TEST_F(BoardTest, AStopThatComesWithTheErasesAnswerWritesNoBlock) {
     expect_idle();
 }
 
+// The same click, still with the window system when the board's answer to
+// a frame is read: the program asks the window system for it before the
+// next frame, and the log tells the erase only when its frame went out.
+struct HeldStopRow {
+    const char* label;
+    std::uint8_t answered;  // the command of the frame whose answer brings the click
+    std::size_t nth;        // and how many of its frames the board has heard by then
+};
+
+void PrintTo(const HeldStopRow& row, std::ostream* out) {
+    *out << row.label;
+}
+
+const HeldStopRow kHeldStops[] = {
+    // The version asked once more after the board's information.
+    {"VersionBeforeTheErase", 0x0C, 2},
+    {"BlockBeforeTheNext", 0x00, 2},
+};
+
+class BoardStopHeldByTheWindowSystem : public BoardTest,
+                                       public ::testing::WithParamInterface<HeldStopRow> {};
+
+TEST_P(BoardStopHeldByTheWindowSystem, SendsNothingMore) {
+    const HeldStopRow& row = GetParam();
+    load_code(test_image(0x400, 7));
+    std::size_t frames_at_click = 0;
+    const testsupport::StopWithAnswer stop(
+        f(), "comStop_Download",
+        [this, &row] {
+            return f().link.reply_ready && board().frames().back().command == row.answered &&
+                   board().frames_with(row.answered).size() == row.nth;
+        },
+        [&] { frames_at_click = board().frames().size(); },
+        testsupport::ClickWaits::InTheWindowSystem);
+    press("comTJXZ");
+
+    ASSERT_TRUE(stop.clicked()) << log_lines().join("\n").toStdString();
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(board().frames().size(), frames_at_click) << "a frame went out after the Stop";
+    EXPECT_EQ(log_lines().contains("We are erasing MCU flash ..."),
+              !board().frames_with(0x84).empty())
+        << log_lines().join("\n").toStdString();
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ");
+    EXPECT_EQ(log_lines().count("Operation stopped. "), 1);
+    EXPECT_EQ(platform::beep_count(), 1);
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, BoardStopHeldByTheWindowSystem, ::testing::ValuesIn(kHeldStops),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The window closed while the board answers a block: the job ends with no
+// beep and no line, and no further frame reaches the board.
+TEST_F(BoardTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
+    load_code(test_image(0x400, 7));
+    f().window.show();
+    platform::reset_beep_count();
+    testsupport::PressEnd end(f(), testsupport::Ending::Close, "comStop_Download");
+    // As the board takes the second block: every frame written so far is in.
+    std::size_t frames_at_close = 0;
+    board().on_frame = [&](const sim::BoardFrame&) {
+        if (end.came() || board().blocks().size() != 2) return;
+        frames_at_close = board().frames().size();
+        end();
+    };
+    press("comTJXZ");
+
+    EXPECT_TRUE(end.ended_as_asked());
+    testsupport::let_frames_arrive();
+    EXPECT_EQ(board().frames().size(), frames_at_close);
+}
+
 TEST_F(BoardTest, StopWhileWaitingForPowerEndsTheJob) {
     load_code(test_image(0x400, 7));
     board().power_off();

@@ -87,8 +87,11 @@ void PressEnd::operator()() {
 }
 
 StopWithAnswer::StopWithAnswer(vrq::Form& form, const QString& stop_button,
-                               std::function<bool()> answered, std::function<void()> at_click)
+                               std::function<bool()> answered, std::function<void()> at_click,
+                               ClickWaits where)
     : form_(form) {
+    if (where == ClickWaits::InTheWindowSystem)
+        window_system_ = std::make_unique<WindowSystemStandIn>();
     QWidget* button = form.c(stop_button).widget();
     form.port.on_receive(
         [this, button, answered = std::move(answered), at_click = std::move(at_click)] {
@@ -96,7 +99,11 @@ StopWithAnswer::StopWithAnswer(vrq::Form& form, const QString& stop_button,
             if (clicked_ || !answered()) return;
             clicked_ = true;
             if (at_click) at_click();
-            post_click(button);
+            if (window_system_) {
+                window_system_->click(button);
+            } else {
+                post_click(button);
+            }
         });
 }
 

@@ -8,11 +8,13 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
 
 #include "sim/serial_device_sim.h"
+#include "support/user_input.h"
 
 namespace platform {
 class SettingsStore;
@@ -80,17 +82,29 @@ class PressEnd {
     QElapsedTimer since_end_;
 };
 
+// Where a click made while the program did not run waits when the program
+// runs again.
+enum class ClickWaits {
+    // Handed on to the toolkit's queue already.
+    InTheToolkit,
+    // Still with the window system (WindowSystemStandIn), until the program
+    // asks for it.
+    InTheWindowSystem,
+};
+
 // A Stop the user clicked while the program did not run (a stall on a busy
 // machine), which comes in with the peer's answer to a frame: `stop_button`
 // is clicked as the program takes the first arrival after which `answered`
-// holds. The click is queued behind that arrival, as a window system hands
-// on a click it held while the port's data was read: the round of events
-// that reads the answer ends the wait for it, and the click comes with the
-// next round. `at_click` runs then (to note what the peer has heard).
+// holds. The click waits where `where` says: in the toolkit's queue behind
+// that arrival, as a window system hands on a click it held while the
+// port's data was read (the round of events that reads the answer ends the
+// wait for it, and the click comes with the next round), or still in the
+// window system. `at_click` runs then (to note what the peer has heard).
 class StopWithAnswer {
   public:
     StopWithAnswer(vrq::Form& form, const QString& stop_button, std::function<bool()> answered,
-                   std::function<void()> at_click = {});
+                   std::function<void()> at_click = {},
+                   ClickWaits where = ClickWaits::InTheToolkit);
     // The port's receive event goes back to the window's own.
     ~StopWithAnswer();
     StopWithAnswer(const StopWithAnswer&) = delete;
@@ -101,6 +115,7 @@ class StopWithAnswer {
   private:
     vrq::Form& form_;
     bool clicked_ = false;
+    std::unique_ptr<WindowSystemStandIn> window_system_;
 };
 
 // Gives whatever a press still wrote time to arrive at its peer: a frame

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/window_system.h"
+
 namespace testsupport {
 
 void click_as_user(QWidget* widget) {
@@ -36,6 +38,42 @@ void post_click(QWidget* widget) {
                                         Qt::NoButton, Qt::NoModifier));
         },
         Qt::QueuedConnection);
+}
+
+WindowSystemStandIn::WindowSystemStandIn(int reader_lag_ms) : reader_lag_ms_(reader_lag_ms) {
+    reader_.setSingleShot(true);
+    QObject::connect(&reader_, &QTimer::timeout, [this] { hand_on(); });
+    platform::set_window_system_hook([this] {
+        if (!held_.empty()) ++asked_for_;
+        hand_on();
+    });
+}
+
+WindowSystemStandIn::~WindowSystemStandIn() {
+    platform::set_window_system_hook({});
+}
+
+void WindowSystemStandIn::click(QWidget* widget) {
+    held_.emplace_back(widget);
+    if (!reader_.isActive()) reader_.start(reader_lag_ms_);
+}
+
+// Into the toolkit's queue: the next round of events delivers the clicks.
+void WindowSystemStandIn::hand_on() {
+    reader_.stop();
+    const auto held = std::move(held_);
+    held_.clear();
+    for (const QPointer<QWidget>& widget : held) {
+        if (!widget) continue;
+        const QPointF at = QRectF(widget->rect()).center();
+        const QPointF global = widget->mapToGlobal(at);
+        QApplication::postEvent(
+            widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                    Qt::LeftButton, Qt::NoModifier));
+        QApplication::postEvent(
+            widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier));
+    }
 }
 
 void click_through_window(QWidget* widget) {

@@ -3,8 +3,12 @@
 // application (QApplication::notify and its event filters), the way the
 // window system's own clicks reach a widget, not a button's click() slot.
 
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
 class QString;
-class QWidget;
 
 namespace testsupport {
 
@@ -16,6 +20,37 @@ void click_as_user(QWidget* widget);
 // reaches the widget two rounds of events from now, after what the port
 // has to do in the next one (a frame written meanwhile leaves first).
 void post_click(QWidget* widget);
+
+// A stand-in for the window system's queue, with its own reader, for as
+// long as it lives: a click made here while the program did not run (a
+// stall) is held "in the window system". It reaches the program when the
+// program asks the window system for what it holds (platform::
+// ask_window_system, a round trip), or when the toolkit's reader passes it
+// on by itself, `reader_lag_ms` later, as a reader the busy machine has not
+// run yet does: whatever the program does before that does not see it. The
+// default lag outlasts the waits between two frames of a job, so the click
+// comes before the next frame only if the program asks for it.
+class WindowSystemStandIn {
+  public:
+    explicit WindowSystemStandIn(int reader_lag_ms = 10000);
+    // The real window system back; a click still held is dropped.
+    ~WindowSystemStandIn();
+    WindowSystemStandIn(const WindowSystemStandIn&) = delete;
+    WindowSystemStandIn& operator=(const WindowSystemStandIn&) = delete;
+
+    // A left-button click in the middle of `widget`, held.
+    void click(QWidget* widget);
+    // How many held clicks the program's round trips took.
+    int asked_for() const { return asked_for_; }
+
+  private:
+    void hand_on();
+
+    int reader_lag_ms_;
+    std::vector<QPointer<QWidget>> held_;
+    int asked_for_ = 0;
+    QTimer reader_;
+};
 
 // The same as the window system gives it: to `widget`'s top-level window,
 // which passes it on to the widget under the pointer, giving that widget

@@ -9,6 +9,8 @@
 #include "platform/settings_store.h"
 #include "shell/lifecycle.h"
 #include "sim/hex_text.h"
+#include "support/qt_printers.h"
+#include "support/user_input.h"
 #include "terminal/terminal_send.h"
 #include "terminal_fixture.h"
 
@@ -182,6 +184,35 @@ TEST_F(TerminalTest, RepeatSendSendsWhatTheBoxHoldsAtEachTick) {
     press("comAutoSend");
     EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
     EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+}
+
+// Stop Repeat or Stop Round clicked while the program stalled, the click
+// still with the window system when the overdue tick runs: the tick takes
+// it first and sends nothing.
+TEST_F(TerminalTest, AnAutomaticSendStoppedInAStallSendsNothingMore) {
+    const struct {
+        const char* button;
+        platform::Timer& timer;
+        const char* idle;
+    } sends[] = {{"comAutoSend", f().timers.TimerDebugAutoSend, "Repeat Send"},
+                 {"comSpreadAutoSend", f().timers.TimerSpreadAutoSend, "Round Send"}};
+    open_terminal();
+    f().window.show();
+    c("texSend").set_text("AA");
+    c("texSpreadSend", 0).set_text("BB");
+    for (const auto& send : sends) {
+        press(send.button);
+        ASSERT_TRUE(send.timer.enabled()) << send.button;
+        testsupport::WindowSystemStandIn window_system;
+        window_system.click(c(send.button).widget());
+        send.timer.fire();
+        EXPECT_EQ(window_system.asked_for(), 1) << send.button;
+        EXPECT_EQ(c(send.button).caption(), send.idle) << send.button;
+        EXPECT_FALSE(send.timer.enabled()) << send.button;
+    }
+    run_for(200);
+    EXPECT_TRUE(device().received().isEmpty()) << device().received().toHex().toStdString();
+    EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
 }
 
 TEST_F(TerminalTest, IntervalBoxAndRunningSendAlwaysAgree) {
