@@ -290,8 +290,9 @@ void tell_damaged_record(Form& f, const FieldControls& c, const FieldGiven& give
 // once, so the record never knows less than the copy that holds the
 // numbers, also where that copy numbers nothing (a question cancelled) and
 // another file is put back after. Only while this copy holds the serial
-// numbers, and not while a damage leaves a field's numbers not known: the
-// question tells that damage, and the user's choice writes the record anew.
+// numbers, and not while a damage (or settings of an earlier build with no
+// way) leaves a field's numbers not known: the question tells why, and the
+// user's choice writes the record anew.
 void keep_records_whole(Form& f) {
     std::array<FieldGiven, 2> given;
     // Read, and whether a copy lacks any of it.
@@ -308,7 +309,8 @@ void keep_records_whole(Form& f) {
         }
         for (const FieldControls* c : fields_in_use(f)) {
             const FieldGiven& field = given[index_of(*c)];
-            if (!field.known && (field.lock_damaged || field.settings_damaged)) return false;
+            if (!field.known && (field.lock_damaged || field.settings_damaged || field.no_way))
+                return false;
             settings_lack = settings_lack || field.settings_lacks;
         }
         return true;
@@ -606,8 +608,11 @@ QString ranges_text(const AutoIncrease& field, const GivenRanges& ranges,
     const std::ptrdiff_t middle = at == runs.end() ? 0 : at - runs.begin();
     const std::ptrdiff_t first =
         std::clamp<std::ptrdiff_t>(middle - kRunsNamed / 2, 0, count - kRunsNamed);
-    return QStringLiteral("%1 runs, around it %2, with %3 runs before those and %4 after them")
+    return QStringLiteral(
+               "%1 runs, of which the %2 around it are %3 (%4 runs before those, %5 "
+               "after them)")
         .arg(count)
+        .arg(kRunsNamed)
         .arg(runs_text(field, runs.begin() + first, runs.begin() + first + kRunsNamed))
         .arg(first)
         .arg(count - first - kRunsNamed);
@@ -627,14 +632,13 @@ QString not_known_why(Form& f, const FieldGiven& given) {
                    "this program wrote it: a byte changed, or the file cut short)")
             .arg(QDir::toNativeSeparators(f.serial_numbers_lock.path()));
     }
-    if (given.marked_not_known) {
+    if (given.no_way) {
         return QStringLiteral(
-            "its record of them has said so since a copy of that record was found damaged or "
-            "lost");
+            "the settings file holds a Next Value, but no record of the numbers given out (the "
+            "settings of an older build, or the record removed)");
     }
     return QStringLiteral(
-        "the settings file holds a Next Value, but no record of the numbers given out (the "
-        "settings of an older build, or the record removed)");
+        "its record of them has said so since a copy of that record was found damaged or lost");
 }
 
 // The Next Value past every number given out, counting the field's way,

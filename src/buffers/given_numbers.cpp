@@ -76,17 +76,18 @@ std::optional<NumberRun> run_of_text(QStringView token) {
     return run;
 }
 
-// The texts between blanks.
-std::vector<QStringView> words_of(QStringView text) {
-    std::vector<QStringView> words;
+// Calls `take` with each text between blanks, in order, until it returns
+// false; false then.
+template <typename Take>
+bool for_each_word(QStringView text, const Take& take) {
     qsizetype i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == QLatin1Char(' ')) ++i;
         const qsizetype start = i;
         while (i < text.size() && text[i] != QLatin1Char(' ')) ++i;
-        if (i > start) words.push_back(text.mid(start, i - start));
+        if (i > start && !take(text.mid(start, i - start))) return false;
     }
-    return words;
+    return true;
 }
 
 }  // namespace
@@ -97,15 +98,22 @@ NumberRanges::NumberRanges(std::vector<NumberRun> runs) : runs_(std::move(runs))
     normalise();
 }
 
+const NumberRun* NumberRanges::run_holding(std::int64_t n, std::size_t begin,
+                                           std::size_t end) const {
+    // Runs of a class never meet: the one that could hold `n` is the last
+    // that starts at it or before.
+    const auto first = by_class_.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = by_class_.begin() + static_cast<std::ptrdiff_t>(end);
+    const auto after = std::upper_bound(
+        first, last, n, [this](std::int64_t v, std::uint32_t r) { return v < runs_[r].first; });
+    if (after == first) return nullptr;
+    const NumberRun& run = runs_[*std::prev(after)];
+    return run.last >= n ? &run : nullptr;
+}
+
 bool NumberRanges::contains(std::int64_t n) const {
     for (const Class& c : classes_) {
-        if (remainder_of(n, c.step) != c.remainder) continue;
-        const auto begin = by_class_.begin() + static_cast<std::ptrdiff_t>(c.begin);
-        const auto end = by_class_.begin() + static_cast<std::ptrdiff_t>(c.end);
-        // The last run that starts at n or before: runs of a class never meet.
-        const auto after = std::upper_bound(
-            begin, end, n, [](std::int64_t v, const NumberRun& r) { return v < r.first; });
-        if (after != begin && std::prev(after)->last >= n) return true;
+        if (remainder_of(n, c.step) == c.remainder && run_holding(n, c.begin, c.end)) return true;
     }
     return false;
 }
@@ -160,11 +168,7 @@ NumberRanges NumberRanges::holding(std::int64_t n) const {
     std::vector<NumberRun> runs;
     for (const Class& c : classes_) {
         if (remainder_of(n, c.step) != c.remainder) continue;
-        const auto begin = by_class_.begin() + static_cast<std::ptrdiff_t>(c.begin);
-        const auto end = by_class_.begin() + static_cast<std::ptrdiff_t>(c.end);
-        const auto after = std::upper_bound(
-            begin, end, n, [](std::int64_t v, const NumberRun& r) { return v < r.first; });
-        if (after != begin && std::prev(after)->last >= n) runs.push_back(*std::prev(after));
+        if (const NumberRun* run = run_holding(n, c.begin, c.end)) runs.push_back(*run);
     }
     return NumberRanges(std::move(runs));
 }
@@ -184,12 +188,21 @@ std::optional<std::int64_t> NumberRanges::highest() const {
 void NumberRanges::normalise() {
     for (NumberRun& run : runs_)
         if (one_run(run)) run.step = 1;
+    // By step, remainder and first number (most records: step 1 alone, in
+    // order already).
+    const auto by_class = [](const NumberRun& a, const NumberRun& b) {
+        if (a.step != b.step) return a.step < b.step;
+        if (a.step != 1) {
+            const std::int64_t ra = remainder_of(a.first, a.step);
+            const std::int64_t rb = remainder_of(b.first, b.step);
+            if (ra != rb) return ra < rb;
+        }
+        return a.first != b.first ? a.first < b.first : a.last < b.last;
+    };
+    if (!std::is_sorted(runs_.begin(), runs_.end(), by_class))
+        std::sort(runs_.begin(), runs_.end(), by_class);
     // Runs of one step and one remainder that overlap or meet become one;
     // series of one step that never meet (1000 by 5, 1001 by 5) stay apart.
-    std::sort(runs_.begin(), runs_.end(), [](const NumberRun& a, const NumberRun& b) {
-        return std::make_tuple(a.step, remainder_of(a.first, a.step), a.first, a.last) <
-               std::make_tuple(b.step, remainder_of(b.first, b.step), b.first, b.last);
-    });
     std::vector<NumberRun> merged;
     merged.reserve(runs_.size());
     for (const NumberRun& run : runs_) {
@@ -209,19 +222,19 @@ void NumberRanges::normalise() {
     // that starts at its first number or before.
     const auto ones_end =
         std::find_if(merged.begin(), merged.end(), [](const NumberRun& r) { return r.step != 1; });
-    by_class_.clear();
-    by_class_.reserve(merged.size());
-    by_class_.insert(by_class_.end(), merged.begin(), ones_end);
+    runs_.assign(merged.begin(), ones_end);
     for (auto run = ones_end; run != merged.end(); ++run) {
         const auto after =
             std::upper_bound(merged.begin(), ones_end, run->first,
                              [](std::int64_t v, const NumberRun& r) { return v < r.first; });
         if (after != merged.begin() && std::prev(after)->last >= run->last) continue;
-        by_class_.push_back(*run);
+        runs_.push_back(*run);
     }
+    // `runs_` is by class now: each class's span, then the runs by first
+    // with the places of each class's runs.
     classes_.clear();
-    for (std::size_t i = 0; i < by_class_.size(); ++i) {
-        const NumberRun& run = by_class_[i];
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        const NumberRun& run = runs_[i];
         const std::int64_t remainder = remainder_of(run.first, run.step);
         if (classes_.empty() || classes_.back().step != run.step ||
             classes_.back().remainder != remainder) {
@@ -229,8 +242,24 @@ void NumberRanges::normalise() {
         }
         classes_.back().end = i + 1;
     }
-    runs_ = by_class_;
-    std::sort(runs_.begin(), runs_.end(), by_first);
+    by_class_.resize(runs_.size());
+    for (std::size_t i = 0; i < runs_.size(); ++i) by_class_[i] = static_cast<std::uint32_t>(i);
+    if (classes_.size() > 1) {
+        // Places by first number; `by_class_` keeps each class's runs
+        // together, pointing at their places.
+        std::vector<std::uint32_t> order(by_class_);
+        std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return by_first(runs_[a], runs_[b]);
+        });
+        std::vector<NumberRun> sorted(runs_.size());
+        std::vector<std::uint32_t> place(runs_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            sorted[i] = runs_[order[i]];
+            place[order[i]] = static_cast<std::uint32_t>(i);
+        }
+        runs_ = std::move(sorted);
+        by_class_ = std::move(place);
+    }
 }
 
 QString NumberRanges::text() const {
@@ -247,11 +276,13 @@ QString NumberRanges::text() const {
 
 std::optional<NumberRanges> NumberRanges::from_text(QStringView text) {
     std::vector<NumberRun> runs;
-    for (const QStringView word : words_of(text)) {
+    runs.reserve(static_cast<std::size_t>(text.size() / 8));
+    const bool read = for_each_word(text, [&runs](QStringView word) {
         const std::optional<NumberRun> run = run_of_text(word);
-        if (!run) return std::nullopt;
-        runs.push_back(*run);
-    }
+        if (run) runs.push_back(*run);
+        return run.has_value();
+    });
+    if (!read) return std::nullopt;
     return NumberRanges(std::move(runs));
 }
 
@@ -486,17 +517,26 @@ QString GivenRanges::text() const {
 std::optional<GivenRanges> GivenRanges::from_text(QStringView text, Encoding untagged) {
     std::map<Encoding, std::vector<NumberRun>> runs;
     Encoding encoding = untagged;
-    for (const QStringView word : words_of(text)) {
+    std::vector<NumberRun>* into = nullptr;
+    const bool read = for_each_word(text, [&](QStringView word) {
         if (word.front().isLetter()) {
             const std::optional<Encoding> named = encoding_of_name(word);
-            if (!named) return std::nullopt;
-            encoding = *named;
-            continue;
+            if (named) {
+                encoding = *named;
+                into = nullptr;
+            }
+            return named.has_value();
         }
         const std::optional<NumberRun> run = run_of_text(word);
-        if (!run) return std::nullopt;
-        runs[encoding].push_back(*run);
-    }
+        if (!run) return false;
+        if (!into) {
+            into = &runs[encoding];
+            into->reserve(static_cast<std::size_t>(text.size() / 8));
+        }
+        into->push_back(*run);
+        return true;
+    });
+    if (!read) return std::nullopt;
     GivenRanges out;
     for (auto& [of, list] : runs) out.ranges_[of] = NumberRanges(std::move(list));
     return out;

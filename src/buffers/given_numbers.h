@@ -74,16 +74,21 @@ class NumberRanges {
     // a run of step 1 goes, a single number has step 1.
     void normalise();
 
+    // The last run that starts at `n` or before among the runs of a class
+    // (`begin` to `end` in `by_class_`), if it holds `n`.
+    const NumberRun* run_holding(std::int64_t n, std::size_t begin, std::size_t end) const;
+
     std::vector<NumberRun> runs_;
-    // The runs by step, remainder and first number: `classes_` gives where
-    // each step and remainder's runs begin and end in `by_class_`.
+    // The runs by step, remainder and first number, as places in `runs_`:
+    // `classes_` gives where each step and remainder's runs begin and end
+    // in `by_class_`.
     struct Class {
         std::int64_t step;
         std::int64_t remainder;
         std::size_t begin;
         std::size_t end;
     };
-    std::vector<NumberRun> by_class_;
+    std::vector<std::uint32_t> by_class_;
     std::vector<Class> classes_;
 };
 

@@ -340,11 +340,15 @@ QByteArray escaped_value(const QString& value) {
         text.prepend(QLatin1Char('@'));
     }
     QByteArray out;
+    out.reserve(text.size() + 2);
     bool needs_quotes = false;
     bool escape_hex_digit = false;
     QStringEncoder to_utf8(QStringEncoder::Utf8);
+    // The encoder keeps a high surrogate until it sees what follows.
+    bool high_surrogate_before = false;
     for (const QChar qc : text) {
         const char16_t ch = qc.unicode();
+        const bool after_high_surrogate = std::exchange(high_surrogate_before, false);
         if (ch == ';' || ch == ',' || ch == '=') needs_quotes = true;
         // After "\x1" or "\0" a hex digit would read as part of the escape.
         if (escape_hex_digit && is_hex_digit(ch)) {
@@ -387,8 +391,12 @@ QByteArray escaped_value(const QString& value) {
                 if (ch <= 0x1F) {
                     out += "\\x" + QByteArray::number(ch, 16);
                     escape_hex_digit = true;
+                } else if (ch < 0x80 && !after_high_surrogate) {
+                    // The encoder holds nothing back: the byte is the character.
+                    out += static_cast<char>(ch);
                 } else {
                     out += QByteArray(to_utf8(QStringView(&qc, 1)));
+                    high_surrogate_before = qc.isHighSurrogate();
                 }
         }
     }

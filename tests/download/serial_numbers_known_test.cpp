@@ -832,5 +832,39 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, GiveBackCutShort, ::testing::Values(true
                                                            : "SettingsWriteFails");
                          });
 
+// A chip's number that could not be given back (the lock file's write
+// failed) is this copy's to give while it holds the numbers: the next chip
+// takes it, and where that chip is not programmed either, gives it back
+// then. Nothing is left recorded that no chip holds: a restart asks nothing
+// about it. (The serial-number steps of a press, with no chip on the line.)
+TEST_F(SerialJobs, ANumberNotGivenBackIsGivenBackByTheNextChipThatTakesIt) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0042", AutoIncrease::Decimal);
+    const QByteArray lock =
+        QFile::encodeName(QFileInfo(serial_numbers_lock_path(f())).canonicalFilePath());
+    for (const bool write_fails : {true, false}) {
+        ASSERT_TRUE(auto_increase_before_job(f()));
+        {
+            const ChipSerialNumbers numbers(f());
+            ASSERT_TRUE(numbers.kept()) << log().toStdString();
+            failing_write_file = lock;
+            failing_writes = write_fails;
+        }  // not programmed: given back
+        failing_writes = false;
+    }
+    EXPECT_EQ(lines_starting("Auto increment (code file): the numbers of this chip are not given "
+                             "back: "),
+              1)
+        << log().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0042");
+    EXPECT_EQ(
+        platform::SettingsStore(h_.settings_dir.path()).get("Auto_Increase", "given_out", "?"), "");
+    restart_program();
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
+
 }  // namespace
 }  // namespace vrq
