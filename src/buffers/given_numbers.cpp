@@ -723,9 +723,18 @@ FieldGiven join_given(const GivenNumbers& lock, const QString& section,
         }
     }
     if (!any) out.known = !(out.lock_damaged || out.settings_damaged || out.no_way);
-    const FieldRecord joined = out.record();
-    out.lock_lacks = !lock_copy || !(*lock_copy == joined);
-    out.settings_lacks = !settings_whole || !(*settings_copy == joined);
+    // A copy lacks the record where it is damaged, is not the record, or is
+    // gone while the record holds anything.
+    const bool nothing = out.known && out.ranges.empty();
+    out.lock_lacks =
+        out.lock_damaged ||
+        (lock_copy ? !(lock_copy->known == out.known && lock_copy->ranges == out.ranges)
+                   : !nothing);
+    out.settings_lacks =
+        out.settings_damaged ||
+        (!settings.given_out.empty() ? !settings_whole || !(settings_copy->known == out.known &&
+                                                            settings_copy->ranges == out.ranges)
+                                     : !nothing);
     return out;
 }
 

@@ -233,8 +233,8 @@ struct FieldGiven {
     bool marked_not_known = false;
     bool no_way = false;
     // The copy in the lock file, or in the settings file, is not the joined
-    // record (it lacks some of it, or is gone, or damaged): to be written
-    // anew.
+    // record (it is damaged, or not the record, or gone while the record
+    // holds anything): to be written anew.
     bool lock_lacks = false;
     bool settings_lacks = false;
 

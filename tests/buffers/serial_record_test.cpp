@@ -44,30 +44,33 @@ class SerialRecord : public BuffersForm {
         h.dialogs.clear();
     }
 
-    // One chip's serial-number steps as a press takes them, with no chip on
-    // a line: the number each ticked field wrote (two bytes of packed BCD,
-    // code field at 2000h, EEPROM field at 0101h), -1 for none; nothing
-    // where the press was refused.
-    std::optional<std::pair<int, int>> number_chip() {
-        if (!auto_increase_before_job(f())) return std::nullopt;
-        const ChipSerialNumbers numbers(f());
+    // One chip's serial-number steps as a press of `window` takes them, with
+    // no chip on a line: the number each ticked field wrote (two bytes of
+    // packed BCD, code field at 2000h, EEPROM field at 0101h), -1 for none;
+    // nothing where the press was refused.
+    static std::optional<std::pair<int, int>> number_chip(Form& window) {
+        if (!auto_increase_before_job(window)) return std::nullopt;
+        const ChipSerialNumbers numbers(window);
         if (!numbers.kept()) return std::nullopt;
         const auto bcd = [](const std::vector<std::uint8_t>& data, std::size_t last) {
             return (data[last - 1] >> 4) * 1000 + (data[last - 1] & 15) * 100 +
                    (data[last] >> 4) * 10 + (data[last] & 15);
         };
-        const int code =
-            f().buffers.code_auto_increase.valid ? bcd(f().buffers.code_file.data, 0x2000) : -1;
-        const int data =
-            f().buffers.data_auto_increase.valid ? bcd(f().buffers.EEPROM_file.data, 0x101) : -1;
-        auto_increase_after_chip(f());
-        return std::make_pair(code, data);
+        const AutoIncrease& code = window.buffers.code_auto_increase;
+        const AutoIncrease& data = window.buffers.data_auto_increase;
+        const std::pair<int, int> got{
+            code.valid ? bcd(window.buffers.code_file.data, 0x2000) : -1,
+            data.valid ? bcd(window.buffers.EEPROM_file.data, 0x101) : -1};
+        auto_increase_after_chip(window);
+        return got;
     }
+    std::optional<std::pair<int, int>> number_chip() { return number_chip(f()); }
     // The code field's number of one chip, -1 where the press was refused.
-    int code_chip() {
-        const auto numbers = number_chip();
+    static int code_chip(Form& window) {
+        const auto numbers = number_chip(window);
         return numbers ? numbers->first : -1;
     }
+    int code_chip() { return code_chip(f()); }
 
     // The record of the field in the settings file, and in the lock file.
     QString settings_record(const char* section = "Auto_Increase") {
@@ -170,6 +173,33 @@ TEST_F(SerialRecord, GivingNumbersAgainCoversWhatTheQuestionNamed) {
     EXPECT_EQ(messages().value(1), question("0200", "0198 to 0202", "0198 to 0202", "0203"))
         << "the question after the choice";
     EXPECT_EQ(settings_record(), "unknown decimal 198-202");
+}
+
+// A's choice to give 0100 to 0102 again lasts only while A holds the
+// numbers: its lock file removed (a clean-up), B takes them and gives 0101
+// by its own user's choice. A's next press lets go, takes the numbers anew
+// and asks about 0101 again, which a chip now holds.
+TEST_F(SerialRecord, AChoiceToGiveNumbersAgainEndsWhenTheNumbersAreLetGo) {
+    start_on(code_settings("0100", "given_out=decimal 100-102\n"));
+    h.dialogs.answer(platform::Answer::Ok);
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_EQ(code_chip(), 100);
+    ASSERT_TRUE(QFile::remove(lock_file()));
+    {
+        testsupport::FormHarness b(h.settings_dir.path());
+        b.create();
+        b.form->c("txtDevice").set_text("VRQ49M8K09D9");
+        set_MCU_type(*b.form);
+        b.dialogs.answer(platform::Answer::Ok);
+        testsupport::tick_serial_field(*b.form, false, "2000", "2", "0101", "1",
+                                       AutoIncrease::Decimal);
+        EXPECT_EQ(code_chip(*b.form), 101);
+        EXPECT_EQ(b.dialogs.messages(),
+                  QStringList{question("0101", "0100 to 0102", "0100 to 0102", "0103")});
+    }
+    h.dialogs.clear();
+    EXPECT_EQ(code_chip(), -1) << "0101 given again without a question";
+    EXPECT_EQ(messages(), QStringList{question("0101", "0100 to 0102", "0100 to 0102", "0103")});
 }
 
 // The lock file marks the code field's record not known (as an earlier

@@ -133,16 +133,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A lock file made anew ----
 
-class LockFileMadeAnew : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+struct AnewCase {
+    const char* label;
+    bool removed;  // the lock file removed while H holds the numbers (else kept: the control)
+    bool asked;    // H's presses asked about 0101 (else refused before any question)
+    bool settings_first;  // the settings file put back before H's press, the lock file after
+};
+
+void PrintTo(const AnewCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class LockFileMadeAnew : public SerialJobs, public ::testing::WithParamInterface<AnewCase> {};
 
 // A numbers 0100 to 0102 and quits; the settings file as it was before
-// those chips is kept aside. H ticks with 0101 and is asked; with the lock
-// file removed (a clean-up), H's next press makes it anew and is asked
-// again. The settings file is then put back and H quits. C, typing 0101,
-// is asked too: the lock file H made holds all H read. (The control: the
-// lock file kept.)
+// those chips is kept aside. H ticks with 0101, and is asked about it (or
+// refused before any question: its Inc. is 0); with the lock file removed
+// (a clean-up), H's next press makes it anew, numbering nothing. The
+// settings file is then put back and H quits. C, typing 0101, is asked:
+// the lock file H made holds all H read when it took the numbers. The
+// other way round, the settings file put back before H's press, which is
+// asked, then the lock file removed: the settings file holds all H read
+// before the question.
 TEST_P(LockFileMadeAnew, HoldsAllItsWriterRead) {
-    const bool removed = GetParam();
+    const AnewCase& k = GetParam();
     const QString settings = h_.settings.real_file_path();
     const QString lock = settings + ".serial-numbers.lock";
     const QString path = open_code_file(kCodeImage);
@@ -153,20 +167,30 @@ TEST_P(LockFileMadeAnew, HoldsAllItsWriterRead) {
     h_.form.reset();
 
     const QString asked = given_out("0101", "0100 to 0102", "0100 to 0102", "up", "0103");
+    const QString refused =
+        "Inc. of the automatic increment in the user code file must be a number other than 0: "
+        "every chip would get the same serial number.";
+    const QStringList boxes{k.asked ? asked : refused};
     {
         OtherCopy h(h_.settings_dir.path());
         h.open_code_file(path);
         platform::ScriptedDialogs& h_boxes = h.harness().dialogs;
         h_boxes.clear();
-        type_next_value(h.f(), "0101");
-        EXPECT_EQ(h_boxes.messages(), QStringList{asked});
+        testsupport::tick_serial_field(h.f(), false, "0FFF", "2", "0101", k.asked ? "1" : "0",
+                                       AutoIncrease::Decimal);
+        EXPECT_EQ(h_boxes.messages(), boxes);
         const auto press = [this, &h] { within_deadline(h.f(), [&h] { h.program_chip(); }); };
-        testsupport::expect_serial_refusal(h.f(), h_boxes, press, QStringList{asked});
-        if (removed) {
-            ASSERT_TRUE(QFile::remove(lock));
-        }
-        testsupport::expect_serial_refusal(h.f(), h_boxes, press, QStringList{asked});
-        ASSERT_TRUE(platform::write_file_atomically(settings, backup));
+        testsupport::expect_serial_refusal(h.f(), h_boxes, press, boxes);
+        const auto lose = [&](bool settings_file) {
+            if (settings_file) {
+                ASSERT_TRUE(platform::write_file_atomically(settings, backup));
+            } else if (k.removed) {
+                ASSERT_TRUE(QFile::remove(lock));
+            }
+        };
+        lose(k.settings_first);
+        testsupport::expect_serial_refusal(h.f(), h_boxes, press, boxes);
+        lose(!k.settings_first);
         EXPECT_TRUE(h.loader().erases().empty());
     }
 
@@ -180,9 +204,13 @@ TEST_P(LockFileMadeAnew, HoldsAllItsWriterRead) {
     EXPECT_TRUE(loader().erases().empty()) << "C numbered a chip with a number given out";
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileMadeAnew, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Removed" : "Kept");
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileMadeAnew,
+                         ::testing::Values(AnewCase{"RemovedAsked", true, true, false},
+                                           AnewCase{"RemovedRefused", true, false, false},
+                                           AnewCase{"SettingsPutBackFirst", true, true, true},
+                                           AnewCase{"KeptAsked", false, true, false}),
+                         [](const ::testing::TestParamInfo<AnewCase>& info) {
+                             return std::string(info.param.label);
                          });
 
 // ---- A field named twice ----
