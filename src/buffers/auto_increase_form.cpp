@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -161,6 +163,10 @@ bool numbered_field_in_use(const Form& f, const AutoIncrease& record) {
     return record.is_code() || has_EEPROM_buffer(f.chipdb.selected_model);
 }
 
+Encoding encoding_of(const AutoIncrease& field) {
+    return field_encoding(field.format, field.byte_count);
+}
+
 namespace {
 
 // The fields the model can use, code field first.
@@ -168,6 +174,10 @@ std::vector<const FieldControls*> fields_in_use(const Form& f) {
     std::vector<const FieldControls*> fields{&kCodeField};
     if (numbered_field_in_use(f, f.buffers.data_auto_increase)) fields.push_back(&kDataField);
     return fields;
+}
+
+bool in(const std::vector<const FieldControls*>& fields, const FieldControls* c) {
+    return std::find(fields.begin(), fields.end(), c) != fields.end();
 }
 
 std::size_t index_of(const FieldControls& c) {
@@ -179,6 +189,28 @@ int direction_of(const AutoIncrease& field) {
     return field.increment > 0 ? 1 : field.increment < 0 ? -1 : 0;
 }
 
+// How an earlier build wrote the numbers it recorded without naming their
+// encoding: in the field's format and length as the settings file holds
+// them (read as the start reads them), or, where it holds none, as the
+// field has them now.
+Encoding stored_encoding(Form& f, const FieldControls& c) {
+    const QString section = QString::fromLatin1(c.section);
+    const AutoIncrease& field = record_of(f, c);
+    int format = field.format;
+    if (const auto stored = f.settings.stored(section, "numeral_system").text()) {
+        const double system = round_half_even(leading_number(*stored).value_or(0));
+        format = system >= 0 && system <= 2 ? static_cast<int>(system) : 0;
+    }
+    int byte_count = field.byte_count;
+    if (const auto stored = f.settings.stored(section, "Length").text()) {
+        byte_count =
+            static_cast<int>(read_box_integer(*stored, std::numeric_limits<std::int16_t>::min(),
+                                              std::numeric_limits<std::int16_t>::max())
+                                 .value);
+    }
+    return field_encoding(format, byte_count);
+}
+
 // The lock file's record of the numbers given out; false, with `why`,
 // when it cannot be read.
 bool read_given(Form& f, GivenNumbers& given, QString& why) {
@@ -187,41 +219,46 @@ bool read_given(Form& f, GivenNumbers& given, QString& why) {
         why = f.serial_numbers_lock.error();
         return false;
     }
-    given = read_given_numbers(text);
+    std::map<QString, Encoding> untagged;
+    for (const FieldControls* c : {&kCodeField, &kDataField})
+        untagged[QString::fromLatin1(c->section)] = stored_encoding(f, *c);
+    given = read_given_numbers(text, untagged);
     return true;
 }
 
 // The field's record: the lock file's (`lock`), joined with the copy in
-// the settings file as last read and with what this copy knows.
+// the settings file as last read and with what this copy knows, which
+// knows it from then on.
 FieldGiven field_given(Form& f, const FieldControls& c, const GivenNumbers& lock) {
     const QString section = QString::fromLatin1(c.section);
-    return join_given(lock, section,
-                      f.settings.stored(section, QString::fromLatin1(kGivenOutKey)).text(),
-                      f.settings.stored(section, kStoredNextValue).state !=
-                          platform::SettingsStore::Stored::State::None,
-                      record_of(f, c).given_known);
+    SettingsCopy settings;
+    settings.given_out = f.settings.stored_values(section, QString::fromLatin1(kGivenOutKey));
+    settings.next_value = f.settings.stored(section, kStoredNextValue).text();
+    settings.increment = f.settings.stored(section, kStoredIncrement).text();
+    settings.encoding = stored_encoding(f, c);
+    AutoIncrease& field = record_of(f, c);
+    const FieldGiven given =
+        join_given(lock, section, settings, field.given_known, field.given_known_whole);
+    field.given_known = given.record();
+    // Read while this copy holds the numbers, it is all there is.
+    field.given_known_whole = f.serial_numbers_lock.held_under_its_name();
+    return given;
 }
 
-// Whether the field's record may be written as known: it is, or the user
-// chose to number on where it is not.
-bool record_known(const FieldGiven& given, const AutoIncrease& field) {
-    return given.known || field.given_again.not_known;
-}
-
-// The lock file's record of both fields: each as joined, or marked not
-// known where damage left numbers that no copy holds.
-GivenNumbers lock_record(Form& f, const std::array<FieldGiven, 2>& given) {
+// The lock file's record of both fields, each as joined.
+bool write_lock_record(Form& f, const std::array<FieldGiven, 2>& given, QString& why) {
     GivenNumbers record;
-    for (const FieldControls* c : {&kCodeField, &kDataField}) {
-        const FieldGiven& field = given[index_of(*c)];
-        const QString section = QString::fromLatin1(c->section);
-        if (record_known(field, record_of(f, *c))) {
-            record.fields[section].ranges = field.ranges;
-        } else if (field.lock_damaged || field.settings_damaged) {
-            record.fields[section].damaged = true;
-        }
-    }
-    return record;
+    for (const FieldControls* c : {&kCodeField, &kDataField})
+        record.fields[QString::fromLatin1(c->section)].record = given[index_of(*c)].record();
+    if (f.serial_numbers_lock.write_text(given_numbers_text(record))) return true;
+    why = f.serial_numbers_lock.error();
+    return false;
+}
+
+// Every copy of a field's record in the settings file, as joined.
+void put_given_out(Form& f, const FieldControls& c, const FieldGiven& given) {
+    f.settings.put(QString::fromLatin1(c.section), QString::fromLatin1(kGivenOutKey),
+                   given.record().text());
 }
 
 // The fields that number chips under this copy's hold of the serial
@@ -234,6 +271,179 @@ std::vector<const FieldControls*> numbering_fields(Form& f) {
         if (field_numbers_chips(f, record_of(f, *c))) fields.push_back(c);
     }
     return fields;
+}
+
+// A damaged copy of the record that the others stand in for.
+void tell_damaged_record(Form& f, const FieldControls& c, const FieldGiven& given) {
+    if (!given.known || !(given.lock_damaged || given.settings_damaged)) return;
+    const QString file = QDir::toNativeSeparators(given.lock_damaged ? f.serial_numbers_lock.path()
+                                                                     : f.settings.real_file_path());
+    append_log(f, QStringLiteral("Auto increment (%1): the record of the serial numbers given out "
+                                 "in the file %2 is damaged (it is not as this program wrote it): "
+                                 "the numbers go by the other copies of the record, and it is "
+                                 "written anew.")
+                      .arg(QLatin1String(c.name), file));
+}
+
+// Both copies of the record hold all this copy reads in them: a copy made
+// anew, put back, damaged (and told so) or named twice is written anew at
+// once, so the record never knows less than the copy that holds the
+// numbers, also where that copy numbers nothing (a question cancelled) and
+// another file is put back after. Only while this copy holds the serial
+// numbers, and not while a damage (or settings of an earlier build with no
+// way) leaves a field's numbers not known: the question tells why, and the
+// user's choice writes the record anew.
+void keep_records_whole(Form& f) {
+    std::array<FieldGiven, 2> given;
+    // Read, and whether a copy lacks any of it.
+    const auto read = [&f, &given](bool& settings_lack, bool& lock_lacks) {
+        GivenNumbers lock;
+        QString why;
+        if (!f.serial_numbers_lock.held_under_its_name() || f.settings.read_failed() ||
+            !read_given(f, lock, why))
+            return false;
+        settings_lack = lock_lacks = false;
+        for (const FieldControls* c : {&kCodeField, &kDataField}) {
+            given[index_of(*c)] = field_given(f, *c, lock);
+            lock_lacks = lock_lacks || given[index_of(*c)].lock_lacks;
+        }
+        for (const FieldControls* c : fields_in_use(f)) {
+            const FieldGiven& field = given[index_of(*c)];
+            if (!field.known && (field.lock_damaged || field.settings_damaged || field.no_way))
+                return false;
+            settings_lack = settings_lack || field.settings_lacks;
+        }
+        return true;
+    };
+    bool settings_lack = false;
+    bool lock_lacks = false;
+    f.settings.reload();
+    if (!read(settings_lack, lock_lacks)) return;
+    for (const FieldControls* c : fields_in_use(f)) tell_damaged_record(f, *c, given[index_of(*c)]);
+    if (settings_lack) {
+        // Read again under the file's write lock, and written where it
+        // still lacks.
+        bool read_again = false;
+        f.settings.sync_if(
+            [&] {
+                read_again = read(settings_lack, lock_lacks);
+                if (!read_again || !settings_lack) return false;
+                for (const FieldControls* c : fields_in_use(f))
+                    put_given_out(f, *c, given[index_of(*c)]);
+                return true;
+            },
+            platform::Durability::Whole);
+        if (!read_again) return;
+    }
+    QString why;
+    if (lock_lacks) write_lock_record(f, given, why);
+}
+
+// What a store reads under the settings file's write lock, first: whether
+// the numbers are still this copy's and Next Value as it left it, and the
+// record as every copy holds it.
+enum class StoreRead { Ours, Changed, RecordUnread };
+
+StoreRead read_for_store(Form& f, const std::vector<const FieldControls*>& numbering,
+                         std::array<FieldGiven, 2>& given, QString& why) {
+    if (!f.serial_numbers_lock.held_under_its_name()) return StoreRead::Changed;
+    for (const FieldControls* c : numbering) {
+        if (f.settings.stored(QString::fromLatin1(c->section), kStoredNextValue).text() !=
+            record_of(f, *c).stored_next_value)
+            return StoreRead::Changed;
+    }
+    GivenNumbers lock;
+    if (!read_given(f, lock, why)) return StoreRead::RecordUnread;
+    for (const FieldControls* c : {&kCodeField, &kDataField})
+        given[index_of(*c)] = field_given(f, *c, lock);
+    return StoreRead::Ours;
+}
+
+// What a store writes of each field's Next Value and Inc.
+struct StorePlan {
+    std::array<std::optional<QString>, 2> next_value;
+    std::array<std::optional<QString>, 2> increment;
+};
+
+// Then what it writes: the record changed by `change` for the fields that
+// number chips (false where a number they would give is given out
+// meanwhile: nothing is written), their Next Values and Inc., and those of
+// a field that numbers nothing where the file still holds what this copy
+// last read or wrote (another copy or a hand may have stored its own
+// since).
+bool decide_store(Form& f, const std::vector<const FieldControls*>& numbering,
+                  const std::array<QString, 2>& next_values, const RecordChange& change,
+                  std::array<FieldGiven, 2>& given, StorePlan& plan) {
+    for (const FieldControls* c : {&kCodeField, &kDataField}) {
+        if (change && in(numbering, c) && !change(record_of(f, *c), given[index_of(*c)]))
+            return false;
+    }
+    for (const FieldControls* c : fields_in_use(f)) {
+        const QString section = QString::fromLatin1(c->section);
+        const AutoIncrease& record = record_of(f, *c);
+        const std::size_t i = index_of(*c);
+        if (in(numbering, c)) {
+            plan.next_value[i] = next_values[i];
+            plan.increment[i] = f.c(c->texts, 3).text();
+            continue;
+        }
+        if (f.settings.stored(section, kStoredNextValue).text() == record.stored_next_value)
+            plan.next_value[i] = f.c(c->texts, 2).text();
+        if (f.settings.stored(section, kStoredIncrement).text() == record.stored_increment)
+            plan.increment[i] = f.c(c->texts, 3).text();
+    }
+    return true;
+}
+
+void put_store(Form& f, const StorePlan& plan, const std::array<FieldGiven, 2>& given) {
+    for (const FieldControls* c : fields_in_use(f)) {
+        const QString section = QString::fromLatin1(c->section);
+        const std::size_t i = index_of(*c);
+        if (plan.next_value[i]) f.settings.put(section, kStoredNextValue, *plan.next_value[i]);
+        if (plan.increment[i]) f.settings.put(section, kStoredIncrement, *plan.increment[i]);
+        put_given_out(f, *c, given[i]);
+    }
+}
+
+// The fields' settings that go with every store, whatever the file holds:
+// position, length and format, and the Next Value and Inc. of the fields
+// that number chips.
+void put_field_settings(Form& f, const std::vector<const FieldControls*>& numbering,
+                        const std::array<QString, 2>& next_values) {
+    for (const FieldControls* c : fields_in_use(f)) {
+        const QString section = QString::fromLatin1(c->section);
+        f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
+        f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
+        if (in(numbering, c)) {
+            f.settings.put(section, kStoredNextValue, next_values[index_of(*c)]);
+            f.settings.put(section, kStoredIncrement, f.c(c->texts, 3).text());
+        }
+        const int format = ticked_format(f, *c);
+        if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
+    }
+}
+
+// After a write, what the file holds of what was planned is what this copy
+// last wrote there; false where a numbering field's Next Value is not in
+// the file as put.
+bool note_stored(Form& f, const std::vector<const FieldControls*>& numbering, const StorePlan& plan,
+                 bool written) {
+    bool in_place = true;
+    for (const FieldControls* c : fields_in_use(f)) {
+        const QString section = QString::fromLatin1(c->section);
+        const std::size_t i = index_of(*c);
+        AutoIncrease& record = record_of(f, *c);
+        if (plan.next_value[i]) {
+            const bool held = written || f.settings.stored(section, kStoredNextValue).text() ==
+                                             plan.next_value[i];
+            if (held) record.stored_next_value = plan.next_value[i];
+            if (in(numbering, c)) in_place = in_place && held;
+        }
+        if (plan.increment[i] &&
+            (written || f.settings.stored(section, kStoredIncrement).text() == plan.increment[i]))
+            record.stored_increment = plan.increment[i];
+    }
+    return in_place;
 }
 
 }  // namespace
@@ -249,6 +459,12 @@ void let_go_of_serial_numbers(Form& f) {
         // Written anew, and judged anew, before any chip.
         record->next_value_judged = false;
         record->valid = false;
+        // Another copy may number meanwhile: what this copy knew of the
+        // record is still given out, but no longer all of it; numbers no
+        // chip took, or chosen to be given again, may be another's now.
+        record->given_known_whole = false;
+        record->given_again = {};
+        record->unheard = {};
     }
 }
 
@@ -256,78 +472,23 @@ StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>
                                            platform::Durability durability,
                                            const RecordChange& change, bool gives_back) {
     const std::vector<const FieldControls*> numbering = numbering_fields(f);
-    const auto numbers = [&numbering](const FieldControls* c) {
-        return std::find(numbering.begin(), numbering.end(), c) != numbering.end();
-    };
-    for (const FieldControls* c : fields_in_use(f)) {
-        const QString section = QString::fromLatin1(c->section);
-        f.settings.put(section, QStringLiteral("address"), f.c(c->texts, 0).text());
-        f.settings.put(section, QStringLiteral("Length"), f.c(c->texts, 1).text());
-        if (numbers(c)) {
-            f.settings.put(section, kStoredNextValue, next_values[index_of(*c)]);
-            f.settings.put(section, kStoredIncrement, f.c(c->texts, 3).text());
-        }
-        const int format = ticked_format(f, *c);
-        if (format >= 0) f.settings.put(section, "numeral_system", QString::number(format));
-    }
+    put_field_settings(f, numbering, next_values);
     StoredNumbers stored;
     std::array<FieldGiven, 2> given;
-    // What is written of the Next Value and Inc. of each field.
-    std::array<std::optional<QString>, 2> next_put;
-    std::array<std::optional<QString>, 2> increment_put;
+    StorePlan plan;
     bool record_failed = false;
-    // Read, compared and written under the file's write lock: the numbers
-    // are still this copy's, and no other copy or hand has changed Next
-    // Value since this copy last read or wrote it.
+    // Read, decided and put under the file's write lock.
     const auto still_ours = [&] {
-        if (!f.serial_numbers_lock.held_under_its_name()) return false;
-        for (const FieldControls* c : numbering) {
-            const QString section = QString::fromLatin1(c->section);
-            if (f.settings.stored(section, kStoredNextValue).text() !=
-                record_of(f, *c).stored_next_value)
-                return false;
-            next_put[index_of(*c)] = next_values[index_of(*c)];
-            increment_put[index_of(*c)] = f.c(c->texts, 3).text();
-        }
-        GivenNumbers lock;
-        if (!read_given(f, lock, stored.why)) {
-            record_failed = true;
+        const StoreRead read = read_for_store(f, numbering, given, stored.why);
+        record_failed = read == StoreRead::RecordUnread;
+        if (read != StoreRead::Ours ||
+            !decide_store(f, numbering, next_values, change, given, plan))
             return false;
-        }
-        for (const FieldControls* c : {&kCodeField, &kDataField}) {
-            FieldGiven& field = given[index_of(*c)];
-            field = field_given(f, *c, lock);
-            if (change && numbers(c) && !change(record_of(f, *c), field)) return false;
-        }
-        for (const FieldControls* c : fields_in_use(f)) {
-            const QString section = QString::fromLatin1(c->section);
-            const AutoIncrease& record = record_of(f, *c);
-            const std::size_t i = index_of(*c);
-            // A field that numbers nothing keeps what another copy or a
-            // hand has stored since this copy read it.
-            if (!numbers(c)) {
-                if (f.settings.stored(section, kStoredNextValue).text() ==
-                    record.stored_next_value) {
-                    next_put[i] = f.c(c->texts, 2).text();
-                    f.settings.put(section, kStoredNextValue, *next_put[i]);
-                }
-                if (f.settings.stored(section, kStoredIncrement).text() ==
-                    record.stored_increment) {
-                    increment_put[i] = f.c(c->texts, 3).text();
-                    f.settings.put(section, kStoredIncrement, *increment_put[i]);
-                }
-            }
-            if (record_known(given[i], record))
-                f.settings.put(section, QString::fromLatin1(kGivenOutKey), given[i].ranges.text());
-        }
+        put_store(f, plan, given);
         // Given back, the numbers leave the lock file first: a copy that
         // ends between the two writes leaves the settings file's Next Value
         // after them, beside them, never at a number still recorded.
-        if (gives_back &&
-            !f.serial_numbers_lock.write_text(given_numbers_text(lock_record(f, given)))) {
-            stored.why = f.serial_numbers_lock.error();
-            record_failed = true;
-        }
+        record_failed = gives_back && !write_lock_record(f, given, stored.why);
         return !record_failed;
     };
     stored.file = f.settings.real_file_path();
@@ -337,38 +498,20 @@ StoredNumbers store_auto_increase_settings(Form& f, const std::array<QString, 2>
         stored.file = f.serial_numbers_lock.path();
         return stored;
     }
+    const bool written = stored.written == platform::SettingsStore::Written::Yes;
     // A write that failed may have put the file in place all the same (its
     // folder not synced): the file then holds what this copy wrote.
-    stored.in_place = stored.written != platform::SettingsStore::Written::Refused;
-    for (const FieldControls* c : fields_in_use(f)) {
-        const QString section = QString::fromLatin1(c->section);
-        const std::size_t i = index_of(*c);
-        AutoIncrease& record = record_of(f, *c);
-        const bool written = stored.written == platform::SettingsStore::Written::Yes;
-        if (next_put[i]) {
-            const bool held =
-                written || f.settings.stored(section, kStoredNextValue).text() == next_put[i];
-            if (held) record.stored_next_value = next_put[i];
-            if (numbers(c)) stored.in_place = stored.in_place && held;
-        }
-        if (increment_put[i] &&
-            (written || f.settings.stored(section, kStoredIncrement).text() == increment_put[i]))
-            record.stored_increment = increment_put[i];
-    }
-    if (stored.written != platform::SettingsStore::Written::Yes) {
+    stored.in_place = note_stored(f, numbering, plan, written) &&
+                      stored.written != platform::SettingsStore::Written::Refused;
+    if (!written) {
         stored.why = f.settings.error();
         stored.unread = f.settings.read_failed();
         return stored;
     }
-    for (const FieldControls* c : {&kCodeField, &kDataField}) {
-        AutoIncrease& record = record_of(f, *c);
-        if (record_known(given[index_of(*c)], record))
-            record.given_known = given[index_of(*c)].ranges;
-    }
-    if (!gives_back &&
-        !f.serial_numbers_lock.write_text(given_numbers_text(lock_record(f, given)))) {
+    for (const FieldControls* c : {&kCodeField, &kDataField})
+        record_of(f, *c).given_known = given[index_of(*c)].record();
+    if (!gives_back && !write_lock_record(f, given, stored.why)) {
         stored.written = platform::SettingsStore::Written::Failed;
-        stored.why = f.serial_numbers_lock.error();
         stored.file = f.serial_numbers_lock.path();
     }
     return stored;
@@ -394,27 +537,120 @@ void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QStrin
 
 namespace {
 
-// A number of the field as its box would show it.
+// A number of the field as its box would show it; written in another
+// encoding, as a field of that format shows it, with that format named.
+QString shown_number(const AutoIncrease& field, std::int64_t n, Encoding encoding) {
+    const int bytes = encoding.kind == Encoding::Ascii ? encoding.digits : field.byte_count;
+    return padded_next_value(QString::number(n), bytes, encoding.kind);
+}
+
 QString shown_number(const AutoIncrease& field, std::int64_t n) {
-    return padded_next_value(QString::number(n), field.byte_count, field.format);
+    return shown_number(field, n, encoding_of(field));
 }
 
-QString run_text(const AutoIncrease& field, const NumberRun& run) {
-    QString text = shown_number(field, run.first);
-    if (run.last != run.first) text += QStringLiteral(" to ") + shown_number(field, run.last);
+QString encoding_words(const AutoIncrease& field, Encoding encoding) {
+    if (encoding == encoding_of(field)) return QString();
+    switch (encoding.kind) {
+        case Encoding::Hex:
+            return QStringLiteral(" (HEX)");
+        case Encoding::Ascii:
+            return QStringLiteral(" (ASCII, %1 digits)").arg(encoding.digits);
+        default:
+            return QStringLiteral(" (Decimal)");
+    }
+}
+
+struct ShownRun {
+    Encoding encoding;
+    NumberRun run;
+    bool operator==(const ShownRun& other) const {
+        return encoding == other.encoding && run == other.run;
+    }
+};
+
+std::vector<ShownRun> shown_runs(const GivenRanges& ranges) {
+    std::vector<ShownRun> runs;
+    runs.reserve(ranges.size());
+    for (const auto& [encoding, numbers] : ranges.by_encoding())
+        for (const NumberRun& run : numbers.runs()) runs.push_back({encoding, run});
+    return runs;
+}
+
+QString run_text(const AutoIncrease& field, const ShownRun& shown) {
+    const NumberRun& run = shown.run;
+    QString text = shown_number(field, run.first, shown.encoding);
+    if (run.last != run.first)
+        text += QStringLiteral(" to ") + shown_number(field, run.last, shown.encoding);
     if (run.step != 1) text += QStringLiteral(" by ") + QString::number(run.step);
-    return text;
+    return text + encoding_words(field, shown.encoding);
 }
 
-QString ranges_text(const AutoIncrease& field, const NumberRanges& ranges) {
+QString runs_text(const AutoIncrease& field, std::vector<ShownRun>::const_iterator begin,
+                  std::vector<ShownRun>::const_iterator end) {
     QStringList runs;
-    for (const NumberRun& run : ranges.runs()) runs << run_text(field, run);
+    for (auto run = begin; run != end; ++run) runs << run_text(field, *run);
     const QString last = runs.isEmpty() ? QString() : runs.takeLast();
     return runs.isEmpty() ? last : runs.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
+// A question names at most this many runs of the numbers given out: those
+// around the number asked, and how many more.
+constexpr std::ptrdiff_t kRunsNamed = 5;
+
+// The runs of `ranges`; where there are more than a question names, those
+// around `around` (one of them) and how many come before and after.
+QString ranges_text(const AutoIncrease& field, const GivenRanges& ranges,
+                    const std::optional<ShownRun>& around = std::nullopt) {
+    const std::vector<ShownRun> runs = shown_runs(ranges);
+    const auto count = static_cast<std::ptrdiff_t>(runs.size());
+    if (count <= kRunsNamed) return runs_text(field, runs.begin(), runs.end());
+    const auto at = around ? std::find(runs.begin(), runs.end(), *around) : runs.begin();
+    const std::ptrdiff_t middle = at == runs.end() ? 0 : at - runs.begin();
+    const std::ptrdiff_t first =
+        std::clamp<std::ptrdiff_t>(middle - kRunsNamed / 2, 0, count - kRunsNamed);
+    return QStringLiteral(
+               "%1 runs, of which the %2 around it are %3 (%4 runs before those, %5 "
+               "after them)")
+        .arg(count)
+        .arg(kRunsNamed)
+        .arg(runs_text(field, runs.begin() + first, runs.begin() + first + kRunsNamed))
+        .arg(first)
+        .arg(count - first - kRunsNamed);
+}
+
 QString direction_word(int direction) {
     return direction > 0 ? QStringLiteral("up") : QStringLiteral("down");
+}
+
+// Why which numbers were given out is not known.
+QString not_known_why(Form& f, const FieldGiven& given) {
+    if (given.settings_damaged)
+        return QStringLiteral("its record of them is not one this program wrote");
+    if (given.lock_damaged) {
+        return QStringLiteral(
+                   "the record of them in the lock file %1 is damaged (it is not as "
+                   "this program wrote it: a byte changed, or the file cut short)")
+            .arg(QDir::toNativeSeparators(f.serial_numbers_lock.path()));
+    }
+    if (given.no_way) {
+        return QStringLiteral(
+            "the settings file holds a Next Value, but no record of the numbers given out (the "
+            "settings of an older build, or the record removed)");
+    }
+    return QStringLiteral(
+        "its record of them has said so since a copy of that record was found damaged or lost");
+}
+
+// The Next Value past every number given out, counting the field's way,
+// where the field can hold it.
+std::optional<std::int64_t> next_value_past_all(const AutoIncrease& field,
+                                                const FieldGiven& given) {
+    const std::optional<std::int64_t> past =
+        given.ranges.past_all(encoding_of(field), direction_of(field));
+    if (!past) return std::nullopt;
+    const QString text = padded_next_value(QString::number(*past), field.byte_count, field.format);
+    if (encode_auto_increase_value(field, text).refusal) return std::nullopt;
+    return past;
 }
 
 // The question before numbers given out, or not known to be free, are
@@ -427,49 +663,38 @@ QString given_out_question(Form& f, const AutoIncrease& field, const FieldGiven&
         " Give these numbers again only where no chip holds them any more; Cancel "
         "numbers no chip.");
     if (check.kind == NumberCheck::Kind::NotKnown) {
-        QString why = QStringLiteral(
-            "the settings file holds a Next Value, but no record of the numbers given out (the "
-            "settings of an older build, or the record removed)");
-        if (given.lock_damaged)
-            why = QStringLiteral(
-                      "the record of them in the lock file %1 is damaged (it is not as "
-                      "this program wrote it: a byte changed, or the file cut short)")
-                      .arg(QDir::toNativeSeparators(f.serial_numbers_lock.path()));
-        if (given.settings_damaged)
-            why = QStringLiteral("its record of them is not one this program wrote");
         return QStringLiteral(
                    "Which serial numbers of the %1 have been given out from the "
                    "settings file %2 is not known: %3. Chips may hold %4 and the "
                    "numbers after it.")
-                   .arg(name, settings, why, asked) +
+                   .arg(name, settings, not_known_why(f, given), asked) +
                choose;
     }
     const int direction = direction_of(field);
-    const std::optional<std::int64_t> past = given.ranges.past_all(direction);
+    const std::optional<std::int64_t> past = next_value_past_all(field, given);
     const QString hint = direction == 0 ? QString()
-                         : past ? QStringLiteral(" Counting %1, Next Value %2 is past all of them.")
-                                      .arg(direction_word(direction), shown_number(field, *past))
-                                : QStringLiteral(" Counting %1, no Next Value is past all of them.")
-                                      .arg(direction_word(direction));
+                         : past
+                             ? QStringLiteral(" Counting %1, Next Value %2 is past all of them.")
+                                   .arg(direction_word(direction), shown_number(field, *past))
+                             : QStringLiteral(
+                                   " Counting %1, no Next Value the field can hold is past all of "
+                                   "them.")
+                                   .arg(direction_word(direction));
+    const std::vector<ShownRun> holding = shown_runs(check.holding);
+    const std::optional<ShownRun> around =
+        holding.empty() ? std::nullopt : std::optional<ShownRun>(holding.front());
     return QStringLiteral(
                "%1 has been given out before, among the numbers %2. The serial "
                "numbers of the %3 given out from the settings file %4 are %5.")
                .arg(asked, ranges_text(field, check.holding), name, settings,
-                    ranges_text(field, given.ranges)) +
+                    ranges_text(field, given.ranges, around)) +
            hint + choose;
 }
 
-// A damaged copy of the record that the others stand in for, told once a
-// reading.
-void tell_damaged_record(Form& f, const AutoIncrease& field, const FieldGiven& given) {
-    if (!given.known || !(given.lock_damaged || given.settings_damaged)) return;
-    const QString file = QDir::toNativeSeparators(given.lock_damaged ? f.serial_numbers_lock.path()
-                                                                     : f.settings.real_file_path());
-    append_log(f, QStringLiteral("Auto increment (%1): the record of the serial numbers given out "
-                                 "in the file %2 is damaged (it is not as this program wrote it): "
-                                 "the numbers go by the other copies of the record, and it is "
-                                 "written anew.")
-                      .arg(QLatin1String(field_of(field).name), file));
+// `n` and the numbers after it, counting the field's way: what a question
+// about a record not known names.
+NumberRun from_on(const AutoIncrease& field, std::int64_t n) {
+    return direction_of(field) < 0 ? NumberRun{0, n, 1} : NumberRun{n, kLargestNextValue, 1};
 }
 
 }  // namespace
@@ -481,13 +706,16 @@ GivenAgain given_again_of(const AutoIncrease& field) {
 }
 
 bool give_out_into(const AutoIncrease& field, FieldGiven& given, const NumberRun& numbers) {
-    if (check_numbers(given, numbers, given_again_of(field)).kind != NumberCheck::Kind::Free)
+    const Encoding encoding = encoding_of(field);
+    if (check_numbers(given, encoding, numbers, given_again_of(field)).kind !=
+        NumberCheck::Kind::Free)
         return false;
     if (numbers.first == numbers.last) {
         // Counted as the field counts, its numbers make one run.
-        given.ranges.add(numbers.first, std::max<std::int64_t>(std::abs(field.increment), 1));
+        given.ranges.add(encoding, numbers.first,
+                         std::max<std::int64_t>(std::abs(field.increment), 1));
     } else {
-        given.ranges.add(numbers);
+        given.ranges.add(encoding, numbers);
     }
     return true;
 }
@@ -507,20 +735,27 @@ bool may_give_numbers(Form& f, AutoIncrease& field, const NumberRun& numbers,
         return false;
     }
     const FieldGiven given = field_given(f, c, lock);
-    tell_damaged_record(f, field, given);
+    // A damaged copy, which the others stand in for, is told and written
+    // anew.
+    if (given.known && (given.lock_damaged || given.settings_damaged)) keep_records_whole(f);
     const QString named =
         asked.isEmpty() ? QStringLiteral("Next Value %1 of the ") + QLatin1String(c.name) : asked;
+    const Encoding encoding = encoding_of(field);
+    bool kept_whole = false;
     // Each run of numbers given out that they meet, asked about in turn.
     for (;;) {
-        const NumberCheck check = check_numbers(given, numbers, given_again_of(field));
+        const NumberCheck check = check_numbers(given, encoding, numbers, given_again_of(field));
         if (check.kind == NumberCheck::Kind::Free) return true;
+        // A Cancel writes nothing more: the copies of the record hold what
+        // this copy read before the question.
+        if (!std::exchange(kept_whole, true)) keep_records_whole(f);
         const QString question = given_out_question(f, field, given, check,
                                                     named.arg(shown_number(field, check.number)));
         if (f.dialogs.choice(question, QStringLiteral("Give these numbers again"),
                              auto_increase_title(field)) != platform::Answer::Ok)
             return false;
         if (check.kind == NumberCheck::Kind::NotKnown) {
-            field.given_again.not_known = true;
+            field.given_again.not_known.add(encoding, from_on(field, check.number));
         } else {
             field.given_again.ranges.join(check.holding);
         }
@@ -660,7 +895,9 @@ std::optional<ValueRefusal> judge_stored_next_value(Form& f, AutoIncrease& field
     facts.box = next.text();
     facts.box_set = std::exchange(field.next_value_edited, false);
     facts.direction = direction_of(field);
-    facts.given = field_given(f, c, lock);
+    facts.encoding = encoding_of(field);
+    const bool read = facts.file_unread.isEmpty() && facts.record_unread.isEmpty();
+    if (read) facts.given = field_given(f, c, lock);
 
     const NextValueVerdict verdict = judge_next_value(facts);
     using Kind = NextValueVerdict::Kind;
@@ -684,6 +921,9 @@ std::optional<ValueRefusal> judge_stored_next_value(Form& f, AutoIncrease& field
         case Kind::TakenOver:
             break;
     }
+    // Taken, the numbers' record is whole in both files before anything
+    // else: a lock file made anew holds all this copy read.
+    keep_records_whole(f);
     // What the file holds now is what this copy last read there.
     field.stored_next_value = facts.file;
     field.stored_increment = f.settings.stored(section, kStoredIncrement).text();

@@ -235,6 +235,7 @@ class ChipSerialNumbers {
     bool reserved_ = false;
     std::array<QString, 2> after_chip_;
     std::array<std::optional<std::int64_t>, 2> numbers_;
+    std::array<Encoding, 2> encodings_{};
     std::array<bool, 2> added_{};
     const AutoIncrease* first_ = nullptr;
 };

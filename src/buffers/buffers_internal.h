@@ -66,6 +66,8 @@ using RecordChange = std::function<bool(const AutoIncrease& field, FieldGiven& g
 // Gives out `numbers` of `field` into its record: true unless one of them
 // is given out and not among those the field may give again.
 bool give_out_into(const AutoIncrease& field, FieldGiven& given, const NumberRun& numbers);
+// How the field writes its numbers into a chip.
+Encoding encoding_of(const AutoIncrease& field);
 // The numbers the field may write though given out: those the user chose
 // to give again, and those no chip took that this copy could not give back.
 GivenAgain given_again_of(const AutoIncrease& field);

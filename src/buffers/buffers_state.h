@@ -111,18 +111,22 @@ struct AutoIncrease {
     // Its Next Value was judged since this copy took the serial numbers:
     // only such a field, ticked, has its Next Value stored.
     bool next_value_judged = false;
-    // The numbers given out as this copy last wrote the record (what every
-    // copy of it held, with the numbers it gave out itself): joined with the
-    // files whenever they are read, so that files put back while this copy
-    // runs lose none of them. Nothing until it has written one.
-    std::optional<NumberRanges> given_known;
+    // The record as this copy last read or wrote it (what every copy of it
+    // held, with the numbers it gave out itself): joined with the files
+    // whenever they are read, so that files put back or made anew lose none
+    // of it. Nothing until it has read one. Whole while this copy has held
+    // the serial numbers since: once it lets go, another copy may give
+    // numbers out, and it holds numbers given out, but maybe not all.
+    std::optional<FieldRecord> given_known;
+    bool given_known_whole = false;
     // Numbers given out before that the user chose to give again: written
     // without asking while this copy holds the serial numbers and the field
     // stays ticked.
     GivenAgain given_again;
     // Numbers this copy took for a chip that did not take them and could
-    // not give back: no chip holds them, and this copy may give them.
-    NumberRanges unheard;
+    // not give back: no chip holds them, and this copy may give them while
+    // it holds the serial numbers.
+    GivenRanges unheard;
 
     explicit AutoIncrease(const char* field_kind) : kind(field_kind) {}
     bool is_code() const { return kind.toUpper() == QStringLiteral("AP_AUTO_INCREASE"); }

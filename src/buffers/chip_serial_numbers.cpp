@@ -48,6 +48,7 @@ void ChipSerialNumbers::reserve(bool code_only) {
             return;
         }
         numbers_[slot_of(*record)] = number;
+        encodings_[slot_of(*record)] = encoding_of(*record);
         // A field with no next number stops after the chip, and takes it
         // back from the buffer.
         if (const std::optional<QString> next = advanced_next_value(*record))
@@ -58,7 +59,11 @@ void ChipSerialNumbers::reserve(bool code_only) {
     const RecordChange give_out = [this](const AutoIncrease& field, FieldGiven& given) {
         const std::optional<std::int64_t>& number = numbers_[slot_of(field)];
         if (!number) return true;
-        added_[slot_of(field)] = !given.ranges.contains(*number);
+        // A number this copy could not give back is its own to give back
+        // again, should this chip not take it either.
+        const Encoding encoding = encodings_[slot_of(field)];
+        added_[slot_of(field)] =
+            !given.ranges.contains(encoding, *number) || field.unheard.contains(encoding, *number);
         return give_out_into(field, given, {*number, *number, 1});
     };
     after_chip_ = after_chip;
@@ -70,7 +75,7 @@ void ChipSerialNumbers::reserve(bool code_only) {
             for (AutoIncrease* record :
                  {&f_.buffers.code_auto_increase, &f_.buffers.data_auto_increase}) {
                 const std::optional<std::int64_t>& number = numbers_[slot_of(*record)];
-                if (number) record->unheard.remove(*number);
+                if (number) record->unheard.remove(encodings_[slot_of(*record)], *number);
             }
             return;
         case Written::Failed:
@@ -96,7 +101,7 @@ void ChipSerialNumbers::give_back_unless_programmed() {
     // keep them, a restart leaves them out: none is given twice.
     const RecordChange give_back = [this](const AutoIncrease& field, FieldGiven& given) {
         const std::size_t slot = slot_of(field);
-        if (numbers_[slot] && added_[slot]) given.ranges.remove(*numbers_[slot]);
+        if (numbers_[slot] && added_[slot]) given.ranges.remove(encodings_[slot], *numbers_[slot]);
         return true;
     };
     const StoredNumbers stored =
@@ -112,7 +117,8 @@ void ChipSerialNumbers::give_back_unless_programmed() {
     // give them.
     for (AutoIncrease* record : {&f_.buffers.code_auto_increase, &f_.buffers.data_auto_increase}) {
         const std::size_t slot = slot_of(*record);
-        if (numbers_[slot] && added_[slot]) record->unheard.add(*numbers_[slot], 1);
+        if (numbers_[slot] && added_[slot])
+            record->unheard.add(encodings_[slot], *numbers_[slot], 1);
     }
 }
 

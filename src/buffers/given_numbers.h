@@ -1,15 +1,21 @@
 #pragma once
 // The serial numbers given out from one settings file, field by field: runs
-// of numbers (the first, the last and the step between them), with a number
-// given back taken out again. The record is kept twice, in the lock file
-// beside the settings and in the settings file itself, and the two are
-// joined when read (with what this copy of the program has read and given
-// itself), so that no single file lost, put back or damaged loses a number.
-// And the one question asked of every number before it is written: has it
-// been given out? Pure: texts in and out.
+// of numbers (the first, the last and the step between them), each kept in
+// the encoding it was written with (HEX, packed BCD, ASCII digits), since
+// what a chip holds is the bytes, whatever the format shows. A number given
+// back is taken out again. The record is kept twice, in the lock file beside
+// the settings and in the settings file itself, and the two are joined when
+// read (with what this copy of the program has read and given itself), so
+// that no single file lost, put back or damaged loses a number. A record
+// may be known only in part: numbers may have been given out that it does
+// not hold (a copy of it was damaged or lost). And the one question asked of
+// every number before it is written: has it been given out? Pure: texts in
+// and out.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,12 +35,16 @@ struct NumberRun {
     }
 };
 
+// Numbers in runs. Every operation stays fast for a record of 100 000 runs:
+// runs of one step and one remainder are kept apart and in order, so a
+// number is looked up by halving.
 class NumberRanges {
   public:
     NumberRanges() = default;
     explicit NumberRanges(std::vector<NumberRun> runs);
 
     bool empty() const { return runs_.empty(); }
+    std::size_t size() const { return runs_.size(); }
     // In order of their first numbers.
     const std::vector<NumberRun>& runs() const { return runs_; }
     bool contains(std::int64_t n) const;
@@ -48,32 +58,132 @@ class NumberRanges {
     void join(const NumberRanges& other);
     // The runs that hold `n`.
     NumberRanges holding(std::int64_t n) const;
-    // The first number past every run for a count in `direction` (1 up:
-    // above the highest; -1 down: below the lowest); nothing where that is
-    // no Next Value (above kLargestNextValue, below 0), or for no runs.
-    std::optional<std::int64_t> past_all(int direction) const;
+    // The lowest and the highest number of the runs; nothing for none.
+    std::optional<std::int64_t> lowest() const;
+    std::optional<std::int64_t> highest() const;
 
     // "100-102 498 1000-1045/5"; the empty text for none.
     QString text() const;
     // Nothing for a text that is no such list (the record is damaged).
-    static std::optional<NumberRanges> from_text(const QString& text);
+    static std::optional<NumberRanges> from_text(QStringView text);
 
     bool operator==(const NumberRanges& other) const { return runs_ == other.runs_; }
 
   private:
-    // Runs of one step that meet become one, a run inside a run of step 1
-    // goes, a single number has step 1.
+    // Runs of one step and one remainder that meet become one, a run inside
+    // a run of step 1 goes, a single number has step 1.
     void normalise();
 
+    // The last run that starts at `n` or before among the runs of a class
+    // (`begin` to `end` in `by_class_`), if it holds `n`.
+    const NumberRun* run_holding(std::int64_t n, std::size_t begin, std::size_t end) const;
+
     std::vector<NumberRun> runs_;
+    // The runs by step, remainder and first number, as places in `runs_`:
+    // `classes_` gives where each step and remainder's runs begin and end
+    // in `by_class_`.
+    struct Class {
+        std::int64_t step;
+        std::int64_t remainder;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<std::uint32_t> by_class_;
+    std::vector<Class> classes_;
+};
+
+// How a field writes a number into a chip: its format, and for ASCII the
+// digits (one a byte) it pads the number to. HEX and packed BCD put zero
+// bytes in front, which do not tell two numbers apart.
+struct Encoding {
+    enum Kind : std::int8_t { Hex = 0, Decimal = 1, Ascii = 2 };  // as the format options
+    Kind kind = Decimal;
+    int digits = 0;  // Ascii alone
+
+    bool operator<(const Encoding& other) const {
+        return kind != other.kind ? kind < other.kind : digits < other.digits;
+    }
+    bool operator==(const Encoding& other) const {
+        return kind == other.kind && digits == other.digits;
+    }
+    bool operator!=(const Encoding& other) const { return !(*this == other); }
+};
+// The encoding of a field of `format` (0 HEX, 1 Decimal, 2 ASCII) and
+// `byte_count` bytes.
+Encoding field_encoding(int format, int byte_count);
+
+// The bytes a chip holds for `n` written in `encoding`, without the zero
+// bytes in front: at most 10.
+struct ChipBytes {
+    std::array<std::uint8_t, 10> bytes{};
+    int size = 0;
+    bool operator==(const ChipBytes& other) const;
+    // Read as a number, most significant byte first.
+    bool operator<(const ChipBytes& other) const;
+};
+// Nothing for a number the encoding cannot write (below 0, beyond the
+// largest Next Value, more digits than an ASCII field's).
+std::optional<ChipBytes> chip_bytes(Encoding encoding, std::int64_t n);
+// The number `encoding` writes as `bytes`; nothing for none.
+std::optional<std::int64_t> number_of_bytes(Encoding encoding, const ChipBytes& bytes);
+
+// The numbers given out, by the encoding they were written with.
+class GivenRanges {
+  public:
+    bool empty() const { return ranges_.empty(); }
+    // The runs of every encoding.
+    std::size_t size() const;
+    const std::map<Encoding, NumberRanges>& by_encoding() const { return ranges_; }
+    // Whether a chip holds the bytes `encoding` writes for `n`, given out in
+    // any encoding.
+    bool contains(Encoding encoding, std::int64_t n) const;
+    // The runs, of every encoding, that hold those bytes.
+    GivenRanges holding(Encoding encoding, std::int64_t n) const;
+    bool add(Encoding encoding, std::int64_t n, std::int64_t step);
+    void add(Encoding encoding, const NumberRun& run);
+    // Takes `n` out of the runs of its own encoding: a number given back.
+    void remove(Encoding encoding, std::int64_t n);
+    void join(const GivenRanges& other);
+    // The first number `encoding` writes past the bytes of every run, the
+    // way counted (1 up: above the highest; -1 down: below the lowest);
+    // nothing where no number is, or for no runs.
+    std::optional<std::int64_t> past_all(Encoding encoding, int direction) const;
+
+    // "decimal 100-102 498 hex 1000-1045/5 ascii6 12"; the empty text for
+    // none.
+    QString text() const;
+    // Nothing for a text that is no such list. Runs before any encoding's
+    // name (a record of an earlier build) are in `untagged`.
+    static std::optional<GivenRanges> from_text(QStringView text, Encoding untagged);
+
+    bool operator==(const GivenRanges& other) const { return ranges_ == other.ranges_; }
+
+  private:
+    std::map<Encoding, NumberRanges> ranges_;  // none empty
+};
+
+// One copy of a field's record.
+struct FieldRecord {
+    GivenRanges ranges;
+    // False where numbers may have been given out that no run holds: a copy
+    // of the record was found damaged or lost with no other to stand in,
+    // and the user chose to number on. It stays so: only the numbers given
+    // out since are known.
+    bool known = true;
+
+    // The ranges' text, after "unknown" where not known.
+    QString text() const;
+    static std::optional<FieldRecord> from_text(QStringView text, Encoding untagged);
+    bool operator==(const FieldRecord& other) const {
+        return known == other.known && ranges == other.ranges;
+    }
 };
 
 // The record in the lock file.
 struct GivenNumbers {
     struct Field {
-        NumberRanges ranges;
-        // Written anew after the record was found damaged, for a field
-        // whose numbers no other copy of the record held: not known.
+        FieldRecord record;
+        // Its lines are no record (a list that cannot be read).
         bool damaged = false;
     };
     // By settings section ("Auto_Increase", "Data_Auto_Increase").
@@ -84,53 +194,80 @@ struct GivenNumbers {
 };
 
 // The text kept in the lock file; an empty text is no record (a first
-// start, or a lock file made anew). A record an earlier build wrote (for
-// each field the Next Value stored last and the way Inc. counted) reads as
-// every number below (counting up) or above (counting down) that Next
-// Value given out.
+// start, or a lock file made anew).
 QByteArray given_numbers_text(const GivenNumbers& given);
-GivenNumbers read_given_numbers(const QByteArray& text);
+// A record an earlier build wrote (runs with no encoding named; or for each
+// field the Next Value stored last and the way Inc. counted, which reads as
+// every number below (counting up) or above (counting down) that Next
+// Value given out) is in the encoding `untagged` gives the field's section
+// (Decimal where it gives none).
+GivenNumbers read_given_numbers(const QByteArray& text,
+                                const std::map<QString, Encoding>& untagged = {});
 
 // The key of the copy of a field's record in the settings file.
 extern const char* const kGivenOutKey;
 
+// What the settings file holds of one field, as far as its record goes.
+struct SettingsCopy {
+    // Every line that names the field's record, in the file's order.
+    std::vector<QString> given_out;
+    // Beside it: with no record, an earlier build's settings, read as its
+    // lock file is (Inc. tells the way the numbers went).
+    std::optional<QString> next_value;
+    std::optional<QString> increment;
+    // The field's format and length as the file holds them: the encoding of
+    // an earlier build's numbers.
+    Encoding encoding;
+};
+
 // One field's record, from every copy of it.
 struct FieldGiven {
-    NumberRanges ranges;
-    // False where numbers may have been given out that no copy records:
-    // the copies are damaged or gone, or the settings file holds a Next
-    // Value with no record beside it (settings of an older build).
+    GivenRanges ranges;
+    // False where numbers may have been given out that no copy records.
     bool known = true;
-    // A copy that is damaged, which the others (if any) stand in for.
+    // Why not: a copy that is damaged, which the others (if any) stand in
+    // for; a copy that says so; a Next Value with no record and no Inc. to
+    // tell which way the numbers before it went.
     bool lock_damaged = false;
     bool settings_damaged = false;
+    bool marked_not_known = false;
+    bool no_way = false;
+    // The copy in the lock file, or in the settings file, is not the joined
+    // record (it is damaged, or not the record, or gone while the record
+    // holds anything): to be written anew.
+    bool lock_lacks = false;
+    bool settings_lacks = false;
+
+    FieldRecord record() const { return {ranges, known}; }
 };
 
 // Joins the lock file's record (`lock`), the settings file's copy of the
-// field's (`settings`: its text, nothing for none), whether the settings
-// file holds a Next Value for the field, and what this copy knows of it
-// (`own`: nothing for nothing).
+// field's (`settings`), and what this copy knows of it (`own`: nothing for
+// nothing; not `own_whole` where other copies may have given numbers out
+// since, so that it holds numbers given out, but maybe not all).
 FieldGiven join_given(const GivenNumbers& lock, const QString& section,
-                      const std::optional<QString>& settings, bool settings_next_value,
-                      const std::optional<NumberRanges>& own);
+                      const SettingsCopy& settings, const std::optional<FieldRecord>& own,
+                      bool own_whole = true);
 
-// Numbers the user chose to give again: the runs a question named, or
-// every number while which were given out is not known.
+// Numbers the user chose to give again: the runs a question about numbers
+// given out named, and the numbers a question about a record not known
+// named (the one asked about and those after it).
 struct GivenAgain {
-    NumberRanges ranges;
-    bool not_known = false;
+    GivenRanges ranges;
+    GivenRanges not_known;
 };
 
-// The answer to "has any of `numbers` been given out?", asked of every
-// number before it is written.
+// The answer to "has any of `numbers`, written in `encoding`, been given
+// out?", asked of every number before it is written.
 struct NumberCheck {
     enum class Kind { Free, GivenOut, NotKnown };
     Kind kind = Kind::Free;
-    // GivenOut: the first of them given out, and the runs that hold it.
+    // The first of them given out, or not known to be free; GivenOut: the
+    // runs that hold it.
     std::int64_t number = 0;
-    NumberRanges holding;
+    GivenRanges holding;
 };
-NumberCheck check_numbers(const FieldGiven& given, const NumberRun& numbers,
+NumberCheck check_numbers(const FieldGiven& given, Encoding encoding, const NumberRun& numbers,
                           const GivenAgain& again);
 
 // All a copy knows about one field's Next Value when it takes the serial
@@ -151,8 +288,10 @@ struct NextValueFacts {
     std::optional<QString> own;
     QString box;
     bool box_set = false;
-    // The way the copy's Inc. counts: 1 up, -1 down, 0 not at all.
+    // The way the copy's Inc. counts: 1 up, -1 down, 0 not at all; and how
+    // the field writes its numbers.
     int direction = 0;
+    Encoding encoding;
     // The field's record.
     FieldGiven given;
 };

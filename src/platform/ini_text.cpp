@@ -340,11 +340,15 @@ QByteArray escaped_value(const QString& value) {
         text.prepend(QLatin1Char('@'));
     }
     QByteArray out;
+    out.reserve(text.size() + 2);
     bool needs_quotes = false;
     bool escape_hex_digit = false;
     QStringEncoder to_utf8(QStringEncoder::Utf8);
+    // The encoder keeps a high surrogate until it sees what follows.
+    bool high_surrogate_before = false;
     for (const QChar qc : text) {
         const char16_t ch = qc.unicode();
+        const bool after_high_surrogate = std::exchange(high_surrogate_before, false);
         if (ch == ';' || ch == ',' || ch == '=') needs_quotes = true;
         // After "\x1" or "\0" a hex digit would read as part of the escape.
         if (escape_hex_digit && is_hex_digit(ch)) {
@@ -387,8 +391,12 @@ QByteArray escaped_value(const QString& value) {
                 if (ch <= 0x1F) {
                     out += "\\x" + QByteArray::number(ch, 16);
                     escape_hex_digit = true;
+                } else if (ch < 0x80 && !after_high_surrogate) {
+                    // The encoder holds nothing back: the byte is the character.
+                    out += static_cast<char>(ch);
                 } else {
                     out += QByteArray(to_utf8(QStringView(&qc, 1)));
+                    high_surrogate_before = qc.isHighSurrogate();
                 }
         }
     }
@@ -411,6 +419,7 @@ IniText::IniText(QByteArray bytes) : bytes_(std::move(bytes)) {
 void IniText::parse() {
     lines_.clear();
     values_.clear();
+    repeated_.clear();
     unsafe_.clear();
     const QByteArrayView data(bytes_);
     // Each section's key lines in the order of the text, a section that
@@ -451,8 +460,25 @@ void IniText::parse() {
                           read.runs_on && read.open});
     }
     for (const auto& [name, entries] : sections) {
-        for (const auto& [key, raw] : entries) values_[name + key] = value_text(raw);
+        for (const auto& [key, raw] : entries) {
+            QString value = value_text(raw);
+            const QString full = name + key;
+            const auto [at, first] = values_.try_emplace(full, value);
+            if (first) continue;
+            std::vector<QString>& all = repeated_[full];
+            if (all.empty()) all.push_back(at->second);
+            all.push_back(value);
+            at->second = std::move(value);
+        }
     }
+}
+
+std::vector<QString> IniText::values_of(const QString& section, const QString& key) const {
+    const QString name = section.isEmpty() ? key : section + QLatin1Char('/') + key;
+    if (const auto all = repeated_.find(name); all != repeated_.end()) return all->second;
+    const auto value = values_.find(name);
+    if (value == values_.end()) return {};
+    return {value->second};
 }
 
 namespace {
@@ -515,22 +541,24 @@ bool IniText::set(const Changes& changes) {
         const auto& [section, key] = name;
         const QByteArray line = escaped_key(key) + '=' + escaped_value(value);
         const auto in_section = [&section](const Line& l) { return l.section == section; };
-        const auto own = std::find_if(lines_.rbegin(), lines_.rend(), [&](const Line& l) {
-            return !l.heading && in_section(l) && l.key == key;
-        });
-        if (own != lines_.rend()) {
+        // Every line that names the key holds the value from now on: one
+        // left as it was would be read by whatever reads the first of them.
+        bool named = false;
+        for (const Line& own : lines_) {
+            if (own.heading || !in_section(own) || own.key != key) continue;
+            named = true;
             // A line that runs on to the end of the text holds everything
             // after it: written anew, it would take those lines with it.
-            if (own->swallows_rest) {
-                unreadable_line_ = line_number(bytes_, own->start);
+            if (own.swallows_rest) {
+                unreadable_line_ = line_number(bytes_, own.start);
                 return false;
             }
             // The blanks before a comment on the line stay too.
-            qsizetype end = own->end;
-            while (end > own->start && (bytes_[end - 1] == ' ' || bytes_[end - 1] == '\t')) --end;
-            pieces.push_back({own->start, end, section, key, line});
-            continue;
+            qsizetype end = own.end;
+            while (end > own.start && (bytes_[end - 1] == ' ' || bytes_[end - 1] == '\t')) --end;
+            pieces.push_back({own.start, end, section, key, line});
         }
+        if (named) continue;
         // After the section's last heading, before its first key that comes
         // later by name, else after its last key.
         const auto head = std::find_if(lines_.rbegin(), lines_.rend(),

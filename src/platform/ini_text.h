@@ -25,8 +25,13 @@ class IniText {
     // "[General]", by its key alone). Where a key is there twice, the last
     // one counts.
     const std::map<QString, QString>& values() const { return values_; }
-    // Each (section, key) (neither empty) holds its value from now on: the
-    // text is read once for all of them, and once more to check it. False,
+    // Every value of a key in a section, in the text's order: more than one
+    // where the key is there twice (in the section, or in the section's
+    // heading written twice); none where it is not there.
+    std::vector<QString> values_of(const QString& section, const QString& key) const;
+    // Each (section, key) (neither empty) holds its value from now on, in
+    // every line that names it: the text is read once for all of them, and
+    // once more to check it. False,
     // with the text as it was, where the text would not read back so;
     // unreadable_line() then says where it runs on.
     using Changes = std::map<std::pair<QString, QString>, QString>;
@@ -67,6 +72,8 @@ class IniText {
     std::vector<Line> lines_;
     std::vector<Unsafe> unsafe_;
     std::map<QString, QString> values_;
+    // Every value of the keys that are there more than once, by their name.
+    std::map<QString, std::vector<QString>> repeated_;
     int unreadable_line_ = 0;
 };
 

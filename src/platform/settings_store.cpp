@@ -80,6 +80,11 @@ SettingsStore::Stored SettingsStore::stored(const QString& section, const QStrin
     return {Stored::State::Value, value->second};
 }
 
+std::vector<QString> SettingsStore::stored_values(const QString& section,
+                                                  const QString& key) const {
+    return readable_ ? text_.values_of(section, key) : std::vector<QString>();
+}
+
 int SettingsStore::line_that_hides(const QString& section, const QString& key) const {
     return readable_ ? text_.line_that_hides(section, key) : 0;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/ini_text.h"
 #include "platform/system.h"
@@ -47,6 +48,10 @@ class SettingsStore {
         }
     };
     Stored stored(const QString& section, const QString& key) const;
+    // Every value the file held under a key when it was last read or
+    // written, in the file's order: more than one where the file names the
+    // key twice; none where it held none, or could not be read.
+    std::vector<QString> stored_values(const QString& section, const QString& key) const;
     // The line of the file, as last read, that runs on over the lines after
     // it (a quote left open, a backslash at its end) and so hides the key's
     // line, which would hold a value without it; 0 when none does.

@@ -1,7 +1,8 @@
 // The record of the serial numbers given out: runs of numbers that grow
-// and shrink as numbers are given out and back, its text in the lock file
-// (an earlier build's too), its copies joined, the question asked of every
-// number, and where a copy takes Next Value from.
+// and shrink as numbers are given out and back, the bytes a chip holds for
+// a number whatever the format, its text in the lock file (an earlier
+// build's too), its copies joined, the question asked of every number, and
+// where a copy takes Next Value from.
 #include <gtest/gtest.h>
 
 #include "buffers/auto_increase.h"
@@ -12,11 +13,23 @@ namespace vrq {
 namespace {
 
 constexpr std::int64_t kMax = 2147483647;
+const Encoding kHex{Encoding::Hex, 0};
+const Encoding kDecimal{Encoding::Decimal, 0};
+Encoding ascii(int digits) {
+    return {Encoding::Ascii, digits};
+}
 
 NumberRanges ranges_of(const char* text) {
-    const std::optional<NumberRanges> ranges = NumberRanges::from_text(text);
+    const std::optional<NumberRanges> ranges = NumberRanges::from_text(QString::fromLatin1(text));
     EXPECT_TRUE(ranges) << text;
     return ranges.value_or(NumberRanges());
+}
+
+GivenRanges given_of(const char* text, Encoding untagged = kDecimal) {
+    const std::optional<GivenRanges> ranges =
+        GivenRanges::from_text(QString::fromLatin1(text), untagged);
+    EXPECT_TRUE(ranges) << text;
+    return ranges.value_or(GivenRanges());
 }
 
 // Numbers given out one by one (a step each) and back: what the record
@@ -45,6 +58,10 @@ TEST(NumberRanges, HoldEveryNumberGivenOutAndNoneGivenBack) {
         {"by five, then the next by one",
          {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1006}},
          "1000-1005/5 1006"},
+        // Numbering by five from 1000, then from 1001 (odd and even lines).
+        {"two series of one step, one after the other",
+         {{'+', 1000, 5}, {'+', 1005, 5}, {'+', 1010, 5}, {'+', 1001, 5}, {'+', 1006, 5}},
+         "1000-1010/5 1001-1006/5"},
         {"the last given back", {{'+', 100}, {'+', 101}, {'-', 101}}, "100"},
         {"the first given back", {{'+', 100}, {'+', 101}, {'-', 100}}, "101"},
         {"one inside given back", {{'+', 100}, {'+', 101}, {'+', 102}, {'-', 101}}, "100 102"},
@@ -67,8 +84,21 @@ TEST(NumberRanges, HoldEveryNumberGivenOutAndNoneGivenBack) {
             EXPECT_EQ(ranges.contains(step.n), step.what == '+');
         }
         EXPECT_EQ(ranges.text(), row.text);
-        EXPECT_EQ(NumberRanges::from_text(row.text), ranges);
+        EXPECT_EQ(NumberRanges::from_text(QString::fromLatin1(row.text)), ranges);
     }
+}
+
+// Series of one step that never meet are kept apart, whatever order they
+// come in: the numbers between them stay free.
+TEST(NumberRanges, SeriesOfOneStepWithOtherRemaindersStayApart) {
+    NumberRanges odd_and_even = ranges_of("1001-1011/5 1000-1010/5 1002 1003-1013/5");
+    EXPECT_EQ(odd_and_even.text(), "1000-1010/5 1001-1011/5 1002 1003-1013/5");
+    for (const std::int64_t n : {1000, 1001, 1002, 1003, 1008, 1011, 1013})
+        EXPECT_TRUE(odd_and_even.contains(n)) << n;
+    for (const std::int64_t n : {999, 1004, 1007, 1009, 1012, 1014, 1015})
+        EXPECT_FALSE(odd_and_even.contains(n)) << n;
+    odd_and_even.join(ranges_of("1015-1020/5"));
+    EXPECT_EQ(odd_and_even.text(), "1000-1020/5 1001-1011/5 1002 1003-1013/5");
 }
 
 TEST(NumberRanges, JoinedHoldWhatEitherHolds) {
@@ -88,43 +118,127 @@ TEST(NumberRanges, JoinedHoldWhatEitherHolds) {
     EXPECT_TRUE(ranges_of("100-102").holding(103).empty());
 }
 
-TEST(NumberRanges, PastAllIsTheFirstNumberBeyondEveryRunTheWayCounted) {
+TEST(NumberRanges, ATextThatIsNoListOfRunsIsDamaged) {
+    for (const char* text : {"x", "100-", "102-100", "100-110/3", "1-2/0", "-5", "2147483648",
+                             "100,102", "1-2147483648", "100/5", "12345678901"}) {
+        EXPECT_FALSE(NumberRanges::from_text(QString::fromLatin1(text))) << text;
+    }
+    EXPECT_TRUE(NumberRanges::from_text(QString())->empty());
+}
+
+// ---- The bytes a chip holds ----
+
+// Each format's bytes for a number, without the zero bytes in front, and
+// the number every format writes as them.
+TEST(ChipBytes, AreWhatEachFormatWritesAndReadBackByEvery) {
+    const struct {
+        Encoding encoding;
+        std::int64_t n;
+        std::vector<std::uint8_t> bytes;
+        std::optional<std::int64_t> hex, decimal, ascii4;
+    } rows[] = {
+        {kHex, 256, {0x01, 0x00}, 256, 100, std::nullopt},
+        {kDecimal, 100, {0x01, 0x00}, 256, 100, std::nullopt},
+        {kHex, 0, {}, 0, 0, std::nullopt},
+        {kDecimal, 0, {}, 0, 0, std::nullopt},
+        {ascii(4), 12, {0x30, 0x30, 0x31, 0x32}, 808464690, 30303132, 12},
+        {kDecimal, 30303132, {0x30, 0x30, 0x31, 0x32}, 808464690, 30303132, 12},
+        {kHex, 0x1A, {0x1A}, 0x1A, std::nullopt, std::nullopt},
+        {kHex, kMax, {0x7F, 0xFF, 0xFF, 0xFF}, kMax, std::nullopt, std::nullopt},
+        {kDecimal, kMax, {0x21, 0x47, 0x48, 0x36, 0x47}, std::nullopt, kMax, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << int(row.encoding.kind) << " " << row.n);
+        const std::optional<ChipBytes> bytes = chip_bytes(row.encoding, row.n);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(
+            std::vector<std::uint8_t>(bytes->bytes.begin(), bytes->bytes.begin() + bytes->size),
+            row.bytes);
+        EXPECT_EQ(number_of_bytes(kHex, *bytes), row.hex);
+        EXPECT_EQ(number_of_bytes(kDecimal, *bytes), row.decimal);
+        EXPECT_EQ(number_of_bytes(ascii(4), *bytes), row.ascii4);
+    }
+    EXPECT_FALSE(chip_bytes(ascii(2), 100)) << "more digits than the field";
+    EXPECT_FALSE(chip_bytes(kHex, -1));
+    EXPECT_FALSE(chip_bytes(kDecimal, kMax + 1));
+}
+
+// A number is given out when a chip holds its bytes, whatever format gave
+// them; the question names the runs that hold them, in their own format.
+TEST(GivenRanges, HoldTheBytesOfEveryFormat) {
+    const GivenRanges given = given_of("decimal 100-101 hex 300 ascii4 12");
+    EXPECT_EQ(given.text(), "hex 300 decimal 100-101 ascii4 12");
+    const struct {
+        Encoding encoding;
+        std::int64_t n;
+        const char* holding;  // empty: free
+    } rows[] = {
+        {kDecimal, 100, "decimal 100-101"},
+        {kHex, 256, "decimal 100-101"},
+        {kHex, 257, "decimal 100-101"},
+        {kHex, 258, ""},
+        {kDecimal, 102, ""},
+        {kHex, 300, "hex 300"},
+        {kHex, 0x12D, ""},
+        {kHex, 808464690, "ascii4 12"},
+        {ascii(4), 12, "ascii4 12"},
+        {ascii(5), 12, ""},  // 30 30 30 31 32: other bytes
+        {kDecimal, 300, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << int(row.encoding.kind) << " " << row.n);
+        EXPECT_EQ(given.contains(row.encoding, row.n), *row.holding != '\0');
+        EXPECT_EQ(given.holding(row.encoding, row.n).text(), row.holding);
+    }
+}
+
+// The first number past the bytes of every run, counting either way, in
+// the format asked; none where the format can write none.
+TEST(GivenRanges, PastAllIsTheFirstNumberBeyondEveryRunTheWayCounted) {
     const struct {
         const char* ranges;
+        Encoding encoding;
         int direction;
         std::optional<std::int64_t> past;
     } rows[] = {
-        {"49-50 100-105", 1, 106},         {"49-50 100-105", -1, 48}, {"0-7", -1, std::nullopt},
-        {"5-2147483647", 1, std::nullopt}, {"1000-1045/5", 1, 1046},  {"", 1, std::nullopt},
+        {"49-50 100-105", kDecimal, 1, 106},
+        {"49-50 100-105", kDecimal, -1, 48},
+        {"0-7", kDecimal, -1, std::nullopt},
+        {"5-2147483647", kDecimal, 1, std::nullopt},
+        {"1000-1045/5", kDecimal, 1, 1046},
+        {"", kDecimal, 1, std::nullopt},
+        {"decimal 100-101", kHex, 1, 258},      // past 01 01
+        {"hex 256-300", kDecimal, 1, 130},      // past 01 2C: 01 30
+        {"hex 256-300", kDecimal, -1, 99},      // below 01 00
+        {"decimal 9998-9999", ascii(4), 1, 0},  // 99 99 lies below any four digits
+        {"ascii4 9998", ascii(4), 1, 9999},
+        {"ascii4 9999", ascii(4), 1, std::nullopt},  // no four digits lie past
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.ranges << " " << row.direction);
-        EXPECT_EQ(ranges_of(row.ranges).past_all(row.direction), row.past);
+        EXPECT_EQ(given_of(row.ranges).past_all(row.encoding, row.direction), row.past);
     }
 }
 
-TEST(NumberRanges, ATextThatIsNoListOfRunsIsDamaged) {
-    for (const char* text : {"x", "100-", "102-100", "100-110/3", "1-2/0", "-5", "2147483648",
-                             "100,102", "1-2147483648"}) {
-        EXPECT_FALSE(NumberRanges::from_text(text)) << text;
-    }
-    EXPECT_TRUE(NumberRanges::from_text("")->empty());
-}
+// ---- The record's copies ----
 
 GivenNumbers a_record() {
     GivenNumbers given;
-    given.fields["Auto_Increase"].ranges = ranges_of("42-43 100");
-    given.fields["Data_Auto_Increase"].damaged = true;
+    given.fields["Auto_Increase"].record.ranges = given_of("42-43 100");
+    given.fields["Data_Auto_Increase"].record = {given_of("hex 7 ascii6 12"), false};
     return given;
 }
 
 TEST(GivenNumbersRecord, ReadsBackAsWritten) {
-    const GivenNumbers read = read_given_numbers(given_numbers_text(a_record()));
+    const QByteArray text = given_numbers_text(a_record());
+    EXPECT_TRUE(text.contains("given_out=decimal 42-43 100\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("given_out=unknown hex 7 ascii6 12\n")) << text.toStdString();
+    const GivenNumbers read = read_given_numbers(text);
     EXPECT_FALSE(read.damaged);
     ASSERT_EQ(read.fields.size(), 2u);
-    EXPECT_EQ(read.fields.at("Auto_Increase").ranges.text(), "42-43 100");
-    EXPECT_FALSE(read.fields.at("Auto_Increase").damaged);
-    EXPECT_TRUE(read.fields.at("Data_Auto_Increase").damaged);
+    EXPECT_EQ(read.fields.at("Auto_Increase").record, a_record().fields.at("Auto_Increase").record);
+    EXPECT_EQ(read.fields.at("Data_Auto_Increase").record,
+              a_record().fields.at("Data_Auto_Increase").record);
 
     const GivenNumbers none = read_given_numbers(QByteArray());
     EXPECT_FALSE(none.damaged) << "an empty lock file is no damaged record";
@@ -156,23 +270,42 @@ QByteArray whole_record(const QByteArray& body) {
     return "check=" + QByteArray::number(qChecksum(body), 16) + "\n" + body;
 }
 
-// The record as the previous build wrote it: Next Value stored last and
-// the way its Inc. counted.
+// A field of a whole record: lines that hold no list of runs are damaged;
+// an earlier build's mark of a record written anew after a damage, not
+// known; runs named with no encoding, in the one the field's settings give.
+TEST(GivenNumbersRecord, AFieldIsReadFromAllItsLines) {
+    const struct {
+        const char* lines;
+        bool damaged;
+        const char* text;  // the field's record
+    } rows[] = {
+        {"given_out=zz\n", true, ""},
+        {"note=1\n", true, ""},
+        {"damaged=1\n", false, "unknown"},
+        {"damaged=1\ngiven_out=100-102\n", false, "unknown hex 100-102"},
+        {"given_out=100-102\n", false, "hex 100-102"},
+        {"given_out=100-102\ngiven_out=decimal 7\n", false, "hex 100-102 decimal 7"},
+        {"given_out=100-102\ngiven_out=zz\n", true, ""},
+        {"given_out=unknown\ngiven_out=7\n", false, "unknown hex 7"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lines);
+        const GivenNumbers read = read_given_numbers(
+            whole_record(QByteArray("[Auto_Increase]\n") + row.lines), {{"Auto_Increase", kHex}});
+        ASSERT_FALSE(read.damaged);
+        const GivenNumbers::Field& field = read.fields.at("Auto_Increase");
+        EXPECT_EQ(field.damaged, row.damaged);
+        if (!row.damaged) {
+            EXPECT_EQ(field.record.text(), row.text);
+        }
+    }
+}
+
+// The record as the build before wrote it: Next Value stored last and the
+// way its Inc. counted.
 QByteArray earlier_build_record(const char* next_value, const char* direction) {
     return whole_record(QByteArray("[Auto_Increase]\ndirection=") + direction +
                         "\nnext_value=" + next_value + "\n");
-}
-
-// A field of a whole record that holds no list of runs, or says so, is not
-// known.
-TEST(GivenNumbersRecord, AFieldWithoutItsRunsIsDamaged) {
-    for (const char* lines : {"damaged=1\ngiven_out=100-102\n", "given_out=zz\n", "note=1\n"}) {
-        SCOPED_TRACE(lines);
-        const GivenNumbers read =
-            read_given_numbers(whole_record(QByteArray("[Auto_Increase]\n") + lines));
-        ASSERT_FALSE(read.damaged);
-        EXPECT_TRUE(read.fields.at("Auto_Increase").damaged);
-    }
 }
 
 TEST(GivenNumbersRecord, AnEarlierBuildsRecordHoldsEveryNumberBeforeItsNextValue) {
@@ -181,11 +314,11 @@ TEST(GivenNumbersRecord, AnEarlierBuildsRecordHoldsEveryNumberBeforeItsNextValue
         const char* direction;
         const char* ranges;  // nothing: damaged
     } rows[] = {
-        {"0103", "1", "0-102"},
-        {"0497", "-1", "498-2147483647"},
+        {"0103", "1", "decimal 0-102"},
+        {"0497", "-1", "decimal 498-2147483647"},
         {"0000", "1", ""},
-        {"-1", "-1", "0-2147483647"},  // stopped below 0
-        {"2147483648", "1", "0-2147483647"},
+        {"-1", "-1", "decimal 0-2147483647"},  // stopped below 0
+        {"2147483648", "1", "decimal 0-2147483647"},
         {"0103", "0", nullptr},
         {"zz", "1", nullptr},
     };
@@ -197,92 +330,204 @@ TEST(GivenNumbersRecord, AnEarlierBuildsRecordHoldsEveryNumberBeforeItsNextValue
         const GivenNumbers::Field& field = read.fields.at("Auto_Increase");
         EXPECT_EQ(field.damaged, row.ranges == nullptr);
         if (row.ranges) {
-            EXPECT_EQ(field.ranges.text(), row.ranges);
+            EXPECT_EQ(field.record.ranges.text(), row.ranges);
+            EXPECT_TRUE(field.record.known);
         }
     }
 }
 
+SettingsCopy settings_lines(std::vector<QString> lines) {
+    SettingsCopy copy;
+    copy.given_out = std::move(lines);
+    return copy;
+}
+
+SettingsCopy earlier_settings(const char* next_value, const char* increment) {
+    SettingsCopy copy;
+    copy.next_value = QString::fromLatin1(next_value);
+    if (increment) copy.increment = QString::fromLatin1(increment);
+    return copy;
+}
+
 // The copies of one field's record joined: each holds what it holds, and
-// one damaged or gone leaves the others standing in for it; with none, the
-// numbers are not known where a Next Value or a damaged copy says numbers
-// were given out.
+// one damaged or gone leaves the others standing in for it. An earlier
+// build's settings read as its lock file does. A copy that says it is not
+// known keeps the join not known, whatever the others say; with no copy,
+// the numbers are not known where a damaged copy, or a Next Value with no
+// way, says numbers were given out. A copy that is not the join is to be
+// written anew.
 TEST(GivenNumbersRecord, CopiesJoinedStandInForOneAnother) {
     GivenNumbers lock;
-    lock.fields["Auto_Increase"].ranges = ranges_of("100-102");
+    lock.fields["Auto_Increase"].record.ranges = given_of("100-102");
     GivenNumbers damaged;
     damaged.damaged = true;
+    GivenNumbers marked;
+    marked.fields["Auto_Increase"].record = {given_of("103-104"), false};
     const GivenNumbers none;
-    const struct {
+    const std::optional<FieldRecord> nothing;
+    struct Row {
         const char* label;
         const GivenNumbers& lock;
-        std::optional<QString> settings;
-        bool next_value;
-        std::optional<NumberRanges> own;
-        const char* ranges;
-        bool known;
-        bool lock_damaged;
-        bool settings_damaged;
-    } rows[] = {
-        {"both", lock, "100-104", true, std::nullopt, "100-104", true, false, false},
-        {"the lock file put back", lock, "100-105", true, std::nullopt, "100-105", true, false,
-         false},
-        {"the settings file put back", lock, "", true, std::nullopt, "100-102", true, false, false},
-        {"the lock file removed", none, "100-102", true, std::nullopt, "100-102", true, false,
-         false},
-        {"the lock file damaged", damaged, "100-102", true, std::nullopt, "100-102", true, true,
-         false},
-        {"the settings' copy damaged", lock, "zz", true, std::nullopt, "100-102", true, false,
-         true},
-        {"both gone, this copy knows", none, std::nullopt, true, ranges_of("7"), "7", true, false,
-         false},
-        {"a first start", none, std::nullopt, false, std::nullopt, "", true, false, false},
-        {"an older build's settings", none, std::nullopt, true, std::nullopt, "", false, false,
-         false},
-        {"the lock file damaged, no other", damaged, std::nullopt, false, std::nullopt, "", false,
-         true, false},
+        SettingsCopy settings;
+        std::optional<FieldRecord> own;
+        bool own_whole;
+        const char* record;  // the join's text
+        const char* flags;   // lock-damaged settings-damaged no-way marked
+        const char* lacks;   // "lock", "settings", "both"
     };
-    for (const auto& row : rows) {
+    const Row rows[] = {
+        {"both", lock, settings_lines({"decimal 100-102"}), nothing, true, "decimal 100-102", "",
+         ""},
+        {"the lock file put back", lock, settings_lines({"decimal 100-105"}), nothing, true,
+         "decimal 100-105", "", "lock"},
+        {"the settings file put back", lock, settings_lines({""}), nothing, true, "decimal 100-102",
+         "", "settings"},
+        // Its line names no encoding: written anew.
+        {"the lock file removed", none, settings_lines({"100-102"}), nothing, true,
+         "decimal 100-102", "", "both"},
+        {"the lock file damaged", damaged, settings_lines({"decimal 100-102"}), nothing, true,
+         "decimal 100-102", "lock-damaged", "lock"},
+        {"the settings' copy damaged", lock, settings_lines({"zz"}), nothing, true,
+         "decimal 100-102", "settings-damaged", "settings"},
+        {"named twice", lock, settings_lines({"decimal 100-102", "decimal 500"}), nothing, true,
+         "decimal 100-102 500", "", "both"},
+        {"both gone, this copy knows",
+         none,
+         {},
+         FieldRecord{given_of("7"), true},
+         true,
+         "decimal 7",
+         "",
+         "both"},
+        {"both gone, this copy let go since",
+         damaged,
+         {},
+         FieldRecord{given_of("7"), true},
+         false,
+         "unknown decimal 7",
+         "lock-damaged",
+         "both"},
+        {"a first start", none, {}, nothing, true, "", "", ""},
+        {"a first start, the lock file damaged", damaged, settings_lines({""}), nothing, true, "",
+         "lock-damaged", "lock"},
+        {"an earlier build's settings", none, earlier_settings("0103", "1"), nothing, true,
+         "decimal 0-102", "", "both"},
+        {"an earlier build's settings, counting down", none, earlier_settings("0103", "-2"),
+         nothing, true, "decimal 104-2147483647", "", "both"},
+        {"an earlier build's settings with no way", none, earlier_settings("0103", "x"), nothing,
+         true, "unknown", "no-way", "both"},
+        {"an earlier build's settings beside the lock's", lock, earlier_settings("0103", nullptr),
+         nothing, true, "decimal 100-102", "", "settings"},
+        {"the lock file damaged, no other",
+         damaged,
+         {},
+         nothing,
+         true,
+         "unknown",
+         "lock-damaged",
+         "both"},
+        {"marked not known", marked, settings_lines({"decimal 100-102"}), nothing, true,
+         "unknown decimal 100-104", "marked", "both"},
+        {"marked not known by this copy", lock, settings_lines({"decimal 100-102"}),
+         FieldRecord{given_of("101"), false}, true, "unknown decimal 100-102", "marked", "both"},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         const FieldGiven given =
-            join_given(row.lock, "Auto_Increase", row.settings, row.next_value, row.own);
-        EXPECT_EQ(given.ranges.text(), row.ranges);
-        EXPECT_EQ(given.known, row.known);
-        EXPECT_EQ(given.lock_damaged, row.lock_damaged);
-        EXPECT_EQ(given.settings_damaged, row.settings_damaged);
+            join_given(row.lock, "Auto_Increase", row.settings, row.own, row.own_whole);
+        EXPECT_EQ(given.record().text(), row.record);
+        const QStringList flags = QString::fromLatin1(row.flags).split(' ', Qt::SkipEmptyParts);
+        EXPECT_EQ(given.lock_damaged, flags.contains("lock-damaged"));
+        EXPECT_EQ(given.settings_damaged, flags.contains("settings-damaged"));
+        EXPECT_EQ(given.no_way, flags.contains("no-way"));
+        EXPECT_EQ(given.marked_not_known, flags.contains("marked"));
+        const QString lacks = QString::fromLatin1(row.lacks);
+        EXPECT_EQ(given.lock_lacks, lacks == "lock" || lacks == "both");
+        EXPECT_EQ(given.settings_lacks, lacks == "settings" || lacks == "both");
     }
 }
 
+// Every number about to be written is asked about: given out (in any
+// format), or not known to be free. The user's choice covers what its
+// question named: the runs that hold the number, or, where the record is
+// not known, that number and those after it; never a number given out
+// that the record holds.
 TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
     using Kind = NumberCheck::Kind;
     FieldGiven known;
-    known.ranges = ranges_of("49-50 100-105");
+    known.ranges = given_of("49-50 100-105");
     FieldGiven unknown;
     unknown.known = false;
+    unknown.ranges = given_of("200-202");
     GivenAgain again;
-    again.ranges = ranges_of("100-105");
-    GivenAgain any;
-    any.not_known = true;
+    again.ranges = given_of("100-105");
+    GivenAgain from_seven;
+    from_seven.not_known = given_of(("7-2147483647"));
     const struct {
         const char* label;
         const FieldGiven& given;
+        Encoding encoding;
         NumberRun numbers;
         GivenAgain again;
         Kind kind;
         std::int64_t number = 0;
         const char* holding = "";
     } rows[] = {
-        {"free", known, {106, 106, 1}, {}, Kind::Free},
-        {"given out", known, {103, 103, 1}, {}, Kind::GivenOut, 103, "100-105"},
-        {"chosen to be given again", known, {103, 103, 1}, again, Kind::Free},
-        {"given out, not chosen again", known, {50, 50, 1}, again, Kind::GivenOut, 50, "49-50"},
-        {"a board's numbers meet one", known, {40, 60, 5}, {}, Kind::GivenOut, 50, "49-50"},
-        {"a board's numbers miss them", known, {40, 60, 7}, {}, Kind::Free},
-        {"not known", unknown, {7, 7, 1}, {}, Kind::NotKnown, 7},
-        {"not known, chosen", unknown, {7, 7, 1}, any, Kind::Free},
+        {"free", known, kDecimal, {106, 106, 1}, {}, Kind::Free},
+        {"given out", known, kDecimal, {103, 103, 1}, {}, Kind::GivenOut, 103, "decimal 100-105"},
+        {"given out in another format",
+         known,
+         kHex,
+         {0x103, 0x103, 1},
+         {},
+         Kind::GivenOut,
+         0x103,
+         "decimal 100-105"},
+        {"chosen to be given again", known, kDecimal, {103, 103, 1}, again, Kind::Free},
+        {"chosen again, asked in another format",
+         known,
+         kHex,
+         {0x103, 0x103, 1},
+         again,
+         Kind::Free},
+        {"given out, not chosen again",
+         known,
+         kDecimal,
+         {50, 50, 1},
+         again,
+         Kind::GivenOut,
+         50,
+         "decimal 49-50"},
+        {"a board's numbers meet one",
+         known,
+         kDecimal,
+         {40, 60, 5},
+         {},
+         Kind::GivenOut,
+         50,
+         "decimal 49-50"},
+        {"a board's numbers miss them", known, kDecimal, {40, 60, 7}, {}, Kind::Free},
+        {"not known", unknown, kDecimal, {7, 7, 1}, {}, Kind::NotKnown, 7},
+        {"not known, chosen", unknown, kDecimal, {7, 7, 1}, from_seven, Kind::Free},
+        {"not known, chosen from a later number",
+         unknown,
+         kDecimal,
+         {6, 6, 1},
+         from_seven,
+         Kind::NotKnown,
+         6},
+        {"not known, chosen, yet given out",
+         unknown,
+         kDecimal,
+         {201, 201, 1},
+         from_seven,
+         Kind::GivenOut,
+         201,
+         "decimal 200-202"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        const NumberCheck check = check_numbers(row.given, row.numbers, row.again);
+        const NumberCheck check = check_numbers(row.given, row.encoding, row.numbers, row.again);
         EXPECT_EQ(check.kind, row.kind);
         if (row.kind == Kind::Free) continue;
         EXPECT_EQ(check.number, row.number);
@@ -314,6 +559,7 @@ TEST(JudgeNextValue, TakesTheFilesValueOnlyWhereItMovedOnToAFreeNumber) {
          Kind::TakenOver},
         {"moved the other way", "0048", "0103", "0103", false, 1, "49-50 100-105", Kind::GoOn},
         {"moved on to a number given out", "0101", "0099", "0099", false, 1, "101", Kind::GoOn},
+        {"moved on to bytes given out", "0257", "0099", "0099", false, 1, "hex 599", Kind::GoOn},
         {"the box set since", "0103", "0100", "0050", true, 1, "100-102", Kind::GoOn},
         {"none in the file", std::nullopt, "0100", "0100", false, 1, "", Kind::GoOn},
         {"no number in the file", "zz", "0100", "0100", false, 1, "", Kind::GoOn},
@@ -326,7 +572,8 @@ TEST(JudgeNextValue, TakesTheFilesValueOnlyWhereItMovedOnToAFreeNumber) {
         facts.box = row.box;
         facts.box_set = row.box_set;
         facts.direction = row.direction;
-        facts.given.ranges = ranges_of(row.given);
+        facts.encoding = kDecimal;
+        facts.given.ranges = given_of(row.given);
         const NextValueVerdict verdict = judge_next_value(facts);
         EXPECT_EQ(verdict.kind, row.kind);
         if (row.kind == Kind::TakenOver) {

@@ -854,9 +854,10 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileGone, ::testing::Values(false, t
 // give-back leaves the other copy's Next Value alone (also where it is the
 // one this chip reserved: this copy no longer holds the numbers), and this
 // copy's presses are refused while the other holds them. Once it lets go,
-// this copy goes on after the other's chip, or (where the other numbered
-// none) from the number its stopped chip did not take, which is then
-// given out like any other.
+// this copy goes on after the other's chip; where the other numbered none,
+// the number its stopped chip did not take stays given out (the other copy
+// could have given it again meanwhile): it is asked about, and the chip
+// gets the next.
 class GiveBackAfterAnotherCopyTookOver : public SerialJobs,
                                          public ::testing::WithParamInterface<bool> {};
 
@@ -893,19 +894,18 @@ TEST_P(GiveBackAfterAnotherCopyTookOver, LeavesThatCopysNextValueAlone) {
 
     b->c("cheAuto_Increase").set_value(0);
     h_.dialogs.clear();
+    if (!other_numbers) {
+        chip().power_on();
+        expect_refused(
+            [this] { press("comDownload", 0); },
+            QStringList{given_out("0011", "0010 to 0011", "0010 to 0011", "up", "0012")});
+        set_next_value_anew("0012");
+    }
     program_chip();
     ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
-    EXPECT_EQ(number_in(chip_flash(1)), bcd_2(other_numbers ? 13 : 11));
+    EXPECT_EQ(number_in(chip_flash(1)), bcd_2(other_numbers ? 13 : 12));
     if (other_numbers) {
         EXPECT_EQ(h_.dialogs.messages(), QStringList{taken_over("0013")});
-    } else {
-        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
-            << h_.dialogs.messages().join("|").toStdString();
-        // Now that a chip holds it, 0011 is given out like any other.
-        h_.dialogs.clear();
-        tick_code_field("0FFF", 2, "0011", AutoIncrease::Decimal);
-        EXPECT_EQ(h_.dialogs.messages(),
-                  QStringList{given_out("0011", "0010 to 0011", "0010 to 0011", "up", "0012")});
     }
 }
 

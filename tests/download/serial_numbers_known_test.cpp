@@ -190,10 +190,11 @@ class IncTurnedInTheSettingsFile : public SerialJobs,
 
 // The chips got 0100 to 0102 counting up; the settings file then holds
 // Next Value 0103 and Inc. -1 (an edit by hand, or the build before, which
-// stored the Inc. of a field that numbered nothing). Counting down from
-// 0103 gives 0103, then asks before 0102; where nothing records which
-// numbers were given out, the tick asks first, and only the user's choice
-// numbers a chip.
+// stored the Inc. of a field that numbered nothing), or the build before
+// left its settings alone, counting up, and Inc. is turned in the box.
+// Counting down from 0103 gives 0103, then asks before 0102: an earlier
+// build's settings read as its lock file does, every number before its
+// Next Value given out.
 TEST_P(IncTurnedInTheSettingsFile, GivesNoNumberTwiceWithoutTheUsersChoice) {
     const BehindCase& k = GetParam();
     const QString settings = h_.settings.real_file_path();
@@ -209,11 +210,14 @@ TEST_P(IncTurnedInTheSettingsFile, GivesNoNumberTwiceWithoutTheUsersChoice) {
         edit.put("Auto_Increase", "Increase", "-1");
         ASSERT_TRUE(edit.sync());
     } else {
+        // The earlier build alone counted up to here as its Inc. says; its
+        // lock file records the same way.
+        const bool alone = k.how == Behind::PreviousBuildsSettingsAlone;
         h_.form.reset();
         ASSERT_TRUE(platform::write_file_atomically(
-            settings,
-            "[Auto_Increase]\naddress=0FFF\nIncrease=-1\nLength=2\nnext_value=0103\n"
-            "numeral_system=1\n"));
+            settings, QByteArray("[Auto_Increase]\naddress=0FFF\nIncrease=") +
+                          (alone ? "1" : "-1") +
+                          "\nLength=2\nnext_value=0103\nnumeral_system=1\n"));
         if (k.how == Behind::PreviousBuildsFiles) {
             const QByteArray body = "[Auto_Increase]\ndirection=1\nnext_value=0103\n";
             write_in_place(lock, "check=" + QByteArray::number(qChecksum(body), 16) + "\n" + body);
@@ -222,30 +226,15 @@ TEST_P(IncTurnedInTheSettingsFile, GivesNoNumberTwiceWithoutTheUsersChoice) {
     restart_program();
     open_code_file(kCodeImage);
     const std::size_t before = loader().finished_chips().size();
+    if (k.how == Behind::PreviousBuildsSettingsAlone) c("texAuto_Increase", 3).set_text("-1");
     ASSERT_EQ(c("texAuto_Increase", 3).text(), "-1");
     h_.dialogs.clear();
-    if (k.how == Behind::PreviousBuildsSettingsAlone) {
-        const QString not_known =
-            testsupport::not_known_question(settings, "code file", testsupport::no_record_kept(),
-                                            "Next Value 0103 of the code file");
-        c("cheAuto_Increase").set_value(1);
-        EXPECT_EQ(h_.dialogs.messages(), QStringList{not_known});
-        chip().power_on();
-        expect_refused([this] { press("comDownload", 0); }, QStringList{not_known});
-        ASSERT_EQ(loader().finished_chips().size(), before) << "numbered without the choice";
-        // The user's choice: from 0103 down.
-        h_.dialogs.answer(platform::Answer::Ok);
-        program_chip();
-        program_chip();
-        EXPECT_EQ(numbers(), (std::vector<int>{103, 102}));
-        return;
-    }
     c("cheAuto_Increase").set_value(1);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     program_chip();
-    const QString asked = k.how == Behind::PreviousBuildsFiles
-                              ? given_out("0102", "0000 to 0103", "0000 to 0103", "down", "")
-                              : given_out("0102", "0100 to 0103", "0100 to 0103", "down", "0099");
+    const QString asked = k.how == Behind::HandEditWithTheLockFileRemoved
+                              ? given_out("0102", "0100 to 0103", "0100 to 0103", "down", "0099")
+                              : given_out("0102", "0000 to 0103", "0000 to 0103", "down", "");
     chip().power_on();
     expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
     std::vector<int> all = numbers();
@@ -472,7 +461,7 @@ TEST_P(SettingsFolderPutBack, LosesNoNumberGivenOutSince) {
     EXPECT_EQ(numbers(), expected);
     const int low = std::min(expected.front(), expected.back());
     EXPECT_EQ(platform::SettingsStore(h_.settings_dir.path()).get("Auto_Increase", "given_out", ""),
-              QString("%1-%2").arg(low).arg(low + 3));
+              QString("decimal %1-%2").arg(low).arg(low + 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -612,10 +601,17 @@ TEST_F(SerialJobs, ALockFileReplacedBetweenTwoFieldsTicksLeavesNoStaleNumberForA
 
 // ---- A damaged record ----
 
+// What the settings file loses of the field besides.
+enum class AlsoLost {
+    Nothing,
+    Record,              // the line of its record: its Next Value stands in
+    RecordAndNextValue,  // its lines of the record and Next Value
+};
+
 struct DamageCase {
     const char* label;
     std::function<QByteArray(const QByteArray&)> damage;
-    bool settings_copy_gone;  // the settings file's copy of the record removed as well
+    AlsoLost lost;
 };
 
 void PrintTo(const DamageCase& k, std::ostream* out) {
@@ -624,9 +620,9 @@ void PrintTo(const DamageCase& k, std::ostream* out) {
 
 QByteArray a_byte_changed(const QByteArray& text) {
     QByteArray out = text;
-    const qsizetype at = out.indexOf("given_out=42-43");
+    const qsizetype at = out.indexOf("given_out=decimal 42-43");
     EXPECT_GE(at, 0) << text.toStdString();
-    if (at >= 0) out[at + 10] = '9';
+    if (at >= 0) out[at + 18] = '9';
     return out;
 }
 
@@ -635,19 +631,21 @@ QByteArray cut_to_half(const QByteArray& text) {
 }
 
 const DamageCase kDamages[] = {
-    {"AByteChanged", a_byte_changed, false},
-    {"TheFileCutToHalf", cut_to_half, false},
-    {"TheFileCutToHalfAndTheSettingsCopyRemoved", cut_to_half, true},
+    {"AByteChanged", a_byte_changed, AlsoLost::Nothing},
+    {"TheFileCutToHalf", cut_to_half, AlsoLost::Nothing},
+    {"TheFileCutToHalfAndTheSettingsRecordRemoved", cut_to_half, AlsoLost::Record},
+    {"TheFileCutToHalfAndTheSettingsFieldRemoved", cut_to_half, AlsoLost::RecordAndNextValue},
 };
 
 class DamagedRecord : public SerialJobs, public ::testing::WithParamInterface<DamageCase> {};
 
 // A copy numbers 0042 and 0043 and quits; the record in the lock file is
-// damaged. The settings file's copy stands in for it: the log says so and
-// the next chip gets 0044, and the lock file is whole again. Where that
-// copy is gone too, which numbers were given out is not known: the tick
-// and the press ask, naming the lock file, and only the user's choice
-// numbers a chip.
+// damaged. The settings file's copy stands in for it, or, where its record
+// is removed, its Next Value, read as an earlier build's (every number
+// before it given out): the log says so and the next chip gets 0044, and
+// the lock file is whole again. Where the settings file has lost the field
+// too, which numbers were given out is not known: the tick and the press
+// ask, naming the lock file, and only the user's choice numbers a chip.
 TEST_P(DamagedRecord, IsToldAndItsOtherCopyStandsInForIt) {
     const DamageCase& k = GetParam();
     open_code_file(kCodeImage);
@@ -658,15 +656,17 @@ TEST_P(DamagedRecord, IsToldAndItsOtherCopyStandsInForIt) {
     ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
     h_.form.reset();
     write_in_place(lock, k.damage(whole_file_of(lock)));
-    if (k.settings_copy_gone) {
+    if (k.lost != AlsoLost::Nothing) {
         QByteArray text = whole_file_of(h_.settings.real_file_path());
-        text.replace("given_out=42-43\n", "");
+        text.replace("given_out=decimal 42-43\n", "");
+        if (k.lost == AlsoLost::RecordAndNextValue) text.replace("next_value=0044\n", "");
         ASSERT_TRUE(platform::write_file_atomically(h_.settings.real_file_path(), text));
     }
     restart_program();
 
     open_code_file(kCodeImage);
-    if (k.settings_copy_gone) {
+    if (k.lost == AlsoLost::RecordAndNextValue) {
+        c("texAuto_Increase", 2).set_text("0044");
         const QString asked = testsupport::not_known_question(
             h_.settings.real_file_path(), "code file", testsupport::lock_record_damaged(lock),
             "Next Value 0044 of the code file");
@@ -831,6 +831,40 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, GiveBackCutShort, ::testing::Values(true
                              return std::string(info.param ? "RecordWriteFails"
                                                            : "SettingsWriteFails");
                          });
+
+// A chip's number that could not be given back (the lock file's write
+// failed) is this copy's to give while it holds the numbers: the next chip
+// takes it, and where that chip is not programmed either, gives it back
+// then. Nothing is left recorded that no chip holds: a restart asks nothing
+// about it. (The serial-number steps of a press, with no chip on the line.)
+TEST_F(SerialJobs, ANumberNotGivenBackIsGivenBackByTheNextChipThatTakesIt) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0042", AutoIncrease::Decimal);
+    const QByteArray lock =
+        QFile::encodeName(QFileInfo(serial_numbers_lock_path(f())).canonicalFilePath());
+    for (const bool write_fails : {true, false}) {
+        ASSERT_TRUE(auto_increase_before_job(f()));
+        {
+            const ChipSerialNumbers numbers(f());
+            ASSERT_TRUE(numbers.kept()) << log().toStdString();
+            failing_write_file = lock;
+            failing_writes = write_fails;
+        }  // not programmed: given back
+        failing_writes = false;
+    }
+    EXPECT_EQ(lines_starting("Auto increment (code file): the numbers of this chip are not given "
+                             "back: "),
+              1)
+        << log().toStdString();
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0042");
+    EXPECT_EQ(
+        platform::SettingsStore(h_.settings_dir.path()).get("Auto_Increase", "given_out", "?"), "");
+    restart_program();
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    c("cheAuto_Increase").set_value(1);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+}
 
 }  // namespace
 }  // namespace vrq

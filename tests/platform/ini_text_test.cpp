@@ -237,8 +237,9 @@ TEST(IniText, AChangeKeepsEveryOtherByte) {
     } cases[] = {
         {"a line changed in place", "[S]\nz=1\na=old ; note\n  b=2\n", "S", "a", "new",
          "[S]\nz=1\na=new ; note\n  b=2\n"},
-        {"the last of a key that is there twice", "[S]\na=1\n[T]\nx=1\n[S]\na=2\n", "S", "a", "3",
-         "[S]\na=1\n[T]\nx=1\n[S]\na=3\n"},
+        // None left behind for a reader of the first of them.
+        {"every line of a key that is there twice", "[S]\na=1 ; first\n[T]\nx=1\n[S]\na=2\n", "S",
+         "a", "3", "[S]\na=3 ; first\n[T]\nx=1\n[S]\na=3\n"},
         {"a lone surrogate and a NUL kept",
          QByteArray("[N]\nnote=\\xd800\nx=a,") + '\0' + "\n[S]\nb=1\n", "S", "a", "0",
          QByteArray("[N]\nnote=\\xd800\nx=a,") + '\0' + "\n[S]\na=0\nb=1\n"},
@@ -262,4 +263,16 @@ TEST(IniText, AChangeKeepsEveryOtherByte) {
         EXPECT_EQ(shown(text.bytes()), shown(c.after));
         EXPECT_EQ(text.values().at(QString(c.section) + '/' + c.key), c.value);
     }
+}
+
+// A key named more than once (twice in its section, or in a section whose
+// heading comes twice) gives every value, in the text's order; the values
+// keep reading the last, as QSettings does.
+TEST(IniText, EveryValueOfAKeyNamedTwiceIsRead) {
+    const IniText text("[S]\na=1\nb=x\n[T]\na=9\n[S]\na=2\n[S]\na=\"3\"\n");
+    EXPECT_EQ(text.values_of("S", "a"), (std::vector<QString>{"1", "2", "3"}));
+    EXPECT_EQ(text.values_of("S", "b"), std::vector<QString>{"x"});
+    EXPECT_EQ(text.values_of("T", "a"), std::vector<QString>{"9"});
+    EXPECT_TRUE(text.values_of("S", "c").empty());
+    EXPECT_EQ(text.values().at("S/a"), "3");
 }

@@ -50,7 +50,8 @@ struct GivenOut {
 inline QString given_out_question(const QString& file, const GivenOut& g) {
     const QString hint =
         g.past.isEmpty()
-            ? QStringLiteral(" Counting %1, no Next Value is past all of them.").arg(g.way)
+            ? QStringLiteral(" Counting %1, no Next Value the field can hold is past all of them.")
+                  .arg(g.way)
             : QStringLiteral(" Counting %1, Next Value %2 is past all of them.").arg(g.way, g.past);
     return QStringLiteral(
                "%1 has been given out before, among the numbers %2. The serial numbers "
@@ -70,6 +71,14 @@ inline QString lock_record_damaged(const QString& lock) {
                "the record of them in the lock file %1 is damaged (it is not as this program "
                "wrote it: a byte changed, or the file cut short)")
         .arg(QDir::toNativeSeparators(lock));
+}
+
+// Why they are not known where the record says so, since a copy of it was
+// found damaged or lost: numbers given out since are in it, but maybe not
+// all.
+inline QString record_marked_not_known() {
+    return QStringLiteral(
+        "its record of them has said so since a copy of that record was found damaged or lost");
 }
 
 // The question before a number is written where which numbers of `field`

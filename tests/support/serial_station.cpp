@@ -12,6 +12,7 @@
 
 #include "buffers/buffers_form.h"
 #include "platform/dialogs.h"
+#include "platform/process_lock.h"
 #include "platform/settings_store.h"
 #include "shell/form.h"
 #include "shell/lifecycle.h"
@@ -104,7 +105,9 @@ int run_serial_station(int argc, char** argv) {
             break;
         }
         const QStringList shown = dialogs.messages();
-        reply(outcome + QStringLiteral(" | ") + QString::number(shown.size()));
+        const bool held = f.serial_numbers_lock.held_under_its_name();
+        reply(outcome + QStringLiteral(" | ") + QString::number(shown.size()) +
+              (held ? QStringLiteral(" | held") : QStringLiteral(" | free")));
     }
     return 0;
 }

@@ -14,7 +14,9 @@
 //   save PATH, open PATH  Save or Open Project File (then Modify)
 //   quit
 //
-// Each answer ends with " | " and the number of boxes shown.
+// Each answer ends with " | " and the number of boxes shown, then " | held"
+// where the copy holds the serial numbers (its lock file still under its
+// name), else " | free".
 namespace testsupport {
 int run_serial_station(int argc, char** argv);
 }  // namespace testsupport

@@ -1,0 +1,311 @@
+// The record of the serial numbers given out, as copies of the program on
+// one settings file read and write it: settings of an earlier build read
+// as its lock file is, the user's choice to give numbers again never making
+// the record's unknown part free, a lock file made anew holding all its
+// writer read, a field named twice read whole, and the bytes a chip holds
+// counted whatever the format.
+#include <QFile>
+#include <memory>
+
+#include "buffers/buffers_form.h"
+#include "platform/settings_store.h"
+#include "serial_jobs.h"
+#include "support/qt_printers.h"
+
+namespace vrq {
+namespace {
+
+QByteArray record_file_bytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// The lock file's record as a build writes it whole: its check sum first.
+QByteArray record_with_check(const QByteArray& body) {
+    return "check=" + QByteArray::number(qChecksum(body), 16) + "\n" + body;
+}
+
+// The settings of the code field as this window's copy leaves them: 2
+// bytes of packed BCD at 0FFFh, counting up by 1; `more` are further lines
+// of its section.
+QByteArray code_section(const QByteArray& more) {
+    return "[Auto_Increase]\naddress=0FFF\nIncrease=1\nLength=2\n" + more + "numeral_system=1\n";
+}
+
+// Untick, set Next Value, tick: what a user does to number from `next`.
+void type_next_value(Form& window, const QString& next) {
+    window.c("cheAuto_Increase").set_value(0);
+    window.c("texAuto_Increase", 2).set_text(next);
+    window.c("cheAuto_Increase").set_value(1);
+}
+
+// ---- Settings of an earlier build, and a record not known ----
+
+enum class Before {
+    EarlierBuildsSettingsAndLockFile,  // next_value=0103, Increase=1; the lock's next_value form
+    EarlierBuildsSettingsAlone,        // the same, the lock file gone (a clean-up)
+    RecordDamagedWithNoOtherCopy,      // the lock's record a byte changed, the settings lost
+};
+
+struct BeforeCase {
+    const char* label;
+    Before before;
+};
+
+void PrintTo(const BeforeCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class RecordBeforeTheChoice : public SerialJobs,
+                              public ::testing::WithParamInterface<BeforeCase> {};
+
+// Copy A starts on what the earlier build, or a damage, left, and numbers
+// 0103 and 0104: where which numbers were given out is not known it is
+// asked, and answers "Give these numbers again". Copy B then types 0100.
+// An earlier build's settings read as its lock file does (every number
+// below its Next Value given out), so A is asked nothing there and B is
+// asked about 0100 among them; a record not known stays so after A's
+// choice, so B is asked that. B's Cancel numbers no chip, at the tick or
+// at either press.
+TEST_P(RecordBeforeTheChoice, LeavesEveryEarlierNumberAskedAbout) {
+    const BeforeCase& k = GetParam();
+    const QString settings = h_.settings.real_file_path();
+    const QString lock = settings + ".serial-numbers.lock";
+    h_.form.reset();
+    const bool damaged = k.before == Before::RecordDamagedWithNoOtherCopy;
+    ASSERT_TRUE(platform::write_file_atomically(settings,
+                                                code_section(damaged ? "" : "next_value=0103\n")));
+    if (k.before == Before::EarlierBuildsSettingsAndLockFile) {
+        ASSERT_TRUE(platform::write_file_atomically(
+            lock, record_with_check("[Auto_Increase]\ndirection=1\nnext_value=0103\n")));
+    } else if (damaged) {
+        QByteArray record = record_with_check("[Auto_Increase]\ngiven_out=100-102\n");
+        record[record.indexOf("100-102")] = '7';
+        ASSERT_TRUE(platform::write_file_atomically(lock, record));
+    }
+    restart_program();
+    const QString path = open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    if (damaged) {
+        h_.dialogs.answer(platform::Answer::Ok);  // "Give these numbers again"
+        type_next_value(f(), "0103");
+        EXPECT_EQ(h_.dialogs.messages(),
+                  QStringList{testsupport::not_known_question(
+                      settings, "code file", testsupport::lock_record_damaged(lock),
+                      "Next Value 0103 of the code file")});
+    } else {
+        c("cheAuto_Increase").set_value(1);
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
+    }
+    program_chip();
+    program_chip();
+    ASSERT_EQ(numbers(), (std::vector<int>{103, 104})) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+
+    OtherCopy b(h_.settings_dir.path());
+    b.open_code_file(path);
+    platform::ScriptedDialogs& b_boxes = b.harness().dialogs;
+    const QString asked =
+        damaged ? testsupport::not_known_question(settings, "code file",
+                                                  testsupport::record_marked_not_known(),
+                                                  "Next Value 0100 of the code file")
+                : given_out("0100", "0000 to 0104", "0000 to 0104", "up", "0105");
+    b_boxes.clear();
+    type_next_value(b.f(), "0100");
+    EXPECT_EQ(b_boxes.messages(), QStringList{asked});
+    for (int press_again = 0; press_again < 2; ++press_again) {
+        testsupport::expect_serial_refusal(
+            b.f(), b_boxes, [this, &b] { within_deadline(b.f(), [&b] { b.program_chip(); }); },
+            QStringList{asked});
+    }
+    EXPECT_TRUE(b.loader().erases().empty()) << "B numbered a chip without the user's choice";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialNumbers, RecordBeforeTheChoice,
+    ::testing::Values(
+        BeforeCase{"EarlierBuildsSettingsAndLockFile", Before::EarlierBuildsSettingsAndLockFile},
+        BeforeCase{"EarlierBuildsSettingsAlone", Before::EarlierBuildsSettingsAlone},
+        BeforeCase{"RecordDamagedWithNoOtherCopy", Before::RecordDamagedWithNoOtherCopy}),
+    [](const ::testing::TestParamInfo<BeforeCase>& info) { return std::string(info.param.label); });
+
+// ---- A lock file made anew ----
+
+struct AnewCase {
+    const char* label;
+    bool removed;  // the lock file removed while H holds the numbers (else kept: the control)
+    bool asked;    // H's presses asked about 0101 (else refused before any question)
+    bool settings_first;  // the settings file put back before H's press, the lock file after
+};
+
+void PrintTo(const AnewCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class LockFileMadeAnew : public SerialJobs, public ::testing::WithParamInterface<AnewCase> {};
+
+// A numbers 0100 to 0102 and quits; the settings file as it was before
+// those chips is kept aside. H ticks with 0101, and is asked about it (or
+// refused before any question: its Inc. is 0); with the lock file removed
+// (a clean-up), H's next press makes it anew, numbering nothing. The
+// settings file is then put back and H quits. C, typing 0101, is asked:
+// the lock file H made holds all H read when it took the numbers. The
+// other way round, the settings file put back before H's press, which is
+// asked, then the lock file removed: the settings file holds all H read
+// before the question.
+TEST_P(LockFileMadeAnew, HoldsAllItsWriterRead) {
+    const AnewCase& k = GetParam();
+    const QString settings = h_.settings.real_file_path();
+    const QString lock = settings + ".serial-numbers.lock";
+    const QString path = open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+    const QByteArray backup = record_file_bytes(settings);
+    for (int chip = 0; chip < 3; ++chip) program_chip();
+    ASSERT_EQ(numbers(), (std::vector<int>{100, 101, 102})) << log().toStdString();
+    h_.form.reset();
+
+    const QString asked = given_out("0101", "0100 to 0102", "0100 to 0102", "up", "0103");
+    const QString refused =
+        "Inc. of the automatic increment in the user code file must be a number other than 0: "
+        "every chip would get the same serial number.";
+    const QStringList boxes{k.asked ? asked : refused};
+    {
+        OtherCopy h(h_.settings_dir.path());
+        h.open_code_file(path);
+        platform::ScriptedDialogs& h_boxes = h.harness().dialogs;
+        h_boxes.clear();
+        testsupport::tick_serial_field(h.f(), false, "0FFF", "2", "0101", k.asked ? "1" : "0",
+                                       AutoIncrease::Decimal);
+        EXPECT_EQ(h_boxes.messages(), boxes);
+        const auto press = [this, &h] { within_deadline(h.f(), [&h] { h.program_chip(); }); };
+        testsupport::expect_serial_refusal(h.f(), h_boxes, press, boxes);
+        const auto lose = [&](bool settings_file) {
+            if (settings_file) {
+                ASSERT_TRUE(platform::write_file_atomically(settings, backup));
+            } else if (k.removed) {
+                ASSERT_TRUE(QFile::remove(lock));
+            }
+        };
+        lose(k.settings_first);
+        testsupport::expect_serial_refusal(h.f(), h_boxes, press, boxes);
+        lose(!k.settings_first);
+        EXPECT_TRUE(h.loader().erases().empty());
+    }
+
+    restart_program();
+    open_code_file(kCodeImage);
+    h_.dialogs.clear();
+    type_next_value(f(), "0101");
+    EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+    chip().power_on();
+    expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+    EXPECT_TRUE(loader().erases().empty()) << "C numbered a chip with a number given out";
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, LockFileMadeAnew,
+                         ::testing::Values(AnewCase{"RemovedAsked", true, true, false},
+                                           AnewCase{"RemovedRefused", true, false, false},
+                                           AnewCase{"SettingsPutBackFirst", true, true, true},
+                                           AnewCase{"KeptAsked", false, true, false}),
+                         [](const ::testing::TestParamInfo<AnewCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// ---- A field named twice ----
+
+struct NamedTwiceCase {
+    const char* label;
+    QByteArray section;  // the settings file, Next Value 0100
+};
+
+void PrintTo(const NamedTwiceCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+const NamedTwiceCase kNamedTwice[] = {
+    {"OneLine", code_section("given_out=100-102 500-510\nnext_value=0100\n")},
+    {"TwoLines", code_section("given_out=100-102\nnext_value=0100\ngiven_out=500-510\n")},
+    {"TwoSections", code_section("given_out=100-102\nnext_value=0100\n") +
+                        "[Other]\nkey=1\n[Auto_Increase]\ngiven_out=500-510\n"},
+};
+
+class FieldNamedTwice : public SerialJobs, public ::testing::WithParamInterface<NamedTwiceCase> {};
+
+// The record of the field in the settings file, in one line or in two (a
+// hand edit, a section pasted in), with no lock file: both lines count, the
+// tick and the press ask about 0100. Set past them, the chip gets 0511,
+// and every line that names the field holds the whole record from then on.
+TEST_P(FieldNamedTwice, IsReadWhole) {
+    const NamedTwiceCase& k = GetParam();
+    const QString settings = h_.settings.real_file_path();
+    h_.form.reset();
+    ASSERT_TRUE(platform::write_file_atomically(settings, k.section));
+    restart_program();
+    open_code_file(kCodeImage);
+    const QString asked =
+        given_out("0100", "0100 to 0102", "0100 to 0102 and 0500 to 0510", "up", "0511");
+    expect_tick_and_press_asked(asked);
+    ASSERT_TRUE(loader().erases().empty()) << "a chip got a number given out";
+
+    set_next_value_anew("0511");
+    program_chip();
+    EXPECT_EQ(numbers(), std::vector<int>{511});
+    const QByteArray text = record_file_bytes(settings);
+    EXPECT_EQ(text.count("given_out=decimal 100-102 500-511\n"), k.section.count("given_out="))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("given_out=100-102") || text.contains("given_out=500-510"))
+        << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, FieldNamedTwice, ::testing::ValuesIn(kNamedTwice),
+                         [](const ::testing::TestParamInfo<NamedTwiceCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// ---- The format changed ----
+
+class FormatChanged : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+
+// Decimal from 0100 gives two chips 01 00 and 01 01. The field turned to
+// HEX from 256 would give the same bytes: the tick and the press ask, and
+// Cancel numbers no chip; set past them, the chip gets 01 02. (The
+// control: Decimal again from 0102, asked nothing.)
+TEST_P(FormatChanged, GivesNoChipTheBytesOfAnEarlierOne) {
+    const bool hex = GetParam();
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+    program_chip();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    if (hex) {
+        tick_code_field("0FFF", 2, "256", AutoIncrease::Hex);
+        const QString asked =
+            given_out("000256", "0100 to 0101 (Decimal)", "0100 to 0101 (Decimal)", "up", "000258");
+        EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
+        chip().power_on();
+        expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
+        ASSERT_EQ(chips_programmed(), 2) << "a chip got the bytes of an earlier one";
+        set_next_value_anew("000258");
+    } else {
+        tick_code_field("0FFF", 2, "0102", AutoIncrease::Decimal);
+        EXPECT_TRUE(h_.dialogs.messages().isEmpty())
+            << h_.dialogs.messages().join("|").toStdString();
+    }
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
+    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast, 2), (Bytes{0x01, 0x00}));
+    EXPECT_EQ(bytes_at(chip_flash(1), kCodeFieldLast, 2), (Bytes{0x01, 0x01}));
+    EXPECT_EQ(bytes_at(chip_flash(2), kCodeFieldLast, 2), (Bytes{0x01, 0x02}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, FormatChanged, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ToHex" : "Kept");
+                         });
+
+}  // namespace
+}  // namespace vrq
