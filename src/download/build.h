@@ -38,6 +38,10 @@ struct Build {
     std::optional<QByteArray> bytes;
     std::uint32_t image = 0;
     QString path;
+
+    // The file as seen, its bytes not read: known by its stamp and counts
+    // alone.
+    static Build unread(const WatchedFile& file) { return Build{file, {}, 0, {}}; }
 };
 
 // Whether the file as seen now is a build: the same, another, or unknown

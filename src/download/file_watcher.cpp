@@ -55,7 +55,7 @@ void read_as_found(platform::FileWriteWatch& watch, const LookRequest& asked,
     BuildRead read = read_followed(watch, asked.path, file, asked.read_file);
     // A read that opened nothing holds no other build's bytes either.
     found.copy_as_found =
-        read.copy.inode == 0 || !may_be_other(Build{found.now, {}, 0, {}}, read.file);
+        read.copy.inode == 0 || !may_be_other(Build::unread(found.now), read.file);
     found.copy = std::move(read.copy);
     if (found.copy->status == ImageFile::Held) return;
     if (found.copy->status == ImageFile::Unreadable) {
@@ -69,6 +69,21 @@ void read_as_found(platform::FileWriteWatch& watch, const LookRequest& asked,
     watch.follow(again.device, again.inode);
     found.after = counted(watch, after);
     found.written_after = watch.being_written_as_followed();
+}
+
+// A copy in hand is the file's where the counts show the file still the
+// build it was read as (`asked.seen`); where they cannot tell, the file is
+// read again.
+void take_copy_or_read(platform::FileWriteWatch& watch, const LookRequest& asked,
+                       const FileIdentity& file, LookFinding& found) {
+    if (asked.copy && asked.seen &&
+        likeness(Build::unread(*asked.seen), found.now) == Likeness::Same) {
+        found.copy = *asked.copy;
+        found.copy_as_found = true;
+        found.after = found.now;
+        return;
+    }
+    read_as_found(watch, asked, file, found);
 }
 
 // The look itself, on the watcher's thread. A change is taken once nothing
@@ -117,16 +132,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     // followed above).
     found.written = watch.being_written_as_followed();
     if (*found.written || !asked.idle) return;
-    // A copy in hand is the file's where the counts show the file still the
-    // build it was read as; where they cannot tell, it is read again.
-    if (asked.copy && asked.seen &&
-        likeness(Build{*asked.seen, {}, 0, {}}, found.now) == Likeness::Same) {
-        found.copy = *asked.copy;
-        found.copy_as_found = true;
-        found.after = found.now;
-        return;
-    }
-    read_as_found(watch, asked, file, found);
+    take_copy_or_read(watch, asked, file, found);
 }
 
 // Whether the writer left a file worth taking, as `file` holds it: never an
@@ -474,7 +480,7 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.writer_ticks = 0;
     w.writer_told = false;
     report_unwatched(f, found.unwatched);
-    w.taken = Build{found.now, {}, 0, {}};
+    w.taken = Build::unread(found.now);
     if (f.buffers.code_file_stamp && path == f.buffers.code_file_path)
         w.taken =
             Build{WatchedFile{*f.buffers.code_file_stamp, {}}, f.buffers.code_file_bytes, 0, {}};
