@@ -600,14 +600,6 @@ LookRequest request(Form& f, bool act) {
     return asked;
 }
 
-// Whether a look made as `asked` may read a change: one was known as it
-// started, and the window was idle.
-bool may_read(const LookRequest& asked) {
-    return asked.act && asked.idle &&
-           (asked.change_pending || asked.copy ||
-            (asked.seen && may_be_other(asked.taken, *asked.seen)));
-}
-
 void look_at_code_file(Form& f, bool act);
 
 // A look has ended: what it found is acted on. Where a Stop wants the file
@@ -660,7 +652,9 @@ void look_at_code_file(Form& f, bool act) {
     }
     const auto look = std::make_shared<WatcherLook>();
     look->asked = request(f, act);
-    look->may_read = may_read(look->asked);
+    // It may read a change: one was known as it started (or it takes a copy
+    // read before), and the window was idle.
+    look->may_read = look->asked.act && look->asked.idle && (look->asked.copy || change_waits(f));
     threads.on_end([&f] { hear_ended_looks(f); });
     const bool started = threads.start(path, [look](platform::FileWriteWatch& watch) {
         const platform::SystemWait waited;
