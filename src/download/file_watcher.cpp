@@ -530,9 +530,13 @@ void act_on(Form& f, const WatcherLook& look) {
         w.held = Build{found.last(), {}, 0, {}};
         if (found.copy_whole()) w.held->bytes = found.copy->content;
     }
+    // What the user asks now, not as the look began: a look from before the
+    // last Stop, or against another baseline, only notes what it saw; so
+    // does one that ends with both boxes unticked (the build it read waits
+    // for a box ticked again).
     const bool current =
         look.asked.stops == w.stops && look.asked.watch == (w.path == path ? w.watch : 0);
-    if (!current) {
+    if (!current || !code_file_watched(f)) {
         if (found.stamp) note_look(f, look);
         return;
     }

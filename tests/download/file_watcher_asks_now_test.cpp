@@ -1,0 +1,92 @@
+// A job the file watcher starts by itself is one the user asks for at the
+// moment it would start, not when the watcher began to read the build.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "file_watcher_fixture.h"
+
+namespace vrq {
+namespace {
+
+// When the watcher's box is unticked, with a new build saved over the file.
+enum class Untick {
+    BeforeTheSave,
+    DuringTheRead,               // the watcher reads the build
+    DuringTheReadAPressWaiting,  // ISP Programming waits for that read
+};
+
+struct UntickedBox {
+    const char* label;
+    Untick when;
+};
+
+void PrintTo(const UntickedBox& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class WatcherBoxUnticked : public FileWatcher, public ::testing::WithParamInterface<UntickedBox> {
+  protected:
+    void click_watcher_box(int value) {
+        press("cekReloadFileWhileFileChange");
+        ASSERT_EQ(c("cekReloadFileWhileFileChange").value(), value);
+    }
+};
+
+// Unticking the box is how the user stops automatic programming (before
+// putting another board on the programmer): from the click on, the build
+// is neither loaded nor programmed, a press that waited for its read is
+// dropped with its line, and the build is programmed once the box is
+// ticked again.
+TEST_P(WatcherBoxUnticked, NothingIsProgrammedUntilTheBoxIsTickedAgain) {
+    const UntickedBox& row = GetParam();
+    use_chip(kSeries7);
+    const std::vector<std::uint8_t> first = test_image(2000, 701);
+    const QString path = open_watched(first);
+    const std::vector<std::uint8_t> build = test_image(2000, 702);
+    HeldReads reads(f().download.watcher);
+    if (row.when == Untick::BeforeTheSave) {
+        click_watcher_box(0);
+        write_file(path, intel_hex(build), base_);
+        reads.let_go();
+    } else {
+        ASSERT_TRUE(save_into_a_held_read(path, intel_hex(build), reads));
+        if (row.when == Untick::DuringTheReadAPressWaiting) {
+            within_deadline([this] { press("comDownload", 0); });
+            ASSERT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
+        }
+        click_watcher_box(0);
+        reads.let_go();
+        within_deadline([this] { ASSERT_TRUE(looks_heard()); });
+    }
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(chip().sync_bytes(), 0) << "a job with the box off\n" << log().toStdString();
+    EXPECT_TRUE(buffer_holds(first)) << "the file loaded with the box off";
+    EXPECT_EQ(lines_starting("The file did not load: "),
+              row.when == Untick::DuringTheReadAPressWaiting ? 1 : 0)
+        << log().toStdString();
+
+    click_watcher_box(1);
+    for (int n = 0; n < 3 && chips_programmed() == 0; ++n) tick();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], build));
+    chip().power_on();
+    tick();
+    tick();
+    EXPECT_EQ(chips_programmed(), 1) << "programmed again";
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileWatcher, WatcherBoxUnticked,
+    ::testing::Values(UntickedBox{"BeforeTheBuildIsSaved", Untick::BeforeTheSave},
+                      UntickedBox{"WhileTheWatcherReadsIt", Untick::DuringTheRead},
+                      UntickedBox{"WhileAPressWaitsForItsRead",
+                                  Untick::DuringTheReadAPressWaiting}),
+    [](const ::testing::TestParamInfo<UntickedBox>& info) {
+        return std::string(info.param.label);
+    });
+
+}  // namespace
+}  // namespace vrq
