@@ -305,9 +305,11 @@ void writer_holds(Form& f, const QString& path) {
 }
 
 // The buffer shows the new file; programming it is the operator's to start.
+// A Stop's hold ends with this line: the user has been told.
 void tell_reloaded_only(Form& f) {
     append_log(f, QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
                                  "program it."));
+    f.download.stop_hold.end();
 }
 
 // The build the look found, as its copy holds it.
@@ -328,7 +330,6 @@ void take_as_baseline(Form& f, const LookFinding& found,
     w.change_pending = false;
     w.writer_told = false;
     f.download.press_builds.forget_answered();
-    w.held.reset();
 }
 
 // A change read and not taken now (the window could not start its job): the
@@ -351,8 +352,9 @@ void keep_for_next_look(Form& f, const QString& path, const LookFinding& found) 
 // not run.
 bool program_change(Form& f, const QString& path, const LookFinding& found) {
     const bool command = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
-    const Press press(f, command ? f.c(QStringLiteral("comSendUserCode"))
-                                 : f.c(QStringLiteral("comDownload"), 0));
+    const Press press(
+        f, command ? f.c(QStringLiteral("comSendUserCode")) : f.c(QStringLiteral("comDownload"), 0),
+        PressJob::ProgramsCodeBuffer);
     if (!press.runs()) return false;
     const LoadResult load =
         load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);
@@ -447,7 +449,7 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     // neither the counts nor the bytes tell that the file is another build
     // than that one, it is held too: nothing the user stopped runs by
     // itself.
-    if (w.held && !is_other_build(*w.held, found.now, &copy.content)) {
+    if (f.download.stop_hold.may_hold(path, found.now, &copy.content)) {
         const LoadResult load =
             load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload);
         if (load == LoadResult::Busy) {
@@ -474,7 +476,6 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.path = path;
     w.watch = found.watch;
     w.change_pending = false;
-    w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;
     w.writer_ticks = 0;
@@ -526,16 +527,19 @@ void act_on(Form& f, const WatcherLook& look) {
     const LookFinding& found = look.found;
     report_answer(f, path);
     if (!about_code_file(f, path)) return;
+    StopHold& hold = f.download.stop_hold;
     if (look.asked.hold && found.stamp && !found.baseline) {
-        w.held = Build{found.last(), {}, 0, {}};
-        if (found.copy_whole()) w.held->bytes = found.copy->content;
+        Build held = Build::unread(found.last());
+        held.path = path;
+        if (found.copy_whole()) held.bytes = found.copy->content;
+        hold.found(look.asked.stops, std::move(held));
     }
     // What the user asks now, not as the look began: a look from before the
     // last Stop, or against another baseline, only notes what it saw; so
     // does one that ends with both boxes unticked (the build it read waits
     // for a box ticked again).
     const bool current =
-        look.asked.stops == w.stops && look.asked.watch == (w.path == path ? w.watch : 0);
+        look.asked.stops == hold.stops() && look.asked.watch == (w.path == path ? w.watch : 0);
     if (!current || !code_file_watched(f)) {
         if (found.stamp) note_look(f, look);
         return;
@@ -590,10 +594,11 @@ LookRequest request(Form& f, bool act) {
     FileWatcherState& w = f.download.watcher;
     LookRequest asked;
     asked.path = f.buffers.code_file_path;
-    asked.hold = std::exchange(w.hold_next_look, false);
+    StopHold& hold = f.download.stop_hold;
+    asked.hold = hold.take_look();
     asked.act = act && !asked.hold;
     asked.idle = window_idle(f);
-    asked.stops = w.stops;
+    asked.stops = hold.stops();
     asked.watch = w.path == asked.path ? w.watch : 0;
     asked.taken = w.taken;
     if (w.seen_path == asked.path) asked.seen = w.seen;
@@ -618,7 +623,7 @@ void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
     act_on(f, *look);
     report_slow(f, *look, silence_ended);
     tell_answers(f);
-    if (w.hold_next_look && code_file_watched(f)) look_at_code_file(f, false);
+    if (f.download.stop_hold.look_wanted() && code_file_watched(f)) look_at_code_file(f, false);
     watcher_read_ended(f, buffer_holds_file(f, *look));
 }
 
@@ -690,19 +695,17 @@ void watcher_box_click(Form& f) {
 }  // namespace
 
 void hold_watched_change(Form& f) {
-    FileWatcherState& w = f.download.watcher;
     const WindowActivities now = window_activity(f);
     const bool press_waits_for_read =
         now.has(WindowActivity::PressWaiting) && now.has(WindowActivity::WatcherReads);
-    if (!code_file_watched(f) || (!now.job() && !press_waits_for_read)) return;
+    if (!now.job() && !press_waits_for_read) return;
     // The file as the first look started from now on finds it: at once, or,
     // where the file system does not answer, once it does (a look still
     // running may have seen the file before the Stop, and only notes what
     // it found).
-    w.held.reset();
-    w.hold_next_look = true;
-    ++w.stops;
-    look_at_code_file(f, false);
+    const bool watched = code_file_watched(f);
+    f.download.stop_hold.stopped(watched);
+    if (watched) look_at_code_file(f, false);
 }
 
 void Timer12_timer(Form& f) {

@@ -69,11 +69,13 @@ void Timer12_timer(Form& f);
 void wire_file_watcher_events(Form& f);
 
 // The user's Stop, on either page, while a job runs or a press waits for
-// the watcher's read: the change of the code file pending now (as the first
-// look started from now on finds the file, however late the file system
-// answers, its bytes read where no writer holds it) is only reloaded after
-// it; a write finished from now on is programmed as usual. Nothing while
-// the file is not watched.
+// the watcher's read: the Stop's mark is set (DownloadState::stop_hold),
+// and the change of the code file pending now (as the first look started
+// from now on finds the file, however late the file system answers, its
+// bytes read where no writer holds it) is only reloaded after it, unless a
+// press that programs the code buffer comes first; a write finished from
+// now on is programmed as usual. No build is held while the file is not
+// watched.
 void hold_watched_change(Form& f);
 
 }  // namespace vrq

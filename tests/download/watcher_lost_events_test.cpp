@@ -150,8 +150,8 @@ TEST_P(FloodAfterAStop, TheHeldBuildIsOnlyReloadedAndANewOneProgrammed) {
     loader().on_block = nullptr;
     ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
     ASSERT_TRUE(looks_heard());
-    ASSERT_TRUE(f().download.watcher.held) << "the build held at the Stop";
-    EXPECT_EQ(f().download.watcher.held->bytes.has_value(), !row.read_at_the_stop_fails);
+    ASSERT_TRUE(f().download.stop_hold.build()) << "the build held at the Stop";
+    EXPECT_EQ(f().download.stop_hold.build()->bytes.has_value(), !row.read_at_the_stop_fails);
     chip().power_on();
     const std::size_t erases = loader().erases().size();
 
