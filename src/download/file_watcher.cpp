@@ -90,10 +90,11 @@ void take_copy_or_read(platform::FileWriteWatch& watch, const LookRequest& asked
 // about it has moved for a whole tick and its writers have let go of the
 // file: then the file is read once (unless a copy of it as it stands is in
 // hand already), and looked at again after the read. The first look after a
-// Stop reads the file too where no writer holds it, so that the file held
-// is known by its bytes. Each question of the file system is asked once: on
-// a file system that answers slowly (a network share without its cache)
-// each one costs the look its time.
+// Stop reads the file too where no writer holds it (or takes the copy in
+// hand), so that the file held is known by its bytes; the look that takes
+// the build held takes that copy. Each question of the file system is asked
+// once: on a file system that answers slowly (a network share without its
+// cache) each one costs the look its time.
 void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding& found) {
     // Which file is watched is the watch's own to say: a look the window
     // did not act on may have moved it to another file.
@@ -114,7 +115,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     if (found.baseline) return;
     if (asked.hold) {
         found.written = watch.being_written_as_followed();
-        if (!*found.written) read_as_found(watch, asked, file, found);
+        if (!*found.written) take_copy_or_read(watch, asked, file, found);
         return;
     }
     if (!asked.act) return;
@@ -264,7 +265,7 @@ void tell_answers(Form& f) {
 // is slow: the log says so once a spell, a spell ending with a look that
 // answers while the window waits (the line comes after the job such a look
 // started, if one did, whose log would clear it). It promises the new build
-// only where one waits.
+// only where one waits that no Stop holds.
 void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     FileWatcherState& w = f.download.watcher;
     // Unwatched, no build waits for the file system: nothing to tell.
@@ -285,10 +286,10 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     const QString slow = std::exchange(w.slow_path, QString());
     if (slow != f.buffers.code_file_path) return;
     w.slow_told_path = slow;
-    const QString promise = change_waits(f) ? QStringLiteral(
-                                                  "; a new build is programmed once it "
-                                                  "has answered: ")
-                                            : QStringLiteral(": ");
+    const bool promised = change_waits(f) && !f.download.stop_hold.may_hold(slow, w.seen);
+    const QString promise =
+        promised ? QStringLiteral("; a new build is programmed once it has answered: ")
+                 : QStringLiteral(": ");
     append_log(f, QStringLiteral("The file system of the watched code file answers slowly") +
                       promise + QDir::toNativeSeparators(slow));
 }
@@ -531,8 +532,12 @@ void act_on(Form& f, const WatcherLook& look) {
     if (look.asked.hold && found.stamp && !found.baseline) {
         Build held = Build::unread(found.last());
         held.path = path;
-        if (found.copy_whole()) held.bytes = found.copy->content;
-        hold.found(look.asked.stops, std::move(held));
+        std::optional<ImageFile> copy;
+        if (found.copy_whole()) {
+            held.bytes = found.copy->content;
+            copy = found.copy;
+        }
+        hold.found(look.asked.stops, std::move(held), std::move(copy));
     }
     // What the user asks now, not as the look began: a look from before the
     // last Stop, or against another baseline, only notes what it saw; so
@@ -553,7 +558,8 @@ void act_on(Form& f, const WatcherLook& look) {
         return;
     }
     w.seen_path = path;
-    w.seen = found.now;
+    // The copy the first look after a Stop took is of the file as it left it.
+    w.seen = look.asked.hold ? found.last() : found.now;
     if (found.baseline) {
         start_watching(f, path, found);
         return;
@@ -605,6 +611,8 @@ LookRequest request(Form& f, bool act) {
     asked.change_pending = w.change_pending;
     asked.answered = f.download.press_builds.answered_at(asked.path);
     asked.copy = std::exchange(w.copy_in_hand, std::nullopt);
+    // The build a Stop holds, as the first look after it read it.
+    if (!asked.copy && asked.seen) asked.copy = hold.copy(asked.path, *asked.seen);
     asked.read_file = w.read_file;
     return asked;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "buffers/image_file.h"
 #include "download/build.h"
 
 namespace vrq {
@@ -35,9 +36,9 @@ class StopHold {
     // The look starting now is that look: true once.
     bool take_look();
     // What that look (started after Stop number `stop`) found: the build
-    // held, at its path, with its bytes where it could read them whole.
-    // Nothing once the mark has ended or a later Stop set it.
-    void found(std::uint64_t stop, Build build);
+    // held, at its path, with its bytes and a whole copy of them where it
+    // could read them. Nothing once the mark has ended or a later Stop set it.
+    void found(std::uint64_t stop, Build build, std::optional<ImageFile> copy);
 
     // The build held, where the first look since the Stop found one.
     const std::optional<Build>& build() const { return build_; }
@@ -46,12 +47,17 @@ class StopHold {
     // or neither the counts nor the bytes tell another build.
     bool may_hold(const QString& path, const WatchedFile& now,
                   const QByteArray* bytes = nullptr) const;
+    // The copy the first look read of the build held, where the file at
+    // `path` was last seen as that copy holds it (`seen`): the next look
+    // takes it rather than reading the file again.
+    std::optional<ImageFile> copy(const QString& path, const WatchedFile& seen) const;
 
   private:
     bool on_ = false;
     bool look_wanted_ = false;
     std::uint64_t stops_ = 0;
     std::optional<Build> build_;
+    std::optional<ImageFile> copy_;
 };
 
 }  // namespace vrq

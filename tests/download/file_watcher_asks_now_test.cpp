@@ -112,9 +112,14 @@ void PrintTo(const PressAfterAStop& row, std::ostream* out) {
 
 class HoldAfterAStop : public FileWatcher, public ::testing::WithParamInterface<PressAfterAStop> {};
 
+constexpr const char* kSlowAnswerLine = "The file system of the watched code file answers slowly";
+constexpr const char* kPromise =
+    "The file system of the watched code file answers slowly; a new build is programmed";
+
 // Test Option programs nothing, so the build the Stop held is only
-// reloaded, with its line. ISP Programming by hand programs the buffer: the
-// hold ends with it, and the watcher then programs the build.
+// reloaded, with its line, and read once on the way; the slow read's line
+// promises no build. ISP Programming by hand programs the buffer: the hold
+// ends with it, and the watcher then programs the build.
 TEST_P(HoldAfterAStop, EndsOnlyWithAPressThatProgramsTheCodeBuffer) {
     const PressAfterAStop& row = GetParam();
     use_chip(kSeries7);
@@ -139,8 +144,12 @@ TEST_P(HoldAfterAStop, EndsOnlyWithAPressThatProgramsTheCodeBuffer) {
         within_deadline([this] { press("comDownload", 0); });
         ASSERT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
         press("comStop_Download");
+        // The read goes on long enough to count as a slow answer.
+        testsupport::pump_until([] { return false; }, 150);
         reads.let_go();
         ASSERT_TRUE(looks_heard());
+        EXPECT_EQ(lines_starting(kSlowAnswerLine), 1) << log().toStdString();
+        EXPECT_EQ(lines_starting(kPromise), 0) << "a build promised after the Stop";
     }
     ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
     ASSERT_EQ(chips_programmed(), 0);
@@ -168,6 +177,7 @@ TEST_P(HoldAfterAStop, EndsOnlyWithAPressThatProgramsTheCodeBuffer) {
         EXPECT_TRUE(buffer_holds(build));
         EXPECT_EQ(log_lines().last(), kReloadedLine) << log().toStdString();
         EXPECT_EQ(lines_starting(kReloadedLine), 1);
+        EXPECT_EQ(reads.reads(), 1) << "the held build read again";
     } else {
         ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
         EXPECT_TRUE(holds(loader().finished_chips()[1], build));
