@@ -68,7 +68,8 @@ struct FileWatcherState {
     std::vector<QString> answered_paths;
     // A look at this path ended late, its file system slow to answer, and
     // the log is to say so; the log said so for this path in the spell of
-    // slow answers now (a look answered in time ends it).
+    // slow answers now (a look that hardly waited for its file system ends
+    // it).
     QString slow_path;
     QString slow_told_path;
     // How a change is read, once, on the watcher's thread.

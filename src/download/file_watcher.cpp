@@ -30,8 +30,10 @@ namespace vrq {
 namespace {
 
 // A look that waited this long for the file system's answers (not for a
-// processor) found a slow file system.
+// processor) found a slow file system; one that waited less than
+// kFastLookMs found it answering fast (a disk of this computer, a cache).
 constexpr std::int64_t kSlowLookMs = 100;
+constexpr std::int64_t kFastLookMs = 20;
 
 // Ticks a waiting build may be held back by another program holding the
 // file open for writing before the log says so.
@@ -262,10 +264,12 @@ void tell_answers(Form& f) {
 // A look at the code file has ended. One that the window stopped waiting
 // for because it waited that long for its file system (not for the
 // processor, nor for the end of a spell of silence, which is told as such)
-// is slow: the log says so once a spell, a spell ending with a look that
-// answers while the window waits (the line comes after the job such a look
-// started, if one did, whose log would clear it). It promises the new build
-// only where one waits that no Stop holds.
+// is slow: the log says so once a spell (the line comes after the job such a
+// look started, if one did, whose log would clear it), a spell ending with a
+// look that hardly waited for its file system. On a file system slow at
+// every call, a look that asks little answers while the window waits, and
+// the next read is late again: that is the same spell. It promises the new
+// build only where one waits that no Stop holds.
 void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     FileWatcherState& w = f.download.watcher;
     // Unwatched, no build waits for the file system: nothing to tell.
@@ -275,9 +279,10 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     }
     const QString& path = look.asked.path;
     if (path == f.buffers.code_file_path) {
-        if (!look.late) {
+        const std::int64_t waited = look.found.waited_ms;
+        if (waited < kFastLookMs) {
             if (w.slow_told_path == path) w.slow_told_path.clear();
-        } else if (!silence_ended && look.found.waited_ms >= kSlowLookMs &&
+        } else if (look.late && !silence_ended && waited >= kSlowLookMs &&
                    w.slow_told_path != path) {
             w.slow_path = path;
         }

@@ -17,15 +17,16 @@ class Form;
 // only notes what it saw, and the next look takes a copy it read only where
 // the counts show the file still as that read left it; no other look at the
 // file starts meanwhile, and the log says once a spell that the file system
-// answers slowly (a look that waited for it, not for a busy processor), once
-// that it does not answer (no answer for a while: a read that goes on is no
-// silence), and once that it answers again). The first look takes the code
-// file as the buffer's bytes were read from it and starts watching its
-// folder for writes; the next look reads the file, and its bytes tell
-// whether it is still that build (a build saved since is a change, whatever
-// its time and size). Every look follows the path again, so a link
-// retargeted or a folder swapped or made anew moves the watch to the file
-// the path names now, which counts as a change.
+// answers slowly (a look that waited for it, not for a busy processor; the
+// spell ends with a look that hardly waited), once that it does not answer
+// (no answer for a while: a read that goes on is no silence), and once that
+// it answers again). The first look takes the code file as the buffer's
+// bytes were read from it and starts watching its folder for writes; the
+// next look reads the file, and its bytes tell whether it is still that
+// build (a build saved since is a change, whatever its time and size). Every
+// look follows the path again, so a link retargeted or a folder swapped or
+// made anew moves the watch to the file the path names now, which counts as
+// a change.
 // A change is taken once its writers have let go of the file: no
 // process of this computer holds it open for writing (where the kernel can
 // tell; elsewhere its writer has closed it after writing) and a write was
