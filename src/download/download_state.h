@@ -43,11 +43,13 @@ struct FileWatcherState {
     // reading again, if it finds the file still so.
     std::optional<ImageFile> copy_in_hand;
     // The last problem the log told of for this path (and the system's
-    // reason), for the line saying the file is back (after a failed read,
-    // once a read has worked).
+    // reason), and whether the file could not be looked at since the log
+    // last said it is back (a read that failed says nothing of the file
+    // going away).
     QString reported_path;
     WatchProblem reported_problem = WatchProblem::None;
     QString reported_reason;
+    bool reported_away = false;
     // The log told that the folder of the file cannot be watched, or that
     // it lies on a file system shared with other machines.
     bool unwatched_told = false;

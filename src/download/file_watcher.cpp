@@ -149,7 +149,8 @@ bool worth_taking(const QString& path, const ImageFile& file) {
 }
 
 // One line when the file can no longer be looked at or read, one when it is
-// back (after a failed read, once a read has worked: `read`).
+// back after it could not be looked at. A read that failed is over once a
+// read has worked (`read`): a file that was there all along is not back.
 void report_problem(Form& f, const QString& path, WatchProblem problem, const QString& reason,
                     bool read) {
     FileWatcherState& w = f.download.watcher;
@@ -157,12 +158,15 @@ void report_problem(Form& f, const QString& path, WatchProblem problem, const QS
         w.reported_path = path;
         w.reported_problem = WatchProblem::None;
         w.reported_reason.clear();
+        w.reported_away = false;
     }
     if (problem == w.reported_problem && reason == w.reported_reason) return;
     if (problem == WatchProblem::None && w.reported_problem == WatchProblem::ReadFails && !read)
         return;
     w.reported_problem = problem;
     w.reported_reason = reason;
+    if (problem == WatchProblem::None && !std::exchange(w.reported_away, false)) return;
+    if (problem != WatchProblem::None && problem != WatchProblem::ReadFails) w.reported_away = true;
     QString line;
     switch (problem) {
         case WatchProblem::None:

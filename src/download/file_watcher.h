@@ -55,8 +55,9 @@ class Form;
 // so that it waits on another process; the kernel is asked about writers
 // only while a change waits, or at a Stop.
 // The log tells once when the file goes missing, turns into a folder or
-// cannot be read (with the system's reason), and once when it is back; once
-// when it lies on a file system whose writers elsewhere cannot be seen; and
+// cannot be read (with the system's reason), and once when it is back (not
+// after a read that failed of a file that was there); once when it lies on
+// a file system whose writers elsewhere cannot be seen; and
 // once when a waiting build has been held back for a few seconds by
 // another program holding the file open for writing. Every tick does
 // nothing while an opened project holds the buffers.
