@@ -236,8 +236,10 @@ bool erase_demo_target(Form& f) {
 void run_demo_download(Form& f, bool repeat) {
     // Either page's Stop from now on ends the run, and nothing clears it
     // before the next press, so no Stop is lost between two waits.
-    const Press press(f, f.c(repeat ? QStringLiteral("com_Demo_Re_DownLoad")
-                                    : QStringLiteral("com_Demo_DownLoad")));
+    const Press press(
+        f,
+        f.c(repeat ? QStringLiteral("com_Demo_Re_DownLoad") : QStringLiteral("com_Demo_DownLoad")),
+        PressJob::ProgramsCodeBuffer);
     if (!press.runs()) return;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;
@@ -277,7 +279,7 @@ void run_demo_download(Form& f, bool repeat) {
         const ChipEnd end = program_demo_chip(f);
         if (end != ChipEnd::Programmed) {
             // The log tells why: the build this press took is dealt with.
-            f.download.press_builds.chip_failed();
+            f.download.press_builds.chip_failed(f.download.stop_hold.on());
             end_demo_run(f, end == ChipEnd::Failed);
             return;
         }

@@ -76,13 +76,8 @@ void PressBuilds::programmed() {
     if (held && held->build_) answered_ = std::exchange(held->build_, std::nullopt);
 }
 
-void PressBuilds::chip_failed() {
-    const std::shared_ptr<BuildClaim> held = claim_.lock();
-    if (held && !held->stopped_) programmed();
-}
-
-void PressBuilds::stopped() {
-    if (const std::shared_ptr<BuildClaim> held = claim_.lock()) held->stopped_ = true;
+void PressBuilds::chip_failed(bool stopped) {
+    if (!stopped) programmed();
 }
 
 std::optional<Build> PressBuilds::answered_at(const QString& path) const {

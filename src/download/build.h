@@ -38,6 +38,10 @@ struct Build {
     std::optional<QByteArray> bytes;
     std::uint32_t image = 0;
     QString path;
+
+    // The file as seen, its bytes not read: known by its stamp and counts
+    // alone.
+    static Build unread(const WatchedFile& file) { return Build{file, {}, 0, {}}; }
 };
 
 // Whether the file as seen now is a build: the same, another, or unknown
@@ -75,9 +79,6 @@ class BuildClaim {
   private:
     friend class PressBuilds;
     std::optional<Build> build_;
-    // The user stopped the press: a chip that failed then was stopped, and
-    // the build is left to the watcher (which only reloads it).
-    bool stopped_ = false;
 };
 
 // The build a press has claimed, and the last build a press dealt with.
@@ -97,12 +98,12 @@ class PressBuilds {
     // A chip has been programmed with the claimed build: it is the press's
     // for good.
     void programmed();
-    // A chip of the press failed with the claimed build, not by the user's
-    // Stop: the user has been told why, and the build is the press's too
-    // (the watcher trying it again would clear that line from the log).
-    void chip_failed();
-    // The user pressed Stop.
-    void stopped();
+    // A chip of the press failed with the claimed build (`stopped`: the
+    // user stopped the press). Unless stopped, the user has been told why,
+    // and the build is the press's too (the watcher trying it again would
+    // clear that line from the log); a build stopped is left to the watcher,
+    // which only reloads it.
+    void chip_failed(bool stopped);
     // The user would not load `build` (a bad check sum) in a press's load.
     void refused(Build build) { answered_ = std::move(build); }
 

@@ -231,7 +231,7 @@ void disable_download_buttons(Form& f) {
 }
 
 void comDownload_click(Form& f, int index) {
-    const Press press(f, f.c(QStringLiteral("comDownload"), index));
+    const Press press(f, f.c(QStringLiteral("comDownload"), index), PressJob::ProgramsCodeBuffer);
     if (press.runs()) run_download_command(f, index);
 }
 
@@ -274,7 +274,7 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
         const ChipEnd chip = download_one_chip(f);
         if (chip == ChipEnd::Failed) {
             // The log tells why: the build this press took is dealt with.
-            f.download.press_builds.chip_failed();
+            f.download.press_builds.chip_failed(f.download.stop_hold.on());
             return;
         }
         // The build this press took is programmed: the watcher leaves it.
@@ -300,7 +300,7 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
 }
 
 void comReadChipLock_click(Form& f) {
-    const Press press(f, f.c(QStringLiteral("comReadChipLock")));
+    const Press press(f, f.c(QStringLiteral("comReadChipLock")), PressJob::ProgramsNothing);
     if (!press.runs()) return;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;

@@ -14,6 +14,7 @@
 #include "download/build.h"
 #include "download/download_plan.h"
 #include "download/file_look.h"
+#include "download/stop_hold.h"
 #include "platform/file_write_watch.h"
 
 namespace vrq {
@@ -41,21 +42,14 @@ struct FileWatcherState {
     // the file as `seen` holds it: the next look takes it rather than
     // reading again, if it finds the file still so.
     std::optional<ImageFile> copy_in_hand;
-    // The file as it was when the user stopped a job (with its bytes where
-    // they could be read): a change that may show the file as it was then
-    // is only reloaded. Nothing when no Stop holds.
-    std::optional<Build> held;
-    // The user stopped a job: what the first look started since finds is
-    // held. `stops` counts such Stops: a look started before the last one
-    // may have seen the file before it, and only notes what it saw.
-    bool hold_next_look = false;
-    std::uint64_t stops = 0;
     // The last problem the log told of for this path (and the system's
-    // reason), for the line saying the file is back (after a failed read,
-    // once a read has worked).
+    // reason), and whether the file could not be looked at since the log
+    // last said it is back (a read that failed says nothing of the file
+    // going away).
     QString reported_path;
     WatchProblem reported_problem = WatchProblem::None;
     QString reported_reason;
+    bool reported_away = false;
     // The log told that the folder of the file cannot be watched, or that
     // it lies on a file system shared with other machines.
     bool unwatched_told = false;
@@ -76,7 +70,8 @@ struct FileWatcherState {
     std::vector<QString> answered_paths;
     // A look at this path ended late, its file system slow to answer, and
     // the log is to say so; the log said so for this path in the spell of
-    // slow answers now (a look answered in time ends it).
+    // slow answers now (a look that hardly waited for its file system ends
+    // it).
     QString slow_path;
     QString slow_told_path;
     // How a change is read, once, on the watcher's thread.
@@ -119,6 +114,8 @@ struct DownloadState {
     // The build a press claimed, and the last one a press dealt with: the
     // press and the watcher both go by it.
     PressBuilds press_builds;
+    // The hold the user's last Stop puts on a build of the code file.
+    StopHold stop_hold;
 };
 
 }  // namespace vrq

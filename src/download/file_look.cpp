@@ -89,7 +89,7 @@ BuildRead read_followed(platform::FileWriteWatch& watch, const QString& path,
     // the bytes to tell.
     const FileIdentity read_one{result.copy.device, result.copy.inode};
     if (!watched || followed.inode == 0 || !(read_one == followed)) return result;
-    const Build as_read{WatchedFile{result.file.stamp, before}, {}, 0, {}};
+    const Build as_read = Build::unread(WatchedFile{result.file.stamp, before});
     if (likeness(as_read, WatchedFile{result.file.stamp, watch.counts()}) == Likeness::Same)
         result.file.counts = before;
     return result;

@@ -30,8 +30,10 @@ namespace vrq {
 namespace {
 
 // A look that waited this long for the file system's answers (not for a
-// processor) found a slow file system.
+// processor) found a slow file system; one that waited less than
+// kFastLookMs found it answering fast (a disk of this computer, a cache).
 constexpr std::int64_t kSlowLookMs = 100;
+constexpr std::int64_t kFastLookMs = 20;
 
 // Ticks a waiting build may be held back by another program holding the
 // file open for writing before the log says so.
@@ -55,7 +57,7 @@ void read_as_found(platform::FileWriteWatch& watch, const LookRequest& asked,
     BuildRead read = read_followed(watch, asked.path, file, asked.read_file);
     // A read that opened nothing holds no other build's bytes either.
     found.copy_as_found =
-        read.copy.inode == 0 || !may_be_other(Build{found.now, {}, 0, {}}, read.file);
+        read.copy.inode == 0 || !may_be_other(Build::unread(found.now), read.file);
     found.copy = std::move(read.copy);
     if (found.copy->status == ImageFile::Held) return;
     if (found.copy->status == ImageFile::Unreadable) {
@@ -71,14 +73,30 @@ void read_as_found(platform::FileWriteWatch& watch, const LookRequest& asked,
     found.written_after = watch.being_written_as_followed();
 }
 
+// A copy in hand is the file's where the counts show the file still the
+// build it was read as (`asked.seen`); where they cannot tell, the file is
+// read again.
+void take_copy_or_read(platform::FileWriteWatch& watch, const LookRequest& asked,
+                       const FileIdentity& file, LookFinding& found) {
+    if (asked.copy && asked.seen &&
+        likeness(Build::unread(*asked.seen), found.now) == Likeness::Same) {
+        found.copy = *asked.copy;
+        found.copy_as_found = true;
+        found.after = found.now;
+        return;
+    }
+    read_as_found(watch, asked, file, found);
+}
+
 // The look itself, on the watcher's thread. A change is taken once nothing
 // about it has moved for a whole tick and its writers have let go of the
 // file: then the file is read once (unless a copy of it as it stands is in
 // hand already), and looked at again after the read. The first look after a
-// Stop reads the file too where no writer holds it, so that the file held
-// is known by its bytes. Each question of the file system is asked once: on
-// a file system that answers slowly (a network share without its cache)
-// each one costs the look its time.
+// Stop reads the file too where no writer holds it (or takes the copy in
+// hand), so that the file held is known by its bytes; the look that takes
+// the build held takes that copy. Each question of the file system is asked
+// once: on a file system that answers slowly (a network share without its
+// cache) each one costs the look its time.
 void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding& found) {
     // Which file is watched is the watch's own to say: a look the window
     // did not act on may have moved it to another file.
@@ -99,7 +117,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     if (found.baseline) return;
     if (asked.hold) {
         found.written = watch.being_written_as_followed();
-        if (!*found.written) read_as_found(watch, asked, file, found);
+        if (!*found.written) take_copy_or_read(watch, asked, file, found);
         return;
     }
     if (!asked.act) return;
@@ -117,16 +135,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     // followed above).
     found.written = watch.being_written_as_followed();
     if (*found.written || !asked.idle) return;
-    // A copy in hand is the file's where the counts show the file still the
-    // build it was read as; where they cannot tell, it is read again.
-    if (asked.copy && asked.seen &&
-        likeness(Build{*asked.seen, {}, 0, {}}, found.now) == Likeness::Same) {
-        found.copy = *asked.copy;
-        found.copy_as_found = true;
-        found.after = found.now;
-        return;
-    }
-    read_as_found(watch, asked, file, found);
+    take_copy_or_read(watch, asked, file, found);
 }
 
 // Whether the writer left a file worth taking, as `file` holds it: never an
@@ -140,7 +149,8 @@ bool worth_taking(const QString& path, const ImageFile& file) {
 }
 
 // One line when the file can no longer be looked at or read, one when it is
-// back (after a failed read, once a read has worked: `read`).
+// back after it could not be looked at. A read that failed is over once a
+// read has worked (`read`): a file that was there all along is not back.
 void report_problem(Form& f, const QString& path, WatchProblem problem, const QString& reason,
                     bool read) {
     FileWatcherState& w = f.download.watcher;
@@ -148,12 +158,15 @@ void report_problem(Form& f, const QString& path, WatchProblem problem, const QS
         w.reported_path = path;
         w.reported_problem = WatchProblem::None;
         w.reported_reason.clear();
+        w.reported_away = false;
     }
     if (problem == w.reported_problem && reason == w.reported_reason) return;
     if (problem == WatchProblem::None && w.reported_problem == WatchProblem::ReadFails && !read)
         return;
     w.reported_problem = problem;
     w.reported_reason = reason;
+    if (problem == WatchProblem::None && !std::exchange(w.reported_away, false)) return;
+    if (problem != WatchProblem::None && problem != WatchProblem::ReadFails) w.reported_away = true;
     QString line;
     switch (problem) {
         case WatchProblem::None:
@@ -255,10 +268,12 @@ void tell_answers(Form& f) {
 // A look at the code file has ended. One that the window stopped waiting
 // for because it waited that long for its file system (not for the
 // processor, nor for the end of a spell of silence, which is told as such)
-// is slow: the log says so once a spell, a spell ending with a look that
-// answers while the window waits (the line comes after the job such a look
-// started, if one did, whose log would clear it). It promises the new build
-// only where one waits.
+// is slow: the log says so once a spell (the line comes after the job such a
+// look started, if one did, whose log would clear it), a spell ending with a
+// look that hardly waited for its file system. On a file system slow at
+// every call, a look that asks little answers while the window waits, and
+// the next read is late again: that is the same spell. It promises the new
+// build only where one waits that no Stop holds.
 void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     FileWatcherState& w = f.download.watcher;
     // Unwatched, no build waits for the file system: nothing to tell.
@@ -268,9 +283,10 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     }
     const QString& path = look.asked.path;
     if (path == f.buffers.code_file_path) {
-        if (!look.late) {
+        const std::int64_t waited = look.found.waited_ms;
+        if (waited < kFastLookMs) {
             if (w.slow_told_path == path) w.slow_told_path.clear();
-        } else if (!silence_ended && look.found.waited_ms >= kSlowLookMs &&
+        } else if (look.late && !silence_ended && waited >= kSlowLookMs &&
                    w.slow_told_path != path) {
             w.slow_path = path;
         }
@@ -279,10 +295,10 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     const QString slow = std::exchange(w.slow_path, QString());
     if (slow != f.buffers.code_file_path) return;
     w.slow_told_path = slow;
-    const QString promise = change_waits(f) ? QStringLiteral(
-                                                  "; a new build is programmed once it "
-                                                  "has answered: ")
-                                            : QStringLiteral(": ");
+    const bool promised = change_waits(f) && !f.download.stop_hold.may_hold(slow, w.seen);
+    const QString promise =
+        promised ? QStringLiteral("; a new build is programmed once it has answered: ")
+                 : QStringLiteral(": ");
     append_log(f, QStringLiteral("The file system of the watched code file answers slowly") +
                       promise + QDir::toNativeSeparators(slow));
 }
@@ -299,9 +315,11 @@ void writer_holds(Form& f, const QString& path) {
 }
 
 // The buffer shows the new file; programming it is the operator's to start.
+// A Stop's hold ends with this line: the user has been told.
 void tell_reloaded_only(Form& f) {
     append_log(f, QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
                                  "program it."));
+    f.download.stop_hold.end();
 }
 
 // The build the look found, as its copy holds it.
@@ -322,7 +340,6 @@ void take_as_baseline(Form& f, const LookFinding& found,
     w.change_pending = false;
     w.writer_told = false;
     f.download.press_builds.forget_answered();
-    w.held.reset();
 }
 
 // A change read and not taken now (the window could not start its job): the
@@ -345,8 +362,9 @@ void keep_for_next_look(Form& f, const QString& path, const LookFinding& found) 
 // not run.
 bool program_change(Form& f, const QString& path, const LookFinding& found) {
     const bool command = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
-    const Press press(f, command ? f.c(QStringLiteral("comSendUserCode"))
-                                 : f.c(QStringLiteral("comDownload"), 0));
+    const Press press(
+        f, command ? f.c(QStringLiteral("comSendUserCode")) : f.c(QStringLiteral("comDownload"), 0),
+        PressJob::ProgramsCodeBuffer);
     if (!press.runs()) return false;
     const LoadResult load =
         load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);
@@ -441,7 +459,7 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     // neither the counts nor the bytes tell that the file is another build
     // than that one, it is held too: nothing the user stopped runs by
     // itself.
-    if (w.held && !is_other_build(*w.held, found.now, &copy.content)) {
+    if (f.download.stop_hold.may_hold(path, found.now, &copy.content)) {
         const LoadResult load =
             load_read_file_into_buffer(f, path, copy, f.buffers.code_file, LoadOrigin::Reload);
         if (load == LoadResult::Busy) {
@@ -468,13 +486,12 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.path = path;
     w.watch = found.watch;
     w.change_pending = false;
-    w.held.reset();
     w.unwatched_told = false;
     w.shared_told = false;
     w.writer_ticks = 0;
     w.writer_told = false;
     report_unwatched(f, found.unwatched);
-    w.taken = Build{found.now, {}, 0, {}};
+    w.taken = Build::unread(found.now);
     if (f.buffers.code_file_stamp && path == f.buffers.code_file_path)
         w.taken =
             Build{WatchedFile{*f.buffers.code_file_stamp, {}}, f.buffers.code_file_bytes, 0, {}};
@@ -520,13 +537,24 @@ void act_on(Form& f, const WatcherLook& look) {
     const LookFinding& found = look.found;
     report_answer(f, path);
     if (!about_code_file(f, path)) return;
+    StopHold& hold = f.download.stop_hold;
     if (look.asked.hold && found.stamp && !found.baseline) {
-        w.held = Build{found.last(), {}, 0, {}};
-        if (found.copy_whole()) w.held->bytes = found.copy->content;
+        Build held = Build::unread(found.last());
+        held.path = path;
+        std::optional<ImageFile> copy;
+        if (found.copy_whole()) {
+            held.bytes = found.copy->content;
+            copy = found.copy;
+        }
+        hold.found(look.asked.stops, std::move(held), std::move(copy));
     }
+    // What the user asks now, not as the look began: a look from before the
+    // last Stop, or against another baseline, only notes what it saw; so
+    // does one that ends with both boxes unticked (the build it read waits
+    // for a box ticked again).
     const bool current =
-        look.asked.stops == w.stops && look.asked.watch == (w.path == path ? w.watch : 0);
-    if (!current) {
+        look.asked.stops == hold.stops() && look.asked.watch == (w.path == path ? w.watch : 0);
+    if (!current || !code_file_watched(f)) {
         if (found.stamp) note_look(f, look);
         return;
     }
@@ -539,7 +567,8 @@ void act_on(Form& f, const WatcherLook& look) {
         return;
     }
     w.seen_path = path;
-    w.seen = found.now;
+    // The copy the first look after a Stop took is of the file as it left it.
+    w.seen = look.asked.hold ? found.last() : found.now;
     if (found.baseline) {
         start_watching(f, path, found);
         return;
@@ -580,26 +609,21 @@ LookRequest request(Form& f, bool act) {
     FileWatcherState& w = f.download.watcher;
     LookRequest asked;
     asked.path = f.buffers.code_file_path;
-    asked.hold = std::exchange(w.hold_next_look, false);
+    StopHold& hold = f.download.stop_hold;
+    asked.hold = hold.take_look();
     asked.act = act && !asked.hold;
     asked.idle = window_idle(f);
-    asked.stops = w.stops;
+    asked.stops = hold.stops();
     asked.watch = w.path == asked.path ? w.watch : 0;
     asked.taken = w.taken;
     if (w.seen_path == asked.path) asked.seen = w.seen;
     asked.change_pending = w.change_pending;
     asked.answered = f.download.press_builds.answered_at(asked.path);
     asked.copy = std::exchange(w.copy_in_hand, std::nullopt);
+    // The build a Stop holds, as the first look after it read it.
+    if (!asked.copy && asked.seen) asked.copy = hold.copy(asked.path, *asked.seen);
     asked.read_file = w.read_file;
     return asked;
-}
-
-// Whether a look made as `asked` may read a change: one was known as it
-// started, and the window was idle.
-bool may_read(const LookRequest& asked) {
-    return asked.act && asked.idle &&
-           (asked.change_pending || asked.copy ||
-            (asked.seen && may_be_other(asked.taken, *asked.seen)));
 }
 
 void look_at_code_file(Form& f, bool act);
@@ -616,7 +640,7 @@ void look_ended(Form& f, const std::shared_ptr<WatcherLook>& look) {
     act_on(f, *look);
     report_slow(f, *look, silence_ended);
     tell_answers(f);
-    if (w.hold_next_look && code_file_watched(f)) look_at_code_file(f, false);
+    if (f.download.stop_hold.look_wanted() && code_file_watched(f)) look_at_code_file(f, false);
     watcher_read_ended(f, buffer_holds_file(f, *look));
 }
 
@@ -654,7 +678,9 @@ void look_at_code_file(Form& f, bool act) {
     }
     const auto look = std::make_shared<WatcherLook>();
     look->asked = request(f, act);
-    look->may_read = may_read(look->asked);
+    // It may read a change: one was known as it started (or it takes a copy
+    // read before), and the window was idle.
+    look->may_read = look->asked.act && look->asked.idle && (look->asked.copy || change_waits(f));
     threads.on_end([&f] { hear_ended_looks(f); });
     const bool started = threads.start(path, [look](platform::FileWriteWatch& watch) {
         const platform::SystemWait waited;
@@ -686,19 +712,17 @@ void watcher_box_click(Form& f) {
 }  // namespace
 
 void hold_watched_change(Form& f) {
-    FileWatcherState& w = f.download.watcher;
     const WindowActivities now = window_activity(f);
     const bool press_waits_for_read =
         now.has(WindowActivity::PressWaiting) && now.has(WindowActivity::WatcherReads);
-    if (!code_file_watched(f) || (!now.job() && !press_waits_for_read)) return;
+    if (!now.job() && !press_waits_for_read) return;
     // The file as the first look started from now on finds it: at once, or,
     // where the file system does not answer, once it does (a look still
     // running may have seen the file before the Stop, and only notes what
     // it found).
-    w.held.reset();
-    w.hold_next_look = true;
-    ++w.stops;
-    look_at_code_file(f, false);
+    const bool watched = code_file_watched(f);
+    f.download.stop_hold.stopped(watched);
+    if (watched) look_at_code_file(f, false);
 }
 
 void Timer12_timer(Form& f) {

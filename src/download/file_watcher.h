@@ -12,20 +12,21 @@ class Form;
 // (the window waits for it only a moment: a file system that stops
 // answering never holds the window up, and a look stuck on one file holds
 // up no look at another; a look that takes longer is acted on as it ends,
-// checked against the present then: one that started before the user's
-// last Stop, or against another baseline, only notes what it saw, and the
-// next look takes a copy it read only where the counts show the file still
-// as that read left it; no other look at the file starts meanwhile, and
-// the log says once a spell that the file system answers slowly (a look
-// that waited for it, not for a busy processor), once that it does not
-// answer (no answer for a while: a read that goes on is no silence), and
-// once that it answers again). The first look takes the code file as the
-// buffer's bytes were read from it and starts watching its folder for
-// writes; the next look reads the file, and its bytes tell whether it is
-// still that build (a build saved since is a change, whatever its time and
-// size). Every look follows the path again, so a link retargeted or a
-// folder swapped or made anew moves the watch to the file the path names
-// now, which counts as a change.
+// checked against the present then: one that started before the user's last
+// Stop, or against another baseline, or that ends with both boxes unticked,
+// only notes what it saw, and the next look takes a copy it read only where
+// the counts show the file still as that read left it; no other look at the
+// file starts meanwhile, and the log says once a spell that the file system
+// answers slowly (a look that waited for it, not for a busy processor; the
+// spell ends with a look that hardly waited), once that it does not answer
+// (no answer for a while: a read that goes on is no silence), and once that
+// it answers again). The first look takes the code file as the buffer's
+// bytes were read from it and starts watching its folder for writes; the
+// next look reads the file, and its bytes tell whether it is still that
+// build (a build saved since is a change, whatever its time and size). Every
+// look follows the path again, so a link retargeted or a folder swapped or
+// made anew moves the watch to the file the path names now, which counts as
+// a change.
 // A change is taken once its writers have let go of the file: no
 // process of this computer holds it open for writing (where the kernel can
 // tell; elsewhere its writer has closed it after writing) and a write was
@@ -54,8 +55,9 @@ class Form;
 // so that it waits on another process; the kernel is asked about writers
 // only while a change waits, or at a Stop.
 // The log tells once when the file goes missing, turns into a folder or
-// cannot be read (with the system's reason), and once when it is back; once
-// when it lies on a file system whose writers elsewhere cannot be seen; and
+// cannot be read (with the system's reason), and once when it is back (not
+// after a read that failed of a file that was there); once when it lies on
+// a file system whose writers elsewhere cannot be seen; and
 // once when a waiting build has been held back for a few seconds by
 // another program holding the file open for writing. Every tick does
 // nothing while an opened project holds the buffers.
@@ -63,15 +65,19 @@ void Timer12_timer(Form& f);
 
 // Connects Timer12 and the two watcher boxes: once one is ticked the
 // watcher takes note of the code file as it is; once both are off, a press
-// that waited for the watcher's read is dropped.
+// that waited for the watcher's read is dropped, and a build read meanwhile
+// waits for a box ticked again: the watcher's job asks for the boxes as it
+// would start, not as its read began.
 void wire_file_watcher_events(Form& f);
 
 // The user's Stop, on either page, while a job runs or a press waits for
-// the watcher's read: the change of the code file pending now (as the first
-// look started from now on finds the file, however late the file system
-// answers, its bytes read where no writer holds it) is only reloaded after
-// it; a write finished from now on is programmed as usual. Nothing while
-// the file is not watched.
+// the watcher's read: the Stop's mark is set (DownloadState::stop_hold),
+// and the change of the code file pending now (as the first look started
+// from now on finds the file, however late the file system answers, its
+// bytes read where no writer holds it) is only reloaded after it, unless a
+// press that programs the code buffer comes first; a write finished from
+// now on is programmed as usual. No build is held while the file is not
+// watched.
 void hold_watched_change(Form& f);
 
 }  // namespace vrq

@@ -12,7 +12,6 @@ namespace {
 
 void stop_clicked(Form& f, void (*page_ending)(Form&)) {
     hold_watched_change(f);
-    f.download.press_builds.stopped();
     page_ending(f);
     end_waiting_press(f);
 }

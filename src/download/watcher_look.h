@@ -76,7 +76,7 @@ struct LookFinding {
     // stood after the read, with nobody writing it then.
     bool copy_whole() const {
         return copy && (copy->status == ImageFile::Read || copy->status == ImageFile::TooBig) &&
-               copy_as_found && !may_be_other(Build{now, {}, 0, {}}, after) && !written_after;
+               copy_as_found && !may_be_other(Build::unread(now), after) && !written_after;
     }
 };
 

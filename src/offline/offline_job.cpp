@@ -204,7 +204,8 @@ bool query_board_version(Form& f) {
 }
 
 void run_offline_board(Form& f) {
-    const Press press(f, f.c(QStringLiteral("comTJXZ")));
+    // The board is programmed with the code buffer.
+    const Press press(f, f.c(QStringLiteral("comTJXZ")), PressJob::ProgramsCodeBuffer);
     if (!press.runs()) return;
     f.link.serial_parity_on = false;
     release_terminal_port(f);

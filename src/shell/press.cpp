@@ -131,17 +131,18 @@ WaitingPress::WaitingPress(platform::Control& pressed, platform::Dialogs& dialog
       no_box_meanwhile(std::make_shared<platform::Dialogs::Hold>(dialogs)),
       claim(std::move(claimed)) {}
 
-Press::Press(Form& f, platform::Control& button) : f_(f) {
+Press::Press(Form& f, platform::Control& button, PressJob job) : f_(f) {
     if (!press_may_run(f, button)) return;
     // Taken before the window greys, which moves it off the button.
     focus_ = std::make_unique<FocusReturn>(button.widget()->window());
     claim_ = f.download.press_builds.claimant();
     f.shell.operation_running = true;
     f.download.stop_requested = false;
-    // A Stop pressed in an earlier job says nothing about this one, nor does
-    // a press refused in an earlier one; those refused while this press
-    // waited for its load are its own.
-    f.download.watcher.held.reset();
+    // The user programs the code buffer: the build a Stop held is the
+    // watcher's again. A press refused in an earlier job says nothing about
+    // this one; those refused while this press waited for its load are its
+    // own.
+    if (job == PressJob::ProgramsCodeBuffer) f.download.stop_hold.end();
     if (std::exchange(f.shell.resumed_press, nullptr) != &button) f.shell.refused_presses.clear();
     busy_ = std::make_unique<BusyWindow>(f);
     enable_stop_buttons(f, true);

@@ -55,6 +55,12 @@ class FocusReturn {
     std::unique_ptr<UserFocus> user_focus_;
 };
 
+// Whether the job of a press programs the code buffer (into a chip, or into
+// the off-line board): such a press ends the hold the user's last Stop put
+// on a build of the code file (download/stop_hold.h), one that programs
+// nothing (Test Option) leaves it.
+enum class PressJob { ProgramsCodeBuffer, ProgramsNothing };
+
 // One press of a button that leads to a job on a chip, a board or a port
 // (ISP Programming, Re-Programming, Test Option, Send, the ISP DEMO page's
 // Program and Re-Program, the off-line board's button), made first thing in
@@ -82,6 +88,8 @@ class FocusReturn {
 //   board's power change nothing the job then reads.
 // - It holds the claim on a build its reload, or the watcher's load it
 //   waited for, made for it (download/build.h), until it ends.
+// - As it runs, a press whose job programs the code buffer ends the hold of
+//   the user's last Stop.
 // When it ends, the window is back from busy (if the job has not put it
 // back already), the Stop buttons are as the UI state has them, the buttons
 // refused while it ran or waited for its load are told again where its job
@@ -90,7 +98,7 @@ class Press {
   public:
     // `button`: the button whose Click this is; the Click runs again once a
     // load it waited for has ended.
-    Press(Form& f, platform::Control& button);
+    Press(Form& f, platform::Control& button, PressJob job);
     ~Press();
     Press(const Press&) = delete;
     Press& operator=(const Press&) = delete;

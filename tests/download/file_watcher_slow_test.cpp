@@ -96,8 +96,31 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, SlowAnswers,
                              return std::string(info.param.label);
                          });
 
+// A file system slow at every call (30 ms a question): a look that only
+// looks the file up answers while the window waits, a look that reads a
+// build is late. The log says once, after the first build's job, that the
+// file system answers slowly, and not after the next build's job: the file
+// system answers no faster in between.
+TEST_F(SlowFileSystem, ASlowFileSystemIsToldOnceAcrossBuilds) {
+    const QString path = open_watched("mount/fw.hex", test_image(2000, 441));
+    const QString slow_line = "The file system of the watched code file answers slowly: " +
+                              QDir::toNativeSeparators(path);
+    slow_->set_getattr_ms(30);
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build == 0 ? "the first build" : "the next build");
+        write_file(path, intel_hex(test_image(2000, 442 + build)), base_.addSecs(build));
+        for (int n = 0; n < 5 && chips_programmed() == build; ++n) tick_and_hear();
+        ASSERT_EQ(chips_programmed(), build + 1) << log().toStdString();
+        EXPECT_TRUE(flash_holds(test_image(2000, 442 + build)));
+        EXPECT_EQ(lines_starting(slow_line), build == 0 ? 1 : 0) << log().toStdString();
+        chip().power_on();
+        // Looks that only look the file up.
+        for (int n = 0; n < 2; ++n) tick_and_hear();
+    }
+}
+
 // Looks at the watched file that end late because its file system answers
-// slowly, then one answered in time, then late ones again: the log says
+// slowly, then one answered at once, then late ones again: the log says
 // once for each spell of slow answers that the file system answers slowly,
 // and promises a new build only where one waits (its writer still at it).
 TEST_F(SlowFileSystem, EachSpellOfSlowAnswersIsToldOnce) {
@@ -116,9 +139,14 @@ TEST_F(SlowFileSystem, EachSpellOfSlowAnswersIsToldOnce) {
     };
     slow_spell();
     EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
-    // Answered while the window waits: the spell is over.
+    // Answered at once: the spell is over. A loaded machine may keep a look
+    // waiting a while for the file system's daemon to run; the next one
+    // answers at once.
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
-    tick_and_hear();
+    constexpr int kMostLooks = 100;
+    for (int n = 0; n < kMostLooks && !f().download.watcher.slow_told_path.isEmpty(); ++n)
+        tick_and_hear();
+    ASSERT_TRUE(f().download.watcher.slow_told_path.isEmpty()) << "no look answered at once";
     f().download.watcher.answer_wait_ms = FileWatcherState{}.answer_wait_ms;
     EXPECT_EQ(lines_starting(slow_line), 1) << log().toStdString();
     QFile writer(path);

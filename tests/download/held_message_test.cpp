@@ -90,13 +90,13 @@ class FullReceiveBox : public DownloadTest {
 };
 
 // How the job that waited for the load ends.
-enum class JobEnd { NoJob, Finishes, StopInTheCountdown, StopAtItsFirstFrame };
+enum class HeldJobEnd { NoJob, Finishes, StopInTheCountdown, StopAtItsFirstFrame };
 
 struct LoadThenJob {
     const char* label;
     const char* button;  // pressed in the load; none: the load alone
     int index;
-    JobEnd end;
+    HeldJobEnd end;
 };
 
 void PrintTo(const LoadThenJob& row, std::ostream* out) {
@@ -104,11 +104,11 @@ void PrintTo(const LoadThenJob& row, std::ostream* out) {
 }
 
 const LoadThenJob kLoadsThenJobs[] = {
-    {"LoadAlone", nullptr, -1, JobEnd::NoJob},
-    {"IspProgramming", "comDownload", 0, JobEnd::Finishes},
-    {"ReProgramming", "comDownload", 1, JobEnd::StopInTheCountdown},
-    {"TestOption", "comReadChipLock", -1, JobEnd::Finishes},
-    {"OffLineBoard", "comTJXZ", -1, JobEnd::StopAtItsFirstFrame},
+    {"LoadAlone", nullptr, -1, HeldJobEnd::NoJob},
+    {"IspProgramming", "comDownload", 0, HeldJobEnd::Finishes},
+    {"ReProgramming", "comDownload", 1, HeldJobEnd::StopInTheCountdown},
+    {"TestOption", "comReadChipLock", -1, HeldJobEnd::Finishes},
+    {"OffLineBoard", "comTJXZ", -1, HeldJobEnd::StopAtItsFirstFrame},
 };
 
 class MessageDueInALoad : public FullReceiveBox,
@@ -134,11 +134,11 @@ TEST_P(MessageDueInALoad, OpensAfterTheLoadAndTheJobThatWaitedForIt) {
         filled_in_the_load = fill_the_receive_box() && f().buffers.load_running;
     });
     const auto stop = [this] { testsupport::click_as_user(c("comStop_Download").widget()); };
-    if (row.end == JobEnd::StopInTheCountdown) {
+    if (row.end == HeldJobEnd::StopInTheCountdown) {
         testsupport::when(
             &f().window, [this] { return log().contains("re-connection will continue"); }, stop,
             testsupport::kJobWaitMs);
-    } else if (row.end == JobEnd::StopAtItsFirstFrame) {
+    } else if (row.end == HeldJobEnd::StopAtItsFirstFrame) {
         testsupport::when(
             &f().window, [this] { return !chip().received_bytes().isEmpty(); }, stop,
             testsupport::kJobWaitMs);
@@ -153,11 +153,11 @@ TEST_P(MessageDueInALoad, OpensAfterTheLoadAndTheJobThatWaitedForIt) {
     EXPECT_FALSE(at_message_.loading) << "it opened in the load";
     EXPECT_FALSE(at_message_.press_waiting) << "it opened before the press ran";
     EXPECT_FALSE(at_message_.job) << "it opened in the job";
-    if (row.end == JobEnd::Finishes && row.index == 0) {
+    if (row.end == HeldJobEnd::Finishes && row.index == 0) {
         EXPECT_EQ(at_message_.chips_programmed, 1);
         EXPECT_TRUE(flash_holds(test_image(1500, 82)));
     }
-    EXPECT_EQ(chip().received_bytes().isEmpty(), row.end == JobEnd::NoJob)
+    EXPECT_EQ(chip().received_bytes().isEmpty(), row.end == HeldJobEnd::NoJob)
         << "the press never ran, or the load alone reached the chip";
     EXPECT_EQ(messages_saying(kFullBox), 1);
     EXPECT_FALSE(terminal_port_open(f()));

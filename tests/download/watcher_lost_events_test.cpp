@@ -150,8 +150,8 @@ TEST_P(FloodAfterAStop, TheHeldBuildIsOnlyReloadedAndANewOneProgrammed) {
     loader().on_block = nullptr;
     ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
     ASSERT_TRUE(looks_heard());
-    ASSERT_TRUE(f().download.watcher.held) << "the build held at the Stop";
-    EXPECT_EQ(f().download.watcher.held->bytes.has_value(), !row.read_at_the_stop_fails);
+    ASSERT_TRUE(f().download.stop_hold.build()) << "the build held at the Stop";
+    EXPECT_EQ(f().download.stop_hold.build()->bytes.has_value(), !row.read_at_the_stop_fails);
     chip().power_on();
     const std::size_t erases = loader().erases().size();
 
@@ -232,6 +232,32 @@ TEST_F(FileWatcher, ABuildWhoseReadFailsIsProgrammedOnceAReadWorks) {
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(holds(loader().finished_chips()[0], build));
     expect_idle();
+}
+
+// A read that fails once, of a file that never went away: once a read
+// works, no line says that the file is back (a copy not worth taking, so no
+// job clears the log); a later failure is told again.
+TEST_F(FileWatcher, AFailedReadOfAFileNeverGoneIsNotFollowedByItsReturn) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 685));
+    const QString cannot_read = "The watched code file cannot be read (" +
+                                platform::system_error_text(EIO) +
+                                "): " + QDir::toNativeSeparators(path);
+    f().download.watcher.read_file = first_reads_failing(1);
+    c("textMsg").set_text(QString());
+    const QByteArray unfinished = first_records(intel_hex(test_image(2000, 686)), 40);
+    write_file(path, unfinished, base_);
+    tick();  // seen
+    tick();  // read: it fails
+    tick();  // read: not worth taking
+    tick();
+    EXPECT_EQ(log_lines(), (QStringList{"", cannot_read}));
+
+    f().download.watcher.read_file = first_reads_failing(1);
+    write_file(path, unfinished + ":00", base_.addSecs(1));
+    for (int n = 0; n < 4; ++n) tick();
+    EXPECT_EQ(log_lines(), (QStringList{"", cannot_read, cannot_read}));
+    EXPECT_EQ(chip().sync_bytes(), 0);
 }
 
 // A build a press programmed at one path is saved over another code file,
