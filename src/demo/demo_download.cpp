@@ -239,7 +239,7 @@ void run_demo_download(Form& f, bool repeat) {
     const Press press(
         f,
         f.c(repeat ? QStringLiteral("com_Demo_Re_DownLoad") : QStringLiteral("com_Demo_DownLoad")),
-        PressJob::ProgramsCodeBuffer);
+        PressJob::ProgramsAChip);
     if (!press.runs()) return;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;

@@ -67,7 +67,7 @@ void send_user_command(Form& f, const Bytes& bytes) {
 }
 
 void comSendUserCode_click(Form& f) {
-    const Press press(f, f.c(QStringLiteral("comSendUserCode")), PressJob::ProgramsCodeBuffer);
+    const Press press(f, f.c(QStringLiteral("comSendUserCode")), PressJob::ProgramsAChip);
     if (press.runs()) run_send_user_code(f);
 }
 

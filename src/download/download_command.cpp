@@ -231,7 +231,7 @@ void disable_download_buttons(Form& f) {
 }
 
 void comDownload_click(Form& f, int index) {
-    const Press press(f, f.c(QStringLiteral("comDownload"), index), PressJob::ProgramsCodeBuffer);
+    const Press press(f, f.c(QStringLiteral("comDownload"), index), PressJob::ProgramsAChip);
     if (press.runs()) run_download_command(f, index);
 }
 
@@ -300,7 +300,7 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
 }
 
 void comReadChipLock_click(Form& f) {
-    const Press press(f, f.c(QStringLiteral("comReadChipLock")), PressJob::ProgramsNothing);
+    const Press press(f, f.c(QStringLiteral("comReadChipLock")), PressJob::ProgramsNoChip);
     if (!press.runs()) return;
     release_terminal_port(f);
     if (end_if_press_stopped(f)) return;

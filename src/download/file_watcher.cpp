@@ -364,7 +364,7 @@ bool program_change(Form& f, const QString& path, const LookFinding& found) {
     const bool command = f.c(QStringLiteral("cekReloadFileWhileFileChange1")).value() == 1;
     const Press press(
         f, command ? f.c(QStringLiteral("comSendUserCode")) : f.c(QStringLiteral("comDownload"), 0),
-        PressJob::ProgramsCodeBuffer);
+        PressJob::ProgramsAChip);
     if (!press.runs()) return false;
     const LoadResult load =
         load_read_file_into_buffer(f, path, *found.copy, f.buffers.code_file, LoadOrigin::Reload);

@@ -75,7 +75,7 @@ void wire_file_watcher_events(Form& f);
 // and the change of the code file pending now (as the first look started
 // from now on finds the file, however late the file system answers, its
 // bytes read where no writer holds it) is only reloaded after it, unless a
-// press that programs the code buffer comes first; a write finished from
+// press that programs a chip comes first; a write finished from
 // now on is programmed as usual. No build is held while the file is not
 // watched.
 void hold_watched_change(Form& f);

@@ -2,8 +2,8 @@
 // The hold the user's Stop puts on the build of the code file pending then:
 // nothing the user stopped starts by itself. One mark, set by the Stop on
 // either page, and ended only by the file watcher's line that the build is
-// reloaded, or by a press that programs the code buffer (into a chip or into
-// the off-line board). A Test Option, a file opened, a box ticked leave it.
+// reloaded, or by a press that programs a chip with the code buffer. A Test
+// Option, the off-line board's button, a file opened, a box ticked leave it.
 
 #include <QByteArray>
 #include <QString>
@@ -22,10 +22,10 @@ class StopHold {
     // file as the first look started from now on finds it.
     void stopped(bool look);
     // The watcher has said that the build held is reloaded, or a press that
-    // programs the code buffer begins.
+    // programs a chip begins.
     void end();
 
-    // Whether a Stop's mark stands: a press that programs the code buffer
+    // Whether a Stop's mark stands: a press that programs a chip
     // ends it as it begins, so a chip of that press failing now was stopped.
     bool on() const { return on_; }
     // The Stops so far: a look started before the last one may have seen the

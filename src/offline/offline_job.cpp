@@ -204,8 +204,8 @@ bool query_board_version(Form& f) {
 }
 
 void run_offline_board(Form& f) {
-    // The board is programmed with the code buffer.
-    const Press press(f, f.c(QStringLiteral("comTJXZ")), PressJob::ProgramsCodeBuffer);
+    // The board stores the code buffer; no chip is programmed by this press.
+    const Press press(f, f.c(QStringLiteral("comTJXZ")), PressJob::ProgramsNoChip);
     if (!press.runs()) return;
     f.link.serial_parity_on = false;
     release_terminal_port(f);

@@ -138,11 +138,11 @@ Press::Press(Form& f, platform::Control& button, PressJob job) : f_(f) {
     claim_ = f.download.press_builds.claimant();
     f.shell.operation_running = true;
     f.download.stop_requested = false;
-    // The user programs the code buffer: the build a Stop held is the
+    // The user programs a chip with the code buffer: the build a Stop held is the
     // watcher's again. A press refused in an earlier job says nothing about
     // this one; those refused while this press waited for its load are its
     // own.
-    if (job == PressJob::ProgramsCodeBuffer) f.download.stop_hold.end();
+    if (job == PressJob::ProgramsAChip) f.download.stop_hold.end();
     if (std::exchange(f.shell.resumed_press, nullptr) != &button) f.shell.refused_presses.clear();
     busy_ = std::make_unique<BusyWindow>(f);
     enable_stop_buttons(f, true);

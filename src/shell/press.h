@@ -55,11 +55,12 @@ class FocusReturn {
     std::unique_ptr<UserFocus> user_focus_;
 };
 
-// Whether the job of a press programs the code buffer (into a chip, or into
-// the off-line board): such a press ends the hold the user's last Stop put
-// on a build of the code file (download/stop_hold.h), one that programs
-// nothing (Test Option) leaves it.
-enum class PressJob { ProgramsCodeBuffer, ProgramsNothing };
+// Whether the job of a press programs a chip with the code buffer: such a
+// press ends the hold the user's last Stop put on a build of the code file
+// (download/stop_hold.h). One that programs no chip (Test Option, the
+// off-line board, which only stores the image) leaves it, so the watcher
+// still starts nothing by itself after the Stop.
+enum class PressJob { ProgramsAChip, ProgramsNoChip };
 
 // One press of a button that leads to a job on a chip, a board or a port
 // (ISP Programming, Re-Programming, Test Option, Send, the ISP DEMO page's
@@ -88,7 +89,7 @@ enum class PressJob { ProgramsCodeBuffer, ProgramsNothing };
 //   board's power change nothing the job then reads.
 // - It holds the claim on a build its reload, or the watcher's load it
 //   waited for, made for it (download/build.h), until it ends.
-// - As it runs, a press whose job programs the code buffer ends the hold of
+// - As it runs, a press whose job programs a chip ends the hold of
 //   the user's last Stop.
 // When it ends, the window is back from busy (if the job has not put it
 // back already), the Stop buttons are as the UI state has them, the buttons

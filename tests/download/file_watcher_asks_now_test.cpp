@@ -98,7 +98,9 @@ enum class StopOf {
 };
 
 // The press that follows the Stop, before the watcher's next look.
-enum class PressAfter { TestOption, IspProgramming };
+// The off-line board's button stores the buffer in a board and programs
+// no chip; here its port is gone, so the job ends at once.
+enum class PressAfter { TestOption, OffLineBoard, IspProgramming };
 
 struct PressAfterAStop {
     const char* label;
@@ -116,11 +118,11 @@ constexpr const char* kSlowAnswerLine = "The file system of the watched code fil
 constexpr const char* kPromise =
     "The file system of the watched code file answers slowly; a new build is programmed";
 
-// Test Option programs nothing, so the build the Stop held is only
+// Test Option and the off-line board program no chip, so the build the Stop held is only
 // reloaded, with its line, and read once on the way; the slow read's line
 // promises no build. ISP Programming by hand programs the buffer: the hold
 // ends with it, and the watcher then programs the build.
-TEST_P(HoldAfterAStop, EndsOnlyWithAPressThatProgramsTheCodeBuffer) {
+TEST_P(HoldAfterAStop, EndsOnlyWithAPressThatProgramsAChip) {
     const PressAfterAStop& row = GetParam();
     use_chip(kSeries7);
     const std::vector<std::uint8_t> first = test_image(3000, 711);
@@ -160,6 +162,16 @@ TEST_P(HoldAfterAStop, EndsOnlyWithAPressThatProgramsTheCodeBuffer) {
     if (row.then == PressAfter::TestOption) {
         within_deadline([this] { press("comReadChipLock"); });
         ASSERT_TRUE(chip().sync_bytes() > 0) << "Test Option read no chip";
+    } else if (row.then == PressAfter::OffLineBoard) {
+        const QString gone = files_.filePath("ttyGone");
+        h_.settings.put("Ports", QStringLiteral("COM%1").arg(kComm), gone);
+        h_.settings.sync();
+        within_deadline([this] { press("comTJXZ"); });
+        ASSERT_TRUE(
+            logged(QStringLiteral("COM%1 (%2): No such file or directory").arg(kComm).arg(gone)))
+            << log().toStdString();
+        h_.settings.put("Ports", QStringLiteral("COM%1").arg(kComm), chip().device_path());
+        h_.settings.sync();
     } else {
         within_deadline([this] { press("comDownload", 0); });
         ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
@@ -171,7 +183,7 @@ TEST_P(HoldAfterAStop, EndsOnlyWithAPressThatProgramsTheCodeBuffer) {
         tick();
         if (chips_programmed() > chips) chip().power_on();
     }
-    if (row.then == PressAfter::TestOption) {
+    if (row.then != PressAfter::IspProgramming) {
         EXPECT_EQ(chips_programmed(), 0) << log().toStdString();
         EXPECT_EQ(loader().erases().size(), erases) << "a job started by itself";
         EXPECT_TRUE(buffer_holds(build));
@@ -190,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     FileWatcher, HoldAfterAStop,
     ::testing::Values(
         PressAfterAStop{"JobStoppedThenTestOption", StopOf::AJob, PressAfter::TestOption},
+        PressAfterAStop{"JobStoppedThenOffLineBoard", StopOf::AJob, PressAfter::OffLineBoard},
         PressAfterAStop{"JobStoppedThenIspProgramming", StopOf::AJob, PressAfter::IspProgramming},
         PressAfterAStop{"WaitingPressStoppedThenTestOption", StopOf::APressWaitingForTheRead,
                         PressAfter::TestOption},
