@@ -303,7 +303,7 @@ TEST_F(TerminalTest, AFullBoxOpensNoMessageWhileAJobHoldsThePort) {
     ASSERT_TRUE(testsupport::pump_until([&] { return f().link.terminal_ring.write_position == 4; },
                                         testsupport::kPeerWaitMs));
     release_terminal_port(f());  // as every job does first
-    const Press job(f(), c("comDownload", 0));
+    const Press job(f(), c("comDownload", 0), PressJob::ProgramsAChip);
     show_terminal_received(f());
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     EXPECT_EQ(box().size(), 230000);

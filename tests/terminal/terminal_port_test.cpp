@@ -187,7 +187,7 @@ TEST_F(TerminalTest, ATickWhileAJobHoldsThePortEndsItsSend) {
     c("texSend").set_text("55");
     press("comAutoSend");
     {
-        const Press job(f(), c("comDownload", 0));
+        const Press job(f(), c("comDownload", 0), PressJob::ProgramsAChip);
         c("imgOpen", 0).fire(platform::Event::Click);
         f().timers.TimerDebugAutoSend.fire();
         EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
