@@ -60,7 +60,7 @@ TEST_P(DemoPressEndedInAWait, NothingReachesTheUserProgramAfterwards) {
         c("txt_DEMO_UserCode").set_text("A5 5A 01");
     }
     open_code_file(test_image(600, 62));
-    f().window.show();
+    testsupport::show_painted(f());
     platform::reset_beep_count();
 
     std::unique_ptr<testsupport::QueuedTerminal> terminal;

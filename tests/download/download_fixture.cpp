@@ -281,7 +281,7 @@ void DownloadTest::tick() {
 }
 
 void DownloadTest::show_active_window() {
-    f().window.show();
+    testsupport::show_painted(f());
     f().window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f().window, testsupport::kPeerWaitMs));
 }

@@ -113,7 +113,7 @@ TEST_P(BuildSeenAsTheWindowCloses, IsNotTaken) {
     use_chip(kSeries7);
     const std::vector<std::uint8_t> running = test_image(2000, 73);
     const QString path = open_watched(name, running);
-    f().window.show();
+    testsupport::show_painted(f());
     QByteArray build = build_text(name, test_image(2000, 74));
     if (!name.endsWith(".bin")) build = with_first_checksum_spoiled(build);
     write_file(path, build, base_);

@@ -44,7 +44,7 @@ TEST_P(StopInTheHandshake, SaysOperationStopped) {
     use_chip(*row.chip);
     if (row.chip == &kSeries15) c("com_RC_frequency", 5).set_text("11.0592");
     open_code_file(test_image(600, 71));
-    f().window.show();
+    testsupport::show_painted(f());
     h_.dialogs.clear();
     chip().inject(sim::BootLoaderSim::Fault::NoAnswer, row.command, row.every_time ? -1 : 1);
     platform::reset_beep_count();
@@ -88,7 +88,7 @@ TEST_P(StopInThePauseBeforeTheRCSetting, KeepsTheFrameBack) {
     use_chip(kSeries15);
     c("com_RC_frequency", 5).set_text("11.0592");
     open_code_file(test_image(600, 71));
-    f().window.show();
+    testsupport::show_painted(f());
     platform::reset_beep_count();
 
     bool in_the_pause = false;
@@ -121,7 +121,7 @@ TEST_F(DownloadTest, AStopTakenAsTheConfirmationsSilenceIsToldAddsNoSecondEnding
     use_chip(kSeries15);
     c("com_RC_frequency", 5).set_text("11.0592");
     open_code_file(test_image(600, 71));
-    f().window.show();
+    testsupport::show_painted(f());
     chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x80, 1);
     platform::reset_beep_count();
 

@@ -167,7 +167,7 @@ TEST_F(PortOpenClose, NothingStartsInsideACloseOfTheComTool) {
     c("com_Debug_COM").set_list_index(kComm - 1);
     set_combo(c("com_Debug_Baud"), "2400");
     c("che_AutoOpenPort").set_value(1);
-    f().window.show();
+    testsupport::show_painted(f());
     press("comOpenCOM", 0);
     ASSERT_EQ(c("comOpenCOM", 0).caption(), "Close COM")
         << h_.dialogs.messages().join("|").toStdString();

@@ -119,7 +119,7 @@ TEST_P(PressEndedInAWait, NothingReachesTheChipAfterwards) {
     c("com_RC_frequency", 5).set_text(row.rc_target);
     set_combo(c("comDalay_ReDownLoad"), "3");
     const QString path = open_code_file(test_image(1000, 61));
-    f().window.show();
+    testsupport::show_painted(f());
     h_.dialogs.clear();
     h_.dialogs.hold_messages_open(300);  // a box runs the window while it is open
     platform::reset_beep_count();
@@ -218,7 +218,7 @@ TEST_P(CloseInALongReload, OpensNoBox) {
     file.write(repeated_intel_hex(test_image(0xF000, 64), 40, GetParam().records));
     file.close();
     c("cekReloadFile").set_value(1);
-    f().window.show();
+    testsupport::show_painted(f());
     h_.dialogs.clear();
 
     bool unloaded = false;
@@ -268,7 +268,7 @@ TEST_P(CloseInABlockedRead, OpensNoBox) {
     const BlockedReadEnd& row = GetParam();
     use_chip(kSeries7);
     const QString old_path = open_code_file(test_image(1000, 65));
-    f().window.show();
+    testsupport::show_painted(f());
     h_.dialogs.clear();
     const QString pipe = files_.filePath("pipe.hex");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, CloseInABlockedRead,
 TEST_F(DownloadTest, AfterACloseInAnExchangeNothingReachesTheChip) {
     use_chip(kSeries7);
     open_code_file(test_image(1000, 62));
-    f().window.show();
+    testsupport::show_painted(f());
     h_.dialogs.clear();
 
     bool unloaded = false;
@@ -372,7 +372,7 @@ class ReloadFromASilentMount : public DownloadTest {
         use_chip(kSeries7);
         path_ = open_code_file(test_image(2000, 66), "mount/fw.hex");
         c("cekReloadFile").set_value(1);
-        f().window.show();
+        testsupport::show_painted(f());
         h_.dialogs.clear();
     }
 

@@ -69,7 +69,7 @@ class RCTargetBeforeUse : public RCTargetTest, public ::testing::WithParamInterf
         c("optBeepYes").set_value(-1);
         c("txtWrite_OK_Count").set_text("0");
         set_combo(c("comDalay_ReDownLoad"), "1");
-        f().window.show();
+        testsupport::show_painted(f());
         activate(&f().window);
         // The watcher and the deferred save tick by themselves from here,
         // inside the job's waits and the message's own loop too.

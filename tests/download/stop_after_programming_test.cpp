@@ -33,7 +33,7 @@ TEST_P(StopAfterProgramming, LogsTheStopAndNoFailureOfTheChip) {
     use_chip(*row.chip);
     open_code_file(test_image(1500, 41));
     c("txtWrite_OK_Count").set_text("0");
-    f().window.show();
+    testsupport::show_painted(f());
     platform::reset_beep_count();
     const std::function<bool()> now =
         row.when == When::PauseAfterTheLastBlock
@@ -53,7 +53,8 @@ TEST_P(StopAfterProgramming, LogsTheStopAndNoFailureOfTheChip) {
     ASSERT_TRUE(in_time) << log().toStdString();
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");
     EXPECT_FALSE(logged("Setting options failed!")) << log().toStdString();
-    EXPECT_EQ(platform::beep_count(), 1) << "the Stop's beep, none of a failure";
+    EXPECT_EQ(platform::beep_count(), 1)
+        << "the Stop's beep, none of a failure: " << log().toStdString();
     EXPECT_EQ(chip().frames_with(0x8D).size(), row.when == When::OptionsFramesWait ? 1u : 0u)
         << "an options frame went out after the Stop";
     EXPECT_EQ(c("txtWrite_OK_Count").text(), "0");

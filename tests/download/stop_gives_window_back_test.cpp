@@ -51,7 +51,7 @@ TEST_P(StopInAJob, GivesTheWindowBackAtOnce) {
     }
     const int idle_state = row.project ? 2 : 0;
     ASSERT_EQ(f().shell.ui_state, idle_state);
-    f().window.show();
+    testsupport::show_painted(f());
     // Unpowered, the chip leaves the job waiting for it until the Stop.
     chip().power_off();
 

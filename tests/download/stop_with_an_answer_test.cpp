@@ -58,7 +58,7 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
     if (row.chip->series >= 15) c("com_RC_frequency", 5).set_text("11.0592");
     open_code_file(test_image(600, 73));
     c("txtWrite_OK_Count").set_text("0");
-    f().window.show();
+    testsupport::show_painted(f());
     platform::reset_beep_count();
 
     int bytes_at_click = -1;

@@ -57,7 +57,7 @@ TEST_P(WatcherWithABoxOpen, ItTakesTheBuildOnceTheBoxIsAnswered) {
     }
     rc_box().set_text("11.0592");
     const QString path = open_code_file(test_image(1000, 71));
-    f().window.show();
+    testsupport::show_painted(f());
     activate(&f().window);
     c(row.command_box ? "cekReloadFileWhileFileChange1" : "cekReloadFileWhileFileChange")
         .set_value(1);

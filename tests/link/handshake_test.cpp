@@ -477,7 +477,11 @@ TEST_F(FormLink, StopDuringNegotiation) {
     chip().profile().model_code = {0xE0, 0x61};
     chip().profile().letter = 'E';
     chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8F, -1);
-    after(400, [this] { f().c("imgOpen_sys").fire(platform::Event::Click); });
+    // Clicked once the chip has the first baud test, however late a loaded
+    // machine gets there.
+    testsupport::when(
+        &f().window, [this] { return chip().frames_with(0x8F).size() == 1; },
+        [this] { f().c("imgOpen_sys").fire(platform::Event::Click); });
 
     EXPECT_EQ(connect(), -1);
     EXPECT_EQ(log_lines().last(), "Operation stopped. ");

@@ -17,7 +17,7 @@ TEST_P(BoardPressEnded, InTheTerminalsCloseNothingReachesTheBoard) {
     const Ending ending = GetParam();
     load_code(test_image(2000, 63));
     c("txt_download_max").set_text("0");  // refused, with its box, if the job went on
-    f().window.show();
+    testsupport::show_painted(f());
     testsupport::QueuedTerminal terminal(f(), h_.settings, 3);
     ASSERT_TRUE(terminal.ready());
     platform::reset_beep_count();

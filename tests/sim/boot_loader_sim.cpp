@@ -13,9 +13,9 @@ namespace {
 // Bytes still arrive whole when both ends' rates differ by less than this.
 constexpr double kLineTolerance = 0.045;
 
-// Paced mode: how often a baud answer looks whether the program's port has
-// moved to the new rate, and how long it waits for that at most (longer
-// than the program listens there) before it goes out regardless.
+// How often a baud answer looks whether the program's port has moved to the
+// new rate, and how long it waits for that at most (longer than the program
+// listens there) before it goes out regardless.
 constexpr int kRatePollMs = 1;
 constexpr double kRateWaitLimitMs = 1500;
 
@@ -368,6 +368,18 @@ void BootLoaderSim::send_frame(Bytes frame, int rate, int delay_ms, Exchange exc
         paced_step(reply);
         return;
     }
+    // An answer at another rate than its frame came at (a baud test or set)
+    // is for a port that has moved there: after its delay it waits for that
+    // move, however late a loaded machine lets the program make it.
+    const int at = rate > 0 ? rate : chip_rate_;
+    if (exchange.in_rate > 0 && std::abs(at - exchange.in_rate) > kLineTolerance * at) {
+        auto moved = std::make_shared<const Bytes>(std::move(frame));
+        const double give_up_ms = now_ms() + delay_ms + kRateWaitLimitMs;
+        QTimer::singleShot(std::max(delay_ms, 0), this, [this, moved, exchange, rate, give_up_ms] {
+            deliver_once_moved(moved, exchange, rate, give_up_ms);
+        });
+        return;
+    }
     auto go = [this, frame = std::move(frame), rate, exchange]() {
         deliver(frame, exchange, rate);
     };
@@ -402,6 +414,18 @@ void BootLoaderSim::paced_step(const std::shared_ptr<PacedReply>& reply) {
     // to the pty together once the last of them would have arrived.
     if (now < reply->delivered_ms) return again_in(reply->delivered_ms - now);
     deliver(reply->frame, reply->exchange, reply->rate);
+}
+
+void BootLoaderSim::deliver_once_moved(std::shared_ptr<const Bytes> frame, Exchange exchange,
+                                       int rate, double give_up_ms) {
+    if (!line_matches(rate > 0 ? rate : chip_rate_) && now_ms() < give_up_ms) {
+        // A pty gives no sign when the program changes its settings.
+        QTimer::singleShot(kRatePollMs, this, [this, frame, exchange, rate, give_up_ms] {
+            deliver_once_moved(frame, exchange, rate, give_up_ms);
+        });
+        return;
+    }
+    deliver(*frame, exchange, rate);
 }
 
 void BootLoaderSim::deliver(const Bytes& frame, Exchange exchange, int rate) {

@@ -23,9 +23,11 @@
 // than 4.5 % away, bytes in either direction arrive as garbage, as on a
 // real line.
 //
-// By default the answers leave as soon as the frame is read off the pty
-// (the baud answers after a fixed delay), which the tests' timing relies
-// on. The paced mode (set_paced) times them as a real line would instead.
+// By default the answers leave as soon as the frame is read off the pty;
+// an answer at a new rate (the baud answers) after a fixed delay and, past
+// it, once the program's port runs at that rate, or after 1.5 s more as the
+// garbage a port left at another rate hears. The paced mode (set_paced)
+// times them as a real line would instead.
 //
 // Everything received is recorded (raw bytes, decoded frames with the line
 // settings they came at); replies can be delayed, split into pieces, preceded
@@ -169,8 +171,8 @@ class BootLoaderSim : public QObject {
     // schedules the two sides.
     void set_reply_pieces(int size, std::function<bool(std::size_t written)> taken);
     void set_check_line_rate(bool on) { check_line_rate_ = on; }
-    // Delay of the baud-test and baud-set replies: long enough for the
-    // program to have moved its port before the reply goes out.
+    // Delay of the baud-test and baud-set replies; they wait past it for
+    // the program's port to run at their rate.
     void set_baud_reply_delay(int ms) { baud_reply_delay_ms_ = ms; }
     // The delay in force: none in paced mode, which waits for the port.
     int baud_reply_delay() const { return paced() ? 0 : baud_reply_delay_ms_; }
@@ -243,6 +245,10 @@ class BootLoaderSim : public QObject {
     // Records the reply and what it answered, and sends it (after the noise
     // set for replies) at `rate` (0: the chip's rate).
     void deliver(const Bytes& frame, Exchange exchange, int rate);
+    // The same once the program's port runs at the answer's rate, or at
+    // `give_up_ms` regardless (then as garbage).
+    void deliver_once_moved(std::shared_ptr<const Bytes> frame, Exchange exchange, int rate,
+                            double give_up_ms);
     void transmit(const Bytes& bytes, int rate);
     void write_line(const Bytes& piece, int rate);
     // Writes `bytes` from `first` on, a piece at a time as the program takes them.

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QTest>
 #include <cstdio>
 
 #include "shell/lifecycle.h"
@@ -28,6 +29,12 @@ void FormHarness::create(bool load) {
     form->dialog_start.answer_wait_ms = kPeerWaitMs;
     real_dialogs.set_parent(&form->window);
     if (load) vrq::form_load(*form);
+}
+
+void show_painted(vrq::Form& form) {
+    form.window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form.window, kPeerWaitMs));
+    form.window.repaint();
 }
 
 int run_other_copy(int argc, char** argv) {

@@ -32,6 +32,11 @@ struct FormHarness {
     void create(bool load = true);
 };
 
+// Shows the window and has it painted. Its first paint loads the fonts and
+// lays out every caption, seconds on a loaded machine: done here, it is not
+// inside a job's wait that a test ends and times, nor in a protocol's wait.
+void show_painted(vrq::Form& form);
+
 // Presses a button of the window as the user does (a disabled one ignores
 // it); then the simulated peers take what it sent them.
 void press(vrq::Form& form, const QString& name, int index = -1);

@@ -41,7 +41,7 @@ class TerminalCloseRealBoxes : public TerminalTest {
 // application's event filters, as the window system's would come) answers
 // it, so the window goes on.
 TEST_F(TerminalCloseRealBoxes, AFullBoxsMessageDueInACloseOpensAfterItAndTakesAClick) {
-    f().window.show();
+    testsupport::show_painted(f());
     c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000));
     open_with_a_long_queue();
     bool sent_while_closing = false;
@@ -118,7 +118,7 @@ class TerminalCloseLamp : public TerminalTest, public ::testing::WithParamInterf
 
 TEST_P(TerminalCloseLamp, EndsACloseThatWaitsForTheQueue) {
     const int lamp = GetParam();
-    f().window.show();
+    testsupport::show_painted(f());
     open_with_a_long_queue();
     bool closing = false;
     bool open_after_click = true;
@@ -151,7 +151,7 @@ class TerminalCloseRCBox : public TerminalTest {
     void SetUp() override {
         TerminalTest::SetUp();
         ASSERT_TRUE(apply_model(f(), "VRQ48N474"));  // series 15
-        f().window.show();
+        testsupport::show_painted(f());
         platform::Control& strip = c("TabStrip2");
         strip.tab_bar()->setCurrentIndex(strip.tab_index("Debug_COM"));
         activate(&f().window);

@@ -62,7 +62,7 @@ TEST_F(TerminalPortEnd, ALostDeviceClosesThePortAsCloseComDoes) {
 // wait at once; without it the wait would last its full 3000 ms.
 TEST_F(TerminalPortEnd, StopEndsACloseThatWaitsForTheQueue) {
     c("combCommPort").set_list_index(kTerminalComm - 1);
-    f().window.show();
+    testsupport::show_painted(f());
     open_with_a_long_queue();
     ASSERT_TRUE(port_shown_open(f()));
     bool closing = false;
@@ -105,7 +105,7 @@ TEST_F(TerminalPortEnd, ATickInsideACloseIsSkipped) {
 // Quitting with 2000 bytes queued at 2400 baud: the close request drops the
 // queue and the window goes at once, not after the close's 3000 ms.
 TEST_F(TerminalPortEnd, QuittingDoesNotWaitForTheQueue) {
-    f().window.show();
+    testsupport::show_painted(f());
     open_with_a_long_queue();
     bool closed = true;
     const qint64 took = testsupport::elapsed_ms([&] { closed = f().window.close(); });
@@ -122,7 +122,7 @@ TEST_F(TerminalPortEnd, QuittingDoesNotWaitForTheQueue) {
 // the port is not opened again at the new rate: no box says it will not
 // open, and the window unloads.
 TEST_F(TerminalPortEnd, QuittingInANewRatesCloseOpensNothingAfter) {
-    f().window.show();
+    testsupport::show_painted(f());
     open_with_a_long_queue();
     bool unloaded = false;
     f().on_unloaded = [&] { unloaded = true; };
