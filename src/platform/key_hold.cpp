@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -53,19 +54,52 @@ class KeyHold : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::Shortcut &&
-            type != QEvent::InputMethod)
-            return false;
+        const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+                         type == QEvent::Shortcut || type == QEvent::InputMethod;
+        if (!key && !changes_without_a_key(event)) return false;
         if (!watched->isWidgetType()) return false;
         const auto* widget = static_cast<const QWidget*>(watched);
         if (widget->window() != window_ || lets_input_through(widget) || !active_()) return false;
         if (type == QEvent::Shortcut) return true;
-        if (type != QEvent::InputMethod) {
-            const int key = static_cast<const QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return true;
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            const int code = static_cast<const QKeyEvent*>(event)->key();
+            if (code == Qt::Key_Tab || code == Qt::Key_Backtab) return true;
         }
         if (keys_pass(widget)) return false;
+        if (!key) return keys_change(widget) && !left_click_into_a_text_box(widget, event);
         return qobject_cast<const QAbstractButton*>(widget) != nullptr || keys_change(widget);
+    }
+
+    // What changes a box's text or choice with the mouse: a paste (the
+    // middle button's, the context menu's), a drop, the wheel over a combo
+    // box, a click that opens its list. A click into a text box only puts
+    // the caret there.
+    static bool changes_without_a_key(const QEvent* event) {
+        switch (event->type()) {
+            case QEvent::ContextMenu:
+            case QEvent::Wheel:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    static bool left_click_into_a_text_box(const QWidget* widget, const QEvent* event) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        if (static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (qobject_cast<const QComboBox*>(w)) return false;
+        }
+        return true;
     }
 
   private:

@@ -4,15 +4,23 @@
 // endless Re-Programming run). A box the user clicked into meanwhile keeps
 // it; where the button is hidden by then, no button has it.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <map>
 #include <utility>
@@ -241,6 +249,96 @@ TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxClickedInAJob, ::testing::ValuesIn(kBoxesInJobs),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Nor can the mouse change a box that is not open in a job: the context
+// menu's Paste, a drop, the wheel and a click that opens a combo box's list
+// reach only the boxes that stay open.
+struct MouseOnABox {
+    const char* label;
+    const char* tab;  // the page of the lower strip that shows it
+    const char* name;
+    int index;
+    bool stays_open;
+};
+
+void PrintTo(const MouseOnABox& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class MouseInAJob : public FocusAfterAJob, public ::testing::WithParamInterface<MouseOnABox> {};
+
+TEST_P(MouseInAJob, ChangesOnlyTheBoxesThatStayOpen) {
+    const MouseOnABox& row = GetParam();
+    use_chip(kSeries15);
+    c("com_RC_frequency", 5).set_text("30.0000");
+    set_combo(c("comDalay_ReDownLoad"), "5");
+    c("TabStrip1").tab_bar()->setCurrentIndex(c("TabStrip1").tab_index(row.tab));
+    QWidget* box = widget(row.name, row.index);
+    ASSERT_TRUE(box->isVisible() && box->isEnabled());
+    auto* combo = qobject_cast<QComboBox*>(box);
+    if (combo) combo->setCurrentIndex(0);
+    const QString before = c(row.name, row.index).text();
+    QWidget* target = combo && combo->lineEdit() ? combo->lineEdit() : box;
+    QApplication::clipboard()->setText(QStringLiteral("7"));
+    chip().power_off();
+
+    QStringList changed;  // what changed the box
+    bool list_opened = false;
+    testsupport::when(
+        &f().window, [this] { return job_running(f()); },
+        [&] {
+            const QPoint middle = target->rect().center();
+            const auto changed_by = [&](const char* what) {
+                if (c(row.name, row.index).text() != before) changed << what;
+            };
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, middle, target->mapToGlobal(middle));
+            QApplication::sendEvent(target, &menu);
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : popup->actions()) {
+                    if (action->text().contains(QStringLiteral("Paste"))) action->trigger();
+                }
+                popup->close();
+            }
+            changed_by("the context menu's Paste");
+            QMimeData dropped;
+            dropped.setText(QStringLiteral("8"));
+            QDragEnterEvent enter(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QDropEvent drop(QPointF(middle), Qt::CopyAction, &dropped, Qt::LeftButton,
+                            Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            changed_by("a drop");
+            QWheelEvent wheel(QPointF(middle), QPointF(box->mapToGlobal(middle)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(box, &wheel);
+            changed_by("the wheel");
+            if (combo) {
+                QTest::mouseClick(combo, Qt::LeftButton);
+                list_opened = combo->view()->isVisible();
+                combo->hidePopup();
+            }
+            c("comStop_Download").fire(platform::Event::Click);
+        },
+        testsupport::kJobWaitMs);
+    click(widget("comDownload", 0));
+
+    ASSERT_FALSE(job_running(f()));
+    if (row.stays_open) {
+        EXPECT_FALSE(changed.isEmpty()) << "the mouse reached no box that stays open";
+    } else {
+        EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
+        EXPECT_FALSE(list_opened) << "the combo box's list opened";
+        EXPECT_EQ(c(row.name, row.index).text(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MouseInAJob,
+    ::testing::Values(MouseOnABox{"OkCount", "options", "txtWrite_OK_Count", -1, false},
+                      MouseOnABox{"UserCodeBaud", "user_code", "cobUserCodeBaud", -1, false},
+                      MouseOnABox{"ReProgramAfter", "options", "comDalay_ReDownLoad", -1, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // Open Project File through Qt's own file dialog, as the user meets it: once
 // the project has loaded, the focus is back on the button, as after a
