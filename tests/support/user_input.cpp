@@ -11,6 +11,20 @@
 
 namespace testsupport {
 
+namespace {
+
+// A left click at the widget's middle, into the toolkit's queue.
+void post_press_and_release(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+}  // namespace
+
 void click_as_user(QWidget* widget) {
     if (!widget) return;
     const QPointF at = QRectF(widget->rect()).center();
@@ -27,16 +41,7 @@ void post_click(QWidget* widget) {
     if (!widget) return;
     QMetaObject::invokeMethod(
         widget,
-        [widget] {
-            const QPointF at = QRectF(widget->rect()).center();
-            const QPointF global = widget->mapToGlobal(at);
-            QApplication::postEvent(
-                widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                        Qt::LeftButton, Qt::NoModifier));
-            QApplication::postEvent(
-                widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                        Qt::NoButton, Qt::NoModifier));
-        },
+        [widget] { post_press_and_release(widget); },
         Qt::QueuedConnection);
 }
 
@@ -64,15 +69,7 @@ void WindowSystemStandIn::hand_on() {
     const auto held = std::move(held_);
     held_.clear();
     for (const QPointer<QWidget>& widget : held) {
-        if (!widget) continue;
-        const QPointF at = QRectF(widget->rect()).center();
-        const QPointF global = widget->mapToGlobal(at);
-        QApplication::postEvent(
-            widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                    Qt::LeftButton, Qt::NoModifier));
-        QApplication::postEvent(
-            widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                    Qt::NoButton, Qt::NoModifier));
+        if (widget) post_press_and_release(widget);
     }
 }
 
