@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -222,6 +223,7 @@ TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
 
     QWidget* focus_after_the_click = nullptr;
     QString typed;
+    QString composed_into;
     testsupport::when(
         &f().window, [this] { return job_running(f()); },
         [&] {
@@ -232,6 +234,12 @@ TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
             QTest::keyClick(f().window.windowHandle(), Qt::Key_End);
             testsupport::type_through_window(box, "9");
             typed = c(row.name, row.index).text();
+            // An input method's text (a compose key, a Chinese one) comes
+            // to the box with the focus as an event of its own.
+            QInputMethodEvent composed;
+            composed.setCommitString(QStringLiteral("8"));
+            QApplication::sendEvent(QApplication::focusWidget(), &composed);
+            composed_into = c(row.name, row.index).text();
             c("comStop_Download").fire(platform::Event::Click);
         },
         testsupport::kJobWaitMs);
@@ -244,6 +252,7 @@ TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
         EXPECT_NE(typed, before) << "the key did not reach the box";
     } else {
         EXPECT_EQ(typed, before) << "the key changed the box";
+        EXPECT_EQ(composed_into, before) << "the input method changed the box";
     }
 }
 
