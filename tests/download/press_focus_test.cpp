@@ -5,6 +5,7 @@
 // it; where the button is hidden by then, no button has it.
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include <utility>
 
 #include "download_fixture.h"
+#include "shell/log.h"
 #include "shell/ui_state.h"
 #include "support/form_fixture.h"
 #include "support/press_endings.h"
@@ -348,6 +351,40 @@ INSTANTIATE_TEST_SUITE_P(
                       MouseOnABox{"UserCodeBaud", "user_code", "cobUserCodeBaud", -1, false},
                       MouseOnABox{"ReProgramAfter", "options", "comDalay_ReDownLoad", -1, true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// What the mouse only looks at stays open in a job: the log scrolls under
+// the wheel, as the user reads back what the job has done so far.
+TEST_F(FocusAfterAJob, TheLogScrollsUnderTheWheelInAJob) {
+    use_chip(kSeries7);
+    auto* log = qobject_cast<QAbstractScrollArea*>(widget("textMsg"));
+    ASSERT_NE(log, nullptr);
+    chip().power_off();
+
+    int before = -1;
+    int after = -1;
+    testsupport::when(
+        &f().window, [this] { return job_running(f()); },
+        [&] {
+            // The press empties the log: the job's lines, and more.
+            for (int i = 0; i < 300; ++i) append_log(f(), QStringLiteral("line %1").arg(i));
+            QScrollBar* bar = log->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            before = bar->value();
+            const QPoint middle = log->viewport()->rect().center();
+            QWheelEvent wheel(QPointF(middle), QPointF(log->viewport()->mapToGlobal(middle)),
+                              QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(log->viewport(), &wheel);
+            after = bar->value();
+            c("comStop_Download").fire(platform::Event::Click);
+        },
+        testsupport::kJobWaitMs);
+    click(widget("comDownload", 0));
+
+    ASSERT_FALSE(job_running(f()));
+    ASSERT_GT(before, 0) << "the log is too short to scroll";
+    EXPECT_LT(after, before) << "the wheel did not scroll the log";
+}
 
 // Open Project File through Qt's own file dialog, as the user meets it: once
 // the project has loaded, the focus is back on the button, as after a
