@@ -386,6 +386,29 @@ TEST_F(FocusAfterAJob, TheLogScrollsUnderTheWheelInAJob) {
     EXPECT_LT(after, before) << "the wheel did not scroll the log";
 }
 
+// A box that takes no key in a job is still drawn as it was.
+TEST_F(FocusAfterAJob, ABoxThatTakesNoKeyIsStillDrawnInAJob) {
+    use_chip(kSeries7);
+    c("txtWrite_OK_Count").set_text("7");
+    QWidget* box = widget("txtWrite_OK_Count");
+    testsupport::show_painted(f());
+    const QImage idle = box->grab().toImage();
+    chip().power_off();
+
+    QImage in_the_job;
+    testsupport::when(
+        &f().window, [this] { return job_running(f()); },
+        [&] {
+            in_the_job = box->grab().toImage();
+            c("comStop_Download").fire(platform::Event::Click);
+        },
+        testsupport::kJobWaitMs);
+    click(widget("comDownload", 0));
+
+    ASSERT_FALSE(job_running(f()));
+    EXPECT_EQ(in_the_job, idle);
+}
+
 // Open Project File through Qt's own file dialog, as the user meets it: once
 // the project has loaded, the focus is back on the button, as after a
 // Cancel, not on whatever Qt handed it to while the window was busy.
