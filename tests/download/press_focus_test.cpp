@@ -230,9 +230,14 @@ TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
     testsupport::when(
         &f().window, [this] { return job_running(f()); },
         [&] {
-            // As a click into it gives it (a combo box's click opens its
-            // list besides, a window of its own).
-            box->setFocus(Qt::MouseFocusReason);
+            // A text box is clicked into; a combo box is given the focus as
+            // a click gives it (its click opens its list besides, a window
+            // of its own).
+            if (qobject_cast<QLineEdit*>(box)) {
+                testsupport::click_through_window(box);
+            } else {
+                box->setFocus(Qt::MouseFocusReason);
+            }
             focus_after_the_click = QApplication::focusWidget();
             QTest::keyClick(f().window.windowHandle(), Qt::Key_End);
             testsupport::type_through_window(box, "9");
