@@ -225,6 +225,7 @@ TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
     chip().power_off();
 
     QWidget* focus_after_the_click = nullptr;
+    int caret_after_the_click = 0;
     QString typed;
     QString composed_into;
     testsupport::when(
@@ -233,8 +234,11 @@ TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
             // A text box is clicked into; a combo box is given the focus as
             // a click gives it (its click opens its list besides, a window
             // of its own).
-            if (qobject_cast<QLineEdit*>(box)) {
-                testsupport::click_through_window(box);
+            if (auto* line = qobject_cast<QLineEdit*>(box)) {
+                // Before the first character: the click puts the caret there.
+                line->end(false);
+                testsupport::click_through_window(box, QPoint(1, box->height() / 2));
+                caret_after_the_click = line->cursorPosition();
             } else {
                 box->setFocus(Qt::MouseFocusReason);
             }
@@ -256,6 +260,7 @@ TEST_P(BoxClickedInAJob, TakesKeysOnlyWhereItStaysOpen) {
     ASSERT_FALSE(job_running(f()));
     ASSERT_TRUE(focus_after_the_click == box || box->isAncestorOf(focus_after_the_click))
         << "the click did not reach the box";
+    EXPECT_EQ(caret_after_the_click, 0) << "the click did not put the caret where it was made";
     if (row.stays_open) {
         EXPECT_NE(typed, before) << "the key did not reach the box";
     } else {

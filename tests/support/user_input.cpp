@@ -74,12 +74,15 @@ void WindowSystemStandIn::hand_on() {
 }
 
 void click_through_window(QWidget* widget) {
+    if (widget) click_through_window(widget, widget->rect().center());
+}
+
+void click_through_window(QWidget* widget, QPoint at) {
     if (!widget) return;
     QWidget* top = widget->window();
     QWindow* window = top->windowHandle();
     if (!window) return;
-    const QPoint at = widget->mapTo(top, widget->rect().center());
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, at));
 }
 
 void type_through_window(QWidget* widget, const QString& keys) {

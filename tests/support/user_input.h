@@ -54,8 +54,10 @@ class WindowSystemStandIn {
 
 // The same as the window system gives it: to `widget`'s top-level window,
 // which passes it on to the widget under the pointer, giving that widget
-// the focus first (before any event filter sees the widget's copy).
+// the focus first (before any event filter sees the widget's copy). At the
+// widget's middle, or at `at` in the widget.
 void click_through_window(QWidget* widget);
+void click_through_window(QWidget* widget, QPoint at);
 
 // Keys as the window system gives them: to the top-level window of
 // `widget`, which passes them on to its focus widget.
