@@ -80,14 +80,13 @@ QString one_step_record(int runs) {
     return text;
 }
 
-// `runs` runs of 3 to 7 even numbers by steps of 2 to 254, with many
-// remainders, 2 000 apart from 1 000 on (as boards of many counts and
-// steps leave them): Inc. 200 from an odd number crosses them all and
-// meets none.
+// `runs` runs of 3 to 7 even numbers by steps of 2 to 10 000, with many
+// remainders, starting 2 000 apart from 1 000 on: Inc. 202 from an odd
+// number crosses them all and meets none.
 QString many_steps_record(int runs) {
     QString text = QStringLiteral("decimal");
     for (int i = 0; i < runs; ++i) {
-        const qint64 step = 2 * (1 + i % 127);
+        const qint64 step = 2 * (1 + i % 5000);
         const qint64 first = 1000 + 2000LL * i + 2 * (i % 50);
         const qint64 last = first + step * (2 + i % 5);
         text += QStringLiteral(" %1-%2/%3").arg(first).arg(last).arg(step);
@@ -97,7 +96,7 @@ QString many_steps_record(int runs) {
 
 const Layout kLayouts[] = {
     {"one step", one_step_record, QStringLiteral("1"), 9000000, QStringLiteral("0000000100")},
-    {"many steps", many_steps_record, QStringLiteral("200"), 1001, QStringLiteral("0000001000")},
+    {"many steps", many_steps_record, QStringLiteral("202"), 1001, QStringLiteral("0000001000")},
 };
 
 int board_chips = 1000000;

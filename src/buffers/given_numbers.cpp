@@ -5,8 +5,8 @@
 #include <iterator>
 #include <numeric>
 #include <set>
+#include <string>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "buffers/auto_increase.h"
@@ -39,8 +39,11 @@ std::int64_t remainder_of(std::int64_t n, std::int64_t step) {
     return ((n % step) + step) % step;
 }
 
+// The order runs are kept in: by first number, a run of step 1 before
+// others of the same first number.
 bool by_first(const NumberRun& a, const NumberRun& b) {
-    return std::make_tuple(a.first, a.last, a.step) < std::make_tuple(b.first, b.last, b.step);
+    return std::make_tuple(a.first, a.step != 1, a.last, a.step) <
+           std::make_tuple(b.first, b.step != 1, b.last, b.step);
 }
 
 // Up to 10 decimal digits, nothing else; nothing for another text.
@@ -137,18 +140,42 @@ std::int64_t at_or_after(const NumberRun& numbers, std::int64_t n) {
     return numbers.first + (n - numbers.first + numbers.step - 1) / numbers.step * numbers.step;
 }
 
-struct ClassKey {
-    std::int64_t step;
-    std::int64_t remainder;
-    bool operator==(const ClassKey& other) const {
-        return step == other.step && remainder == other.remainder;
+// For each step and remainder (a class of runs), the place of the last
+// run kept of it: open addressing in one array, as a record may hold
+// 100 000 classes and is tidied at every change. Steps, remainders and
+// places stay below 2^32.
+class LastOfClass {
+  public:
+    // For `runs` runs of steps other than 1.
+    explicit LastOfClass(std::size_t runs) {
+        std::size_t size = 16;
+        while (size < runs + runs / 2) size *= 2;
+        slots_.resize(size);
     }
-};
+    // The place kept for the class of `run`, or nothing, with `place` kept
+    // for it from now on, when it has none.
+    std::uint32_t* find_or_keep(const NumberRun& run, std::size_t place) {
+        const auto step = static_cast<std::uint32_t>(run.step);
+        const auto remainder = static_cast<std::uint32_t>(remainder_of(run.first, run.step));
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = (std::size_t{step} * 2654435761u + remainder * 40503u) & mask;
+        for (;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.step == 0) {
+                slot = {step, remainder, static_cast<std::uint32_t>(place)};
+                return nullptr;
+            }
+            if (slot.step == step && slot.remainder == remainder) return &slot.place;
+        }
+    }
 
-struct ClassHash {
-    std::size_t operator()(const ClassKey& key) const {
-        return std::hash<std::int64_t>()(key.step * 2147483659LL + key.remainder);
-    }
+  private:
+    struct Slot {
+        std::uint32_t step = 0;  // 0: empty
+        std::uint32_t remainder = 0;
+        std::uint32_t place = 0;
+    };
+    std::vector<Slot> slots_;
 };
 
 }  // namespace
@@ -303,48 +330,45 @@ void NumberRanges::normalise() {
     // series of one step that never meet (1000 by 5, 1001 by 5) stay apart.
     // In order of first numbers, each run meets only the last one kept of
     // its step and remainder.
-    std::vector<NumberRun> merged;
-    merged.reserve(runs_.size());
-    std::optional<std::size_t> last_one;  // of step 1
-    std::unordered_map<ClassKey, std::size_t, ClassHash> last_of_class;
+    std::size_t kept = 0;
+    std::optional<std::uint32_t> last_one;  // of step 1
+    LastOfClass last_of_class(static_cast<std::size_t>(std::count_if(
+        runs_.begin(), runs_.end(), [](const NumberRun& run) { return run.step != 1; })));
     for (const NumberRun& run : runs_) {
-        std::size_t* last = nullptr;
-        std::size_t place = merged.size();
-        if (run.step == 1) {
-            if (last_one) last = &*last_one;
+        std::uint32_t* last = nullptr;
+        if (run.step != 1) {
+            last = last_of_class.find_or_keep(run, kept);
+        } else if (last_one) {
+            last = &*last_one;
         } else {
-            const auto [it, first_of_class] =
-                last_of_class.try_emplace({run.step, remainder_of(run.first, run.step)}, place);
-            if (!first_of_class) last = &it->second;
+            last_one = static_cast<std::uint32_t>(kept);
         }
         if (last) {
-            NumberRun& kept = merged[*last];
-            if (run.first <= kept.last + kept.step) {
-                kept.last = std::max(kept.last, run.last);
+            NumberRun& into = runs_[*last];
+            if (run.first <= into.last + into.step) {
+                into.last = std::max(into.last, run.last);
                 continue;
             }
-            *last = place;
-        } else if (run.step == 1) {
-            last_one = place;
+            *last = static_cast<std::uint32_t>(kept);
         }
-        merged.push_back(run);
+        runs_[kept++] = run;
     }
+    runs_.resize(kept);
     // A run wholly inside a run of step 1 adds nothing; one that goes on
-    // past it stays whole. The runs of step 1 never meet now: the one that
-    // could hold a run is the last that starts at its first number or
-    // before.
-    std::vector<std::size_t> ones;
-    for (std::size_t i = 0; i < merged.size(); ++i)
-        if (merged[i].step == 1) ones.push_back(i);
-    runs_.clear();
-    std::size_t one = 0;
-    for (const NumberRun& run : merged) {
-        if (run.step != 1) {
-            while (one < ones.size() && merged[ones[one]].first <= run.first) ++one;
-            if (one > 0 && merged[ones[one - 1]].last >= run.last) continue;
+    // past it stays whole. The runs of step 1 never meet now, and come
+    // first among runs of one first number: the one that could hold a run
+    // is the last of them seen.
+    kept = 0;
+    std::int64_t covered_to = -1;
+    for (const NumberRun& run : runs_) {
+        if (run.step == 1) {
+            covered_to = run.last;
+        } else if (run.last <= covered_to) {
+            continue;
         }
-        runs_.push_back(run);
+        runs_[kept++] = run;
     }
+    runs_.resize(kept);
     // A run lengthened above may now end past one that starts with it.
     if (!std::is_sorted(runs_.begin(), runs_.end(), by_first))
         std::sort(runs_.begin(), runs_.end(), by_first);
@@ -361,15 +385,36 @@ std::int64_t NumberRanges::build_reach(std::size_t begin, std::size_t end) {
 }
 
 QString NumberRanges::text() const {
-    QString text;
-    text.reserve(static_cast<qsizetype>(runs_.size()) * 12);
+    // Written digit by digit: a record of 100 000 runs is written at every
+    // chip.
+    std::string text;
+    text.reserve(runs_.size() * 16);
+    const auto put = [&text](std::int64_t n) {
+        if (n < 0) {
+            text += '-';
+            n = -n;
+        }
+        char digits[20];
+        int size = 0;
+        do {
+            digits[size++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (size > 0) text += digits[--size];
+    };
     for (const NumberRun& run : runs_) {
-        if (!text.isEmpty()) text += QLatin1Char(' ');
-        text += QString::number(run.first);
-        if (run.last != run.first) text += QLatin1Char('-') + QString::number(run.last);
-        if (run.step != 1) text += QLatin1Char('/') + QString::number(run.step);
+        if (!text.empty()) text += ' ';
+        put(run.first);
+        if (run.last != run.first) {
+            text += '-';
+            put(run.last);
+        }
+        if (run.step != 1) {
+            text += '/';
+            put(run.step);
+        }
     }
-    return text;
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::optional<NumberRanges> NumberRanges::from_text(QStringView text) {
