@@ -99,6 +99,16 @@ TEST(NumberRanges, SeriesOfOneStepWithOtherRemaindersStayApart) {
         EXPECT_FALSE(odd_and_even.contains(n)) << n;
     odd_and_even.join(ranges_of("1015-1020/5"));
     EXPECT_EQ(odd_and_even.text(), "1000-1020/5 1001-1011/5 1002 1003-1013/5");
+    // A hundred series by 200 000, side by side.
+    QString series;
+    for (int remainder = 0; remainder < 100 * 1024; remainder += 1024)
+        series += QStringLiteral("%1-%2/200000 ").arg(remainder).arg(remainder + 400000);
+    series.chop(1);
+    const std::optional<NumberRanges> many = NumberRanges::from_text(series);
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->text(), series);
+    EXPECT_TRUE(many->contains(5 * 1024 + 400000));
+    EXPECT_FALSE(many->contains(5 * 1024 + 400001));
 }
 
 TEST(NumberRanges, JoinedHoldWhatEitherHolds) {
@@ -126,6 +136,7 @@ TEST(NumberRanges, ARunOfAnotherStepStaysWhereItGoesOnPastARunOfOne) {
     for (std::int64_t n = 100; n <= 110; ++n) ranges.add(n, 1);
     ranges.add(NumberRun{105, 150, 5});
     ranges.add(NumberRun{102, 108, 2});
+    ranges.add(NumberRun{100, 108, 4});
     EXPECT_EQ(ranges.text(), "100-110 105-150/5");
     for (const std::int64_t n : {100, 110, 115, 145, 150}) EXPECT_TRUE(ranges.contains(n)) << n;
     for (const std::int64_t n : {99, 111, 116, 151, 155}) EXPECT_FALSE(ranges.contains(n)) << n;
@@ -187,6 +198,8 @@ TEST(GivenRanges, HoldEveryNumberAChipHoldsAsTheFirmwareReadsItOrAsItsBytes) {
     const char* const formats = "decimal 100-101 hex 300 ascii4 12";
     // An earlier build's record of 100 and 101 given out twice.
     const char* const widened = "ascii4 100-101 ascii6 100-101";
+    // 31 32 in HEX and in packed BCD.
+    const char* const digits = "hex 12594 decimal 3132";
     EXPECT_EQ(given_of(formats).text(), "hex 300 decimal 100-101 ascii4 12");
     const struct {
         const char* record;
@@ -217,6 +230,9 @@ TEST(GivenRanges, HoldEveryNumberAChipHoldsAsTheFirmwareReadsItOrAsItsBytes) {
         {formats, kHex, 0x3132, "ascii4 12"},
         {formats, kDecimal, 3132, "ascii4 12"},
         {formats, kHex, 0x303132, ""},  // 30 31 32: neither
+        {digits, ascii(4), 12, "hex 12594 decimal 3132"},
+        {digits, ascii(2), 12, "hex 12594 decimal 3132"},
+        {digits, ascii(4), 13, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message()
@@ -502,6 +518,10 @@ TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
     again.ranges = given_of("100-105");
     GivenAgain from_seven;
     from_seven.not_known = given_of(("7-2147483647"));
+    FieldGiven even;  // as a board by two leaves them
+    even.ranges = given_of("1000-1100/2 2000-2100 3000-3100/10");
+    GivenAgain every_fifth;
+    every_fifth.ranges = given_of("2000-2100/5");
     const struct {
         const char* label;
         const FieldGiven& given;
@@ -568,6 +588,42 @@ TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
          {100, 110, 1},
          again,
          Kind::Free},
+        {"a board's numbers over those chosen again, by their bytes",
+         known,
+         kHex,
+         {0xF0, 0x110, 0x10},
+         again,
+         Kind::Free},
+        {"a board's odd numbers between even ones",
+         even,
+         kDecimal,
+         {1001, 1101, 2},
+         {},
+         Kind::Free},
+        {"a board's numbers by three over even ones",
+         even,
+         kDecimal,
+         {1001, 1101, 3},
+         {},
+         Kind::GivenOut,
+         1004,
+         "decimal 1000-1100/2"},
+        {"a board's numbers by four over numbers by ten",
+         even,
+         kDecimal,
+         {3002, 3100, 4},
+         {},
+         Kind::GivenOut,
+         3010,
+         "decimal 3000-3100/10"},
+        {"a board's numbers over every fifth chosen again",
+         even,
+         kDecimal,
+         {2000, 2100, 1},
+         every_fifth,
+         Kind::GivenOut,
+         2001,
+         "decimal 2000-2100"},
         {"a board's numbers over those chosen again and more",
          known,
          kDecimal,
@@ -577,6 +633,7 @@ TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
          49,
          "decimal 49-50"},
         {"not known", unknown, kDecimal, {7, 7, 1}, {}, Kind::NotKnown, 7},
+        {"not known before one given out", unknown, kDecimal, {7, 300, 1}, {}, Kind::NotKnown, 7},
         {"not known, chosen", unknown, kDecimal, {7, 7, 1}, from_seven, Kind::Free},
         {"not known, a board's numbers chosen",
          unknown,
