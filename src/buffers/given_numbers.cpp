@@ -711,9 +711,19 @@ void GivenRanges::join(const GivenRanges& other) {
     }
 }
 
-std::optional<std::int64_t> GivenRanges::past_all(Encoding encoding, int direction) const {
-    if (ranges_.empty() || direction == 0) return std::nullopt;
+std::optional<std::int64_t> GivenRanges::past_all(Encoding encoding, int direction,
+                                                  std::int64_t largest) const {
+    if (ranges_.empty() || direction == 0 || largest < 0) return std::nullopt;
     const bool up = direction > 0;
+    std::int64_t top = std::min(largest, kLargestNextValue);
+    if (encoding.kind == Encoding::Ascii) {
+        if (encoding.digits < 1 || encoding.digits > 10) return std::nullopt;
+        std::int64_t limit = 1;
+        for (int i = 0; i < encoding.digits; ++i) limit *= 10;
+        top = std::min(top, limit - 1);
+    }
+    const SerialBytes widest_written = serial_bytes(encoding, top);
+    if (widest_written.size == 0) return std::nullopt;
     // The highest (or lowest) number given out, and the highest (or lowest)
     // bytes a chip holds that a number of another kind of encoding could
     // share: a number past all of them is past every run.
@@ -725,17 +735,24 @@ std::optional<std::int64_t> GivenRanges::past_all(Encoding encoding, int directi
         if (same_kind(of, encoding)) continue;
         const SerialBytes bytes = serial_bytes(of, end);
         if (bytes.size == 0) return std::nullopt;  // no field writes it: no bound known
-        bound_bytes.push_back(up ? bytes.widest() : bytes.narrowest());
+        if (!up) {
+            bound_bytes.push_back(bytes.narrowest());
+            continue;
+        }
+        // Upwards only the bytes a number up to `top` could share count:
+        // the highest of its bytes within reach; where none is, but the
+        // lowest run's are, no number is known to be past them.
+        const ChipBytes& reach = widest_written.widest();
+        if (!(reach < bytes.widest())) {
+            bound_bytes.push_back(bytes.widest());
+        } else if (!(reach < bytes.narrowest())) {
+            bound_bytes.push_back(bytes.narrowest());
+        } else if (!(reach < serial_bytes(of, *ranges.lowest()).narrowest())) {
+            bound_bytes.push_back(reach);
+        }
     }
     // Every encoding writes a larger number as larger bytes: the first
     // number past them is found by halving.
-    std::int64_t top = kLargestNextValue;
-    if (encoding.kind == Encoding::Ascii) {
-        if (encoding.digits < 1 || encoding.digits > 10) return std::nullopt;
-        std::int64_t limit = 1;
-        for (int i = 0; i < encoding.digits; ++i) limit *= 10;
-        top = std::min(top, limit - 1);
-    }
     const auto past = [&](std::int64_t n) {
         if (up ? n <= bound_number : n >= bound_number) return false;
         const SerialBytes bytes = serial_bytes(encoding, n);

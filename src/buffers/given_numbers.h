@@ -170,11 +170,13 @@ class GivenRanges {
     // Takes `n` out of the runs of its own encoding: a number given back.
     void remove(Encoding encoding, std::int64_t n);
     void join(const GivenRanges& other);
-    // The first number `encoding` writes past every number given out and
-    // past the bytes of every run, the way counted (1 up: above the
+    // The first number up to `largest` (a field's largest) that `encoding`
+    // writes past every number given out and past the bytes of every run
+    // that such a number could share, the way counted (1 up: above the
     // highest; -1 down: below the lowest); nothing where no number is, or
     // for no runs.
-    std::optional<std::int64_t> past_all(Encoding encoding, int direction) const;
+    std::optional<std::int64_t> past_all(Encoding encoding, int direction,
+                                         std::int64_t largest) const;
 
     // "decimal 100-102 498 hex 1000-1045/5 ascii6 12"; the empty text for
     // none.

@@ -252,6 +252,7 @@ TEST(GivenRanges, PastAllIsTheFirstNumberBeyondEveryRunTheWayCounted) {
         Encoding encoding;
         int direction;
         std::optional<std::int64_t> past;
+        std::int64_t largest = kMax;  // the field's
     } rows[] = {
         {"49-50 100-105", kDecimal, 1, 106},
         {"49-50 100-105", kDecimal, -1, 48},
@@ -268,10 +269,15 @@ TEST(GivenRanges, PastAllIsTheFirstNumberBeyondEveryRunTheWayCounted) {
         {"ascii4 0100", kDecimal, -1, 99},                 // below 100 (and 31 30 30)
         {"ascii4 9998", ascii(4), 1, 9999},
         {"ascii4 9999", ascii(4), 1, std::nullopt},  // no four digits lie past
+        // Only the bytes a number of the field can share.
+        {"ascii4 0100-0101", kDecimal, 1, 30313032},        // past 30 31 30 31
+        {"ascii4 0100-0101", kDecimal, 1, 102, 9999},       // two bytes share none
+        {"ascii4 0100-0101", kHex, 1, 0x313032, 0xFFFFFF},  // three share 31 30 31
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.ranges << " " << row.direction);
-        EXPECT_EQ(given_of(row.ranges).past_all(row.encoding, row.direction), row.past);
+        EXPECT_EQ(given_of(row.ranges).past_all(row.encoding, row.direction, row.largest),
+                  row.past);
     }
 }
 
