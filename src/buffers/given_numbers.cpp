@@ -830,7 +830,9 @@ QString FieldRecord::text() const {
     return runs.isEmpty() ? kNotKnownWord : kNotKnownWord + QLatin1Char(' ') + runs;
 }
 
-std::optional<FieldRecord> FieldRecord::from_text(QStringView text, Encoding untagged) {
+namespace {
+
+std::optional<FieldRecord> parse_field_record(QStringView text, Encoding untagged) {
     FieldRecord record;
     const QStringView trimmed = text.trimmed();
     QStringView runs = trimmed;
@@ -842,6 +844,27 @@ std::optional<FieldRecord> FieldRecord::from_text(QStringView text, Encoding unt
     if (!ranges) return std::nullopt;
     record.ranges = *ranges;
     return record;
+}
+
+}  // namespace
+
+std::optional<FieldRecord> FieldRecord::from_text(QStringView text, Encoding untagged) {
+    // Every question reads both copies of the record anew, a few times a
+    // chip, and they seldom change: the texts read last are parsed once.
+    struct Read {
+        QString text;
+        Encoding untagged;
+        std::optional<FieldRecord> record;
+    };
+    thread_local std::array<std::optional<Read>, 4> last_reads;
+    thread_local std::size_t next_place = 0;
+    for (const std::optional<Read>& read : last_reads) {
+        if (read && read->untagged == untagged && read->text == text) return read->record;
+    }
+    std::optional<Read>& read = last_reads[next_place];
+    next_place = (next_place + 1) % last_reads.size();
+    read = Read{text.toString(), untagged, parse_field_record(text, untagged)};
+    return read->record;
 }
 
 // ---- The lock file's record ----
