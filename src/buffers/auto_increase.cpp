@@ -219,6 +219,17 @@ int advance_width(int byte_count, int format) {
     }
 }
 
+std::int64_t largest_field_number(int format, int byte_count) {
+    if (byte_count < 1) return -1;
+    // 256 or 10 (or 100: two BCD digits) to the power of the bytes, less 1.
+    const std::int64_t base = format == AutoIncrease::Hex     ? 256
+                              : format == AutoIncrease::Ascii ? 10
+                                                              : 100;
+    std::int64_t largest = 1;
+    for (int i = 0; i < byte_count && largest <= kLargestNextValue; ++i) largest *= base;
+    return std::min(largest - 1, kLargestNextValue);
+}
+
 namespace {
 
 // `digits` with "0" characters in front up to `width`; a text already as

@@ -124,4 +124,8 @@ QString padded_next_value(const QString& next_value_text, int byte_count, int fo
 // 20 for 10 bytes); 1 in ASCII.
 int advance_width(int byte_count, int format);
 
+// The largest number a field of `format` and `byte_count` bytes holds, no
+// more than kLargestNextValue; -1 for a field that holds none.
+std::int64_t largest_field_number(int format, int byte_count);
+
 }  // namespace vrq

@@ -646,7 +646,8 @@ QString not_known_why(Form& f, const FieldGiven& given) {
 std::optional<std::int64_t> next_value_past_all(const AutoIncrease& field,
                                                 const FieldGiven& given) {
     const std::optional<std::int64_t> past =
-        given.ranges.past_all(encoding_of(field), direction_of(field));
+        given.ranges.past_all(encoding_of(field), direction_of(field),
+                              largest_field_number(field.format, field.byte_count));
     if (!past) return std::nullopt;
     const QString text = padded_next_value(QString::number(*past), field.byte_count, field.format);
     if (encode_auto_increase_value(field, text).refusal) return std::nullopt;

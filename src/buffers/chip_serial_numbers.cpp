@@ -59,11 +59,14 @@ void ChipSerialNumbers::reserve(bool code_only) {
     const RecordChange give_out = [this](const AutoIncrease& field, FieldGiven& given) {
         const std::optional<std::int64_t>& number = numbers_[slot_of(field)];
         if (!number) return true;
-        // A number this copy could not give back is its own to give back
-        // again, should this chip not take it either.
+        // Given back, it leaves the record only where this chip put it
+        // there, as the field writes it (a number chosen to be given again
+        // stays: another chip holds it); a number this copy could not give
+        // back is its own to give back again, should this chip not take it
+        // either.
         const Encoding encoding = encodings_[slot_of(field)];
         added_[slot_of(field)] =
-            !given.ranges.contains(encoding, *number) || field.unheard.contains(encoding, *number);
+            !given.ranges.recorded(encoding, *number) || field.unheard.contains(encoding, *number);
         return give_out_into(field, given, {*number, *number, 1});
     };
     after_chip_ = after_chip;

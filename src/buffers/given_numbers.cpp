@@ -2,8 +2,12 @@
 
 #include <QByteArrayView>
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <set>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "buffers/auto_increase.h"
 #include "options/option_numbers.h"
@@ -35,8 +39,11 @@ std::int64_t remainder_of(std::int64_t n, std::int64_t step) {
     return ((n % step) + step) % step;
 }
 
+// The order runs are kept in: by first number, a run of step 1 before
+// others of the same first number.
 bool by_first(const NumberRun& a, const NumberRun& b) {
-    return std::make_tuple(a.first, a.last, a.step) < std::make_tuple(b.first, b.last, b.step);
+    return std::make_tuple(a.first, a.step != 1, a.last, a.step) <
+           std::make_tuple(b.first, b.step != 1, b.last, b.step);
 }
 
 // Up to 10 decimal digits, nothing else; nothing for another text.
@@ -94,47 +101,142 @@ bool for_each_word(QStringView text, const Take& take) {
 
 // ---- Runs ----
 
+namespace {
+
+// x with a x ≡ 1 (mod m), for a and m that share no factor (m ≥ 1).
+std::int64_t inverse_mod(std::int64_t a, std::int64_t m) {
+    std::int64_t r0 = m, r1 = remainder_of(a, m), t0 = 0, t1 = 1;
+    while (r1 != 0) {
+        const std::int64_t q = r0 / r1;
+        r0 = std::exchange(r1, r0 - q * r1);
+        t0 = std::exchange(t1, t0 - q * t1);
+    }
+    return remainder_of(t0, m);
+}
+
+// The lowest number at `from` or after that both runs hold; nothing for
+// none. Steps and numbers stay below 2^31, so every product below stays
+// below 2^62.
+std::optional<std::int64_t> first_shared(const NumberRun& a, const NumberRun& b,
+                                         std::int64_t from) {
+    const std::int64_t g = std::gcd(a.step, b.step);
+    const std::int64_t apart = b.first - a.first;
+    if (apart % g != 0) return std::nullopt;
+    // x = a.first + a.step k, with a.step k ≡ apart (mod b.step).
+    const std::int64_t modulus = b.step / g;
+    const std::int64_t k =
+        remainder_of(apart / g, modulus) * inverse_mod(a.step / g, modulus) % modulus;
+    const std::int64_t shared_step = a.step / g * b.step;
+    std::int64_t x = a.first + a.step * k;
+    const std::int64_t low = std::max({from, a.first, b.first});
+    if (x < low) x += (low - x + shared_step - 1) / shared_step * shared_step;
+    if (x > std::min(a.last, b.last)) return std::nullopt;
+    return x;
+}
+
+// The first number of `numbers` at `n` or after.
+std::int64_t at_or_after(const NumberRun& numbers, std::int64_t n) {
+    if (n <= numbers.first) return numbers.first;
+    return numbers.first + (n - numbers.first + numbers.step - 1) / numbers.step * numbers.step;
+}
+
+// For each step and remainder (a class of runs), the place of the last
+// run kept of it: open addressing in one array, as a record may hold
+// 100 000 classes and is tidied at every change. Steps, remainders and
+// places stay below 2^32.
+class LastOfClass {
+  public:
+    // For `runs` runs of steps other than 1.
+    explicit LastOfClass(std::size_t runs) {
+        std::size_t size = 16;
+        while (size < runs + runs / 2) size *= 2;
+        slots_.resize(size);
+    }
+    // The place kept for the class of `run`, or nothing, with `place` kept
+    // for it from now on, when it has none.
+    std::uint32_t* find_or_keep(const NumberRun& run, std::size_t place) {
+        const auto step = static_cast<std::uint32_t>(run.step);
+        const auto remainder = static_cast<std::uint32_t>(remainder_of(run.first, run.step));
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = (std::size_t{step} * 2654435761u + remainder * 40503u) & mask;
+        for (;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.step == 0) {
+                slot = {step, remainder, static_cast<std::uint32_t>(place)};
+                return nullptr;
+            }
+            if (slot.step == step && slot.remainder == remainder) return &slot.place;
+        }
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t step = 0;  // 0: empty
+        std::uint32_t remainder = 0;
+        std::uint32_t place = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
+}  // namespace
+
 NumberRanges::NumberRanges(std::vector<NumberRun> runs) : runs_(std::move(runs)) {
     normalise();
 }
 
-const NumberRun* NumberRanges::run_holding(std::int64_t n, std::size_t begin,
-                                           std::size_t end) const {
-    // Runs of a class never meet: the one that could hold `n` is the last
-    // that starts at it or before.
-    const auto first = by_class_.begin() + static_cast<std::ptrdiff_t>(begin);
-    const auto last = by_class_.begin() + static_cast<std::ptrdiff_t>(end);
-    const auto after = std::upper_bound(
-        first, last, n, [this](std::int64_t v, std::uint32_t r) { return v < runs_[r].first; });
-    if (after == first) return nullptr;
-    const NumberRun& run = runs_[*std::prev(after)];
-    return run.last >= n ? &run : nullptr;
+template <typename Visit>
+void NumberRanges::walk(std::size_t begin, std::size_t end, std::int64_t from, std::int64_t& to,
+                        const Visit& visit) const {
+    if (begin >= end) return;
+    const std::size_t middle = begin + (end - begin) / 2;
+    if (reach_[middle] < from) return;  // no run here reaches `from`
+    walk(begin, middle, from, to, visit);
+    // This run and those after it start past `to`.
+    if (runs_[middle].first > to) return;
+    if (runs_[middle].last >= from) visit(runs_[middle]);
+    walk(middle + 1, end, from, to, visit);
+}
+
+template <typename Visit>
+void NumberRanges::for_each_holding(std::int64_t n, const Visit& visit) const {
+    std::int64_t to = n;
+    walk(0, runs_.size(), n, to, [&](const NumberRun& run) {
+        if (run.holds(n)) visit(run);
+    });
 }
 
 bool NumberRanges::contains(std::int64_t n) const {
-    for (const Class& c : classes_) {
-        if (remainder_of(n, c.step) == c.remainder && run_holding(n, c.begin, c.end)) return true;
-    }
-    return false;
+    bool held = false;
+    for_each_holding(n, [&held](const NumberRun&) { held = true; });
+    return held;
 }
 
 bool NumberRanges::add(std::int64_t n, std::int64_t step) {
     if (contains(n)) return false;
-    for (NumberRun& run : runs_) {
-        if (run.step != step && !one_run(run)) continue;
-        if (n == run.last + step || n == run.first - step) {
-            run = {std::min(run.first, n), std::max(run.last, n), step};
-            normalise();
-            return true;
-        }
+    // A run of that step (or a single number) that ends `step` before `n`,
+    // else one that starts `step` after it, takes it.
+    std::optional<std::size_t> next_to;
+    const auto find = [&](std::int64_t end, bool ends_there) {
+        for_each_holding(end, [&](const NumberRun& run) {
+            if ((run.step == step || one_run(run)) && (ends_there ? run.last : run.first) == end)
+                next_to = static_cast<std::size_t>(&run - runs_.data());
+        });
+    };
+    if (n - step >= 0) find(n - step, true);
+    if (!next_to) find(n + step, false);
+    NumberRun run{n, n, 1};
+    if (next_to) {
+        const NumberRun& old = runs_[*next_to];
+        run = {std::min(old.first, n), std::max(old.last, n), step};
+        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(*next_to));
     }
-    runs_.push_back({n, n, 1});
+    runs_.insert(std::upper_bound(runs_.begin(), runs_.end(), run, by_first), run);
     normalise();
     return true;
 }
 
 void NumberRanges::add(const NumberRun& run) {
-    runs_.push_back(run);
+    runs_.insert(std::upper_bound(runs_.begin(), runs_.end(), run, by_first), run);
     normalise();
 }
 
@@ -142,15 +244,19 @@ void NumberRanges::remove(std::int64_t n) {
     if (!contains(n)) return;
     std::vector<NumberRun> kept;
     kept.reserve(runs_.size() + 1);
+    std::vector<NumberRun> after;  // the parts past `n`, in order of first numbers
     for (const NumberRun& run : runs_) {
         if (!run.holds(n)) {
             kept.push_back(run);
             continue;
         }
         if (n > run.first) kept.push_back({run.first, n - run.step, run.step});
-        if (n < run.last) kept.push_back({n + run.step, run.last, run.step});
+        if (n < run.last) after.push_back({n + run.step, run.last, run.step});
     }
-    runs_ = std::move(kept);
+    std::sort(after.begin(), after.end(), by_first);
+    runs_.clear();
+    std::merge(kept.begin(), kept.end(), after.begin(), after.end(), std::back_inserter(runs_),
+               by_first);
     normalise();
 }
 
@@ -160,17 +266,47 @@ void NumberRanges::join(const NumberRanges& other) {
         *this = other;
         return;
     }
-    runs_.insert(runs_.end(), other.runs_.begin(), other.runs_.end());
+    std::vector<NumberRun> both;
+    both.reserve(runs_.size() + other.runs_.size());
+    std::merge(runs_.begin(), runs_.end(), other.runs_.begin(), other.runs_.end(),
+               std::back_inserter(both), by_first);
+    runs_ = std::move(both);
     normalise();
 }
 
 NumberRanges NumberRanges::holding(std::int64_t n) const {
     std::vector<NumberRun> runs;
-    for (const Class& c : classes_) {
-        if (remainder_of(n, c.step) != c.remainder) continue;
-        if (const NumberRun* run = run_holding(n, c.begin, c.end)) runs.push_back(*run);
-    }
+    for_each_holding(n, [&runs](const NumberRun& run) { runs.push_back(run); });
     return NumberRanges(std::move(runs));
+}
+
+std::optional<std::int64_t> NumberRanges::first_held(const NumberRun& numbers,
+                                                     const Counts& counts) const {
+    const NumberRun asked{numbers.first, numbers.last, std::max<std::int64_t>(numbers.step, 1)};
+    std::optional<std::int64_t> lowest;
+    std::int64_t to = asked.last;
+    walk(0, runs_.size(), asked.first, to, [&](const NumberRun& run) {
+        const std::int64_t shared_step = run.step / std::gcd(run.step, asked.step) * asked.step;
+        std::optional<std::int64_t> x = first_shared(asked, run, asked.first);
+        while (x && *x <= to) {
+            const std::int64_t next = counts(*x, shared_step);
+            if (next == *x) {
+                lowest = x;
+                to = *x - 1;  // only a lower one could come before it
+                return;
+            }
+            x = first_shared(asked, run, std::max(next, *x + 1));
+        }
+    });
+    return lowest;
+}
+
+std::optional<std::int64_t> NumberRanges::held_on_to(std::int64_t n, std::int64_t step) const {
+    std::optional<std::int64_t> last;
+    for_each_holding(n, [&](const NumberRun& run) {
+        if (step % run.step == 0 && (!last || run.last > *last)) last = run.last;
+    });
+    return last;
 }
 
 std::optional<std::int64_t> NumberRanges::lowest() const {
@@ -180,98 +316,105 @@ std::optional<std::int64_t> NumberRanges::lowest() const {
 
 std::optional<std::int64_t> NumberRanges::highest() const {
     if (runs_.empty()) return std::nullopt;
-    std::int64_t highest = runs_.front().last;
-    for (const NumberRun& run : runs_) highest = std::max(highest, run.last);
-    return highest;
+    return reach_[runs_.size() / 2];  // the tree's root
 }
 
 void NumberRanges::normalise() {
     for (NumberRun& run : runs_)
         if (one_run(run)) run.step = 1;
-    // By step, remainder and first number (most records: step 1 alone, in
-    // order already).
-    const auto by_class = [](const NumberRun& a, const NumberRun& b) {
-        if (a.step != b.step) return a.step < b.step;
-        if (a.step != 1) {
-            const std::int64_t ra = remainder_of(a.first, a.step);
-            const std::int64_t rb = remainder_of(b.first, b.step);
-            if (ra != rb) return ra < rb;
-        }
-        return a.first != b.first ? a.first < b.first : a.last < b.last;
-    };
-    if (!std::is_sorted(runs_.begin(), runs_.end(), by_class))
-        std::sort(runs_.begin(), runs_.end(), by_class);
+    // Most changes keep the order: a number added or given back, two
+    // copies joined, a text this program wrote.
+    if (!std::is_sorted(runs_.begin(), runs_.end(), by_first))
+        std::sort(runs_.begin(), runs_.end(), by_first);
     // Runs of one step and one remainder that overlap or meet become one;
     // series of one step that never meet (1000 by 5, 1001 by 5) stay apart.
-    std::vector<NumberRun> merged;
-    merged.reserve(runs_.size());
+    // In order of first numbers, each run meets only the last one kept of
+    // its step and remainder.
+    std::size_t kept = 0;
+    std::optional<std::uint32_t> last_one;  // of step 1
+    LastOfClass last_of_class(static_cast<std::size_t>(std::count_if(
+        runs_.begin(), runs_.end(), [](const NumberRun& run) { return run.step != 1; })));
     for (const NumberRun& run : runs_) {
-        if (!merged.empty()) {
-            NumberRun& last = merged.back();
-            if (last.step == run.step &&
-                remainder_of(last.first, last.step) == remainder_of(run.first, run.step) &&
-                run.first <= last.last + last.step) {
-                last.last = std::max(last.last, run.last);
+        std::uint32_t* last = nullptr;
+        if (run.step != 1) {
+            last = last_of_class.find_or_keep(run, kept);
+        } else if (last_one) {
+            last = &*last_one;
+        } else {
+            last_one = static_cast<std::uint32_t>(kept);
+        }
+        if (last) {
+            NumberRun& into = runs_[*last];
+            if (run.first <= into.last + into.step) {
+                into.last = std::max(into.last, run.last);
                 continue;
             }
+            *last = static_cast<std::uint32_t>(kept);
         }
-        merged.push_back(run);
+        runs_[kept++] = run;
     }
-    // A run wholly inside a run of step 1 adds nothing. The runs of step 1
-    // come first and never meet: the one that could hold a run is the last
-    // that starts at its first number or before.
-    const auto ones_end =
-        std::find_if(merged.begin(), merged.end(), [](const NumberRun& r) { return r.step != 1; });
-    runs_.assign(merged.begin(), ones_end);
-    for (auto run = ones_end; run != merged.end(); ++run) {
-        const auto after =
-            std::upper_bound(merged.begin(), ones_end, run->first,
-                             [](std::int64_t v, const NumberRun& r) { return v < r.first; });
-        if (after != merged.begin() && std::prev(after)->last >= run->last) continue;
-        runs_.push_back(*run);
-    }
-    // `runs_` is by class now: each class's span, then the runs by first
-    // with the places of each class's runs.
-    classes_.clear();
-    for (std::size_t i = 0; i < runs_.size(); ++i) {
-        const NumberRun& run = runs_[i];
-        const std::int64_t remainder = remainder_of(run.first, run.step);
-        if (classes_.empty() || classes_.back().step != run.step ||
-            classes_.back().remainder != remainder) {
-            classes_.push_back({run.step, remainder, i, i});
+    runs_.resize(kept);
+    // A run wholly inside a run of step 1 adds nothing; one that goes on
+    // past it stays whole. The runs of step 1 never meet now, and come
+    // first among runs of one first number: the one that could hold a run
+    // is the last of them seen.
+    kept = 0;
+    std::int64_t covered_to = -1;
+    for (const NumberRun& run : runs_) {
+        if (run.step == 1) {
+            covered_to = run.last;
+        } else if (run.last <= covered_to) {
+            continue;
         }
-        classes_.back().end = i + 1;
+        runs_[kept++] = run;
     }
-    by_class_.resize(runs_.size());
-    for (std::size_t i = 0; i < runs_.size(); ++i) by_class_[i] = static_cast<std::uint32_t>(i);
-    if (classes_.size() > 1) {
-        // Places by first number; `by_class_` keeps each class's runs
-        // together, pointing at their places.
-        std::vector<std::uint32_t> order(by_class_);
-        std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return by_first(runs_[a], runs_[b]);
-        });
-        std::vector<NumberRun> sorted(runs_.size());
-        std::vector<std::uint32_t> place(runs_.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            sorted[i] = runs_[order[i]];
-            place[order[i]] = static_cast<std::uint32_t>(i);
-        }
-        runs_ = std::move(sorted);
-        by_class_ = std::move(place);
-    }
+    runs_.resize(kept);
+    // A run lengthened above may now end past one that starts with it.
+    if (!std::is_sorted(runs_.begin(), runs_.end(), by_first))
+        std::sort(runs_.begin(), runs_.end(), by_first);
+    reach_.assign(runs_.size(), 0);
+    build_reach(0, runs_.size());
+}
+
+std::int64_t NumberRanges::build_reach(std::size_t begin, std::size_t end) {
+    if (begin >= end) return -1;
+    const std::size_t middle = begin + (end - begin) / 2;
+    reach_[middle] =
+        std::max({runs_[middle].last, build_reach(begin, middle), build_reach(middle + 1, end)});
+    return reach_[middle];
 }
 
 QString NumberRanges::text() const {
-    QString text;
-    text.reserve(static_cast<qsizetype>(runs_.size()) * 12);
+    // Written digit by digit: a record of 100 000 runs is written at every
+    // chip.
+    std::string text;
+    text.reserve(runs_.size() * 16);
+    const auto put = [&text](std::int64_t n) {
+        if (n < 0) {
+            text += '-';
+            n = -n;
+        }
+        char digits[20];
+        int size = 0;
+        do {
+            digits[size++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (size > 0) text += digits[--size];
+    };
     for (const NumberRun& run : runs_) {
-        if (!text.isEmpty()) text += QLatin1Char(' ');
-        text += QString::number(run.first);
-        if (run.last != run.first) text += QLatin1Char('-') + QString::number(run.last);
-        if (run.step != 1) text += QLatin1Char('/') + QString::number(run.step);
+        if (!text.empty()) text += ' ';
+        put(run.first);
+        if (run.last != run.first) {
+            text += '-';
+            put(run.last);
+        }
+        if (run.step != 1) {
+            text += '/';
+            put(run.step);
+        }
     }
-    return text;
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::optional<NumberRanges> NumberRanges::from_text(QStringView text) {
@@ -397,13 +540,81 @@ std::optional<Encoding> encoding_of_name(QStringView name) {
     return std::nullopt;
 }
 
-// The number `of` holds where a chip holds the bytes `encoding` writes for
-// `n`.
-std::optional<std::int64_t> same_bytes(Encoding encoding, std::int64_t n,
-                                       const std::optional<ChipBytes>& bytes, Encoding of) {
-    if (of == encoding) return n;
-    if (!bytes) return std::nullopt;
-    return number_of_bytes(of, *bytes);
+bool same_kind(Encoding a, Encoding b) {
+    return a.kind == b.kind;
+}
+
+// What a chip holds for `n` written in `encoding`, as formats are told
+// apart: its bytes without the zero bytes in front, and for ASCII also its
+// digits without the zero digits in front (the field pads with them), the
+// narrowest first. None where the encoding cannot write `n`.
+struct SerialBytes {
+    std::array<ChipBytes, 2> bytes;
+    int size = 0;
+    const ChipBytes& narrowest() const { return bytes[0]; }
+    const ChipBytes& widest() const { return bytes[static_cast<std::size_t>(size - 1)]; }
+};
+
+SerialBytes serial_bytes(Encoding encoding, std::int64_t n) {
+    SerialBytes out;
+    const std::optional<ChipBytes> written = chip_bytes(encoding, n);
+    if (!written) return out;
+    if (encoding.kind == Encoding::Ascii) {
+        int zeros = 0;
+        while (zeros < written->size && written->bytes[static_cast<std::size_t>(zeros)] == '0')
+            ++zeros;
+        if (zeros > 0) {
+            ChipBytes digits;
+            digits.size = written->size - zeros;
+            std::copy(written->bytes.begin() + zeros, written->bytes.begin() + written->size,
+                      digits.bytes.begin());
+            out.bytes[static_cast<std::size_t>(out.size++)] = digits;
+        }
+    }
+    out.bytes[static_cast<std::size_t>(out.size++)] = *written;
+    return out;
+}
+
+// The number of `of` that a chip holds as `bytes` (as serial_bytes gives
+// them); nothing for none.
+std::optional<std::int64_t> number_as(Encoding of, const ChipBytes& bytes) {
+    if (of.kind != Encoding::Ascii) return number_of_bytes(of, bytes);
+    // Its digits as written, or without the zero digits in front.
+    if (bytes.size > of.digits ||
+        (bytes.size < of.digits && bytes.size > 0 && bytes.bytes[0] == '0'))
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (int i = 0; i < bytes.size; ++i) {
+        const std::uint8_t digit = bytes.bytes[static_cast<std::size_t>(i)];
+        if (digit < '0' || digit > '9') return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    return value;
+}
+
+// Calls `visit(m)` with each number that `of` writes as the same serial
+// number as `encoding` writes `n`: `n` itself, as the firmware reads it,
+// and for another kind of encoding those it writes as the same bytes.
+template <typename Visit>
+void for_each_same_number(Encoding encoding, std::int64_t n, Encoding of, const Visit& visit) {
+    visit(n);
+    if (same_kind(encoding, of)) return;  // the same bytes are the same number
+    const SerialBytes bytes = serial_bytes(encoding, n);
+    std::int64_t visited = n;
+    for (int i = 0; i < bytes.size; ++i) {
+        const std::optional<std::int64_t> m =
+            number_as(of, bytes.bytes[static_cast<std::size_t>(i)]);
+        if (m && *m != n && *m != visited) visit(visited = *m);
+    }
+}
+
+// Whether `ranges`, written in `of`, make `n`, written in `encoding`, given
+// out by its bytes (the number itself aside).
+bool holds_bytes_of(const NumberRanges& ranges, Encoding of, Encoding encoding, std::int64_t n) {
+    bool held = false;
+    for_each_same_number(encoding, n, of,
+                         [&](std::int64_t m) { held = held || (m != n && ranges.contains(m)); });
+    return held;
 }
 
 }  // namespace
@@ -415,24 +626,68 @@ std::size_t GivenRanges::size() const {
 }
 
 bool GivenRanges::contains(Encoding encoding, std::int64_t n) const {
-    const std::optional<ChipBytes> bytes = chip_bytes(encoding, n);
     for (const auto& [of, ranges] : ranges_) {
-        const std::optional<std::int64_t> m = same_bytes(encoding, n, bytes, of);
-        if (m && ranges.contains(*m)) return true;
+        bool held = false;
+        for_each_same_number(encoding, n, of,
+                             [&](std::int64_t m) { held = held || ranges.contains(m); });
+        if (held) return true;
     }
     return false;
 }
 
 GivenRanges GivenRanges::holding(Encoding encoding, std::int64_t n) const {
     GivenRanges out;
-    const std::optional<ChipBytes> bytes = chip_bytes(encoding, n);
     for (const auto& [of, ranges] : ranges_) {
-        const std::optional<std::int64_t> m = same_bytes(encoding, n, bytes, of);
-        if (!m) continue;
-        NumberRanges held = ranges.holding(*m);
+        NumberRanges held;
+        for_each_same_number(encoding, n, of,
+                             [&](std::int64_t m) { held.join(ranges.holding(m)); });
         if (!held.empty()) out.ranges_[of] = std::move(held);
     }
     return out;
+}
+
+bool GivenRanges::recorded(Encoding encoding, std::int64_t n) const {
+    const auto ranges = ranges_.find(encoding);
+    return ranges != ranges_.end() && ranges->second.contains(n);
+}
+
+std::int64_t GivenRanges::next_not_held(Encoding encoding, std::int64_t n,
+                                        std::int64_t step) const {
+    if (!contains(encoding, n)) return n;
+    // A run that holds `n` as a number, and every number after it counted
+    // by `step`, up to its last: none of those is free.
+    std::int64_t through = n;
+    for (const auto& [of, ranges] : ranges_)
+        through = std::max(through, ranges.held_on_to(n, step).value_or(n));
+    return through + 1;
+}
+
+std::optional<std::int64_t> GivenRanges::first_given(Encoding encoding, const NumberRun& numbers,
+                                                     const GivenRanges& except) const {
+    const NumberRun asked{numbers.first, numbers.last, std::max<std::int64_t>(numbers.step, 1)};
+    const auto counts = [&](std::int64_t x, std::int64_t step) {
+        return except.next_not_held(encoding, x, step);
+    };
+    std::optional<std::int64_t> first;
+    // The numbers themselves: by the runs that meet them.
+    for (const auto& [of, ranges] : ranges_) {
+        const NumberRun below{asked.first, first ? *first - 1 : asked.last, asked.step};
+        if (below.last < below.first) break;
+        if (const std::optional<std::int64_t> x = ranges.first_held(below, counts)) first = x;
+    }
+    // Their bytes, written by another kind of encoding: number by number,
+    // each looked up by halving.
+    for (const auto& [of, ranges] : ranges_) {
+        if (same_kind(of, encoding)) continue;
+        for (std::int64_t n = asked.first; n <= asked.last && (!first || n < *first);
+             n += asked.step) {
+            if (holds_bytes_of(ranges, of, encoding, n) && counts(n, asked.step) == n) {
+                first = n;
+                break;
+            }
+        }
+    }
+    return first;
 }
 
 bool GivenRanges::add(Encoding encoding, std::int64_t n, std::int64_t step) {
@@ -456,30 +711,57 @@ void GivenRanges::join(const GivenRanges& other) {
     }
 }
 
-std::optional<std::int64_t> GivenRanges::past_all(Encoding encoding, int direction) const {
-    if (ranges_.empty() || direction == 0) return std::nullopt;
-    // The highest (or lowest) bytes a chip holds, whatever wrote them.
-    std::optional<ChipBytes> bound;
-    for (const auto& [of, ranges] : ranges_) {
-        const std::optional<std::int64_t> end = direction > 0 ? ranges.highest() : ranges.lowest();
-        const std::optional<ChipBytes> bytes = chip_bytes(of, *end);
-        if (!bytes) return std::nullopt;  // no field writes it: no bound known
-        if (!bound || (direction > 0 ? *bound < *bytes : *bytes < *bound)) bound = bytes;
-    }
-    // Every encoding writes a larger number as larger bytes: the first
-    // number past them is found by halving.
-    std::int64_t top = kLargestNextValue;
+std::optional<std::int64_t> GivenRanges::past_all(Encoding encoding, int direction,
+                                                  std::int64_t largest) const {
+    if (ranges_.empty() || direction == 0 || largest < 0) return std::nullopt;
+    const bool up = direction > 0;
+    std::int64_t top = std::min(largest, kLargestNextValue);
     if (encoding.kind == Encoding::Ascii) {
         if (encoding.digits < 1 || encoding.digits > 10) return std::nullopt;
         std::int64_t limit = 1;
         for (int i = 0; i < encoding.digits; ++i) limit *= 10;
         top = std::min(top, limit - 1);
     }
+    const SerialBytes widest_written = serial_bytes(encoding, top);
+    if (widest_written.size == 0) return std::nullopt;
+    // The highest (or lowest) number given out, and the highest (or lowest)
+    // bytes a chip holds that a number of another kind of encoding could
+    // share: a number past all of them is past every run.
+    std::int64_t bound_number = up ? -1 : kLargestNextValue + 1;
+    std::vector<ChipBytes> bound_bytes;
+    for (const auto& [of, ranges] : ranges_) {
+        const std::int64_t end = up ? *ranges.highest() : *ranges.lowest();
+        bound_number = up ? std::max(bound_number, end) : std::min(bound_number, end);
+        if (same_kind(of, encoding)) continue;
+        const SerialBytes bytes = serial_bytes(of, end);
+        if (bytes.size == 0) return std::nullopt;  // no field writes it: no bound known
+        if (!up) {
+            bound_bytes.push_back(bytes.narrowest());
+            continue;
+        }
+        // Upwards only the bytes a number up to `top` could share count:
+        // the highest of its bytes within reach; where none is, but the
+        // lowest run's are, no number is known to be past them.
+        const ChipBytes& reach = widest_written.widest();
+        if (!(reach < bytes.widest())) {
+            bound_bytes.push_back(bytes.widest());
+        } else if (!(reach < bytes.narrowest())) {
+            bound_bytes.push_back(bytes.narrowest());
+        } else if (!(reach < serial_bytes(of, *ranges.lowest()).narrowest())) {
+            bound_bytes.push_back(reach);
+        }
+    }
+    // Every encoding writes a larger number as larger bytes: the first
+    // number past them is found by halving.
     const auto past = [&](std::int64_t n) {
-        const std::optional<ChipBytes> bytes = chip_bytes(encoding, n);
-        return bytes && (direction > 0 ? *bound < *bytes : *bytes < *bound);
+        if (up ? n <= bound_number : n >= bound_number) return false;
+        const SerialBytes bytes = serial_bytes(encoding, n);
+        if (bytes.size == 0) return false;
+        return std::all_of(bound_bytes.begin(), bound_bytes.end(), [&](const ChipBytes& b) {
+            return up ? b < bytes.narrowest() : bytes.widest() < b;
+        });
     };
-    if (direction > 0) {
+    if (up) {
         if (!past(top)) return std::nullopt;
         std::int64_t low = 0;  // the first that is past lies in low..top
         while (low < top) {
@@ -548,7 +830,9 @@ QString FieldRecord::text() const {
     return runs.isEmpty() ? kNotKnownWord : kNotKnownWord + QLatin1Char(' ') + runs;
 }
 
-std::optional<FieldRecord> FieldRecord::from_text(QStringView text, Encoding untagged) {
+namespace {
+
+std::optional<FieldRecord> parse_field_record(QStringView text, Encoding untagged) {
     FieldRecord record;
     const QStringView trimmed = text.trimmed();
     QStringView runs = trimmed;
@@ -560,6 +844,27 @@ std::optional<FieldRecord> FieldRecord::from_text(QStringView text, Encoding unt
     if (!ranges) return std::nullopt;
     record.ranges = *ranges;
     return record;
+}
+
+}  // namespace
+
+std::optional<FieldRecord> FieldRecord::from_text(QStringView text, Encoding untagged) {
+    // Every question reads both copies of the record anew, a few times a
+    // chip, and they seldom change: the texts read last are parsed once.
+    struct Read {
+        QString text;
+        Encoding untagged;
+        std::optional<FieldRecord> record;
+    };
+    thread_local std::array<std::optional<Read>, 4> last_reads;
+    thread_local std::size_t next_place = 0;
+    for (const std::optional<Read>& read : last_reads) {
+        if (read && read->untagged == untagged && read->text == text) return read->record;
+    }
+    std::optional<Read>& read = last_reads[next_place];
+    next_place = (next_place + 1) % last_reads.size();
+    read = Read{text.toString(), untagged, parse_field_record(text, untagged)};
+    return read->record;
 }
 
 // ---- The lock file's record ----
@@ -742,18 +1047,27 @@ NumberCheck check_numbers(const FieldGiven& given, Encoding encoding, const Numb
                           const GivenAgain& again) {
     NumberCheck check;
     const std::int64_t step = std::max<std::int64_t>(numbers.step, 1);
-    for (std::int64_t n = numbers.first; n <= numbers.last; n += step) {
-        if (given.ranges.contains(encoding, n) && !again.ranges.contains(encoding, n)) {
-            check.kind = NumberCheck::Kind::GivenOut;
-            check.number = n;
-            check.holding = given.ranges.holding(encoding, n);
-            return check;
+    const std::optional<std::int64_t> given_out =
+        given.ranges.first_given(encoding, numbers, again.ranges);
+    // Where the record is not known, the first number the user has not
+    // chosen to give though not known to be free, if it comes first.
+    std::optional<std::int64_t> not_known;
+    const NumberRun asked{numbers.first, given_out ? *given_out - 1 : numbers.last, step};
+    for (std::int64_t n = asked.first; !given.known && n <= asked.last;) {
+        const std::int64_t next = again.not_known.next_not_held(encoding, n, step);
+        if (next == n) {
+            not_known = n;
+            break;
         }
-        if (!given.known && !again.not_known.contains(encoding, n)) {
-            check.kind = NumberCheck::Kind::NotKnown;
-            check.number = n;
-            return check;
-        }
+        n = at_or_after(asked, next);
+    }
+    if (not_known) {
+        check.kind = NumberCheck::Kind::NotKnown;
+        check.number = *not_known;
+    } else if (given_out) {
+        check.kind = NumberCheck::Kind::GivenOut;
+        check.number = *given_out;
+        check.holding = given.ranges.holding(encoding, *given_out);
     }
     return check;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The serial numbers given out from one settings file, field by field: runs
 // of numbers (the first, the last and the step between them), each kept in
-// the encoding it was written with (HEX, packed BCD, ASCII digits), since
-// what a chip holds is the bytes, whatever the format shows. A number given
-// back is taken out again. The record is kept twice, in the lock file beside
+// the encoding it was written with (HEX, packed BCD, ASCII digits). A
+// serial number is given out once as the operator and the firmware read
+// it: a number counts as given where a chip holds that number, in any
+// format or width, or holds its bytes (zero bytes in front, and the zero
+// digits an ASCII field pads with, count for nothing). A number given back
+// is taken out again. The record is kept twice, in the lock file beside
 // the settings and in the settings file itself, and the two are joined when
 // read (with what this copy of the program has read and given itself), so
 // that no single file lost, put back or damaged loses a number. A record
@@ -17,6 +20,7 @@
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -35,9 +39,12 @@ struct NumberRun {
     }
 };
 
-// Numbers in runs. Every operation stays fast for a record of 100 000 runs:
-// runs of one step and one remainder are kept apart and in order, so a
-// number is looked up by halving.
+// Numbers in runs, in order of their first numbers. Every question stays
+// fast for a record of 100 000 runs of many steps: the runs that may hold
+// a number, or meet a run of numbers asked about, are found by halving
+// (an interval tree over the runs), whatever their steps, so a question
+// costs by the runs that meet what is asked, not by every run held. A
+// change tidies the runs in one pass over them.
 class NumberRanges {
   public:
     NumberRanges() = default;
@@ -58,6 +65,15 @@ class NumberRanges {
     void join(const NumberRanges& other);
     // The runs that hold `n`.
     NumberRanges holding(std::int64_t n) const;
+    // The lowest number of `numbers` (first up to last by a step of 1 or
+    // more) that a run holds and that counts: `counts(x, step)` gives x
+    // where x counts, else a number past x below which none of x, x +
+    // step, x + 2 step ... counts. Nothing for none.
+    using Counts = std::function<std::int64_t(std::int64_t x, std::int64_t step)>;
+    std::optional<std::int64_t> first_held(const NumberRun& numbers, const Counts& counts) const;
+    // Where a run holds `n` and every number after it counted by `step`
+    // up to its last: the highest such last; nothing for none.
+    std::optional<std::int64_t> held_on_to(std::int64_t n, std::int64_t step) const;
     // The lowest and the highest number of the runs; nothing for none.
     std::optional<std::int64_t> lowest() const;
     std::optional<std::int64_t> highest() const;
@@ -71,25 +87,22 @@ class NumberRanges {
 
   private:
     // Runs of one step and one remainder that meet become one, a run inside
-    // a run of step 1 goes, a single number has step 1.
+    // a run of step 1 goes, a single number has step 1; then the tree.
     void normalise();
-
-    // The last run that starts at `n` or before among the runs of a class
-    // (`begin` to `end` in `by_class_`), if it holds `n`.
-    const NumberRun* run_holding(std::int64_t n, std::size_t begin, std::size_t end) const;
+    std::int64_t build_reach(std::size_t begin, std::size_t end);
+    // Calls `visit(run)` for the runs that reach `from` and start at `to`
+    // or before, in order of their first numbers; `visit` may lower `to`.
+    template <typename Visit>
+    void walk(std::size_t begin, std::size_t end, std::int64_t from, std::int64_t& to,
+              const Visit& visit) const;
+    template <typename Visit>
+    void for_each_holding(std::int64_t n, const Visit& visit) const;
 
     std::vector<NumberRun> runs_;
-    // The runs by step, remainder and first number, as places in `runs_`:
-    // `classes_` gives where each step and remainder's runs begin and end
-    // in `by_class_`.
-    struct Class {
-        std::int64_t step;
-        std::int64_t remainder;
-        std::size_t begin;
-        std::size_t end;
-    };
-    std::vector<std::uint32_t> by_class_;
-    std::vector<Class> classes_;
+    // The interval tree, laid over `runs_`: the node of the runs from
+    // `begin` to `end` is their middle one, and `reach_` there holds the
+    // highest last number among them.
+    std::vector<std::int64_t> reach_;
 };
 
 // How a field writes a number into a chip: its format, and for ASCII the
@@ -127,27 +140,43 @@ std::optional<ChipBytes> chip_bytes(Encoding encoding, std::int64_t n);
 // The number `encoding` writes as `bytes`; nothing for none.
 std::optional<std::int64_t> number_of_bytes(Encoding encoding, const ChipBytes& bytes);
 
-// The numbers given out, by the encoding they were written with.
+// The numbers given out, by the encoding they were written with; every
+// question takes a number as a field of `encoding` writes it, and answers
+// by the rule above, whatever encodings the runs were written with.
 class GivenRanges {
   public:
     bool empty() const { return ranges_.empty(); }
     // The runs of every encoding.
     std::size_t size() const;
     const std::map<Encoding, NumberRanges>& by_encoding() const { return ranges_; }
-    // Whether a chip holds the bytes `encoding` writes for `n`, given out in
-    // any encoding.
+    // Whether `n`, written in `encoding`, has been given out.
     bool contains(Encoding encoding, std::int64_t n) const;
-    // The runs, of every encoding, that hold those bytes.
+    // The runs, of every encoding, that make it given out.
     GivenRanges holding(Encoding encoding, std::int64_t n) const;
+    // The lowest of `numbers` (first up to last by a step of 1 or more),
+    // written in `encoding`, that has been given out and that `except` (a
+    // choice to give numbers again) does not hold; nothing for none.
+    std::optional<std::int64_t> first_given(Encoding encoding, const NumberRun& numbers,
+                                            const GivenRanges& except) const;
+    // `n` where this does not hold `n` (written in `encoding`); else a
+    // number past `n` below which it holds every one of n, n + step, n + 2
+    // step ...
+    std::int64_t next_not_held(Encoding encoding, std::int64_t n, std::int64_t step) const;
+    // Whether the runs of `encoding` itself hold `n`: a number recorded as
+    // that field wrote it.
+    bool recorded(Encoding encoding, std::int64_t n) const;
     bool add(Encoding encoding, std::int64_t n, std::int64_t step);
     void add(Encoding encoding, const NumberRun& run);
     // Takes `n` out of the runs of its own encoding: a number given back.
     void remove(Encoding encoding, std::int64_t n);
     void join(const GivenRanges& other);
-    // The first number `encoding` writes past the bytes of every run, the
-    // way counted (1 up: above the highest; -1 down: below the lowest);
-    // nothing where no number is, or for no runs.
-    std::optional<std::int64_t> past_all(Encoding encoding, int direction) const;
+    // The first number up to `largest` (a field's largest) that `encoding`
+    // writes past every number given out and past the bytes of every run
+    // that such a number could share, the way counted (1 up: above the
+    // highest; -1 down: below the lowest); nothing where no number is, or
+    // for no runs.
+    std::optional<std::int64_t> past_all(Encoding encoding, int direction,
+                                         std::int64_t largest) const;
 
     // "decimal 100-102 498 hex 1000-1045/5 ascii6 12"; the empty text for
     // none.

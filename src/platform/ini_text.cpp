@@ -332,7 +332,21 @@ QByteArray escaped_key(const QString& key) {
     return out;
 }
 
+// Printable ASCII that needs no escape, quote or "@" mark: as it stands
+// (a serial-number record of a few megabytes is written at every chip).
+bool plain_value(const QString& value) {
+    if (value.isEmpty() || value.front() == QLatin1Char('@') || value.front() == QLatin1Char(' ') ||
+        value.back() == QLatin1Char(' '))
+        return false;
+    return std::all_of(value.begin(), value.end(), [](QChar qc) {
+        const char16_t ch = qc.unicode();
+        return ch >= 0x20 && ch < 0x7F && ch != '"' && ch != '\\' && ch != ';' && ch != ',' &&
+               ch != '=';
+    });
+}
+
 QByteArray escaped_value(const QString& value) {
+    if (plain_value(value)) return value.toLatin1();
     QString text = value;
     if (text.contains(QChar::Null)) {
         text = QStringLiteral("@String(") + text + QLatin1Char(')');

@@ -99,6 +99,16 @@ TEST(NumberRanges, SeriesOfOneStepWithOtherRemaindersStayApart) {
         EXPECT_FALSE(odd_and_even.contains(n)) << n;
     odd_and_even.join(ranges_of("1015-1020/5"));
     EXPECT_EQ(odd_and_even.text(), "1000-1020/5 1001-1011/5 1002 1003-1013/5");
+    // A hundred series by 200 000, side by side.
+    QString series;
+    for (int remainder = 0; remainder < 100 * 1024; remainder += 1024)
+        series += QStringLiteral("%1-%2/200000 ").arg(remainder).arg(remainder + 400000);
+    series.chop(1);
+    const std::optional<NumberRanges> many = NumberRanges::from_text(series);
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->text(), series);
+    EXPECT_TRUE(many->contains(5 * 1024 + 400000));
+    EXPECT_FALSE(many->contains(5 * 1024 + 400001));
 }
 
 TEST(NumberRanges, JoinedHoldWhatEitherHolds) {
@@ -116,6 +126,21 @@ TEST(NumberRanges, JoinedHoldWhatEitherHolds) {
     EXPECT_EQ(board.text(), "100-109 200");
     EXPECT_EQ(ranges_of("100-102 500-510/5").holding(505).text(), "500-510/5");
     EXPECT_TRUE(ranges_of("100-102").holding(103).empty());
+}
+
+// An off-line board's run by five over numbers given one by one: only a
+// run wholly inside a run of step 1 adds nothing; one that starts inside
+// it and goes on past it keeps every number.
+TEST(NumberRanges, ARunOfAnotherStepStaysWhereItGoesOnPastARunOfOne) {
+    NumberRanges ranges;
+    for (std::int64_t n = 100; n <= 110; ++n) ranges.add(n, 1);
+    ranges.add(NumberRun{105, 150, 5});
+    ranges.add(NumberRun{102, 108, 2});
+    ranges.add(NumberRun{100, 108, 4});
+    EXPECT_EQ(ranges.text(), "100-110 105-150/5");
+    for (const std::int64_t n : {100, 110, 115, 145, 150}) EXPECT_TRUE(ranges.contains(n)) << n;
+    for (const std::int64_t n : {99, 111, 116, 151, 155}) EXPECT_FALSE(ranges.contains(n)) << n;
+    EXPECT_EQ(ranges_of("105-150/5 100-110").text(), "100-110 105-150/5");
 }
 
 TEST(NumberRanges, ATextThatIsNoListOfRunsIsDamaged) {
@@ -163,43 +188,71 @@ TEST(ChipBytes, AreWhatEachFormatWritesAndReadBackByEvery) {
     EXPECT_FALSE(chip_bytes(kDecimal, kMax + 1));
 }
 
-// A number is given out when a chip holds its bytes, whatever format gave
-// them; the question names the runs that hold them, in their own format.
-TEST(GivenRanges, HoldTheBytesOfEveryFormat) {
-    const GivenRanges given = given_of("decimal 100-101 hex 300 ascii4 12");
-    EXPECT_EQ(given.text(), "hex 300 decimal 100-101 ascii4 12");
+// A number is given out where a chip holds it, as the firmware reads it,
+// whatever the format or width (an ASCII field's zero digits in front count
+// for nothing), or where a chip holds its bytes (zero bytes in front count
+// for nothing; ASCII's bytes as the field wrote them, or its digits without
+// those zeros); the question names the runs that make it so, in their own
+// format.
+TEST(GivenRanges, HoldEveryNumberAChipHoldsAsTheFirmwareReadsItOrAsItsBytes) {
+    const char* const formats = "decimal 100-101 hex 300 ascii4 12";
+    // An earlier build's record of 100 and 101 given out twice.
+    const char* const widened = "ascii4 100-101 ascii6 100-101";
+    // 31 32 in HEX and in packed BCD.
+    const char* const digits = "hex 12594 decimal 3132";
+    EXPECT_EQ(given_of(formats).text(), "hex 300 decimal 100-101 ascii4 12");
     const struct {
+        const char* record;
         Encoding encoding;
         std::int64_t n;
         const char* holding;  // empty: free
     } rows[] = {
-        {kDecimal, 100, "decimal 100-101"},
-        {kHex, 256, "decimal 100-101"},
-        {kHex, 257, "decimal 100-101"},
-        {kHex, 258, ""},
-        {kDecimal, 102, ""},
-        {kHex, 300, "hex 300"},
-        {kHex, 0x12D, ""},
-        {kHex, 808464690, "ascii4 12"},
-        {ascii(4), 12, "ascii4 12"},
-        {ascii(5), 12, ""},  // 30 30 30 31 32: other bytes
-        {kDecimal, 300, ""},
+        {formats, kDecimal, 100, "decimal 100-101"},
+        {formats, kDecimal, 102, ""},
+        {formats, kHex, 300, "hex 300"},
+        {formats, kHex, 0x12D, ""},
+        {formats, ascii(4), 12, "ascii4 12"},
+        // The same number in another format or width.
+        {formats, ascii(5), 12, "ascii4 12"},
+        {formats, ascii(2), 12, "ascii4 12"},
+        {formats, kDecimal, 12, "ascii4 12"},
+        {formats, kDecimal, 300, "hex 300"},
+        {formats, kHex, 100, "decimal 100-101"},
+        {formats, ascii(4), 100, "decimal 100-101"},
+        {widened, kDecimal, 100, "ascii4 100-101 ascii6 100-101"},
+        {widened, ascii(5), 101, "ascii4 100-101 ascii6 100-101"},
+        {widened, ascii(6), 102, ""},
+        // The same bytes: 01 00, 01 01; ASCII's 30 30 31 32, or 31 32.
+        {formats, kHex, 256, "decimal 100-101"},
+        {formats, kHex, 257, "decimal 100-101"},
+        {formats, kHex, 258, ""},
+        {formats, kHex, 808464690, "ascii4 12"},
+        {formats, kHex, 0x3132, "ascii4 12"},
+        {formats, kDecimal, 3132, "ascii4 12"},
+        {formats, kHex, 0x303132, ""},  // 30 31 32: neither
+        {digits, ascii(4), 12, "hex 12594 decimal 3132"},
+        {digits, ascii(2), 12, "hex 12594 decimal 3132"},
+        {digits, ascii(4), 13, ""},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << int(row.encoding.kind) << " " << row.n);
+        SCOPED_TRACE(testing::Message()
+                     << row.record << ": " << int(row.encoding.kind) << " " << row.n);
+        const GivenRanges given = given_of(row.record);
         EXPECT_EQ(given.contains(row.encoding, row.n), *row.holding != '\0');
         EXPECT_EQ(given.holding(row.encoding, row.n).text(), row.holding);
     }
 }
 
-// The first number past the bytes of every run, counting either way, in
-// the format asked; none where the format can write none.
+// The first number past every number given out and the bytes of every
+// run, counting either way, in the format asked; none where the format can
+// write none.
 TEST(GivenRanges, PastAllIsTheFirstNumberBeyondEveryRunTheWayCounted) {
     const struct {
         const char* ranges;
         Encoding encoding;
         int direction;
         std::optional<std::int64_t> past;
+        std::int64_t largest = kMax;  // the field's
     } rows[] = {
         {"49-50 100-105", kDecimal, 1, 106},
         {"49-50 100-105", kDecimal, -1, 48},
@@ -207,16 +260,24 @@ TEST(GivenRanges, PastAllIsTheFirstNumberBeyondEveryRunTheWayCounted) {
         {"5-2147483647", kDecimal, 1, std::nullopt},
         {"1000-1045/5", kDecimal, 1, 1046},
         {"", kDecimal, 1, std::nullopt},
-        {"decimal 100-101", kHex, 1, 258},      // past 01 01
-        {"hex 256-300", kDecimal, 1, 130},      // past 01 2C: 01 30
-        {"hex 256-300", kDecimal, -1, 99},      // below 01 00
-        {"decimal 9998-9999", ascii(4), 1, 0},  // 99 99 lies below any four digits
+        {"decimal 100-101", kHex, 1, 258},                 // past 01 01
+        {"hex 256-300", kDecimal, 1, 301},                 // past 300, and past 01 2C
+        {"hex 256-300", kDecimal, -1, 99},                 // below 01 00
+        {"decimal 9998-9999", ascii(4), 1, std::nullopt},  // no four digits past 9999
+        {"ascii4 0100", kHex, 1, 0x30313031},              // past 100, and past 30 31 30 30
+        {"ascii6 000100", ascii(4), 1, 101},               // past the number alone
+        {"ascii4 0100", kDecimal, -1, 99},                 // below 100 (and 31 30 30)
         {"ascii4 9998", ascii(4), 1, 9999},
         {"ascii4 9999", ascii(4), 1, std::nullopt},  // no four digits lie past
+        // Only the bytes a number of the field can share.
+        {"ascii4 0100-0101", kDecimal, 1, 30313032},        // past 30 31 30 31
+        {"ascii4 0100-0101", kDecimal, 1, 102, 9999},       // two bytes share none
+        {"ascii4 0100-0101", kHex, 1, 0x313032, 0xFFFFFF},  // three share 31 30 31
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.ranges << " " << row.direction);
-        EXPECT_EQ(given_of(row.ranges).past_all(row.encoding, row.direction), row.past);
+        EXPECT_EQ(given_of(row.ranges).past_all(row.encoding, row.direction, row.largest),
+                  row.past);
     }
 }
 
@@ -463,6 +524,10 @@ TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
     again.ranges = given_of("100-105");
     GivenAgain from_seven;
     from_seven.not_known = given_of(("7-2147483647"));
+    FieldGiven even;  // as a board by two leaves them
+    even.ranges = given_of("1000-1100/2 2000-2100 3000-3100/10");
+    GivenAgain every_fifth;
+    every_fifth.ranges = given_of("2000-2100/5");
     const struct {
         const char* label;
         const FieldGiven& given;
@@ -507,8 +572,83 @@ TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
          50,
          "decimal 49-50"},
         {"a board's numbers miss them", known, kDecimal, {40, 60, 7}, {}, Kind::Free},
+        {"a board's numbers in another format meet one",
+         known,
+         ascii(4),
+         {40, 60, 5},
+         {},
+         Kind::GivenOut,
+         50,
+         "decimal 49-50"},
+        {"a board's numbers meet the bytes of one",
+         known,
+         kHex,
+         {0xF0, 0x110, 0x10},
+         {},
+         Kind::GivenOut,
+         0x100,
+         "decimal 100-105"},
+        {"a board's numbers over those chosen again",
+         known,
+         kDecimal,
+         {100, 110, 1},
+         again,
+         Kind::Free},
+        {"a board's numbers over those chosen again, by their bytes",
+         known,
+         kHex,
+         {0xF0, 0x110, 0x10},
+         again,
+         Kind::Free},
+        {"a board's odd numbers between even ones",
+         even,
+         kDecimal,
+         {1001, 1101, 2},
+         {},
+         Kind::Free},
+        {"a board's numbers by three over even ones",
+         even,
+         kDecimal,
+         {1001, 1101, 3},
+         {},
+         Kind::GivenOut,
+         1004,
+         "decimal 1000-1100/2"},
+        {"a board's numbers by four over numbers by ten",
+         even,
+         kDecimal,
+         {3002, 3100, 4},
+         {},
+         Kind::GivenOut,
+         3010,
+         "decimal 3000-3100/10"},
+        {"a board's numbers over every fifth chosen again",
+         even,
+         kDecimal,
+         {2000, 2100, 1},
+         every_fifth,
+         Kind::GivenOut,
+         2001,
+         "decimal 2000-2100"},
+        {"a board's numbers over those chosen again and more",
+         known,
+         kDecimal,
+         {0, 110, 1},
+         again,
+         Kind::GivenOut,
+         49,
+         "decimal 49-50"},
         {"not known", unknown, kDecimal, {7, 7, 1}, {}, Kind::NotKnown, 7},
+        {"not known before one given out", unknown, kDecimal, {7, 300, 1}, {}, Kind::NotKnown, 7},
         {"not known, chosen", unknown, kDecimal, {7, 7, 1}, from_seven, Kind::Free},
+        {"not known, a board's numbers chosen",
+         unknown,
+         kDecimal,
+         {7, 1000, 3},
+         from_seven,
+         Kind::GivenOut,
+         202,
+         "decimal 200-202"},
         {"not known, chosen from a later number",
          unknown,
          kDecimal,

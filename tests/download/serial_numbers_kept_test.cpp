@@ -1054,17 +1054,51 @@ TEST_F(SerialJobs, ASettingsFileOfTwoNamesIsNeverParted) {
     EXPECT_EQ(first_name.st_ino, second_name.st_ino) << "the names were parted";
 }
 
-// A chip that fails (here: stopped) gives its number back: the file holds
-// the box's Next Value again, so that a restart numbers from it.
-TEST_F(SerialJobs, AStoppedChipGivesItsNumberBack) {
+struct StoppedCase {
+    const char* label;
+    int format;
+    int bytes;
+    const char* next;  // as the box shows it
+    Bytes field;       // what the chip's field holds
+};
+
+void PrintTo(const StoppedCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+class StoppedChip : public SerialJobs, public ::testing::WithParamInterface<StoppedCase> {};
+
+// A chip that fails (here: stopped) gives its number back, as its field
+// wrote it: the file holds the box's Next Value again, so that a restart
+// numbers from it, and the next chip gets that number without a question.
+TEST_P(StoppedChip, GivesItsNumberBack) {
+    const StoppedCase& k = GetParam();
     open_code_file(kCodeImage);
-    tick_code_field("0FFF", 2, "10", AutoIncrease::Decimal);
+    tick_code_field("0FFF", k.bytes, "10", k.format);
     loader().on_erase = [this] { press("comStop_Download"); };
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_EQ(chips_programmed(), 0);
-    EXPECT_EQ(c("texAuto_Increase", 2).text(), "0010");
-    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), "0010");
+    EXPECT_EQ(c("texAuto_Increase", 2).text(), k.next);
+    EXPECT_EQ(stored_next_value(h_.settings_dir.path()), k.next);
+
+    loader().on_erase = nullptr;
+    h_.dialogs.clear();
+    chip().power_on();
+    program_chip();
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast, static_cast<std::uint32_t>(k.bytes)),
+              k.field);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialNumbers, StoppedChip,
+    ::testing::Values(StoppedCase{"Decimal", AutoIncrease::Decimal, 2, "0010", {0x00, 0x10}},
+                      StoppedCase{"Hex", AutoIncrease::Hex, 2, "000010", {0x00, 0x0A}},
+                      StoppedCase{"Ascii", AutoIncrease::Ascii, 4, "0010", ascii("0010")}),
+    [](const ::testing::TestParamInfo<StoppedCase>& info) {
+        return std::string(info.param.label);
+    });
 
 }  // namespace
 }  // namespace vrq

@@ -2,8 +2,8 @@
 // one settings file read and write it: settings of an earlier build read
 // as its lock file is, the user's choice to give numbers again never making
 // the record's unknown part free, a lock file made anew holding all its
-// writer read, a field named twice read whole, and the bytes a chip holds
-// counted whatever the format.
+// writer read, a field named twice read whole, and a number a chip holds
+// (or its bytes) counted whatever the format or the width.
 #include <QFile>
 #include <memory>
 
@@ -264,47 +264,136 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, FieldNamedTwice, ::testing::ValuesIn(kNa
                              return std::string(info.param.label);
                          });
 
-// ---- The format changed ----
+// ---- The format or the width changed ----
 
-class FormatChanged : public SerialJobs, public ::testing::WithParamInterface<bool> {};
+// The code field at 0FFFh as a user sets it: format, bytes, Next Value.
+struct FieldSetting {
+    int format;
+    int bytes;
+    const char* next;
+};
 
-// Decimal from 0100 gives two chips 01 00 and 01 01. The field turned to
-// HEX from 256 would give the same bytes: the tick and the press ask, and
-// Cancel numbers no chip; set past them, the chip gets 01 02. (The
-// control: Decimal again from 0102, asked nothing.)
-TEST_P(FormatChanged, GivesNoChipTheBytesOfAnEarlierOne) {
-    const bool hex = GetParam();
+struct FormatCase {
+    const char* label;
+    FieldSetting before;  // two chips numbered from here
+    FieldSetting after;   // then ticked
+    // The question the tick and the press ask: the runs it names, and the
+    // Next Value past them; none for a number no chip holds.
+    const char* holding;
+    const char* past;
+    std::vector<Bytes> chips;  // what each chip's field holds, the third's once past them
+};
+
+void PrintTo(const FormatCase& k, std::ostream* out) {
+    *out << k.label;
+}
+
+const FieldSetting kDecimal2{AutoIncrease::Decimal, 2, "0100"};
+const FieldSetting kAscii4{AutoIncrease::Ascii, 4, "0100"};
+const FieldSetting kAscii6{AutoIncrease::Ascii, 6, "000100"};
+
+// A serial number is given out once as the firmware reads it, whatever
+// the width or the format: 100 in ASCII is "0100" in four digits and
+// "000100" in six, 01 00 in packed BCD, 00 64 in HEX. And as the bytes a
+// chip holds: Decimal 0100 and HEX 256 are both 01 00.
+const FormatCase kFormatCases[] = {
+    {"AsciiWidened",
+     kAscii4,
+     kAscii6,
+     "0100 to 0101 (ASCII, 4 digits)",
+     "000102",
+     {ascii("0100"), ascii("0101"), ascii("000102")}},
+    {"AsciiNarrowed",
+     kAscii6,
+     kAscii4,
+     "000100 to 000101 (ASCII, 6 digits)",
+     "0102",
+     {ascii("000100"), ascii("000101"), ascii("0102")}},
+    {"DecimalToAscii",
+     kDecimal2,
+     kAscii4,
+     "00000100 to 00000101 (Decimal)",
+     "0102",
+     {{0x01, 0x00}, {0x01, 0x01}, ascii("0102")}},
+    {"AsciiToDecimal",
+     kAscii4,
+     kDecimal2,
+     "0100 to 0101 (ASCII, 4 digits)",
+     "0102",
+     {ascii("0100"), ascii("0101"), {0x01, 0x02}}},
+    {"HexToAscii",
+     {AutoIncrease::Hex, 2, "000100"},
+     kAscii4,
+     "00000000100 to 00000000101 (HEX)",
+     "0102",
+     {{0x00, 0x64}, {0x00, 0x65}, ascii("0102")}},
+    {"DecimalToHexOfTheSameNumber",
+     kDecimal2,
+     {AutoIncrease::Hex, 2, "000100"},
+     "0100 to 0101 (Decimal)",
+     "000258",
+     {{0x01, 0x00}, {0x01, 0x01}, {0x01, 0x02}}},
+    // Asked before these rules too.
+    {"DecimalWidened",
+     kDecimal2,
+     {AutoIncrease::Decimal, 3, "000100"},
+     "000100 to 000101",
+     "000102",
+     {{0x01, 0x00}, {0x01, 0x01}, {0x00, 0x01, 0x02}}},
+    {"DecimalToHexOfTheSameBytes",
+     kDecimal2,
+     {AutoIncrease::Hex, 2, "000256"},
+     "0100 to 0101 (Decimal)",
+     "000258",
+     {{0x01, 0x00}, {0x01, 0x01}, {0x01, 0x02}}},
+    {"DecimalGoingOn",
+     kDecimal2,
+     {AutoIncrease::Decimal, 2, "0102"},
+     nullptr,
+     nullptr,
+     {{0x01, 0x00}, {0x01, 0x01}, {0x01, 0x02}}},
+};
+
+class FormatChanged : public SerialJobs, public ::testing::WithParamInterface<FormatCase> {};
+
+// Two chips numbered from 100; the field unticked, its format or width
+// changed and 100 typed again (or the count going on), then ticked: the
+// tick and the press ask, and Cancel numbers no chip; set past them, the
+// third chip gets the number the question names.
+TEST_P(FormatChanged, GivesNoChipTheNumberOrTheBytesOfAnEarlierOne) {
+    const FormatCase& k = GetParam();
     open_code_file(kCodeImage);
-    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+    tick_code_field("0FFF", k.before.bytes, k.before.next, k.before.format);
     program_chip();
     program_chip();
     ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
     c("cheAuto_Increase").set_value(0);
     h_.dialogs.clear();
-    if (hex) {
-        tick_code_field("0FFF", 2, "256", AutoIncrease::Hex);
-        const QString asked =
-            given_out("000256", "0100 to 0101 (Decimal)", "0100 to 0101 (Decimal)", "up", "000258");
+    tick_code_field("0FFF", k.after.bytes, k.after.next, k.after.format);
+    if (k.holding) {
+        const QString asked = given_out(k.after.next, k.holding, k.holding, "up", k.past);
         EXPECT_EQ(h_.dialogs.messages(), QStringList{asked});
         chip().power_on();
         expect_refused([this] { press("comDownload", 0); }, QStringList{asked});
-        ASSERT_EQ(chips_programmed(), 2) << "a chip got the bytes of an earlier one";
-        set_next_value_anew("000258");
+        ASSERT_EQ(chips_programmed(), 2) << "a chip got the number of an earlier one";
+        set_next_value_anew(k.past);
     } else {
-        tick_code_field("0FFF", 2, "0102", AutoIncrease::Decimal);
         EXPECT_TRUE(h_.dialogs.messages().isEmpty())
             << h_.dialogs.messages().join("|").toStdString();
     }
     program_chip();
     ASSERT_EQ(chips_programmed(), 3) << log().toStdString();
-    EXPECT_EQ(bytes_at(chip_flash(0), kCodeFieldLast, 2), (Bytes{0x01, 0x00}));
-    EXPECT_EQ(bytes_at(chip_flash(1), kCodeFieldLast, 2), (Bytes{0x01, 0x01}));
-    EXPECT_EQ(bytes_at(chip_flash(2), kCodeFieldLast, 2), (Bytes{0x01, 0x02}));
+    for (std::size_t n = 0; n < k.chips.size(); ++n) {
+        EXPECT_EQ(
+            bytes_at(chip_flash(n), kCodeFieldLast, static_cast<std::uint32_t>(k.chips[n].size())),
+            k.chips[n])
+            << "chip " << n;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialNumbers, FormatChanged, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "ToHex" : "Kept");
+INSTANTIATE_TEST_SUITE_P(SerialNumbers, FormatChanged, ::testing::ValuesIn(kFormatCases),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                             return std::string(info.param.label);
                          });
 
 }  // namespace

@@ -2,9 +2,11 @@
 // board: what goes on the wire, what the board ends up holding, and how
 // every failure ends.
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -681,6 +683,47 @@ TEST_F(BoardTest, ANumberOfTheBoardsGivenOutDuringItsPowerWaitLoadsNoBoard) {
               1)
         << c("textMsg").text().toStdString();
     expect_idle();
+}
+
+// A record of 100 000 runs of 3 to 7 even numbers by steps of 2 to 10 000
+// with many remainders, and a board of 1 000 000 chips counting by 202
+// from an odd number, which crosses them all and meets none: the window
+// answers all through the job (the numbers are asked about and recorded by
+// the runs they meet, not one by one), and the board is loaded and its
+// numbers recorded.
+TEST_F(BoardTest, AMillionChipsOverALargeRecordKeepTheWindowAnswering) {
+    QString record = QStringLiteral("hex");
+    for (int i = 0; i < 100000; ++i) {
+        const qint64 step = 2 * (1 + i % 5000);
+        const qint64 first = 1000 + 2000LL * i + 2 * (i % 50);
+        record += QStringLiteral(" %1-%2/%3").arg(first).arg(first + step * (2 + i % 5)).arg(step);
+    }
+    h_.settings.put("Auto_Increase", "given_out", record);
+    ASSERT_TRUE(h_.settings.sync()) << h_.settings.error().toStdString();
+    load_code(test_image(0x400, 7));
+    testsupport::tick_serial_field(f(), false, "0081", "4", "1001", "202", AutoIncrease::Hex);
+    ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
+    c("txt_download_max").set_text("1000000");
+
+    // The longest the window went without serving its events.
+    QElapsedTimer since_served;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout,
+                     [&] { longest = std::max(longest, since_served.restart()); });
+    h_.dialogs.clear();
+    since_served.start();
+    beat.start();
+    press("comTJXZ");
+    longest = std::max(longest, since_served.elapsed());
+    beat.stop();
+    ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。") << c("textMsg").text().toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_LT(longest, 10000) << "the window did not answer for " << longest << " ms";
+    const std::vector<QString> stored = h_.settings.stored_values("Auto_Increase", "given_out");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored.front().contains(" 1001-202000799/202 ")) << "the board's numbers";
 }
 
 TEST_F(BoardTest, ASerialNumberTheBoardCannotCountToStopsTheJob) {

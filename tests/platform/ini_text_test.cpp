@@ -190,6 +190,8 @@ TEST(IniText, WritesWhatQSettingsWrites) {
         QString::fromLatin1("@\0", 2),
         "x=y",
         "--",
+        "decimal 100-102 498 1000-1045/5",
+        "!#$%&'()*+-./:<>?@[]^_`{|}~",
     };
     std::mt19937 random(68);
     const auto pick = [&random](const auto& from) {
