@@ -302,13 +302,15 @@ TEST_F(DownloadTest, ReDownloadProgramsThreeChipsWithConsecutiveSerialNumbers) {
             after(20, [this] { chip().power_on(); });
             return;
         }
-        // A longer countdown after the third chip, stopped in its first second.
+        // A longer countdown after the third chip, stopped once it shows.
         set_combo(c("comDalay_ReDownLoad"), "3");
-        after(300, [this, &countdown, &stopped_at] {
-            countdown = log();
-            stopped_at = platform::tick_ms();
-            press("comStop_Download");
-        });
+        testsupport::when(
+            &f().window, [this] { return log().endsWith("continue.  3"); },
+            [this, &countdown, &stopped_at] {
+                countdown = log();
+                stopped_at = platform::tick_ms();
+                press("comStop_Download");
+            });
     };
     press("comDownload", 1);
     EXPECT_LT(platform::tick_ms() - stopped_at, 500) << "Stop ends the countdown at once";
