@@ -33,9 +33,8 @@ struct FileBuffer {
     std::int32_t low_address = 0;
     std::int32_t high_address = 1023;
     std::vector<std::uint8_t> data;
-    // Sum of the byte values of the last load, kept in step with hex-view
-    // edits. It wraps at 2^32: a file of many megabytes sums past any
-    // 32-bit number, and the box shows only the low seven digits.
+    // Sum of the bytes the buffer holds after its last load (held_bytes_sum),
+    // kept in step with hex-view edits. The box shows its low seven digits.
     std::uint32_t check_sum = 0;
     // Buffer address that receives the file's address 0.
     std::int32_t load_offset = 0;

@@ -357,6 +357,7 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
         load_BIN_image(content, loading);
         outcome = apply_range_rules(loading, current_load_model(f), LoaderKind::Binary);
     }
+    loading.check_sum = held_bytes_sum(loading);
 
     // Complete: the load takes the buffer's place, and the page, the stored
     // path and a later reload name its file.
@@ -434,6 +435,17 @@ void update_buffer_view_range(Form& f, FileBuffer& buffer) {
         f.c("vscFile", view).set_range(0, static_cast<int>(maximum));
     }
     vscFile_Change(f, view);
+}
+
+bool refuse_empty_code_buffer(Form& f) {
+    const FileBuffer& code = f.buffers.code_file;
+    // The range rules cut the load's last address below its first.
+    if (code.low_address <= code.high_address) return false;
+    f.dialogs.message(
+        QStringLiteral("Nothing of the code file lies in the code area, so nothing "
+                       "would be programmed. Check Start(HEX) and the model, then "
+                       "open the file again."));
+    return true;
 }
 
 void show_effective_length(Form& f) {

@@ -229,4 +229,14 @@ void load_BIN_image(const QByteArray& file, FileBuffer& buffer) {
         static_cast<std::int32_t>(std::max<std::int64_t>(last, kMinimumLastAddress));
 }
 
+std::uint32_t held_bytes_sum(const FileBuffer& buffer) {
+    const std::int64_t low =
+        std::max<std::int64_t>(std::min(buffer.low_address, buffer.first_address), 0);
+    const std::int64_t high = std::min<std::int64_t>(
+        std::max(buffer.high_address, buffer.last_address), buffer.last_index());
+    std::uint32_t sum = 0;
+    for (std::int64_t a = low; a <= high; ++a) sum += buffer.data[static_cast<std::size_t>(a)];
+    return sum;
+}
+
 }  // namespace vrq

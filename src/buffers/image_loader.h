@@ -85,4 +85,11 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
 // least 511.
 void load_BIN_image(const QByteArray& file, FileBuffer& buffer);
 
+// The sum of the bytes a buffer holds once a load has been fitted to the
+// model: over the range the load and the loads merged before it cover, as
+// the range rules left it. That is what the chip is programmed with, so a
+// file cut or cleared by those rules, or laid over a longer one, is not
+// shown with the sum of the file as read. 0 where the rules left nothing.
+std::uint32_t held_bytes_sum(const FileBuffer& buffer);
+
 }  // namespace vrq

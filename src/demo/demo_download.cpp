@@ -250,6 +250,7 @@ void run_demo_download(Form& f, bool repeat) {
         f.dialogs.message(QStringLiteral("  Please open code file. "));
         return;
     }
+    if (refuse_empty_code_buffer(f)) return;
     const bool with_command = f.c(QStringLiteral("che_Demo_DownLoad")).value() == 1;
     const UserCommand command = parse_user_command(f.c(QStringLiteral("txt_DEMO_UserCode")).text());
     if (with_command && !command.accepted) {

@@ -78,6 +78,7 @@ void run_send_user_code(Form& f, std::optional<std::uint32_t> checked_image) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
     }
+    if (refuse_empty_code_buffer(f)) return;
     const UserCommand command = parse_user_command(f.c(QStringLiteral("txtUserCode")).text());
     if (!command.accepted) {
         f.dialogs.message(user_command_refusal(), platform::Buttons::Ok, QString(),

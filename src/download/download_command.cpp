@@ -253,6 +253,7 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
     const bool reloaded = (checked_image && *checked_image == f.buffers.code_file.image_number) ||
                           f.download.press_builds.holds_image(f.buffers.code_file.image_number);
     if (reload && !reloaded && !reload_for_job(f)) return;
+    if (refuse_empty_code_buffer(f)) return;
     if (!auto_increase_before_job(f)) return;
     // The reload and the serial numbers run the window (a long file, their
     // boxes).

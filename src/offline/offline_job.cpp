@@ -1,5 +1,6 @@
 #include "offline/offline_job.h"
 
+#include "buffers/buffers_form.h"
 #include "download/stop.h"
 #include "link/bytes.h"
 #include "link/port_control.h"
@@ -216,6 +217,7 @@ void run_offline_board(Form& f) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
     }
+    if (refuse_empty_code_buffer(f)) return;
     // Each job builds its image afresh, from the buffers as the port's
     // release left them.
     f.offline.board_image = blank_board_image();

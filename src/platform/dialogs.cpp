@@ -227,6 +227,14 @@ Answer ScriptedDialogs::show_message(const QString& text, Buttons buttons, const
     if (hold_ms_ > 0) {
         QEventLoop box_loop;
         QTimer::singleShot(hold_ms_, &box_loop, &QEventLoop::quit);
+        QTimer look;
+        if (hold_until_) {
+            // This box's condition, whatever a later box is given meanwhile.
+            QObject::connect(&look, &QTimer::timeout, &box_loop, [until = hold_until_, &box_loop] {
+                if (until()) box_loop.quit();
+            });
+            look.start(5);
+        }
         box_loop.exec();
     }
     if (!answers_.empty()) {

@@ -190,8 +190,12 @@ class ScriptedDialogs : public Dialogs {
     void answer(Answer a) { answers_.push_back(a); }
     void choose_file(const QString& path) { files_.push_back(path); }
     // Each message box stays open for `ms` in an event loop of its own, as a
-    // real one does while the user reads it: timers fire meanwhile.
-    void hold_messages_open(int ms) { hold_ms_ = ms; }
+    // real one does while the user reads it: timers fire meanwhile. With
+    // `until`, only until that holds (looked at every 5 ms), `ms` at most.
+    void hold_messages_open(int ms, std::function<bool()> until = {}) {
+        hold_ms_ = ms;
+        hold_until_ = std::move(until);
+    }
     // The same for the open and save dialogs, while the user looks for a file.
     void hold_file_dialogs_open(int ms) { hold_file_ms_ = ms; }
 
@@ -213,6 +217,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QString> files_;
     std::vector<Shown> shown_;
     int hold_ms_ = 0;
+    std::function<bool()> hold_until_;
     int hold_file_ms_ = 0;
 };
 

@@ -239,6 +239,44 @@ TEST_F(BuffersForm, ALoadMergesUnlessItClearsFirst) {
     EXPECT_EQ(f().buffers.code_file.low_address, 0x1000);
 }
 
+// The check sum is that of what the buffer holds, which the chip gets: a
+// file the range rules cut or cleared, or laid over a longer one, does not
+// show the sum of the file as read.
+TEST_F(BuffersForm, TheCheckSumIsThatOfWhatTheBufferHolds) {
+    // Code 0 to 7FFF, data flash 8000 to F3FF, loaded with a file of its own.
+    const QByteArray file_bytes = QByteArray(256, '\x5A');  // sums to 5A00h
+    const QString path = file("fw.bin", file_bytes);
+    const QString longer = file("long.bin", QByteArray(1000, '\x01'));
+    const QString cleared =
+        "The file is over the valid scope, and the exceeding part has been cleared.";
+    const struct {
+        const char* label;
+        const char* start;
+        bool clear_first;  // else laid over the longer file
+        const char* box;
+        bool told_cleared;
+    } cases[] = {
+        {"in the code area", "200", true, "0005A00H       ", false},
+        {"half past the code area", "7F80", true, "0002D00H       ", true},
+        {"wholly past the code area, in the data flash", "8000", true, "0000000H       ", true},
+        // 256 bytes of 5Ah over 1000 of 01h: 5A00h and the longer one's 744 bytes after it.
+        {"over a longer file", "0", false, "0005CE8H       ", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        h.dialogs.clear();
+        c("cheClearAP_Buffer").set_value(1);
+        c("txtAP_FileStart").set_text("0");
+        ASSERT_EQ(load_file_into_buffer(f(), longer, f().buffers.code_file), LoadResult::Loaded);
+        c("cheClearAP_Buffer").set_value(k.clear_first ? 1 : 0);
+        c("txtAP_FileStart").set_text(k.start);
+        ASSERT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+        EXPECT_EQ(c("txtFileCheckSum").text(), k.box);
+        EXPECT_EQ(messages().contains(cleared), k.told_cleared)
+            << messages().join("|").toStdString();
+    }
+}
+
 TEST_F(BuffersForm, OpenDialogsCarryTheirTitlesAndACancelChangesNothing) {
     f().settings.put("Settings", "FilePath", data_path("blink.ihx"));
     comLoadFile_Click(f());

@@ -1056,7 +1056,10 @@ TEST_F(DemoTest, ClosingTheWindowEndsARun) {
     open_code_file(test_image(1000, 28));
     program().ignore(kConnect);
     platform::reset_beep_count();
-    after(300, [this] { EXPECT_TRUE(form_query_unload(f())) << "the first close waits"; });
+    // Closed while the program waits for the unanswered connect.
+    testsupport::when(
+        &f().window, [this] { return count(kConnect) > 0; },
+        [this] { EXPECT_TRUE(form_query_unload(f())) << "the first close waits"; });
     press("com_Demo_DownLoad");
     EXPECT_FALSE(log_lines().contains("Operation stopped. "))
         << log_lines().join("|").toStdString();

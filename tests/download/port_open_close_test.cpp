@@ -178,13 +178,15 @@ TEST_F(PortOpenClose, NothingStartsInsideACloseOfTheComTool) {
 
     bool closing = false;
     QString log_inside;
-    after(200, [&] {
-        closing = f().port.closing();
-        const QString before = log();
-        testsupport::click_as_user(c("comDownload", 0).widget());
-        comDownload_click(f(), 0);  // as the file watcher would start it
-        if (log() != before) log_inside = log();
-    });
+    testsupport::when(
+        &f().window, [this] { return f().port.closing(); },
+        [&] {
+            closing = f().port.closing();
+            const QString before = log();
+            testsupport::click_as_user(c("comDownload", 0).widget());
+            comDownload_click(f(), 0);  // as the file watcher would start it
+            if (log() != before) log_inside = log();
+        });
     within_deadline([this] { press("comOpenCOM", 0); });
 
     EXPECT_TRUE(closing);

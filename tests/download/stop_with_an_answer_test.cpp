@@ -8,6 +8,7 @@
 #include "download_fixture.h"
 #include "link/receive_event.h"
 #include "support/press_endings.h"
+#include "support/user_input.h"
 
 namespace vrq {
 namespace {
@@ -92,6 +93,31 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, StopWithAnAnswer, ::testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// An older boot loader leaves the connection's last confirmation (the fifth
+// 80h) unanswered, and the erase follows it. A Stop clicked meanwhile, still
+// held by the window system when the erase frame would go, is taken before
+// it: the erase is not sent, and the log does not tell it.
+TEST_F(DownloadTest, AStopTakenBeforeAnOlderLoadersEraseFrameLeavesOutItsLine) {
+    use_chip(kSeries4);
+    open_code_file(test_image(600, 74));
+    testsupport::show_painted(f());
+    testsupport::WindowSystemStandIn window_system;
+    int confirmations = 0;
+    chip().set_handler(0x80, [&](sim::BootLoaderSim&, const sim::ReceivedFrame&) {
+        if (++confirmations == 5) window_system.click(c("comStop_Download").widget());
+        return std::optional<sim::Reply>{};
+    });
+    within_deadline([this] { press("comDownload", 0); });
+
+    ASSERT_EQ(confirmations, 5) << log().toStdString();
+    EXPECT_EQ(window_system.asked_for(), 1) << "the Stop was not taken before the erase";
+    testsupport::let_frames_arrive();
+    EXPECT_TRUE(loader().erases().empty());
+    EXPECT_FALSE(log().contains("We are erasing MCU flash...")) << log().toStdString();
+    EXPECT_EQ(log_lines().last(), "Operation stopped. ") << log().toStdString();
+    expect_idle();
+}
 
 // The window closed while a block's answer is awaited: the job ends with no
 // beep and no line, and nothing more reaches the chip.

@@ -9,6 +9,7 @@
 
 #include "buffers/buffers_form.h"
 #include "download_fixture.h"
+#include "shell/ui_state.h"
 #include "sim/user_program_sim.h"
 #include "support/qt_printers.h"
 
@@ -107,8 +108,14 @@ TEST_P(WatcherWithABoxOpen, ItTakesTheBuildOnceTheBoxIsAnswered) {
     ASSERT_TRUE(
         testsupport::pump_until([this] { return loader().exits() == 1; }, testsupport::kJobWaitMs))
         << log().toStdString();
-    // Two more ticks: a second job would have started by now.
-    testsupport::pump_until([] { return false; }, 2500);
+    // Two more ticks, by hand: a second job would start on one of them.
+    f().timers.Timer12.set_enabled(false);
+    for (int n = 0; n < 2; ++n) {
+        f().timers.Timer12.fire();
+        ASSERT_TRUE(testsupport::pump_until(
+            [this] { return f().download.watcher.looks_running.empty() && !job_running(f()); },
+            testsupport::kJobWaitMs));
+    }
     EXPECT_EQ(loader().exits(), 1);
     ASSERT_EQ(chip().option_commands().writes.size(), 1u);
     const sim::OptionWrite& write = chip().option_commands().writes[0];

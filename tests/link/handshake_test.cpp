@@ -343,11 +343,13 @@ TEST_F(FormLink, NoAnswerGivesHintsAndStopEndsIt) {
     rates("2400", "115200");
     chip().power_off();
     bool hint_timer_was_on = false;
-    after(150, [this, &hint_timer_was_on] {
-        hint_timer_was_on = f().timers.Timer9.enabled();
-        EXPECT_EQ(f().timers.Timer9.interval(), 4000);
-        f().timers.Timer9.fire();
-    });
+    testsupport::when(
+        &f().window, [this] { return f().timers.Timer9.enabled(); },
+        [this, &hint_timer_was_on] {
+            hint_timer_was_on = f().timers.Timer9.enabled();
+            EXPECT_EQ(f().timers.Timer9.interval(), 4000);
+            f().timers.Timer9.fire();
+        });
     // Stop after the hints, once the chip has heard at least ten pairs.
     testsupport::when(
         &f().window,

@@ -323,7 +323,9 @@ TEST_F(SerialPortDrain, NothingOnItsWayMeansNoWait) {
     // baud are 17 ms on the line).
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(4, '\x55')));
-    platform::wait_ms(50);
+    ASSERT_TRUE(platform::wait_until([&] { return port_.out_buffer_count() == 0; },
+                                     testsupport::kPeerWaitMs));
+    platform::wait_ms(50);  // more than their time on the line
     EXPECT_FALSE(runs_event_loop([&] { port_.close(); })) << "already out";
 
     // Emptied on purpose (Stop): what was dropped (833 ms on the line) is not

@@ -30,7 +30,19 @@ constexpr const char* kOnXVariable = "VRQ_TEST_ON_X";
 // loaded machine; only a hang waits it out.
 constexpr int kStartMs = 60000;
 
+}  // namespace
+
 #if VRQ_HAVE_XCB
+
+// Defined by AddressSanitizer's run-time, which only the sanitized test
+// program links: this code is built once for both programs.
+extern "C" void __asan_init() __attribute__((weak));
+
+namespace {
+
+bool under_address_sanitizer() {
+    return __asan_init != nullptr;
+}
 
 // A click of the left button on `window` at (x, y), as another client of
 // the display sends it (the user's pointer, for the program), and a round
@@ -83,9 +95,9 @@ void take_a_click_the_x_server_holds() {
     }
 }
 
-#endif
-
 }  // namespace
+
+#endif
 
 TEST(WindowSystemOnX, TakeInputDueTakesAClickTheXServerHolds) {
 #if !VRQ_HAVE_XCB
@@ -120,10 +132,11 @@ TEST(WindowSystemOnX, TakeInputDueTakesAClickTheXServerHolds) {
     // keymap name with strndup from a buffer that ends at the name
     // (libxkbcommon-x11), which the strict string check reports, and leave
     // a block behind at exit (libdbus). Both are theirs; the rest is
-    // checked as usual.
-    if (environment.contains("ASAN_OPTIONS")) {
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") +
-                                               ":strict_string_checks=0:detect_leaks=0");
+    // checked as usual, with the options this program was given, if any.
+    if (under_address_sanitizer()) {
+        QString options = environment.value("ASAN_OPTIONS");
+        if (!options.isEmpty()) options += ':';
+        environment.insert("ASAN_OPTIONS", options + "strict_string_checks=0:detect_leaks=0");
     }
     copy.setProcessEnvironment(environment);
     copy.setProcessChannelMode(QProcess::MergedChannels);

@@ -54,20 +54,31 @@ TEST_P(TerminalSendsInABox, NothingOpensABoxInsideIt) {
     c("texSpreadSendCycle").set_text("70");
     // The green lamp closes the port; the sends stay on.
     if (send == Send::TextOnAClosedPort) c("imgOpen", 0).fire(platform::Event::Click);
-    h_.dialogs.hold_messages_open(kBoxOpenMs);
 
-    // Both sends are started from inside the help box, which then stays open.
+    // Both sends are started from inside the help box, which then stays open:
+    // until the sends have been seen going on in it, or, where nothing may
+    // be sent, for a while.
     int bytes_in_the_box = -1;
     bool open_in_the_box = false;
+    bool looked = false;
     std::optional<int> boxes_under_the_second;
     after(50, [&] {
         press("comAutoSend");
         press("comSpreadAutoSend");
     });
-    after(kLookBeforeTheBoxEnds, [&] {
+    const auto look = [&] {
         bytes_in_the_box = device().received().size();
         open_in_the_box = terminal_port_open(f());
-    });
+        looked = true;
+    };
+    if (send == Send::TextOnTheOpenPort) {
+        h_.dialogs.hold_messages_open(testsupport::kPeerWaitMs, [&] { return looked; });
+        testsupport::when(
+            &f().window, [this] { return device().received().size() >= 8; }, look);
+    } else {
+        h_.dialogs.hold_messages_open(kBoxOpenMs);
+        after(kLookBeforeTheBoxEnds, look);
+    }
     testsupport::when(
         &f().window, [this] { return h_.dialogs.messages().size() >= 2; },
         [&] { boxes_under_the_second = f().dialogs.open_boxes() - 1; });
@@ -114,14 +125,20 @@ INSTANTIATE_TEST_SUITE_P(Sends, TerminalSendsInABox,
 TEST_F(TerminalTest, AFullReceiveBoxTellsItAfterAnOpenBox) {
     open_terminal();
     c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000 - 5));
-    h_.dialogs.hold_messages_open(kBoxOpenMs);
+    // The help box stays open until the port has been seen closed in it.
     bool open_in_the_box = true;
     int boxes_in_the_box = -1;
+    bool looked = false;
+    h_.dialogs.hold_messages_open(testsupport::kPeerWaitMs, [&] { return looked; });
     after(50, [&] { device().send("0123456789\r\n"); });
-    after(kLookBeforeTheBoxEnds, [&] {
-        open_in_the_box = terminal_port_open(f());
-        boxes_in_the_box = h_.dialogs.messages().size();
-    });
+    testsupport::when(
+        &f().window, [this] { return !terminal_port_open(f()); },
+        [&] {
+            open_in_the_box = terminal_port_open(f());
+            boxes_in_the_box = h_.dialogs.messages().size();
+            looked = true;
+            h_.dialogs.hold_messages_open(kBoxOpenMs);  // the full box's own message
+        });
     std::optional<int> boxes_under_it;
     testsupport::when(
         &f().window, [this] { return h_.dialogs.messages().size() >= 2; },

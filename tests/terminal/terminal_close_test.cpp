@@ -45,7 +45,7 @@ TEST_F(TerminalCloseRealBoxes, AFullBoxsMessageDueInACloseOpensAfterItAndTakesAC
     c("texReceive").set_text(QString(QString(98, 'a') + "\r\n").repeated(2300).left(230000));
     open_with_a_long_queue();
     bool sent_while_closing = false;
-    after(200, [&] {
+    in_the_close([&] {
         sent_while_closing = f().port.closing();
         device().send("x");
     });
@@ -99,7 +99,7 @@ TEST_F(TerminalClose, TheWaitCursorShowsWhileACloseWaits) {
     open_with_a_long_queue();
     bool closing = false;
     Qt::CursorShape shown = Qt::ArrowCursor;
-    after(200, [&] {
+    in_the_close([&] {
         closing = f().port.closing();
         if (const QCursor* cursor = QGuiApplication::overrideCursor()) shown = cursor->shape();
     });
@@ -122,7 +122,7 @@ TEST_P(TerminalCloseLamp, EndsACloseThatWaitsForTheQueue) {
     open_with_a_long_queue();
     bool closing = false;
     bool open_after_click = true;
-    after(200, [&] {
+    in_the_close([&] {
         closing = f().port.closing();
         QTest::mouseClick(c("imgOpen", lamp).widget(), Qt::LeftButton);
         open_after_click = f().port.is_open();
@@ -177,11 +177,11 @@ class TerminalCloseRCBox : public TerminalTest {
 
     // "3" typed, then a close of 2000 queued bytes at 2400 baud begun with
     // the COM Tool's green lamp (which takes no focus); `during` runs
-    // 200 ms into its wait.
+    // inside its wait.
     void close_after_typing_3(const std::function<void()>& during) {
         open_with_a_long_queue();
         type_3();
-        after(200, [this, during] {
+        in_the_close([this, during] {
             closing_then_ = f().port.closing();
             during();
         });

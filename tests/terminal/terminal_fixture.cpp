@@ -66,6 +66,11 @@ void TerminalTest::after(int ms, std::function<void()> action) {
     QTimer::singleShot(ms, &f().window, std::move(action));
 }
 
+void TerminalTest::in_the_close(std::function<void()> action) {
+    testsupport::when(
+        &f().window, [this] { return f().port.closing(); }, std::move(action));
+}
+
 bool TerminalTest::box_shows(const QString& text) {
     return testsupport::pump_until([&] { return box() == text; }, testsupport::kPeerWaitMs);
 }

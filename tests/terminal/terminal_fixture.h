@@ -47,6 +47,9 @@ class TerminalTest : public ::testing::Test {
     void run_for(int ms);
     // Runs `action` `ms` from now, inside whatever wait is running then.
     void after(int ms, std::function<void()> action);
+    // Runs `action` inside the port's close, once it has begun (however
+    // late a busy machine gets there).
+    void in_the_close(std::function<void()> action);
     // Lets the window run until the receive box shows `text`.
     bool box_shows(const QString& text);
     QString box() { return c("texReceive").text(); }

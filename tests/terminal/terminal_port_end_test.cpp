@@ -66,7 +66,7 @@ TEST_F(TerminalPortEnd, StopEndsACloseThatWaitsForTheQueue) {
     open_with_a_long_queue();
     ASSERT_TRUE(port_shown_open(f()));
     bool closing = false;
-    after(200, [&] {
+    in_the_close([&] {
         closing = f().port.closing();
         testsupport::click_as_user(c("imgOpen_sys").widget());
     });
@@ -89,7 +89,7 @@ TEST_F(TerminalPortEnd, ATickInsideACloseIsSkipped) {
     press("comAutoSend");
     const QString sent = c("labSendCount").caption();
     bool closing = false;
-    after(200, [&] {
+    in_the_close([&] {
         closing = f().port.closing();
         f().timers.TimerDebugAutoSend.fire();
     });
@@ -127,7 +127,7 @@ TEST_F(TerminalPortEnd, QuittingInANewRatesCloseOpensNothingAfter) {
     bool unloaded = false;
     f().on_unloaded = [&] { unloaded = true; };
     bool closing = false;
-    after(200, [&] {
+    in_the_close([&] {
         closing = f().port.closing();
         f().window.close();
     });

@@ -163,14 +163,17 @@ TEST_F(TerminalTest, AJobTakesThePortFromARepeatSendingTerminal) {
     receive_on_device(1);
 
     bool job_ran = false;
-    after(150, [&] {
-        job_ran = operation_blocked(f());
-        device().clear_received();
-        f().timers.TimerDebugAutoSend.fire();
-        c("imgNotOpen", 0).fire(platform::Event::Click);
-        c("comDebugContinue", 1).fire(platform::Event::Click);
-    });
-    after(400, [&] { press("comStop_Download"); });
+    testsupport::when(
+        &f().window, [this] { return operation_blocked(f()); },
+        [&] {
+            job_ran = operation_blocked(f());
+            device().clear_received();
+            f().timers.TimerDebugAutoSend.fire();
+            c("imgNotOpen", 0).fire(platform::Event::Click);
+            c("comDebugContinue", 1).fire(platform::Event::Click);
+            // Time for a byte the clicks sent to reach a line.
+            after(250, [&] { press("comStop_Download"); });
+        });
     press("comReadChipLock");
     ASSERT_TRUE(job_ran);
     EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
