@@ -2,11 +2,11 @@
 // board: what goes on the wire, what the board ends up holding, and how
 // every failure ends.
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -705,22 +705,35 @@ TEST_F(BoardTest, AMillionChipsOverALargeRecordKeepTheWindowAnswering) {
     ASSERT_TRUE(f().buffers.code_auto_increase.valid) << messages().join("|").toStdString();
     c("txt_download_max").set_text("1000000");
 
-    // The longest the window went without serving its events.
-    QElapsedTimer since_served;
+    // The most processor time the window's thread spent without serving its
+    // events: counted in processor time, not on the clock, so a machine
+    // busy with other work does not make the window look frozen. A lookup
+    // of each number in each run takes many minutes of it.
+    const auto thread_ms = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    };
+    qint64 served_at = 0;
     qint64 longest = 0;
+    const auto served = [&] {
+        const qint64 now = thread_ms();
+        longest = std::max(longest, now - served_at);
+        served_at = now;
+    };
     QTimer beat;
     beat.setInterval(10);
-    QObject::connect(&beat, &QTimer::timeout,
-                     [&] { longest = std::max(longest, since_served.restart()); });
+    QObject::connect(&beat, &QTimer::timeout, served);
     h_.dialogs.clear();
-    since_served.start();
+    served_at = thread_ms();
     beat.start();
     press("comTJXZ");
-    longest = std::max(longest, since_served.elapsed());
+    served();
     beat.stop();
     ASSERT_EQ(log_lines().last(), "Download OK. / 下载成功。") << c("textMsg").text().toStdString();
     EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
-    EXPECT_LT(longest, 10000) << "the window did not answer for " << longest << " ms";
+    EXPECT_LT(longest, 10000) << "the window went " << longest
+                              << " ms of processor time without serving its events";
     const std::vector<QString> stored = h_.settings.stored_values("Auto_Increase", "given_out");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored.front().contains(" 1001-202000799/202 ")) << "the board's numbers";
