@@ -190,17 +190,20 @@ void run_stations(unsigned seed, int steps, Tally& tally) {
     tally.given.clear();
 }
 
-TEST(SerialStations, ThreeCopiesGiveNoNumberTwiceWithoutTheUsersChoice) {
-    // Each of these seeds gave a number twice in 200 steps where a lock file
-    // made anew held nothing of what its copy had read.
-    std::vector<unsigned> seeds{1, 2};
+// Each of these seeds gave a number twice in 200 steps where a lock file made
+// anew held nothing of what its copy had read. A seed a test, so the two run
+// side by side.
+class SerialStations : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(SerialStations, ThreeCopiesGiveNoNumberTwiceWithoutTheUsersChoice) {
+    unsigned seed = GetParam();
     int steps = 200;
     if (qEnvironmentVariableIsSet("VRQ_STATIONS_SEED"))
-        seeds = {static_cast<unsigned>(qEnvironmentVariableIntValue("VRQ_STATIONS_SEED"))};
+        seed = static_cast<unsigned>(qEnvironmentVariableIntValue("VRQ_STATIONS_SEED"));
     if (qEnvironmentVariableIsSet("VRQ_STATIONS_STEPS"))
         steps = qEnvironmentVariableIntValue("VRQ_STATIONS_STEPS");
     Tally tally;
-    for (const unsigned seed : seeds) run_stations(seed, steps, tally);
+    run_stations(seed, steps, tally);
     std::printf(
         "stations: %d chips, %d failed, %d refused, %d kills, %d starts, %d projects "
         "opened, %d lock files removed, %d files put back\n",
@@ -208,6 +211,8 @@ TEST(SerialStations, ThreeCopiesGiveNoNumberTwiceWithoutTheUsersChoice) {
         tally.lock_removals, tally.put_backs);
     EXPECT_GT(tally.chips, 10) << "too few chips to show anything";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SerialStations, ::testing::Values(1u, 2u));
 
 }  // namespace
 }  // namespace vrq
