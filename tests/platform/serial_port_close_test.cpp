@@ -15,7 +15,6 @@
 
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
-#include "platform/wait.h"
 #include "sim/pty_pair.h"
 #include "support/event_pump.h"
 
@@ -68,17 +67,18 @@ class SerialPortClose : public ::testing::Test {
 TEST_F(SerialPortClose, WhatTheLimitLeftIsDiscardedBeforeThePortCloses) {
     open("600,n,8,1");
     ASSERT_TRUE(port_.write(QByteArray(30000, '\x55')));  // 500 s at 600 baud
-    // Looked at as each of the close's waits begins, the last one's too,
-    // which runs out the limit.
+    // Looked at all through the close's wait, until it has run out the limit.
     int looks = 0;
     bool flushed_early = false;
-    platform::set_timeout_hook([&](int ms) {
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!port_.closing()) return;
         ++looks;
         flushed_early = flushed_early || output_flushed();
-        return ms;
     });
+    look.start(5);
     const qint64 took = elapsed_ms([&] { port_.close(); });
-    platform::set_timeout_hook(nullptr);
+    look.stop();
     EXPECT_FALSE(port_.is_open());
     EXPECT_GE(took, 3000);
     ASSERT_GT(looks, 0) << "the close waited";
