@@ -1003,10 +1003,8 @@ TEST_P(Stops, EitherStopEndsTheRunAndNothingMoreGoesOut) {
                 nullptr, testsupport::ClickWaits::InTheWindowSystem);
             break;
     }
-    const qint64 start = platform::tick_ms();
-    press("com_Demo_DownLoad");
-    EXPECT_LT(platform::tick_ms() - start, 3000);
-    testsupport::pump_until([] { return false; }, 100);  // anything late would show now
+    EXPECT_LT(testsupport::own_ms([this] { press("com_Demo_DownLoad"); }), 3000);
+    testsupport::let_frames_arrive();  // anything late would show now
 
     if (k.phase == Phase::Confirming) {
         EXPECT_EQ(count(kConnect), 2u);

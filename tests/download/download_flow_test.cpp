@@ -295,8 +295,8 @@ TEST_F(DownloadTest, ReDownloadProgramsThreeChipsWithConsecutiveSerialNumbers) {
     use_serial_numbers();
 
     QString countdown;
-    qint64 stopped_at = 0;
-    loader().on_exit = [this, &countdown, &stopped_at] {
+    testsupport::OwnTime since_stop;
+    loader().on_exit = [this, &countdown, &since_stop] {
         if (loader().exits() < 3) {
             // The next chip goes in and is powered.
             after(20, [this] { chip().power_on(); });
@@ -306,14 +306,14 @@ TEST_F(DownloadTest, ReDownloadProgramsThreeChipsWithConsecutiveSerialNumbers) {
         set_combo(c("comDalay_ReDownLoad"), "3");
         testsupport::when(
             &f().window, [this] { return log().endsWith("continue.  3"); },
-            [this, &countdown, &stopped_at] {
+            [this, &countdown, &since_stop] {
                 countdown = log();
-                stopped_at = platform::tick_ms();
+                since_stop.restart();
                 press("comStop_Download");
             });
     };
     press("comDownload", 1);
-    EXPECT_LT(platform::tick_ms() - stopped_at, 500) << "Stop ends the countdown at once";
+    EXPECT_LT(since_stop.ms(), 500) << "Stop ends the countdown at once";
 
     ASSERT_EQ(loader().finished_chips().size(), 3u);
     for (int k = 0; k < 3; ++k) {

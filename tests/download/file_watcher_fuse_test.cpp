@@ -140,13 +140,18 @@ TEST_F(FileWatcher, AFileSystemThatStopsAnsweringNeverHoldsTheWindowUp) {
     const QString answers = "The file system of the watched code file answers again: " + native;
     {
         const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
-        testsupport::pump_until([] { return false; }, 2000);
-        EXPECT_EQ(lines_starting(silent), 0) << "neither box ticked: the file is not looked at";
+        // A look would hang with the daemon, and stay running.
+        for (int n = 0; n < 3; ++n) tick();
+        EXPECT_TRUE(f().download.watcher.looks_running.empty())
+            << "neither box ticked, yet the file was looked at";
+        EXPECT_FALSE(f().file_watcher_threads.busy(path));
+        EXPECT_EQ(lines_starting(silent), 0) << log().toStdString();
         c("cekReloadFileWhileFileChange").set_value(1);
         EXPECT_TRUE(
             testsupport::pump_until([&] { return logged(silent); }, testsupport::kPeerWaitMs))
             << log().toStdString();
-        testsupport::pump_until([] { return false; }, 1000);
+        // Further ticks find the look still hanging.
+        for (int n = 0; n < 3; ++n) tick();
         EXPECT_EQ(lines_starting(silent), 1) << log().toStdString();
         chip().power_off();
         after(500, [this] { press("comStop_Download"); });

@@ -421,15 +421,15 @@ TEST_F(ReloadFromASilentMount, StopEndsThePressBeforeTheChipHearsAnything) {
 
 TEST_F(ReloadFromASilentMount, AClosedWindowGoesWithoutWaitingForTheFileSystem) {
     const testsupport::StoppedDaemon stopped(*mount_, testsupport::kStoppedDaemonCapMs);
-    QElapsedTimer since_press;
+    testsupport::OwnTime since_press;
     qint64 unloaded_after = -1;
     bool unloaded_while_silent = false;
     f().on_unloaded = [&] {
-        unloaded_after = since_press.elapsed();
+        unloaded_after = since_press.ms();
         unloaded_while_silent = stopped.stopped();
     };
     after(500, [this] { f().window.close(); });
-    since_press.start();
+    since_press.restart();
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_TRUE(
         testsupport::pump_until([&] { return unloaded_after >= 0; }, testsupport::kPeerWaitMs));

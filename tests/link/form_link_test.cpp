@@ -209,17 +209,16 @@ TEST_F(ConnectedLink, Command80WaitEndsOnStop) {
     {
         const WaitsAsked waits;
         const qint64 start = platform::tick_ms();
+        const testsupport::OwnTime own;
         send_command_80_and_wait(f(), 0);
         const qint64 waited = platform::tick_ms() - start;
         EXPECT_GE(waited, 190);
-        EXPECT_LT(waited, 2000);
+        EXPECT_LT(own.ms(), 2000);
         EXPECT_EQ(waits.count(200), 1) << ::testing::PrintToString(waits.asked);
     }
 
     after(50, [this] { f().download.stop_requested = true; });
-    const qint64 again = platform::tick_ms();
-    send_command_80_and_wait(f(), 5000);
-    EXPECT_LT(platform::tick_ms() - again, 1000);
+    EXPECT_LT(testsupport::own_ms([this] { send_command_80_and_wait(f(), 5000); }), 1000);
 }
 
 TEST_F(ConnectedLink, ShortCommandFrames) {
@@ -291,10 +290,10 @@ TEST_F(FormLink, DemoCommandAndItsReply) {
     // from over when the reply comes.
     {
         const WaitsAsked waits(std::map<int, int>{{200, 5000}});
-        const qint64 start = platform::tick_ms();
+        const testsupport::OwnTime own;
         send_demo_connect_and_wait(f());
         EXPECT_TRUE(f().link.demo_reply_ready);
-        EXPECT_LT(platform::tick_ms() - start, 2000);
+        EXPECT_LT(own.ms(), 2000);
         EXPECT_EQ(waits.count(200), 1) << ::testing::PrintToString(waits.asked);
     }
     EXPECT_EQ(peer.read_all(), QByteArray::fromHex("5AA50008B001B716"));

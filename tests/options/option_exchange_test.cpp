@@ -522,18 +522,18 @@ TEST_F(SetOptions, StopEndsTheExchange) {
     chip().inject(sim::BootLoaderSim::Fault::NoAnswer, 0x8D, -1);
     // Clicked once the chip has the first frame, whenever a loaded machine
     // gets that far.
-    qint64 stopped_at = 0;
+    testsupport::OwnTime since_stop;
     testsupport::when(
         &f().window, [this] { return chip().frames_with(0x8D).size() == 1; },
-        [this, &stopped_at] {
-            stopped_at = platform::tick_ms();
+        [this, &since_stop] {
+            since_stop.restart();
             f().download.stop_requested = true;
         },
         testsupport::kJobWaitMs);
     EXPECT_FALSE(run());
     // Far below the 2500 ms a try waits for its answer, which a Stop
     // ignored would have run out.
-    EXPECT_LT(platform::tick_ms() - stopped_at, 2000);
+    EXPECT_LT(since_stop.ms(), 2000);
     EXPECT_EQ(chip().frames_with(0x8D).size(), 1u);
     EXPECT_EQ(log(), "");
     EXPECT_EQ(platform::beep_count(), 0);

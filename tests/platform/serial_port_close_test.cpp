@@ -67,16 +67,21 @@ class SerialPortClose : public ::testing::Test {
 TEST_F(SerialPortClose, WhatTheLimitLeftIsDiscardedBeforeThePortCloses) {
     open("600,n,8,1");
     ASSERT_TRUE(port_.write(QByteArray(30000, '\x55')));  // 500 s at 600 baud
-    bool looked = false;
-    bool flushed_early = true;
-    QTimer::singleShot(1500, [&] {
-        looked = port_.closing();
-        flushed_early = output_flushed();
+    // Looked at all through the close's wait, until it has run out the limit.
+    int looks = 0;
+    bool flushed_early = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!port_.closing()) return;
+        ++looks;
+        flushed_early = flushed_early || output_flushed();
     });
+    look.start(5);
     const qint64 took = elapsed_ms([&] { port_.close(); });
+    look.stop();
     EXPECT_FALSE(port_.is_open());
     EXPECT_GE(took, 3000);
-    ASSERT_TRUE(looked) << "the look 1500 ms into the close came after it";
+    ASSERT_GT(looks, 0) << "the close waited";
     EXPECT_FALSE(flushed_early) << "dropped before the limit ran out";
     EXPECT_TRUE(output_flushed()) << "closed with the rest still queued";
 }
@@ -103,11 +108,14 @@ TEST_P(SerialPortCloseEnds, DropWhatIsLeftOnlyWhenCutShort) {
     open("2400,n,8,1");
     ASSERT_TRUE(port_.write(QByteArray(row.bytes, '\x55')));
     bool closed_at_once = false;
+    QObject context;
     if (row.nested_close) {
-        QTimer::singleShot(200, [&] {
-            port_.close();
-            closed_at_once = !port_.is_open();
-        });
+        testsupport::when(
+            &context, [&] { return port_.closing(); },
+            [&] {
+                port_.close();
+                closed_at_once = !port_.is_open();
+            });
     }
     port_.close();
     EXPECT_FALSE(port_.is_open());
@@ -129,11 +137,14 @@ TEST_F(SerialPortClose, AShutDownEndsAWaitingCloseAndNoOpenFollows) {
     open("2400,n,8,1");
     ASSERT_TRUE(port_.write(QByteArray(2000, '\x55')));  // 8 s on the line
     bool inside = false;
-    QTimer::singleShot(200, [&] {
-        inside = port_.closing();
-        port_.shut_down();
-    });
-    const qint64 took = elapsed_ms([&] { port_.close(); });
+    QObject context;
+    testsupport::when(
+        &context, [&] { return port_.closing(); },
+        [&] {
+            inside = port_.closing();
+            port_.shut_down();
+        });
+    const qint64 took = testsupport::own_ms([&] { port_.close(); });
     ASSERT_TRUE(inside);
     EXPECT_LT(took, 1500) << "the close's own limit is 3000 ms";
     EXPECT_TRUE(output_flushed());

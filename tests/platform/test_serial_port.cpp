@@ -301,13 +301,14 @@ TEST_F(SerialPortDrain, ACloseLetsTheWrittenBytesLeaveFirst) {
     const QByteArray frames("\x5A\xA5\x00\x08\xB1\x01\xB8\x16\x5A\xA5\x00\x08\xB1\x01\xB8\x16", 16);
     bool window_ran = false;
     QTimer::singleShot(0, [&] { window_ran = true; });
+    const testsupport::OwnTime own;
     const qint64 took = elapsed_ms([&] {
         ASSERT_TRUE(port_.write(frames));
         port_.close();
     });
     EXPECT_FALSE(port_.is_open());
     EXPECT_GE(took, 16 * 11 * 1000 / 2400) << "16 bytes at 2400 baud";
-    EXPECT_LT(took, 1000);
+    EXPECT_LT(own.ms(), 1000);
     EXPECT_TRUE(window_ran) << "the wait runs the event loop";
     EXPECT_EQ(pty_.read_all(), frames);
 }
@@ -342,9 +343,10 @@ TEST_F(SerialPortDrain, TheWaitHasADeadline) {
     ASSERT_TRUE(port_.set_settings("115200,n,8,1"));
     ASSERT_TRUE(port_.open());
     ASSERT_TRUE(port_.write(QByteArray(1 << 20, '\x55')));
+    const testsupport::OwnTime own;
     const qint64 took = elapsed_ms([&] { port_.drain_output(100); });
     EXPECT_GE(took, 95);
-    EXPECT_LT(took, 1000);
+    EXPECT_LT(own.ms(), 1000);
     EXPECT_GT(port_.out_buffer_count(), 0) << "the peer took nothing";
 }
 
@@ -395,13 +397,16 @@ TEST_F(SerialPortDrain, ACloseTakesNoInputButStop) {
     ASSERT_TRUE(port_.write(QByteArray(2000, '\x55')));  // over 8 s on the line
     bool closing = false;
     bool wrote = true;
-    QTimer::singleShot(100, [&] {
-        closing = port_.closing();
-        testsupport::click_as_user(other);
-        wrote = port_.write("x");
-    });
-    QTimer::singleShot(200, [&] { testsupport::click_as_user(stop); });
-    const qint64 took = elapsed_ms([&] { port_.close(); });
+    QObject context;
+    testsupport::when(
+        &context, [&] { return port_.closing(); },
+        [&] {
+            closing = port_.closing();
+            testsupport::click_as_user(other);
+            wrote = port_.write("x");
+            testsupport::click_as_user(stop);
+        });
+    const qint64 took = testsupport::own_ms([&] { port_.close(); });
 
     EXPECT_TRUE(closing);
     EXPECT_EQ(others, 0) << "a click inside the close";

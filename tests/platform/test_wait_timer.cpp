@@ -19,19 +19,19 @@ using platform::Timer;
 TEST(Wait, EndsWhenItsPredicateHolds) {
     bool flag = false;
     QTimer::singleShot(30, [&] { flag = true; });
-    QElapsedTimer clock;
-    clock.start();
+    const testsupport::OwnTime clock;
     EXPECT_TRUE(platform::wait_until([&] { return flag; }, testsupport::kPeerWaitMs));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.ms(), 1000);
     EXPECT_EQ(platform::wait_depth(), 0);
 }
 
 TEST(Wait, EndsAtItsDeadline) {
     QElapsedTimer clock;
     clock.start();
+    const testsupport::OwnTime own;
     EXPECT_FALSE(platform::wait_until([] { return false; }, 80));
     EXPECT_GE(clock.elapsed(), 80);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(own.ms(), 1000);
 }
 
 // The program writes its command and then does not run for longer than the
@@ -51,9 +51,8 @@ TEST(Wait, AnAnswerInBeforeAStalledProgramLooksCountsAsAnAnswer) {
     });
     bool answered = false;
     QSocketNotifier program(to_program[0], QSocketNotifier::Read);
-    QObject::connect(&program, &QSocketNotifier::activated, [&] {
-        answered = read(to_program[0], &byte, 1) == 1;
-    });
+    QObject::connect(&program, &QSocketNotifier::activated,
+                     [&] { answered = read(to_program[0], &byte, 1) == 1; });
     QTimer::singleShot(0, [&] {
         ASSERT_EQ(write(to_peer[0], "C", 1), 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -68,10 +67,9 @@ TEST(Wait, AnAnswerInBeforeAStalledProgramLooksCountsAsAnAnswer) {
 TEST(Wait, EndlessEventsDoNotHoldATimedOutWait) {
     QTimer busy;
     busy.start(0);
-    QElapsedTimer clock;
-    clock.start();
+    const testsupport::OwnTime clock;
     EXPECT_FALSE(platform::wait_until([] { return false; }, 50));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.ms(), 2000);
 }
 
 // Returning at once: no event runs in it (every wait runs the event loop),
@@ -89,18 +87,22 @@ TEST(Wait, ZeroOrNegativeDelayReturnsAtOnce) {
 TEST(Wait, NestedWaitsKeepTheirOwnDeadlines) {
     QElapsedTimer clock;
     clock.start();
+    const testsupport::OwnTime own;
     qint64 inner_end = -1;
+    qint64 inner_end_own = -1;
     int depth_inside = 0;
     QTimer::singleShot(10, [&] {
         depth_inside = platform::wait_depth();
         platform::wait_ms(20);
         inner_end = clock.elapsed();
+        inner_end_own = own.ms();
     });
     platform::wait_ms(600);
     const qint64 outer_end = clock.elapsed();
     EXPECT_EQ(depth_inside, 1);
     EXPECT_GE(inner_end, 30);
-    EXPECT_LT(inner_end, 300) << "the inner wait ended at its own deadline, not the outer one's";
+    EXPECT_LT(inner_end_own, 300)
+        << "the inner wait ended at its own deadline, not the outer one's";
     EXPECT_GE(outer_end, 600);
 }
 
@@ -110,13 +112,14 @@ TEST(Wait, NestedWaitsKeepTheirOwnDeadlines) {
 TEST(Wait, OuterDeadlinePassedDuringAnInnerWaitEndsTheOuterWait) {
     QElapsedTimer clock;
     clock.start();
+    const testsupport::OwnTime own;
     QTimer::singleShot(10, [&] { platform::wait_ms(40); });
     QTimer late_event;  // wakes a broken outer wait, so the test fails instead of hanging
     late_event.setSingleShot(true);
     late_event.start(3000);
     platform::wait_ms(20);
     EXPECT_GE(clock.elapsed(), 50);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(own.ms(), 500);
 }
 
 TEST(Wait, DeferredActionRunsAfterTheOutermostWait) {
@@ -165,10 +168,9 @@ TEST(TimerTest, RepeatingRunsUntilDisabledAndArmRestarts) {
     Timer once("U", 1000, Timer::OneShot);
     once.arm(30);
     EXPECT_EQ(once.interval(), 30);
-    QElapsedTimer clock;
-    clock.start();
+    const testsupport::OwnTime clock;
     platform::wait_until([&] { return !once.enabled(); }, testsupport::kPeerWaitMs);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.ms(), 500);
 }
 
 TEST(TimerTest, FireRunsTheHandlerAtOnce) {

@@ -61,25 +61,26 @@ TEST(Worker, RunsOneJobAtATimeAndIsWaitedForOnlyAsLongAsAsked) {
     EXPECT_TRUE(ran);
 }
 
-// The owner goes while its job is stuck: at once, not once the job ends
-// (the job is let go once the owner has gone, or after a while, so a wrong
-// owner fails the bound instead of hanging).
+// The owner goes while its job is stuck, not once the job ends (the job is
+// let go once the owner has gone, or after a while, so a wrong owner fails
+// instead of hanging).
 TEST(Worker, ItsOwnerGoesWithoutWaitingForAStuckJob) {
     const Stuck stuck;
     std::atomic<bool> gone{false};
     std::thread later([&stuck, &gone] {
-        for (int n = 0; n < 500 && !gone; ++n)
+        for (int n = 0; n < testsupport::kPeerWaitMs / 10 && !gone; ++n)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stuck.let_go();
     });
-    const qint64 ms = testsupport::elapsed_ms([&stuck] {
+    {
         platform::Worker worker;
         ASSERT_TRUE(worker.start(stuck.job));
         EXPECT_FALSE(worker.wait(20));
-    });
+    }
+    const bool ended_before_the_owner_went = stuck.ended->load();
     gone = true;
     later.join();
-    EXPECT_LT(ms, 2000) << "ms for the owner to go";
+    EXPECT_FALSE(ended_before_the_owner_went) << "the owner waited for the job";
     EXPECT_TRUE(
         testsupport::pump_until([&stuck] { return stuck.ended->load(); }, testsupport::kPeerWaitMs))
         << "the job, let go, ends by itself";
@@ -92,7 +93,7 @@ TEST(Worker, IsWaitedForWithTheWindowServingItsEvents) {
     platform::Worker worker;
     const Stuck stuck;
     ASSERT_TRUE(worker.start(stuck.job));
-    bool served = false;
+    std::atomic<bool> served{false};
     bool give_up = false;
     QTimer::singleShot(20, [&served] { served = true; });
     // A wait that missed the job's end fails here instead of hanging.
@@ -100,12 +101,16 @@ TEST(Worker, IsWaitedForWithTheWindowServingItsEvents) {
     backstop.setSingleShot(true);
     QObject::connect(&backstop, &QTimer::timeout, [&give_up] { give_up = true; });
     backstop.start(testsupport::kPeerWaitMs);
-    std::thread later([&stuck] {
+    // The job ends a while after the window served its event, with the wait
+    // asleep by then.
+    std::thread later([&stuck, &served] {
+        for (int n = 0; n < testsupport::kPeerWaitMs / 10 && !served; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stuck.let_go();
     });
     bool ended = false;
-    const qint64 ms = testsupport::elapsed_ms(
+    const qint64 ms = testsupport::own_ms(
         [&] { ended = worker.wait_serving_events([&give_up] { return give_up; }); });
     later.join();
     EXPECT_TRUE(ended);
@@ -144,20 +149,26 @@ TEST(Worker, AJobIsSilentOnlySinceTheFileSystemLastAnsweredIt) {
         out.write(QByteArray(200 * 1024, 'x'));
     }
     platform::Worker worker;
+    // The job waits for the file system (a pipe here) until this thread has
+    // looked, then reads the file and waits again.
+    const Stuck silent;
     const Stuck stuck;
     std::atomic<bool> read{false};
-    ASSERT_TRUE(worker.start([&file, &read, job = stuck.job] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(worker.start([&file, &read, first = silent.job, then = stuck.job] {
+        first();
         vrq::read_image_file_without_waiting(file);
         read = true;
-        job();
+        then();
     }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_GE(worker.silent_ms(), 100) << "nothing answered since its start";
+    silent.let_go();
     ASSERT_TRUE(testsupport::pump_until([&read] { return read.load(); }, testsupport::kPeerWaitMs));
     // Both measured from the job's start and its last answer, however late
-    // this thread looks.
-    EXPECT_GE(worker.busy_ms() - worker.silent_ms(), 290) << "the read answered";
+    // this thread looks (the silence first: time passing between the two
+    // looks only widens the gap).
+    const std::int64_t silent_ms = worker.silent_ms();
+    EXPECT_GE(worker.busy_ms() - silent_ms, 99) << "the read answered";
     stuck.let_go();
     EXPECT_TRUE(worker.wait(testsupport::kPeerWaitMs));
     EXPECT_EQ(worker.silent_ms(), 0) << "no job runs";

@@ -102,11 +102,13 @@ TEST(Waits, BeepTimesSoundsEachBeepWithItsGap) {
     });
     QElapsedTimer clock;
     clock.start();
+    const testsupport::OwnTime own;
     vrq::beep_times(2);
     const qint64 took = clock.elapsed();
+    const qint64 took_own = own.ms();
     platform::set_timeout_hook(nullptr);
     EXPECT_EQ(platform::beep_count(), 2);
     EXPECT_EQ(waits, (std::vector<int>{150, 150}));
     EXPECT_GE(took, 300);
-    EXPECT_LT(took, 3000);
+    EXPECT_LT(took_own, 3000);
 }

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "download/download_command.h"
@@ -19,6 +20,7 @@
 #include "shell/press.h"
 #include "shell/tab_pages.h"
 #include "shell/ui_state.h"
+#include "support/event_pump.h"
 #include "support/form_fixture.h"
 
 using testsupport::FormHarness;
@@ -359,12 +361,14 @@ TEST_F(ShellTest, WhatTheWindowIsDoingDecidesBusyAndIdle) {
             1000);
         EXPECT_EQ(in_a_wait, std::make_tuple(row.job, row.blocked, false)) << row.what;
         // Inside a message box, whose loop runs the timers, likewise.
-        std::tuple<bool, bool, bool> in_a_box;
-        h.dialogs.hold_messages_open(200);
-        QTimer::singleShot(20, &g.window, [&] { in_a_box = readings(); });
+        std::optional<std::tuple<bool, bool, bool>> in_a_box;
+        h.dialogs.hold_messages_open(testsupport::kPeerWaitMs,
+                                     [&] { return in_a_box.has_value(); });
+        QTimer::singleShot(0, &g.window, [&] { in_a_box = readings(); });
         g.dialogs.message("A box");
         h.dialogs.hold_messages_open(0);
-        EXPECT_EQ(in_a_box, std::make_tuple(row.job, row.blocked, false)) << row.what;
+        ASSERT_TRUE(in_a_box.has_value()) << row.what;
+        EXPECT_EQ(*in_a_box, std::make_tuple(row.job, row.blocked, false)) << row.what;
         // A real load ends by itself: the press that waited is dropped, as
         // the load put no file in place.
         load.reset();

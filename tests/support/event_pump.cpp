@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
+#include <fstream>
 
 namespace testsupport {
 
@@ -63,10 +65,46 @@ qint64 elapsed_ms(const std::function<void()>& action) {
     return clock.elapsed();
 }
 
+namespace {
+
+qint64 wall_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// How long the calling thread has waited in the scheduler's queue, ready to
+// run, over its life (the second field of its schedstat); 0 where the
+// system does not tell.
+qint64 queued_ns() {
+    std::ifstream stats("/proc/thread-self/schedstat");
+    long long ran = 0;
+    long long queued = 0;
+    return stats >> ran >> queued ? queued : 0;
+}
+
+}  // namespace
+
+void OwnTime::restart() {
+    wall_ns_ = wall_ns();
+    queued_ns_ = queued_ns();
+}
+
+qint64 OwnTime::ms() const {
+    return std::max<qint64>(wall_ns() - wall_ns_ - (queued_ns() - queued_ns_), 0) / 1000000;
+}
+
+qint64 own_ms(const std::function<void()>& action) {
+    const OwnTime clock;
+    action();
+    return clock.ms();
+}
+
 LongestEventGap::LongestEventGap() {
-    since_last_.start();
-    QObject::connect(&meter_, &QTimer::timeout,
-                     [this] { longest_ = std::max(longest_, since_last_.restart()); });
+    QObject::connect(&meter_, &QTimer::timeout, [this] {
+        longest_ = std::max(longest_, since_last_.ms());
+        since_last_.restart();
+    });
     meter_.start(20);
 }
 

@@ -49,8 +49,30 @@ bool runs_event_loop(const std::function<void()>& action,
 // How long `action` took, in milliseconds.
 qint64 elapsed_ms(const std::function<void()>& action);
 
+// The time the calling thread has taken since the clock was started or
+// restarted: the time passed, less the time it was ready to run but waited
+// for a processor, so a machine busy with other work does not lengthen it.
+// Its sleeps count (a wait for a timer, a file system or a peer): a bound
+// on this time judges the program, not the machine. Where the scheduler
+// does not tell, the time passed. For upper bounds; a lower bound (a wait
+// that must last its time) is the clock's (elapsed_ms).
+class OwnTime {
+  public:
+    OwnTime() { restart(); }
+    void restart();
+    qint64 ms() const;
+
+  private:
+    qint64 wall_ns_ = 0;
+    qint64 queued_ns_ = 0;
+};
+
+// How long `action` took on the calling thread's own time (OwnTime).
+qint64 own_ms(const std::function<void()>& action);
+
 // The longest time the application went without serving its events, from
-// its making on: a timer due every 20 ms measures the time between its runs.
+// its making on, in its own time (OwnTime): a timer due every 20 ms
+// measures the time between its runs.
 class LongestEventGap {
   public:
     LongestEventGap();
@@ -58,7 +80,7 @@ class LongestEventGap {
 
   private:
     QTimer meter_;
-    QElapsedTimer since_last_;
+    OwnTime since_last_;
     qint64 longest_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/control.h"
 #include "platform/system.h"
 #include "shell/form.h"
+#include "sim/pty_pair.h"
 #include "support/event_pump.h"
 #include "support/user_input.h"
 
@@ -15,8 +16,9 @@ namespace {
 
 // Below the close's own limit (3 s), which a press that waited the close out
 // takes; far above the few milliseconds a press needs to return once it is
-// ended (a held box's 300 ms among them), a sanitized build on a busy
-// machine's too.
+// ended (a held box's 300 ms among them), a sanitized build's too. Counted
+// in the window thread's own time (OwnTime): a busy machine does not
+// lengthen it.
 constexpr int kPromptlyMs = 2500;
 
 void choose(vrq::Form& form, const char* combo, const QString& item) {
@@ -55,7 +57,7 @@ void PressEnd::operator()() {
     came_ = true;
     log_at_end_ = form_.c("textMsg").text();
     beeps_at_end_ = platform::beep_count();
-    since_end_.start();
+    since_end_.restart();
     if (ending_ == Ending::Stop) {
         click_as_user(form_.c(stop_button_).widget());
         return;
@@ -66,7 +68,7 @@ void PressEnd::operator()() {
 
 ::testing::AssertionResult PressEnd::ended_as_asked() {
     if (!came_) return ::testing::AssertionFailure() << "the press was never ended";
-    const qint64 took = since_end_.elapsed();
+    const qint64 took = since_end_.ms();
     if (took > kPromptlyMs)
         return ::testing::AssertionFailure() << "the press returned " << took << " ms after";
     const QString log = form_.c("textMsg").text();
@@ -113,6 +115,9 @@ StopWithAnswer::~StopWithAnswer() {
 
 void let_frames_arrive() {
     pump_until([] { return false; }, 200);
+    // Whatever reached a pty by now is its peer's, however late the peer's
+    // own notice would come on a loaded machine.
+    sim::PtyPair::hand_over_written();
 }
 
 }  // namespace testsupport

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <tuple>
 
 #include "sim/serial_device_sim.h"
+#include "support/event_pump.h"
 #include "support/user_input.h"
 
 namespace platform {
@@ -79,7 +79,7 @@ class PressEnd {
     bool unloaded_ = false;
     QString log_at_end_;
     int beeps_at_end_ = 0;
-    QElapsedTimer since_end_;
+    OwnTime since_end_;
 };
 
 // Where a click made while the program did not run waits when the program
@@ -118,9 +118,10 @@ class StopWithAnswer {
     std::unique_ptr<WindowSystemStandIn> window_system_;
 };
 
-// Gives whatever a press still wrote time to arrive at its peer: a frame
-// written before the press returned is on the pty by then. (A short wait
-// that asserts that nothing comes.)
+// Gives the program a while to send whatever it still would after a press
+// returned (a short wait that asserts that nothing comes), then hands what
+// reached each pty to its peer: what a test reads of a peer then is all the
+// program wrote, however late the peer's own notice would come.
 void let_frames_arrive();
 
 }  // namespace testsupport

@@ -208,7 +208,7 @@ TEST_F(MonitorTest, ASilentTargetGetsThreeRepeatRequests) {
     EXPECT_FALSE(f().timers.TimerDebug.enabled());
     ASSERT_TRUE(testsupport::pump_until([&] { return target().commands().size() >= 3; },
                                         testsupport::kPeerWaitMs));
-    run_for(50);  // a fourth request would show by now
+    received_before_a_marker();  // a fourth request would be in by then
     EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x52, 0x52, 0x52}));
 }
 
@@ -308,7 +308,7 @@ TEST_F(MonitorTest, AGoodFrameAfterAMisfitOneSettlesIt) {
         ASSERT_TRUE(testsupport::pump_until([&] { return target().count(0x50) == 1; },
                                             testsupport::kPeerWaitMs));
         EXPECT_FALSE(f().timers.TimerDebug.enabled());
-        run_for(50);  // a request after the acknowledgement would show by now
+        received_before_a_marker();  // a request after the acknowledgement would be in by then
         EXPECT_EQ(target().commands(), (std::vector<std::uint8_t>{0x50}));
         EXPECT_EQ(c("lst_debug2").list_item(9), "48H  6D 6D 6D 6D 6D 6D 6D 6D");
     }
@@ -389,7 +389,7 @@ TEST_F(MonitorTest, SilencedAcknowledgementStillShowsAndDropsFrames) {
                                         testsupport::kPeerWaitMs));
     f().timers.TimerDebug.fire();
     EXPECT_EQ(f().link.reply_count, 0) << "the tick still drops the frame in hand";
-    run_for(50);  // a request from the tick would show by now
+    received_before_a_marker();  // a request from the tick would be in by then
     EXPECT_TRUE(target().commands().empty());
 }
 
@@ -407,7 +407,7 @@ TEST_F(MonitorTest, RetriesEndWithTheTerminal) {
     ASSERT_TRUE(f().port.open());
     f().link.debug_retry_count = 3;
     f().timers.TimerDebug.fire();
-    run_for(50);  // a request from the tick would show by now
+    received_before_a_marker();  // a request from the tick would be in by then
     EXPECT_TRUE(target().commands().empty());
     EXPECT_FALSE(f().timers.TimerDebug.enabled());
 }

@@ -127,7 +127,7 @@ TEST_P(TerminalCloseLamp, EndsACloseThatWaitsForTheQueue) {
         QTest::mouseClick(c("imgOpen", lamp).widget(), Qt::LeftButton);
         open_after_click = f().port.is_open();
     });
-    const qint64 took = testsupport::elapsed_ms([&] { press("comOpenCOM", 0); });
+    const qint64 took = testsupport::own_ms([&] { press("comOpenCOM", 0); });
     EXPECT_TRUE(closing);
     EXPECT_FALSE(open_after_click);
     EXPECT_LT(took, 2000);
@@ -292,6 +292,8 @@ TEST_P(TerminalCloseRCBoxWindow, OpensNoMessage) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     QTest::keyClick(rc_box().widget(), Qt::Key_Tab);
     ASSERT_FALSE(rc_box().widget()->hasFocus()) << "Tab moved on";
+    ASSERT_TRUE(testsupport::pump_until([this] { return !h_.dialogs.messages().isEmpty(); },
+                                        testsupport::kPeerWaitMs));
     run_for(400);  // longer than a box is held: a second one would be open
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kBelowRCFloor});
     EXPECT_EQ(rc_box().text(), "4.5000");

@@ -58,6 +58,21 @@ QByteArray TerminalTest::receive_on_device(int count) {
     return device().received();
 }
 
+QByteArray TerminalTest::received_before_a_marker() {
+    // No byte the window sends in these tests is 0.
+    const QByteArray marker(1, '\0');
+    const qsizetype from = device().received().size();
+    if (!f().port.write(marker)) {
+        ADD_FAILURE() << "the window's port takes no marker";
+        return {};
+    }
+    if (!testsupport::pump_until([&] { return device().received().indexOf(marker, from) >= 0; },
+                                 testsupport::kPeerWaitMs)) {
+        ADD_FAILURE() << "the marker never came";
+    }
+    return device().received().left(device().received().indexOf(marker, from));
+}
+
 void TerminalTest::run_for(int ms) {
     testsupport::pump_until([] { return false; }, ms);
 }

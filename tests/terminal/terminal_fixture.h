@@ -43,6 +43,11 @@ class TerminalTest : public ::testing::Test {
     void open_with_a_long_queue();
     // Lets the window run until the device has received `count` bytes.
     QByteArray receive_on_device(int count);
+    // What the device had received before a marker byte, written through
+    // the window's own open port after everything else, came in behind it:
+    // all the window wrote until now is there then, however loaded the
+    // machine. The marker stays in the device's record.
+    QByteArray received_before_a_marker();
     // Lets the window run for `ms` milliseconds.
     void run_for(int ms);
     // Runs `action` `ms` from now, inside whatever wait is running then.

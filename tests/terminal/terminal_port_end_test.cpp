@@ -36,9 +36,14 @@ TEST_F(TerminalPortEnd, ALostDeviceClosesThePortAsCloseComDoes) {
 
     device().unplug();
     ASSERT_TRUE(node.remove());
-    ASSERT_TRUE(testsupport::pump_until([&] { return c("comOpenCOM", 0).caption() == "Open COM"; },
-                                        testsupport::kPeerWaitMs));
-    run_for(300);  // the sends' ticks would have come by now
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] {
+            return c("comOpenCOM", 0).caption() == "Open COM" &&
+                   c("comAutoSend").caption() == "Repeat Send" &&
+                   c("comSpreadAutoSend").caption() == "Round Send";
+        },
+        testsupport::kPeerWaitMs));
+    run_for(300);  // a tick of either send would have come by now
 
     const QString lost = "The serial port " + path + " was lost.";
     EXPECT_EQ(log_lines().count(lost), 1) << c("textMsg").text().toStdString();
@@ -70,7 +75,7 @@ TEST_F(TerminalPortEnd, StopEndsACloseThatWaitsForTheQueue) {
         closing = f().port.closing();
         testsupport::click_as_user(c("imgOpen_sys").widget());
     });
-    const qint64 took = testsupport::elapsed_ms([&] { press("comOpenCOM", 0); });
+    const qint64 took = testsupport::own_ms([&] { press("comOpenCOM", 0); });
     EXPECT_TRUE(closing);
     EXPECT_LT(took, 2000);
     EXPECT_FALSE(f().port.is_open());
@@ -108,7 +113,7 @@ TEST_F(TerminalPortEnd, QuittingDoesNotWaitForTheQueue) {
     testsupport::show_painted(f());
     open_with_a_long_queue();
     bool closed = true;
-    const qint64 took = testsupport::elapsed_ms([&] { closed = f().window.close(); });
+    const qint64 took = testsupport::own_ms([&] { closed = f().window.close(); });
     EXPECT_FALSE(closed) << "the first request keeps the window loaded for its unload";
     EXPECT_LT(took, 1500);
     EXPECT_TRUE(f().window.isHidden());

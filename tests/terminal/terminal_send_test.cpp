@@ -124,8 +124,7 @@ TEST_F(TerminalTest, SendsPutTheExactBytesOnTheWireAndCountThem) {
     // An empty text writes nothing and shows the count again.
     c("texSend").set_text("");
     press("comDebugSend");
-    run_for(50);  // a send would have arrived by now
-    EXPECT_EQ(device().received().size(), 2);
+    EXPECT_EQ(received_before_a_marker(), QByteArray("\xC3\xA9"));
     EXPECT_EQ(c("labSendCount").caption(), "Send counter:8");
 }
 
@@ -148,10 +147,9 @@ TEST_F(TerminalTest, RefusedHexTextSendsNothingAndEndsBothAutomaticSends) {
         EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
         EXPECT_FALSE(f().timers.TimerSpreadAutoSend.enabled());
     }
-    run_for(50);  // a send would have arrived by now
-    EXPECT_TRUE(device().received().isEmpty());
-    EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM") << "the port stays open";
+    EXPECT_TRUE(received_before_a_marker().isEmpty());
+    EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
 }
 
 TEST_F(TerminalTest, NothingIsCountedThatWasNotWritten) {
@@ -210,8 +208,8 @@ TEST_F(TerminalTest, AnAutomaticSendStoppedInAStallSendsNothingMore) {
         EXPECT_EQ(c(send.button).caption(), send.idle) << send.button;
         EXPECT_FALSE(send.timer.enabled()) << send.button;
     }
-    run_for(200);
-    EXPECT_TRUE(device().received().isEmpty()) << device().received().toHex().toStdString();
+    const QByteArray sent = received_before_a_marker();
+    EXPECT_TRUE(sent.isEmpty()) << sent.toHex().toStdString();
     EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
 }
 
