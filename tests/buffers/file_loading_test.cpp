@@ -261,6 +261,8 @@ TEST_F(BuffersForm, TheCheckSumIsThatOfWhatTheBufferHolds) {
         {"wholly past the code area, in the data flash", "8000", true, "0000000H       ", true},
         // 256 bytes of 5Ah over 1000 of 01h: 5A00h and the longer one's 744 bytes after it.
         {"over a longer file", "0", false, "0005CE8H       ", false},
+        // The same bytes with the longer one's first 256 before it.
+        {"within a longer file", "100", false, "0005CE8H       ", false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
