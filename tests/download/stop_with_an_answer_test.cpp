@@ -3,10 +3,12 @@
 // click is still queued, by the toolkit or still by the window system. It
 // counts from its click all the same: the frame that would follow (and
 // change the chip) never goes out, and the press ends as after any Stop.
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "download_fixture.h"
 #include "link/receive_event.h"
+#include "platform/window_system.h"
 #include "support/press_endings.h"
 
 namespace vrq {
@@ -124,6 +126,27 @@ TEST_F(DownloadTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
     testsupport::let_frames_arrive();
     EXPECT_EQ(chip().received_bytes().size(), bytes_at_close);
     EXPECT_EQ(chips_programmed(), 0);
+}
+
+// The window system stops answering: a job waits for it once, for the
+// limit, and then programs the chip as quickly as where it answers.
+TEST_F(DownloadTest, ASilentWindowSystemCostsAJobOneLimitAtMost) {
+    open_code_file(test_image(2000, 11));
+    const auto program = [this](bool silent) {
+        use_chip(kSeries7);
+        testsupport::WindowSystemStandIn window_system;
+        window_system.set_silent(silent);
+        QElapsedTimer clock;
+        clock.start();
+        within_deadline([this] { press("comDownload", 0); });
+        const qint64 took = clock.elapsed();
+        EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+        return took;
+    };
+    const qint64 answering = program(false);
+    const qint64 silent = program(true);
+    // A limit for each of its frames would take over 10 s.
+    EXPECT_LT(silent - answering, 2 * platform::kWindowSystemLimitMs);
 }
 
 }  // namespace
