@@ -1,12 +1,14 @@
-// On a real X server (Xvfb, where it is installed): a click the X server made
-// while the program stood still is taken before the program acts again; a
-// mark another client forges ends no wait for the window system; in a job,
-// a middle-button paste reaches no box. Each test runs a copy of this
-// program on the display of the suite's own Xvfb; without Xvfb they skip.
+// On a real X server (Xvfb, where it is installed): a click or a close the X
+// server queued while the program stood still is taken before the program
+// acts again; a mark another client forges ends no wait for the window
+// system; in a job, a middle-button paste reaches no box. Each test runs a
+// copy of this program on the display of the suite's own Xvfb; without Xvfb
+// they skip.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -48,13 +50,23 @@ constexpr int kStandStillMs = 300;
 
 #if VRQ_HAVE_XCB
 
-// A click of the left button on `window` at (x, y), as another client of
-// the display sends it (the user's pointer, for the program), and a round
-// trip of that client: once it returns, the X server has queued the click
-// for the program.
-void click_from_another_client(const char* display, xcb_window_t window, int x, int y) {
-    xcb_connection_t* user = xcb_connect(display, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(user), 0);
+// What the user does to `window` as another client of the display sends it
+// (the user's pointer, or the window manager turning Alt+F4 into a request
+// to close), and a round trip of that client: once it returns, the X server
+// has queued it for the program.
+enum class UserAct { Click, Close };
+
+xcb_atom_t atom_named(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : 0;
+    std::free(reply);
+    return atom;
+}
+
+// A click of the left button at (x, y).
+void send_click(xcb_connection_t* user, xcb_window_t window, int x, int y) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(user)).data;
     for (const bool press : {true, false}) {
         xcb_button_press_event_t event;
@@ -72,6 +84,29 @@ void click_from_another_client(const char* display, xcb_window_t window, int x, 
                        press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
                        reinterpret_cast<const char*>(&event));
     }
+}
+
+// WM_DELETE_WINDOW, as a window manager sends it.
+void send_close(xcb_connection_t* user, xcb_window_t window) {
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom_named(user, "WM_PROTOCOLS");
+    event.data.data32[0] = atom_named(user, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(user, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+}
+
+void act_from_another_client(const char* display, xcb_window_t window, UserAct act) {
+    xcb_connection_t* user = xcb_connect(display, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(user), 0);
+    if (act == UserAct::Click) {
+        send_click(user, window, 100, 50);
+    } else {
+        send_close(user, window);
+    }
     std::free(xcb_get_input_focus_reply(user, xcb_get_input_focus(user), nullptr));
     xcb_disconnect(user);
 }
@@ -85,13 +120,26 @@ bool stopped(qint64 pid) {
     return name_end >= 0 && line.mid(name_end + 2, 1) == "T";
 }
 
-// The copy's part: a Stop button whose clicks the user makes while the whole
-// program stands still (stopped by a signal, its reader of the X connection
-// too), each one taken as soon as the program takes input again. The test
-// on the other side makes the clicks and lets the program go on.
-void take_clicks_made_while_standing_still() {
+// A window that counts the requests to close it and stays, as the
+// program's does in a job (the request stops the job).
+class ClosingWindow : public QWidget {
+  public:
+    int closes = 0;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closes;
+        event->ignore();
+    }
+};
+
+// The copy's part: a Stop button clicked, and the window closed, while the
+// whole program stands still (stopped by a signal, its reader of the X
+// connection too); each is taken as soon as the program takes input again.
+// The test on the other side clicks or closes, and lets the program go on.
+void take_what_the_user_did_while_standing_still() {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    QWidget window;
+    ClosingWindow window;
     window.resize(200, 100);
     auto* stop = new QPushButton("Stop", &window);
     stop->setGeometry(0, 0, 200, 100);
@@ -102,12 +150,15 @@ void take_clicks_made_while_standing_still() {
     platform::take_input_due();
     std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
 
-    for (int i = 1; i <= 3; ++i) {
-        std::printf("stand still\n");
-        std::fflush(stdout);
-        std::raise(SIGSTOP);
-        platform::take_input_due();
-        ASSERT_EQ(clicks, i) << "the click made while the program stood still was not taken";
+    for (int i = 1; i <= 2; ++i) {
+        for (const auto& [act, count] : {std::pair{"click", &clicks}, {"close", &window.closes}}) {
+            std::printf("stand still, %s\n", act);
+            std::fflush(stdout);
+            std::raise(SIGSTOP);
+            platform::take_input_due();
+            ASSERT_EQ(*count, i) << "a " << act
+                                 << " made while the program stood still was not taken";
+        }
     }
 }
 
@@ -295,16 +346,17 @@ class WindowSystemOnX : public ::testing::Test {
     static inline QByteArray display_;
 };
 
-TEST_F(WindowSystemOnX, TakeInputDueTakesAClickMadeWhileTheProgramStoodStill) {
-    if (on_x()) return take_clicks_made_while_standing_still();
+TEST_F(WindowSystemOnX, TakeInputDueTakesAClickOrACloseMadeWhileTheProgramStoodStill) {
+    if (on_x()) return take_what_the_user_did_while_standing_still();
     if (no_server()) GTEST_SKIP() << "no Xvfb";
     xcb_window_t window = 0;
     run_copy([&window](QProcess& copy, const QByteArray& line) {
         if (line.startsWith("window ")) window = line.mid(7).toUInt();
-        if (line != "stand still") return;
+        if (!line.startsWith("stand still, ")) return;
         const QDeadlineTimer deadline(kStartMs);
         while (!stopped(copy.processId()) && !deadline.hasExpired()) QThread::msleep(1);
-        click_from_another_client(display_.constData(), window, 100, 50);
+        act_from_another_client(display_.constData(), window,
+                                line.endsWith("click") ? UserAct::Click : UserAct::Close);
         QThread::msleep(kStandStillMs);
         ::kill(static_cast<pid_t>(copy.processId()), SIGCONT);
     });
