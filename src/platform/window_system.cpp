@@ -52,7 +52,7 @@ constexpr int kRoundTripsKept = 16;
 constexpr int kMarkEveryMs = 25;
 // Marks go on for so long after the program last took input, through a
 // job's protocol waits; a job that waited longer pays one round trip.
-constexpr qint64 kKeepMarkingMs = 2000;
+constexpr qint64 kKeepMarkingMs = 1000;
 
 // Whether mark number `a` was sent after `b` (the numbers wrap).
 bool later(quint32 a, quint32 b) {
@@ -164,6 +164,8 @@ class CatchUp : public QObject {
         taken_ms_ = tick_ms();
         const bool waits = !silent_ && (stale(taken_ms_) || to->holds_unread());
         if (waits) wait_for(send(*to));
+        // Marks start again after a quiet spell; a silent window system
+        // answers one of them once it is back.
         if (in_flight_.empty() && !pacer_.isActive()) send(*to);
         return waits;
     }

@@ -135,8 +135,10 @@ TEST(TakingInputDue, ASilentWindowSystemCostsOneLimitUntilItAnswersAgain) {
     EXPECT_GE(silent, platform::kWindowSystemLimitMs);
     EXPECT_LT(silent, 3 * platform::kWindowSystemLimitMs);
 
-    // It answers again: the marks it kept come back late, which is no sign
-    // the next comes in time, and the next, in time, is.
+    // It answers again once the program has gone quiet (a second and a
+    // half without taking input): the marks it kept come back late, which is
+    // no sign the next comes in time, and the next, in time, is.
+    platform::wait_ms(1500);
     window_system.set_silent(false);
     platform::wait_ms(100);
     platform::take_input_due();

@@ -1,15 +1,16 @@
 // On a real X server (Xvfb, where it is installed): a click or a close the X
 // server queued while the program stood still is taken before the program
-// acts again; a mark another client forges ends no wait for the window
-// system; in a job, a middle-button paste reaches no box. Each test runs a
-// copy of this program on the display of the suite's own Xvfb; without Xvfb
-// they skip.
+// acts again, and only then does the program wait for the X server; a mark
+// another client forges ends no wait for it; in a job, a middle-button
+// paste reaches no box. Each test runs a copy of this program on the
+// display of the suite's own Xvfb; without Xvfb they skip.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +29,7 @@
 
 #include "platform/key_hold.h"
 #include "platform/wait.h"
+#include "platform/window_system.h"
 
 #if VRQ_HAVE_XCB
 #include <signal.h>
@@ -160,6 +162,31 @@ void take_what_the_user_did_while_standing_still() {
                                  << " made while the program stood still was not taken";
         }
     }
+}
+
+// The copy's part: frames 10 ms apart, no input coming, with the window
+// shown: hardly one waits for the X server; after a stall one waits a
+// round trip for its mark, far less than the limit.
+void wait_only_after_a_stall() {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kStartMs));
+    platform::take_input_due();
+    constexpr int kFrames = 50;
+    int waited = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        platform::wait_ms(10);
+        if (platform::catch_up_with_window_system()) ++waited;
+    }
+    EXPECT_LT(waited, kFrames / 5) << "frames waited for the X server with no input coming";
+
+    QThread::msleep(kStandStillMs);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(platform::catch_up_with_window_system()) << "no wait after a stall";
+    EXPECT_LT(clock.elapsed(), platform::kWindowSystemLimitMs / 2) << "the mark did not come back";
 }
 
 // The copy's part: another client of the display grabs the X server, so
@@ -360,6 +387,12 @@ TEST_F(WindowSystemOnX, TakeInputDueTakesAClickOrACloseMadeWhileTheProgramStoodS
         QThread::msleep(kStandStillMs);
         ::kill(static_cast<pid_t>(copy.processId()), SIGCONT);
     });
+}
+
+TEST_F(WindowSystemOnX, AFrameWaitsForTheXServerOnlyAfterAStall) {
+    if (on_x()) return wait_only_after_a_stall();
+    if (no_server()) GTEST_SKIP() << "no Xvfb";
+    run_copy();
 }
 
 TEST_F(WindowSystemOnX, AForgedMarkEndsNoWait) {
