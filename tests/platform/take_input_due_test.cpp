@@ -103,20 +103,38 @@ INSTANTIATE_TEST_SUITE_P(Clicks, TakeInputDue,
                                                      kStallMs, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// Frames 10 ms apart over a slow link: the marks go on meanwhile, and no
-// frame waits for one.
-TEST(TakingInputDue, CostsAFrameNoRoundTripWhereNoInputWaits) {
-    constexpr int kFrames = 50;
-    testsupport::WindowSystemStandIn window_system(10000, kSlowRoundTripMs);
-    const qint64 took = ms_taken([] {
-        for (int frame = 0; frame < kFrames; ++frame) {
-            platform::take_input_due();
-            platform::wait_ms(10);
-        }
-    });
-    // A round trip a frame would take 5 s.
-    EXPECT_LT(took, kFrames * kSlowRoundTripMs / 2);
+// Frames with no input coming: the marks go on meanwhile, over a slow link
+// and through a job's protocol waits too, and no frame waits for one.
+struct Frames {
+    const char* label;
+    int round_trip_ms;
+    int apart_ms;
+    int count;
+};
+
+void PrintTo(const Frames& row, std::ostream* out) {
+    *out << row.label;
 }
+
+class FramesWithNoInput : public ::testing::TestWithParam<Frames> {};
+
+TEST_P(FramesWithNoInput, WaitForNoRoundTrip) {
+    const Frames& row = GetParam();
+    testsupport::WindowSystemStandIn window_system(10000, row.round_trip_ms);
+    platform::take_input_due();
+    int waited = 0;
+    for (int frame = 0; frame < row.count; ++frame) {
+        platform::wait_ms(row.apart_ms);
+        if (platform::catch_up_with_window_system()) ++waited;
+    }
+    EXPECT_LE(waited, row.count / 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(TakingInputDue, FramesWithNoInput,
+                         ::testing::Values(Frames{"TenMillisecondsApartOverASlowLink",
+                                                  kSlowRoundTripMs, 10, 50},
+                                           Frames{"AfterAThirdOfASecondsWait", 20, 300, 5}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The window system stops answering: the first take waits the limit, none
 // after it waits, until the window system answers again, in time.
