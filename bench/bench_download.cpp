@@ -44,6 +44,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "platform/wait.h"
 #include "shell/form.h"
 #include "shell/lifecycle.h"
 #include "shell/model_selection.h"
@@ -138,7 +140,6 @@ Run run(const Case& c) {
 
     vrq::Form f(settings, dialogs);
     vrq::form_load(f);
-    f.window.show();
     f.timers.Timer12.set_enabled(false);
     f.c("txtDevice").set_text(c.model);
     vrq::set_MCU_type(f);
@@ -159,6 +160,11 @@ Run run(const Case& c) {
         return result;
     }
 
+    // Shown and painted before the clock starts: the first paint, with its
+    // round trips to a remote display, is no part of a download.
+    f.window.show();
+    platform::wait_until([&f] { return f.window.windowHandle()->isExposed(); }, 5000);
+    platform::wait_ms(300);
     QElapsedTimer clock;
     loader.on_erase = [&] {
         result.erase_at = clock.elapsed();
