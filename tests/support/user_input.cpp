@@ -68,8 +68,8 @@ void WindowSystemStandIn::click_unseen(QWidget* widget) {
 }
 
 void WindowSystemStandIn::hold(QWidget* widget, bool seen) {
-    held_.emplace_back(widget);
-    held_seen_ = seen;
+    held_.push_back({widget, seen});
+    if (seen) ++unread_;
     if (!reader_.isActive()) reader_.start(reader_lag_ms_);
 }
 
@@ -109,9 +109,10 @@ void WindowSystemStandIn::hand_back(quint32 number) {
 }
 
 // Into the toolkit's queue: the next round of events delivers the clicks.
-void WindowSystemStandIn::hand_on(const std::vector<QPointer<QWidget>>& clicks) {
-    for (const QPointer<QWidget>& widget : clicks) {
-        if (widget) post_press_and_release(widget);
+void WindowSystemStandIn::hand_on(const std::vector<Click>& clicks) {
+    for (const Click& click : clicks) {
+        if (click.seen) --unread_;
+        if (click.widget) post_press_and_release(click.widget);
     }
 }
 

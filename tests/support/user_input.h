@@ -55,17 +55,24 @@ class WindowSystemStandIn : public platform::WindowSystemLink {
     int asked_for() const { return asked_for_; }
 
     void send_mark(quint32 number) override;
-    bool holds_unread() const override { return !held_.empty() && held_seen_; }
+    // A click held as bytes on the connection stays unread until it is
+    // handed on, also while it travels ahead of a mark.
+    bool holds_unread() const override { return unread_ > 0; }
 
   private:
+    struct Click {
+        QPointer<QWidget> widget;
+        bool seen;
+    };
+
     void hold(QWidget* widget, bool seen);
-    static void hand_on(const std::vector<QPointer<QWidget>>& clicks);
+    void hand_on(const std::vector<Click>& clicks);
     void hand_back(quint32 number);
 
     int reader_lag_ms_;
     int round_trip_ms_;
-    std::vector<QPointer<QWidget>> held_;
-    bool held_seen_ = false;
+    std::vector<Click> held_;
+    int unread_ = 0;
     bool silent_ = false;
     std::vector<quint32> kept_;
     int asked_for_ = 0;
