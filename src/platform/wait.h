@@ -30,11 +30,12 @@ void take_input_due();
 
 // For as long as it lives the window takes no user input (user_input.h):
 // clicks, keys, wheel turns, shortcuts, moves and drags are dropped (also
-// inside waits nested in its time), and the pointer shows the wait cursor. A close that lets
-// written bytes leave waits behind one, so no click or key starts anything inside it. Input still
-// reaches the widgets let through below, and a modal window opened after the gate (a message box
-// that some handler opened inside the wait), which could not be answered otherwise; over such a box
-// the pointer is the usual one.
+// inside waits nested in its time), and the pointer shows the wait cursor.
+// A close that lets written bytes leave waits behind one, so no click or key
+// starts anything inside it. Input still reaches the widgets let through
+// below, and a modal window opened after the gate (a message box that some
+// handler opened inside the wait), which could not be answered otherwise;
+// over such a box the pointer is the usual one.
 class InputGate {
   public:
     InputGate();
