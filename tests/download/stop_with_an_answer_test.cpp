@@ -3,7 +3,6 @@
 // click is still queued, by the toolkit or still by the window system. It
 // counts from its click all the same: the frame that would follow (and
 // change the chip) never goes out, and the press ends as after any Stop.
-#include <QElapsedTimer>
 #include <algorithm>
 
 #include "download_fixture.h"
@@ -129,24 +128,17 @@ TEST_F(DownloadTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
 }
 
 // The window system stops answering: a job waits for it once, for the
-// limit, and then programs the chip as quickly as where it answers.
+// limit, and then programs the chip as where it answers. Each wait sends a
+// mark of its own, and a silent window system answers none, so the marks
+// the job sent count its waits.
 TEST_F(DownloadTest, ASilentWindowSystemCostsAJobOneLimitAtMost) {
+    use_chip(kSeries7);
     open_code_file(test_image(2000, 11));
-    const auto program = [this](bool silent) {
-        use_chip(kSeries7);
-        testsupport::WindowSystemStandIn window_system;
-        window_system.set_silent(silent);
-        QElapsedTimer clock;
-        clock.start();
-        within_deadline([this] { press("comDownload", 0); });
-        const qint64 took = clock.elapsed();
-        EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
-        return took;
-    };
-    const qint64 answering = program(false);
-    const qint64 silent = program(true);
-    // A limit for each of its frames would take over 10 s.
-    EXPECT_LT(silent - answering, 2 * platform::kWindowSystemLimitMs);
+    testsupport::WindowSystemStandIn window_system;
+    window_system.set_silent(true);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(window_system.marks(), 1) << "a wait for more than one frame";
 }
 
 }  // namespace

@@ -144,14 +144,15 @@ TEST(TakingInputDue, ASilentWindowSystemCostsOneLimitUntilItAnswersAgain) {
     testsupport::WindowSystemStandIn window_system(10000, 20);
     platform::take_input_due();
     window_system.set_silent(true);
+    int waited = 0;
     const qint64 silent = ms_taken([&] {
         for (int frame = 0; frame < 10; ++frame) {
-            window_system.click(&elsewhere);  // every take would wait for it
-            platform::take_input_due();
+            window_system.click(&elsewhere);  // every frame would wait for it
+            if (platform::catch_up_with_window_system()) ++waited;
         }
     });
-    EXPECT_GE(silent, platform::kWindowSystemLimitMs);
-    EXPECT_LT(silent, 3 * platform::kWindowSystemLimitMs);
+    EXPECT_EQ(waited, 1);
+    EXPECT_GE(silent, platform::kWindowSystemLimitMs) << "the wait did not run to the limit";
 
     // It answers again once the program has gone quiet (a second and a
     // half without taking input): the marks it kept come back late, which is

@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -165,8 +164,10 @@ void take_what_the_user_did_while_standing_still() {
 }
 
 // The copy's part: frames 10 ms apart, no input coming, with the window
-// shown: hardly one waits for the X server; after a stall one waits a
-// round trip for its mark, far less than the limit.
+// shown: hardly one waits for the X server; after a stall one waits for its
+// mark, which comes back: after the next stall the frame waits again, where
+// a mark that never came back would have left the X server taken for
+// silent.
 void wait_only_after_a_stall() {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     QWidget window;
@@ -182,11 +183,11 @@ void wait_only_after_a_stall() {
     }
     EXPECT_LT(waited, kFrames / 5) << "frames waited for the X server with no input coming";
 
-    QThread::msleep(kStandStillMs);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(platform::catch_up_with_window_system()) << "no wait after a stall";
-    EXPECT_LT(clock.elapsed(), platform::kWindowSystemLimitMs / 2) << "the mark did not come back";
+    for (const char* stall : {"first", "second"}) {
+        QThread::msleep(kStandStillMs);
+        EXPECT_TRUE(platform::catch_up_with_window_system())
+            << "no wait after the " << stall << " stall";
+    }
 }
 
 // The copy's part: another client of the display grabs the X server, so

@@ -17,8 +17,9 @@ namespace {
 void post_press_and_release(QWidget* widget) {
     const QPointF at = QRectF(widget->rect()).center();
     const QPointF global = widget->mapToGlobal(at);
-    QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(widget,
+                            new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                            Qt::LeftButton, Qt::NoModifier));
     QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
                                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
@@ -40,9 +41,7 @@ void click_as_user(QWidget* widget) {
 void post_click(QWidget* widget) {
     if (!widget) return;
     QMetaObject::invokeMethod(
-        widget,
-        [widget] { post_press_and_release(widget); },
-        Qt::QueuedConnection);
+        widget, [widget] { post_press_and_release(widget); }, Qt::QueuedConnection);
 }
 
 WindowSystemStandIn::WindowSystemStandIn(int reader_lag_ms, int round_trip_ms)
@@ -84,6 +83,7 @@ void WindowSystemStandIn::set_silent(bool silent) {
 // What is held now goes ahead of the mark: both reach the toolkit's queue
 // in that order, a round trip later.
 void WindowSystemStandIn::send_mark(quint32 number) {
+    ++marks_;
     if (silent_) {
         kept_.push_back(number);
         return;

@@ -53,6 +53,8 @@ class WindowSystemStandIn : public platform::WindowSystemLink {
     void set_silent(bool silent);
     // How many held clicks the program's marks took.
     int asked_for() const { return asked_for_; }
+    // How many marks the program sent.
+    int marks() const { return marks_; }
 
     void send_mark(quint32 number) override;
     // A click held as bytes on the connection stays unread until it is
@@ -76,6 +78,7 @@ class WindowSystemStandIn : public platform::WindowSystemLink {
     bool silent_ = false;
     std::vector<quint32> kept_;
     int asked_for_ = 0;
+    int marks_ = 0;
     QTimer reader_;
 };
 
