@@ -25,13 +25,30 @@
 //
 // Each part is reported as the program's time over its floor: a ratio near 1
 // means the program adds little of its own.
+//
+// Run without arguments, it compares displays: the series-0 download in a
+// copy of this program offscreen, then with the window on an X server
+// (Xvfb, where it is installed) reached directly and through delay_proxy,
+// which holds back what passes each way for 0, 10 and 50 ms, as a remote
+// display (ssh -X) does. Each is run several times, the displays taking
+// turns, and the medians are set against offscreen and against the proxy
+// without delay: the program's taking of input before each frame must cost
+// a slow link to the display nothing measurable. With --here it runs once
+// on the platform QT_QPA_PLATFORM names (offscreen where none is named).
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -40,6 +57,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
+#include "platform/wait.h"
 #include "shell/form.h"
 #include "shell/lifecycle.h"
 #include "shell/model_selection.h"
@@ -142,6 +160,11 @@ Run run(const Case& c) {
         return result;
     }
 
+    // Shown and painted before the clock starts: the first paint, with its
+    // round trips to a remote display, is no part of a download.
+    f.window.show();
+    platform::wait_until([&f] { return f.window.windowHandle()->isExposed(); }, 5000);
+    platform::wait_ms(300);
     QElapsedTimer clock;
     loader.on_erase = [&] {
         result.erase_at = clock.elapsed();
@@ -209,9 +232,143 @@ void report_connection(const char* what, const Case& c, const Run& r) {
 
 }  // namespace
 
+// The comparison of displays (see the head of this file).
+namespace displays {
+
+constexpr int kRuns = 3;
+constexpr int kStartMs = 30000;
+
+struct Display {
+    const char* name;
+    QString platform;
+    QString display;  // for xcb
+    std::vector<double> erase_to_end_ms;
+    std::vector<double> whole_ms;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A process that prints a line once it is ready (Xvfb its display's
+// number, delay_proxy "ready"); that line, empty where it ended first.
+QByteArray start(QProcess& process, const QString& program, const QStringList& arguments) {
+    process.start(program, arguments);
+    if (!process.waitForStarted(kStartMs)) return {};
+    const QDeadlineTimer deadline(kStartMs);
+    while (!process.canReadLine() && !deadline.hasExpired() &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+    }
+    return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+}
+
+// One download in a copy of this program on `display`; false where it
+// failed.
+bool run_copy(Display& display) {
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", display.platform);
+    if (!display.display.isEmpty()) environment.insert("DISPLAY", display.display);
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QCoreApplication::applicationFilePath(), {"--here", "--series-0"});
+    copy.waitForFinished(-1);
+    const QString output = QString::fromLocal8Bit(copy.readAll());
+    const auto erase = QRegularExpression("erase to end: (\\d+) ms").match(output);
+    const auto whole = QRegularExpression("whole run: (\\d+) ms").match(output);
+    if (copy.exitCode() != 0 || !erase.hasMatch() || !whole.hasMatch()) {
+        std::fprintf(stderr, "%s: the run failed:\n%s\n", display.name, qPrintable(output));
+        return false;
+    }
+    display.erase_to_end_ms.push_back(erase.captured(1).toDouble());
+    display.whole_ms.push_back(whole.captured(1).toDouble());
+    return true;
+}
+
+void report(const Display& display, const Display* against) {
+    const double erase = median(display.erase_to_end_ms);
+    const double whole = median(display.whole_ms);
+    std::printf("  %-26s erase to end %5.0f ms, whole run %5.0f ms", display.name, erase, whole);
+    if (against) {
+        std::printf("; %.3f and %.3f of %s", erase / median(against->erase_to_end_ms),
+                    whole / median(against->whole_ms), against->name);
+    }
+    std::printf("\n");
+}
+
+int compare(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<Display> shown{{"offscreen", "offscreen", {}, {}, {}}};
+    std::vector<std::unique_ptr<QProcess>> servers;
+
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) {
+        std::printf("(no Xvfb: offscreen only)\n");
+    } else {
+        servers.push_back(std::make_unique<QProcess>());
+        const QByteArray number =
+            start(*servers.back(), xvfb,
+                  {"-displayfd", "1", "-listen", "tcp", "-screen", "0", "1280x1024x24"});
+        if (number.isEmpty()) {
+            std::fprintf(stderr, "Xvfb did not start\n");
+            return 1;
+        }
+        const int port = 6000 + number.toInt();
+        shown.push_back({"X server", "xcb", ":" + number, {}, {}});
+        // A display number of its own for each proxy: the first free port
+        // from the server's on.
+        int next = number.toInt() + 1;
+        const QString proxy = QCoreApplication::applicationDirPath() + "/delay_proxy";
+        for (const auto& [name, delay] :
+             {std::pair{"X through a proxy, no delay", 0}, std::pair{"10 ms each way", 10},
+              std::pair{"50 ms each way", 50}}) {
+            for (;; ++next) {
+                servers.push_back(std::make_unique<QProcess>());
+                if (start(*servers.back(), proxy,
+                          {QString::number(6000 + next), QString::number(port),
+                           QString::number(delay)}) == "ready")
+                    break;
+                servers.pop_back();
+                if (next > number.toInt() + 100) {
+                    std::fprintf(stderr, "delay_proxy found no free port\n");
+                    return 1;
+                }
+            }
+            shown.push_back({name, "xcb", "127.0.0.1:" + QString::number(next++), {}, {}});
+        }
+    }
+
+    for (int run = 0; run < kRuns; ++run) {
+        for (Display& display : shown) {
+            if (!run_copy(display)) return 1;
+        }
+    }
+    std::printf("64 KiB download, series 0 at 115200 baud, the median of %d runs:\n", kRuns);
+    report(shown[0], nullptr);
+    if (shown.size() > 1) {
+        report(shown[1], &shown[0]);
+        report(shown[2], nullptr);
+        report(shown[3], &shown[2]);
+        report(shown[4], &shown[2]);
+    }
+    for (auto& server : servers) {
+        server->kill();
+        server->waitForFinished(kStartMs);
+    }
+    return 0;
+}
+
+}  // namespace displays
+
 int main(int argc, char** argv) {
+    const bool here = argc > 1 && std::strcmp(argv[1], "--here") == 0;
+    if (!here) return displays::compare(argc, argv);
+    const bool series0_only = argc > 2 && std::strcmp(argv[2], "--series-0") == 0;
     // Headless unless a platform is named: QT_QPA_PLATFORM=xcb on an X
-    // display times the round trips to the X server before every frame.
+    // display times the window there.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
@@ -244,6 +401,7 @@ int main(int argc, char** argv) {
                 after_erase, r0.download_wire_ms, kFixedWaitsMs, expected);
     std::printf("  ratio: %.3f\n", after_erase / expected);
     std::printf("  whole run: %lld ms\n", static_cast<long long>(r0.total));
+    if (series0_only) return 0;
 
     const Run r7 = run(series7);
     if (!r7.ok) return 1;

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "platform/user_input.h"
 #include "platform/wait.h"
 
 namespace platform {
@@ -53,48 +54,42 @@ class KeyHold : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease ||
-                         type == QEvent::Shortcut || type == QEvent::InputMethod;
-        if (!key && !changes_without_a_key(event)) return false;
-        if (!watched->isWidgetType()) return false;
+        const UserInput input = user_input(event->type());
+        if (!could_change_a_box(input, event) || !watched->isWidgetType()) return false;
         const auto* widget = static_cast<const QWidget*>(watched);
         if (widget->window() != window_ || lets_input_through(widget) || !active_()) return false;
+        const QEvent::Type type = event->type();
         if (type == QEvent::Shortcut) return true;
         if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             const int code = static_cast<const QKeyEvent*>(event)->key();
             if (code == Qt::Key_Tab || code == Qt::Key_Backtab) return true;
         }
         if (keys_pass(widget)) return false;
-        if (!key) return keys_change(widget) && !left_click_into_a_text_box(widget, event);
-        return qobject_cast<const QAbstractButton*>(widget) != nullptr || keys_change(widget);
+        if (input == UserInput::Key)
+            return qobject_cast<const QAbstractButton*>(widget) != nullptr || keys_change(widget);
+        return keys_change(widget) && !left_click_into_a_text_box(widget, event);
     }
 
-    // What changes a box's text or choice with the mouse: a paste (the
-    // middle button's, the context menu's), a drop, the wheel over a combo
-    // box, a click that opens its list. A click into a text box only puts
-    // the caret there.
-    static bool changes_without_a_key(const QEvent* event) {
-        switch (event->type()) {
-            case QEvent::ContextMenu:
-            case QEvent::Wheel:
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-                return true;
-            default:
+    // What may change a box's text or choice: a key, and with the mouse a
+    // paste (the middle button's, the context menu's), a drop, the wheel
+    // over a combo box, a click that opens its list, a move with a button
+    // held (it drags the selected text out of the box, or selects). A
+    // touch comes on as the mouse's click; a bare move only points.
+    static bool could_change_a_box(UserInput input, const QEvent* event) {
+        switch (input) {
+            case UserInput::None:
+            case UserInput::Touch:
                 return false;
+            case UserInput::Move:
+                return static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
+            default:
+                return true;
         }
     }
 
+    // A click into a text box only puts the caret there.
     static bool left_click_into_a_text_box(const QWidget* widget, const QEvent* event) {
-        const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-            type != QEvent::MouseButtonDblClick)
-            return false;
+        if (user_input(event->type()) != UserInput::Button) return false;
         if (static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
         for (const QWidget* w = widget; w; w = w->parentWidget()) {
             if (qobject_cast<const QComboBox*>(w)) return false;

@@ -19,9 +19,11 @@ namespace platform {
 // change (the log, where the focus rests; a view that refuses a digit with
 // its own message) and the boxes that stay open. Nor can the mouse change
 // such a box: no paste (the middle button, the context menu), drop or wheel
-// reaches it, nor a click that would open a combo box's list; a left click
-// into a text box still puts the caret there. A box opened meanwhile is a
-// window of its own and takes every key. Lives as long as `window`.
+// reaches it, nor a click that would open a combo box's list, nor a move
+// with a button held (which would drag its selected text out, moving it);
+// a left click into a text box still puts the caret there. A box opened
+// meanwhile is a window of its own and takes every key. Lives as long as
+// `window`.
 void hold_keys_while(QWidget* window, std::function<bool()> active);
 
 // A box that stays open while a job runs, read when it is used: keys reach

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/user_input.h"
 #include "platform/window_system.h"
 
 namespace platform {
@@ -26,30 +27,6 @@ std::vector<std::function<void()>> after_waits;
 TimeoutHook timeout_hook;
 
 const char* const kInputPasses = "input_passes_waits";
-
-bool user_input(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::InputMethod:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-    }
-}
 
 void run_deferred() {
     auto actions = std::move(after_waits);
@@ -142,7 +119,7 @@ class InputGate::Filter : public QObject {
             note_box(watched, type == QEvent::Show);
             return false;
         }
-        if (!user_input(type)) return false;
+        if (user_input(type) == UserInput::None) return false;
         if (!watched->isWidgetType()) {
             if (moves_focus(type)) {
                 const QWidget* under = widget_under(watched, event);
@@ -219,16 +196,19 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
 }
 
 void take_input_due() {
-    // The window system answers at once; a bound, should it hang.
-    constexpr int kWindowSystemLimitMs = 1000;
     // Input is handed on in rounds (a window's press, then the widget's),
     // and a round may post what the next one delivers; a bound, in case
     // events keep coming.
     constexpr int kRounds = 10;
     QEventLoop loop;
     const OnTheStack on_the_stack;
-    ask_window_system(kWindowSystemLimitMs);
-    for (int round = 0; round < kRounds; ++round) loop.processEvents(QEventLoop::AllEvents);
+    const auto run_rounds = [&loop] {
+        for (int round = 0; round < kRounds; ++round) loop.processEvents(QEventLoop::AllEvents);
+    };
+    // What the toolkit holds first: the window system's answers to earlier
+    // marks among it, which may spare the wait for a new one.
+    run_rounds();
+    if (catch_up_with_window_system()) run_rounds();
 }
 
 InputGate::InputGate() : filter_(std::make_unique<Filter>()) {}

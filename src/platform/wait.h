@@ -22,19 +22,20 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms);
 // Runs the events that are due now, without waiting for more: the user's
 // clicks and keys that came in while the program did not run (a busy
 // machine, a stall) are taken before the program acts again, those the
-// window system still holds included (ask_window_system). A wait that an
-// answer ended returns in the round of events that read the answer, and a
-// click queued with it would otherwise count only from the next wait.
+// window system still holds included (catch_up_with_window_system, which
+// waits for it only after a stall). A wait that an answer ended returns in
+// the round of events that read the answer, and a click queued with it
+// would otherwise count only from the next wait.
 void take_input_due();
 
-// For as long as it lives the window takes no user input: clicks, keys,
-// wheel turns and shortcuts are dropped (also inside waits nested in its
-// time), and the pointer shows the wait cursor. A close that lets written
-// bytes leave waits behind one, so no click or key starts anything inside
-// it. Input still reaches the widgets let through below, and a modal window
-// opened after the gate (a message box that some handler opened inside the
-// wait), which could not be answered otherwise; over such a box the pointer
-// is the usual one.
+// For as long as it lives the window takes no user input (user_input.h):
+// clicks, keys, wheel turns, shortcuts, moves and drags are dropped (also
+// inside waits nested in its time), and the pointer shows the wait cursor.
+// A close that lets written bytes leave waits behind one, so no click or key
+// starts anything inside it. Input still reaches the widgets let through
+// below, and a modal window opened after the gate (a message box that some
+// handler opened inside the wait), which could not be answered otherwise;
+// over such a box the pointer is the usual one.
 class InputGate {
   public:
     InputGate();

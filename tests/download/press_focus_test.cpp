@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -361,6 +363,64 @@ INSTANTIATE_TEST_SUITE_P(
                       MouseOnABox{"UserCodeBaud", "user_code", "cobUserCodeBaud", -1, false},
                       MouseOnABox{"ReProgramAfter", "options", "comDalay_ReDownLoad", -1, true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Counts the moves with a mouse button held that reach a widget, and keeps
+// them from it (no drag starts here).
+class DragMoves : public QObject {
+  public:
+    explicit DragMoves(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseMove ||
+            static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton)
+            return false;
+        ++count;
+        return true;
+    }
+};
+
+// Text selected in the COM Tool's send box is not dragged out of it in a
+// job, where a drop into another program would take it from the box: a
+// move with the button held does not reach the box, as it does outside.
+TEST_F(FocusAfterAJob, TheSendBoxsTextIsNotDraggedOutInAJob) {
+    auto* box = qobject_cast<QPlainTextEdit*>(widget("texSend"));
+    ASSERT_NE(box, nullptr);
+    c("texSend").set_text("AA BB");
+    QWidget* view = box->viewport();
+    const DragMoves moves(view);
+    const auto drag = [box, view] {
+        box->selectAll();
+        const QPoint from = view->rect().center();
+        const QPoint to = from + QPoint(40, 0);
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+    };
+    drag();
+    const int outside_a_job = moves.count;
+    chip().power_off();
+
+    int in_a_job = -1;
+    testsupport::when(
+        &f().window, [this] { return job_running(f()); },
+        [&] {
+            const int before = moves.count;
+            drag();
+            in_a_job = moves.count - before;
+            c("comStop_Download").fire(platform::Event::Click);
+        },
+        testsupport::kJobWaitMs);
+    click(widget("comDownload", 0));
+
+    ASSERT_FALSE(job_running(f()));
+    EXPECT_EQ(outside_a_job, 1) << "the move did not reach the box outside a job";
+    EXPECT_EQ(in_a_job, 0) << "a drag out of the box could start in a job";
+    EXPECT_EQ(c("texSend").text(), "AA BB");
+}
 
 // What the mouse only looks at stays open in a job: the log scrolls under
 // the wheel, as the user reads back what the job has done so far.

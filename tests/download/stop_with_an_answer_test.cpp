@@ -7,6 +7,7 @@
 
 #include "download_fixture.h"
 #include "link/receive_event.h"
+#include "platform/window_system.h"
 #include "support/press_endings.h"
 #include "support/user_input.h"
 
@@ -150,6 +151,20 @@ TEST_F(DownloadTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
     testsupport::let_frames_arrive();
     EXPECT_EQ(chip().received_bytes().size(), bytes_at_close);
     EXPECT_EQ(chips_programmed(), 0);
+}
+
+// The window system stops answering: a job waits for it once, for the
+// limit, and then programs the chip as where it answers. Each wait sends a
+// mark of its own, and a silent window system answers none, so the marks
+// the job sent count its waits.
+TEST_F(DownloadTest, ASilentWindowSystemCostsAJobOneLimitAtMost) {
+    use_chip(kSeries7);
+    open_code_file(test_image(2000, 11));
+    testsupport::WindowSystemStandIn window_system;
+    window_system.set_silent(true);
+    within_deadline([this] { press("comDownload", 0); });
+    EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(window_system.marks(), 1) << "a wait for more than one frame";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -89,6 +90,31 @@ TEST(InputGate, AMessageBoxOpenedInsideTheWaitTakesAClick) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor stays after the wait";
     QTest::mouseClick(earlier_ok, Qt::LeftButton);
     EXPECT_EQ(earlier_clicks, 1);
+}
+
+// Counts the paint events that reach a widget.
+class Paints : public QObject {
+  public:
+    explicit Paints(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// The gate holds the user's input only: a window behind it is still drawn.
+TEST(InputGate, TheWindowBehindItIsStillDrawn) {
+    QWidget window;
+    auto* label = new QLabel("0", &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const Paints paints(label);
+    const platform::InputGate gate;
+    label->setText("1");
+    EXPECT_TRUE(platform::wait_until([&] { return paints.count > 0; }, testsupport::kPeerWaitMs));
 }
 
 }  // namespace

@@ -1,38 +1,43 @@
-// The round trip to a real X server (Xvfb, where it is installed): a click
-// the X server made before the program takes its input is taken then, and
-// the program's mark comes back. The test runs a copy of this program on
-// the X display of its own Xvfb; without Xvfb it is skipped.
+// On a real X server (Xvfb, where it is installed): a click or a close the X
+// server queued while the program stood still is taken before the program
+// acts again, and only then does the program wait for the X server; a mark
+// another client forges ends no wait for it; in a job, a middle-button
+// paste reaches no box. Each test runs a copy of this program on the
+// display of the suite's own Xvfb; without Xvfb they skip.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
 
+#include "platform/key_hold.h"
 #include "platform/wait.h"
 #include "platform/window_system.h"
 
 #if VRQ_HAVE_XCB
+#include <signal.h>
+#include <sys/types.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 #endif
-
-namespace {
-
-constexpr const char* kOnXVariable = "VRQ_TEST_ON_X";
-// Far beyond what starting an X server or a copy of this program takes on a
-// loaded machine; only a hang waits it out.
-constexpr int kStartMs = 60000;
-
-}  // namespace
-
-#if VRQ_HAVE_XCB
 
 // Defined by AddressSanitizer's run-time, which only the sanitized test
 // program links: this code is built once for both programs.
@@ -44,13 +49,33 @@ bool under_address_sanitizer() {
     return __asan_init != nullptr;
 }
 
-// A click of the left button on `window` at (x, y), as another client of
-// the display sends it (the user's pointer, for the program), and a round
-// trip of that client: once it returns, the X server has queued the click
-// for the program.
-void click_from_another_client(xcb_window_t window, int x, int y) {
-    xcb_connection_t* user = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(user), 0);
+constexpr const char* kOnXVariable = "VRQ_TEST_ON_X";
+// Far beyond what starting an X server or a copy of this program takes on a
+// loaded machine; only a hang waits it out.
+constexpr int kStartMs = 60000;
+// How long the program stands still: longer than a tenth of a second and a
+// few round trips to a local X server.
+constexpr int kStandStillMs = 300;
+
+#if VRQ_HAVE_XCB
+
+// What the user does to `window` as another client of the display sends it
+// (the user's pointer, or the window manager turning Alt+F4 into a request
+// to close), and a round trip of that client: once it returns, the X server
+// has queued it for the program.
+enum class UserAct { Click, Close };
+
+xcb_atom_t atom_named(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : 0;
+    std::free(reply);
+    return atom;
+}
+
+// A click of the left button at (x, y).
+void send_click(xcb_connection_t* user, xcb_window_t window, int x, int y) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(user)).data;
     for (const bool press : {true, false}) {
         xcb_button_press_event_t event;
@@ -68,14 +93,62 @@ void click_from_another_client(xcb_window_t window, int x, int y) {
                        press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
                        reinterpret_cast<const char*>(&event));
     }
+}
+
+// WM_DELETE_WINDOW, as a window manager sends it.
+void send_close(xcb_connection_t* user, xcb_window_t window) {
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom_named(user, "WM_PROTOCOLS");
+    event.data.data32[0] = atom_named(user, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(user, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+}
+
+void act_from_another_client(const char* display, xcb_window_t window, UserAct act) {
+    xcb_connection_t* user = xcb_connect(display, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(user), 0);
+    if (act == UserAct::Click) {
+        send_click(user, window, 100, 50);
+    } else {
+        send_close(user, window);
+    }
     std::free(xcb_get_input_focus_reply(user, xcb_get_input_focus(user), nullptr));
     xcb_disconnect(user);
 }
 
-// The test itself, in the copy on the X display.
-void take_a_click_the_x_server_holds() {
+// Whether process `pid` is stopped (a signal stopped every thread of it).
+bool stopped(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const int name_end = line.lastIndexOf(')');
+    return name_end >= 0 && line.mid(name_end + 2, 1) == "T";
+}
+
+// A window that counts the requests to close it and stays, as the
+// program's does in a job (the request stops the job).
+class ClosingWindow : public QWidget {
+  public:
+    int closes = 0;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closes;
+        event->ignore();
+    }
+};
+
+// The copy's part: a Stop button clicked, and the window closed, while the
+// whole program stands still (stopped by a signal, its reader of the X
+// connection too); each is taken as soon as the program takes input again.
+// The test on the other side clicks or closes, and lets the program go on.
+void take_what_the_user_did_while_standing_still() {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    QWidget window;
+    ClosingWindow window;
     window.resize(200, 100);
     auto* stop = new QPushButton("Stop", &window);
     stop->setGeometry(0, 0, 200, 100);
@@ -83,72 +156,272 @@ void take_a_click_the_x_server_holds() {
     QObject::connect(stop, &QPushButton::clicked, [&clicks] { ++clicks; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kStartMs));
+    platform::take_input_due();
+    std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
 
-    EXPECT_TRUE(platform::ask_window_system(kStartMs)) << "the mark did not come back";
-
-    // Several times over: the toolkit's reader may have passed a click on
-    // by itself, but it must not matter whether it has.
-    for (int i = 1; i <= 20; ++i) {
-        click_from_another_client(static_cast<xcb_window_t>(window.winId()), 100, 50);
-        platform::take_input_due();
-        ASSERT_EQ(clicks, i) << "the click the X server held was not taken";
+    for (int i = 1; i <= 2; ++i) {
+        for (const auto& [act, count] : {std::pair{"click", &clicks}, {"close", &window.closes}}) {
+            std::printf("stand still, %s\n", act);
+            std::fflush(stdout);
+            std::raise(SIGSTOP);
+            platform::take_input_due();
+            ASSERT_EQ(*count, i) << "a " << act
+                                 << " made while the program stood still was not taken";
+        }
     }
 }
+
+// The copy's part: frames 10 ms apart, no input coming, with the window
+// shown: hardly one waits for the X server; after a stall one waits for its
+// mark, which comes back: after the next stall the frame waits again, where
+// a mark that never came back would have left the X server taken for
+// silent.
+void wait_only_after_a_stall() {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kStartMs));
+    platform::take_input_due();
+    constexpr int kFrames = 50;
+    int waited = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        platform::wait_ms(10);
+        if (platform::catch_up_with_window_system()) ++waited;
+    }
+    EXPECT_LT(waited, kFrames / 5) << "frames waited for the X server with no input coming";
+
+    for (const char* stall : {"first", "second"}) {
+        QThread::msleep(kStandStillMs);
+        EXPECT_TRUE(platform::catch_up_with_window_system())
+            << "no wait after the " << stall << " stall";
+    }
+}
+
+// The copy's part: another client of the display grabs the X server, so
+// the program's own mark waits there, and meanwhile sends marks of its own
+// to every window at the top, every 2 ms, numbered as the program's may be.
+// The program, which stood still, takes input: its wait ends only once the
+// grab is over and its own mark is back.
+void wait_through_forged_marks() {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    platform::take_input_due();
+
+    enum Phase { Starting, Grabbed, Ungrabbing };
+    std::atomic<int> phase{Starting};
+    std::thread forger([&phase] {
+        xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(other) != 0) {
+            phase = Ungrabbing;
+            return;
+        }
+        static const char kName[] = "_VRQ_ISP_INPUT_MARK";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            other, xcb_intern_atom(other, 0, sizeof kName - 1, kName), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(other, xcb_query_tree(other, root), nullptr);
+        xcb_grab_server(other);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+        phase = Grabbed;
+        const QDeadlineTimer grab(2 * kStandStillMs);
+        for (quint32 number = 0; !grab.hasExpired(); ++number) {
+            const xcb_window_t* windows = xcb_query_tree_children(tree);
+            for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+                xcb_client_message_event_t event;
+                std::memset(&event, 0, sizeof event);
+                event.response_type = XCB_CLIENT_MESSAGE;
+                event.format = 32;
+                event.window = windows[i];
+                event.type = atom ? atom->atom : 0;
+                for (quint32& word : event.data.data32) word = number % 64;
+                xcb_send_event(other, 0, windows[i], XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&event));
+            }
+            xcb_flush(other);
+            QThread::msleep(2);
+        }
+        phase = Ungrabbing;
+        xcb_ungrab_server(other);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+        std::free(tree);
+        std::free(atom);
+        xcb_disconnect(other);
+    });
+    const QDeadlineTimer deadline(kStartMs);
+    while (phase == Starting && !deadline.hasExpired()) QThread::msleep(1);
+    QThread::msleep(kStandStillMs);
+    platform::take_input_due();
+    const int phase_at_return = phase;
+    forger.join();
+    EXPECT_EQ(phase_at_return, Ungrabbing) << "a forged mark ended the wait";
+}
+
+// The copy's part: in a job, a middle-button click into a text box pastes
+// nothing into it; outside one it pastes the X selection.
+void paste_into_no_box_in_a_job() {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    QWidget window;
+    window.resize(300, 200);
+    auto* line = new QLineEdit(&window);
+    line->setGeometry(0, 0, 300, 30);
+    auto* text = new QPlainTextEdit(&window);
+    text->setGeometry(0, 40, 300, 160);
+    bool job = false;
+    platform::hold_keys_while(&window, [&job] { return job; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kStartMs));
+    QGuiApplication::clipboard()->setText(QStringLiteral("42"), QClipboard::Selection);
+
+    const struct {
+        const char* name;
+        QWidget* under_the_mouse;
+        std::function<QString()> text;
+        std::function<void()> empty;
+    } boxes[] = {{"line", line, [line] { return line->text(); }, [line] { line->clear(); }},
+                 {"text", text->viewport(), [text] { return text->toPlainText(); },
+                  [text] { text->clear(); }}};
+    for (const bool in_a_job : {true, false}) {
+        job = in_a_job;
+        for (const auto& box : boxes) {
+            box.empty();
+            QTest::mouseClick(box.under_the_mouse, Qt::MiddleButton);
+            EXPECT_EQ(box.text().toStdString(), in_a_job ? "" : "42")
+                << box.name << (in_a_job ? " in a job" : " outside a job");
+        }
+    }
+}
+
+#endif
 
 }  // namespace
 
-#endif
+#if VRQ_HAVE_XCB
 
-TEST(WindowSystemOnX, TakeInputDueTakesAClickTheXServerHolds) {
-#if !VRQ_HAVE_XCB
-    GTEST_SKIP() << "built without xcb";
-#else
-    if (qEnvironmentVariableIsSet(kOnXVariable)) {
-        take_a_click_the_x_server_holds();
-        return;
+// The suite's X server, started once: its display's number comes on its
+// standard output.
+class WindowSystemOnX : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsSet(kOnXVariable)) return;
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) return;
+        server_ = std::make_unique<QProcess>();
+        server_->start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        if (!server_->waitForStarted(kStartMs)) return;
+        const QDeadlineTimer deadline(kStartMs);
+        QByteArray number;
+        while (!number.endsWith('\n') && !deadline.hasExpired() &&
+               server_->state() == QProcess::Running) {
+            server_->waitForReadyRead(100);
+            number += server_->readAllStandardOutput();
+        }
+        if (number.endsWith('\n')) display_ = ":" + number.trimmed();
     }
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
 
-    // Its display's number comes on its standard output.
-    QProcess server;
-    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted(kStartMs));
-    const QDeadlineTimer deadline(kStartMs);
-    QByteArray number;
-    while (!number.endsWith('\n') && !deadline.hasExpired() &&
-           server.state() == QProcess::Running) {
-        server.waitForReadyRead(100);
-        number += server.readAllStandardOutput();
+    static void TearDownTestSuite() {
+        if (!server_) return;
+        server_->terminate();
+        server_->waitForFinished(kStartMs);
+        server_.reset();
+        display_.clear();
     }
-    ASSERT_TRUE(number.endsWith('\n')) << server.readAllStandardError().toStdString();
 
-    QProcess copy;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
-    environment.insert(kOnXVariable, "1");
-    // Under the sanitizers: the libraries Qt loads on a display copy a
-    // keymap name with strndup from a buffer that ends at the name
-    // (libxkbcommon-x11), which the strict string check reports, and leave
-    // a block behind at exit (libdbus). Both are theirs; the rest is
-    // checked as usual, with the options this program was given, if any.
-    if (under_address_sanitizer()) {
-        QString options = environment.value("ASAN_OPTIONS");
-        if (!options.isEmpty()) options += ':';
-        environment.insert("ASAN_OPTIONS", options + "strict_string_checks=0:detect_leaks=0");
+    // Runs this test in a copy of this program on the X display, handing
+    // each line it writes to `line` as it comes; gives all it wrote.
+    QByteArray run_copy(const std::function<void(QProcess&, const QByteArray&)>& line = {}) {
+        QProcess copy;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", QString::fromLatin1(display_));
+        environment.insert(kOnXVariable, "1");
+        // The one test named runs, whichever shard of the suite runs it here.
+        environment.remove("GTEST_TOTAL_SHARDS");
+        environment.remove("GTEST_SHARD_INDEX");
+        // Under the sanitizers: the libraries Qt loads on a display copy a
+        // keymap name with strndup from a buffer that ends at the name
+        // (libxkbcommon-x11), which the strict string check reports, and
+        // leave a block behind at exit (libdbus). Both are theirs; the rest
+        // is checked as usual, with the options this program was given, if
+        // any.
+        if (under_address_sanitizer()) {
+            QString options = environment.value("ASAN_OPTIONS");
+            if (!options.isEmpty()) options += ':';
+            environment.insert("ASAN_OPTIONS", options + "strict_string_checks=0:detect_leaks=0");
+        }
+        copy.setProcessEnvironment(environment);
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        copy.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        QByteArray output;
+        const QDeadlineTimer deadline(kStartMs);
+        while (copy.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            copy.waitForReadyRead(100);
+            while (copy.canReadLine()) {
+                const QByteArray next = copy.readLine();
+                output += next;
+                if (line) line(copy, next.trimmed());
+            }
+        }
+        output += copy.readAll();
+        if (copy.state() != QProcess::NotRunning) {
+            copy.kill();
+            copy.waitForFinished(kStartMs);
+            ADD_FAILURE() << "the copy did not finish\n" << output.toStdString();
+            return output;
+        }
+        EXPECT_EQ(copy.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return output;
     }
-    copy.setProcessEnvironment(environment);
-    copy.setProcessChannelMode(QProcess::MergedChannels);
-    copy.start(QCoreApplication::applicationFilePath(),
-               {"--gtest_filter=WindowSystemOnX.TakeInputDueTakesAClickTheXServerHolds"});
-    const bool finished = copy.waitForFinished(kStartMs);
-    const QByteArray output = copy.readAll();
-    if (!finished) copy.kill();
-    server.terminate();
-    server.waitForFinished(kStartMs);
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(copy.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-#endif
+
+    static bool on_x() { return qEnvironmentVariableIsSet(kOnXVariable); }
+    static bool no_server() { return display_.isEmpty(); }
+
+    static inline std::unique_ptr<QProcess> server_;
+    static inline QByteArray display_;
+};
+
+TEST_F(WindowSystemOnX, TakeInputDueTakesAClickOrACloseMadeWhileTheProgramStoodStill) {
+    if (on_x()) return take_what_the_user_did_while_standing_still();
+    if (no_server()) GTEST_SKIP() << "no Xvfb";
+    xcb_window_t window = 0;
+    run_copy([&window](QProcess& copy, const QByteArray& line) {
+        if (line.startsWith("window ")) window = line.mid(7).toUInt();
+        if (!line.startsWith("stand still, ")) return;
+        const QDeadlineTimer deadline(kStartMs);
+        while (!stopped(copy.processId()) && !deadline.hasExpired()) QThread::msleep(1);
+        act_from_another_client(display_.constData(), window,
+                                line.endsWith("click") ? UserAct::Click : UserAct::Close);
+        QThread::msleep(kStandStillMs);
+        ::kill(static_cast<pid_t>(copy.processId()), SIGCONT);
+    });
 }
+
+TEST_F(WindowSystemOnX, AFrameWaitsForTheXServerOnlyAfterAStall) {
+    if (on_x()) return wait_only_after_a_stall();
+    if (no_server()) GTEST_SKIP() << "no Xvfb";
+    run_copy();
+}
+
+TEST_F(WindowSystemOnX, AForgedMarkEndsNoWait) {
+    if (on_x()) return wait_through_forged_marks();
+    if (no_server()) GTEST_SKIP() << "no Xvfb";
+    run_copy();
+}
+
+TEST_F(WindowSystemOnX, AMiddleButtonPastesIntoNoBoxInAJob) {
+    if (on_x()) return paste_into_no_box_in_a_job();
+    if (no_server()) GTEST_SKIP() << "no Xvfb";
+    run_copy();
+}
+
+#else
+
+TEST(WindowSystemOnX, SkippedWithoutXcb) {
+    GTEST_SKIP() << "built without xcb";
+}
+
+#endif

@@ -17,8 +17,9 @@ namespace {
 void post_press_and_release(QWidget* widget) {
     const QPointF at = QRectF(widget->rect()).center();
     const QPointF global = widget->mapToGlobal(at);
-    QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(widget,
+                            new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                            Qt::LeftButton, Qt::NoModifier));
     QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
                                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
@@ -40,36 +41,78 @@ void click_as_user(QWidget* widget) {
 void post_click(QWidget* widget) {
     if (!widget) return;
     QMetaObject::invokeMethod(
-        widget,
-        [widget] { post_press_and_release(widget); },
-        Qt::QueuedConnection);
+        widget, [widget] { post_press_and_release(widget); }, Qt::QueuedConnection);
 }
 
-WindowSystemStandIn::WindowSystemStandIn(int reader_lag_ms) : reader_lag_ms_(reader_lag_ms) {
+WindowSystemStandIn::WindowSystemStandIn(int reader_lag_ms, int round_trip_ms)
+    : reader_lag_ms_(reader_lag_ms), round_trip_ms_(round_trip_ms) {
     reader_.setSingleShot(true);
-    QObject::connect(&reader_, &QTimer::timeout, [this] { hand_on(); });
-    platform::set_window_system_hook([this] {
-        if (!held_.empty()) ++asked_for_;
-        hand_on();
+    QObject::connect(&reader_, &QTimer::timeout, [this] {
+        hand_on(held_);
+        held_.clear();
     });
+    platform::set_window_system_link(this);
 }
 
 WindowSystemStandIn::~WindowSystemStandIn() {
-    platform::set_window_system_hook({});
+    platform::set_window_system_link(nullptr);
 }
 
 void WindowSystemStandIn::click(QWidget* widget) {
-    held_.emplace_back(widget);
+    hold(widget, true);
+}
+
+void WindowSystemStandIn::click_unseen(QWidget* widget) {
+    hold(widget, false);
+}
+
+void WindowSystemStandIn::hold(QWidget* widget, bool seen) {
+    held_.push_back({widget, seen});
+    if (seen) ++unread_;
     if (!reader_.isActive()) reader_.start(reader_lag_ms_);
 }
 
-// Into the toolkit's queue: the next round of events delivers the clicks.
-void WindowSystemStandIn::hand_on() {
-    reader_.stop();
-    const auto held = std::move(held_);
+void WindowSystemStandIn::set_silent(bool silent) {
+    silent_ = silent;
+    if (silent) return;
+    const auto kept = std::move(kept_);
+    kept_.clear();
+    for (const quint32 number : kept) hand_back(number);
+}
+
+// What is held now goes ahead of the mark: both reach the toolkit's queue
+// in that order, a round trip later.
+void WindowSystemStandIn::send_mark(quint32 number) {
+    ++marks_;
+    if (silent_) {
+        kept_.push_back(number);
+        return;
+    }
+    asked_for_ += static_cast<int>(held_.size());
+    auto ahead = std::move(held_);
     held_.clear();
-    for (const QPointer<QWidget>& widget : held) {
-        if (widget) post_press_and_release(widget);
+    reader_.stop();
+    const auto come_back = [this, ahead = std::move(ahead), number] {
+        hand_on(ahead);
+        hand_back(number);
+    };
+    if (round_trip_ms_ > 0) {
+        QTimer::singleShot(round_trip_ms_, &reader_, come_back);
+    } else {
+        come_back();
+    }
+}
+
+void WindowSystemStandIn::hand_back(quint32 number) {
+    QMetaObject::invokeMethod(
+        &reader_, [number] { platform::mark_came_back(number); }, Qt::QueuedConnection);
+}
+
+// Into the toolkit's queue: the next round of events delivers the clicks.
+void WindowSystemStandIn::hand_on(const std::vector<Click>& clicks) {
+    for (const Click& click : clicks) {
+        if (click.seen) --unread_;
+        if (click.widget) post_press_and_release(click.widget);
     }
 }
 

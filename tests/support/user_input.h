@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "platform/window_system.h"
+
 class QString;
 
 namespace testsupport {
@@ -21,34 +23,62 @@ void click_as_user(QWidget* widget);
 // has to do in the next one (a frame written meanwhile leaves first).
 void post_click(QWidget* widget);
 
-// A stand-in for the window system's queue, with its own reader, for as
-// long as it lives: a click made here while the program did not run (a
-// stall) is held "in the window system". It reaches the program when the
-// program asks the window system for what it holds (platform::
-// ask_window_system, a round trip), or when the toolkit's reader passes it
-// on by itself, `reader_lag_ms` later, as a reader the busy machine has not
-// run yet does: whatever the program does before that does not see it. The
-// default lag outlasts the waits between two frames of a job, so the click
-// comes before the next frame only if the program asks for it.
-class WindowSystemStandIn {
+// A stand-in for the window system's connection, with its own reader, for
+// as long as it lives: a click made here while the program did not run (a
+// stall) is held "in the window system". It reaches the program ahead of the
+// next mark the program sends (platform::catch_up_with_window_system), or
+// when the toolkit's reader passes it on by itself, `reader_lag_ms` later,
+// as a reader the busy machine has not run yet does: whatever the program
+// does before that does not see it. The default lag outlasts the waits
+// between two frames of a job, so the click comes before the next frame only
+// if the program asks for it. A mark comes back `round_trip_ms` after it was
+// sent (in the next round of events for 0).
+class WindowSystemStandIn : public platform::WindowSystemLink {
   public:
-    explicit WindowSystemStandIn(int reader_lag_ms = 10000);
+    explicit WindowSystemStandIn(int reader_lag_ms = 10000, int round_trip_ms = 0);
     // The real window system back; a click still held is dropped.
-    ~WindowSystemStandIn();
+    ~WindowSystemStandIn() override;
     WindowSystemStandIn(const WindowSystemStandIn&) = delete;
     WindowSystemStandIn& operator=(const WindowSystemStandIn&) = delete;
 
-    // A left-button click in the middle of `widget`, held.
+    // A left-button click in the middle of `widget`, held as bytes on the
+    // connection that the toolkit has not read.
     void click(QWidget* widget);
-    // How many held clicks the program's round trips took.
+    // The same, held where nothing shows it to the program (with the window
+    // system itself, or read but not handed on): only a mark sent after it
+    // brings it in.
+    void click_unseen(QWidget* widget);
+    // A silent window system keeps the marks it is sent; once it answers
+    // again, they come back, late.
+    void set_silent(bool silent);
+    // How many held clicks the program's marks took.
     int asked_for() const { return asked_for_; }
+    // How many marks the program sent.
+    int marks() const { return marks_; }
+
+    void send_mark(quint32 number) override;
+    // A click held as bytes on the connection stays unread until it is
+    // handed on, also while it travels ahead of a mark.
+    bool holds_unread() const override { return unread_ > 0; }
 
   private:
-    void hand_on();
+    struct Click {
+        QPointer<QWidget> widget;
+        bool seen;
+    };
+
+    void hold(QWidget* widget, bool seen);
+    void hand_on(const std::vector<Click>& clicks);
+    void hand_back(quint32 number);
 
     int reader_lag_ms_;
-    std::vector<QPointer<QWidget>> held_;
+    int round_trip_ms_;
+    std::vector<Click> held_;
+    int unread_ = 0;
+    bool silent_ = false;
+    std::vector<quint32> kept_;
     int asked_for_ = 0;
+    int marks_ = 0;
     QTimer reader_;
 };
 

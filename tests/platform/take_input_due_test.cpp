@@ -1,0 +1,171 @@
+// What taking the input due asks of the window system (a stand-in for its
+// connection): a click it holds is taken, after a stall too, while a frame
+// where no input waits costs no round trip, a silent window system costs
+// one limit until it answers again, and a mark number never sent ends no
+// wait.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/wait.h"
+#include "platform/window_system.h"
+#include "support/user_input.h"
+
+namespace {
+
+// A slow link to the display: 50 ms each way.
+constexpr int kSlowRoundTripMs = 100;
+// Longer than a tenth of a second and a few such round trips.
+constexpr int kStallMs = 600;
+
+// A window with a Stop button that counts its clicks.
+class Stop {
+  public:
+    Stop() : button_(new QPushButton("Stop", &window_)) {
+        window_.resize(100, 50);
+        button_->setGeometry(0, 0, 100, 50);
+        QObject::connect(button_, &QPushButton::clicked, [this] { ++clicks_; });
+        window_.show();
+    }
+    QWidget* button() const { return button_; }
+    int clicks() const { return clicks_; }
+
+  private:
+    QWidget window_;
+    QPushButton* button_;
+    int clicks_ = 0;
+};
+
+qint64 ms_taken(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.elapsed();
+}
+
+// Marks of numbers the program never sent, every 2 ms, as long as it lives.
+class NumbersNeverSent {
+  public:
+    NumbersNeverSent() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (const quint32 ahead : {1u, 2u, 100u, 0x7FFFFFFFu})
+                platform::mark_came_back(next_ += ahead);
+        });
+        timer_.start(2);
+    }
+
+  private:
+    QTimer timer_;
+    quint32 next_ = 1000;
+};
+
+struct HeldClick {
+    const char* label;
+    bool seen;  // bytes on the connection show it
+    int stall_ms;
+    bool forged_numbers;
+};
+
+void PrintTo(const HeldClick& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class TakeInputDue : public ::testing::TestWithParam<HeldClick> {};
+
+TEST_P(TakeInputDue, TakesTheClickTheWindowSystemHolds) {
+    const HeldClick& row = GetParam();
+    Stop stop;
+    testsupport::WindowSystemStandIn window_system(10000, 20);
+    platform::take_input_due();
+    platform::wait_ms(100);  // the marks come and go: the program's proof is fresh
+    std::unique_ptr<NumbersNeverSent> forger;
+    if (row.forged_numbers) forger = std::make_unique<NumbersNeverSent>();
+
+    if (row.seen) {
+        window_system.click(stop.button());
+    } else {
+        window_system.click_unseen(stop.button());
+    }
+    QThread::msleep(row.stall_ms);
+    platform::take_input_due();
+    EXPECT_EQ(stop.clicks(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, TakeInputDue,
+                         ::testing::Values(HeldClick{"SeenOnTheConnection", true, 0, false},
+                                           HeldClick{"UnseenAfterAStall", false, kStallMs, false},
+                                           HeldClick{"UnseenAfterAStallWithNumbersNeverSent", false,
+                                                     kStallMs, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Frames with no input coming: the marks go on meanwhile, over a slow link
+// and through a job's protocol waits too, and no frame waits for one.
+struct Frames {
+    const char* label;
+    int round_trip_ms;
+    int apart_ms;
+    int count;
+};
+
+void PrintTo(const Frames& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class FramesWithNoInput : public ::testing::TestWithParam<Frames> {};
+
+TEST_P(FramesWithNoInput, WaitForNoRoundTrip) {
+    const Frames& row = GetParam();
+    testsupport::WindowSystemStandIn window_system(10000, row.round_trip_ms);
+    platform::take_input_due();
+    int waited = 0;
+    for (int frame = 0; frame < row.count; ++frame) {
+        platform::wait_ms(row.apart_ms);
+        if (platform::catch_up_with_window_system()) ++waited;
+    }
+    EXPECT_LE(waited, row.count / 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(TakingInputDue, FramesWithNoInput,
+                         ::testing::Values(Frames{"TenMillisecondsApartOverASlowLink",
+                                                  kSlowRoundTripMs, 10, 50},
+                                           Frames{"AfterAThirdOfASecondsWait", 20, 300, 5}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The window system stops answering: the first take waits the limit, none
+// after it waits, until the window system answers again, in time.
+TEST(TakingInputDue, ASilentWindowSystemCostsOneLimitUntilItAnswersAgain) {
+    Stop stop;
+    QWidget elsewhere;
+    testsupport::WindowSystemStandIn window_system(10000, 20);
+    platform::take_input_due();
+    window_system.set_silent(true);
+    int waited = 0;
+    const qint64 silent = ms_taken([&] {
+        for (int frame = 0; frame < 10; ++frame) {
+            window_system.click(&elsewhere);  // every frame would wait for it
+            if (platform::catch_up_with_window_system()) ++waited;
+        }
+    });
+    EXPECT_EQ(waited, 1);
+    EXPECT_GE(silent, platform::kWindowSystemLimitMs) << "the wait did not run to the limit";
+
+    // It answers again once the program has gone quiet (a second and a
+    // half without taking input): the marks it kept come back late, which is
+    // no sign the next comes in time, and the next, in time, is.
+    platform::wait_ms(1500);
+    window_system.set_silent(false);
+    platform::wait_ms(100);
+    platform::take_input_due();
+    platform::wait_ms(100);
+    window_system.click_unseen(stop.button());
+    QThread::msleep(kStallMs);
+    platform::take_input_due();
+    EXPECT_EQ(stop.clicks(), 1) << "the window system is still taken for silent";
+}
+
+}  // namespace
