@@ -2,8 +2,11 @@
 // change waiting, being read or being loaded then. A build saved after the
 // click is programmed as usual, however long a look begun before it reads or
 // hangs; a line that a build is reloaded ends only the hold on that build.
+#include <QFile>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_watcher_fixture.h"
@@ -79,6 +82,45 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, BuildSavedAfterAStop,
                          [](const ::testing::TestParamInfo<SavedAfterAStop>& info) {
                              return std::string(info.param.label);
                          });
+
+// The same on a FUSE mount whose daemon has stopped: build X saved, the
+// watcher's look hangs on the mount, ISP Programming waits for it, and the
+// user stops it. Build C renamed into place through the mount meanwhile
+// (the rename goes through once the mount answers) is programmed.
+TEST_F(FileWatcher, ABuildRenamedIntoPlaceAfterAStopOnAHungMountIsProgrammed) {
+    if (!mount_fuse()) GTEST_SKIP() << mount_->skip_reason();
+    use_chip(kSeries7);
+    const QString path = open_watched("mount/fw.hex", test_image(3000, 741));
+    const std::vector<std::uint8_t> c = test_image(3000, 743);
+    write_file(path, intel_hex(test_image(3000, 742)), base_);
+    tick();  // seen
+    std::optional<testsupport::StoppedDaemon> stopped;
+    stopped.emplace(*mount_, testsupport::kStoppedDaemonCapMs);
+    f().download.watcher.answer_wait_ms = 1;
+    tick();
+    ASSERT_TRUE(f().file_watcher_threads.busy(path)) << "the look ended while the window waited";
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
+    press("comStop_Download");
+    ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+
+    const QString renamed = files_.filePath("mount/c.hex");
+    std::thread rename_in([&] {
+        QFile file(renamed);
+        if (file.open(QIODevice::WriteOnly)) file.write(intel_hex(c));
+        file.close();
+        ::rename(QFile::encodeName(renamed).constData(), QFile::encodeName(path).constData());
+    });
+    stopped.reset();
+    rename_in.join();
+    ASSERT_TRUE(looks_heard());
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    for (int n = 0; n < 4 && chips_programmed() == 0; ++n) tick();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], c));
+    EXPECT_EQ(lines_starting(kReloadedLine), 0) << log().toStdString();
+    expect_idle();
+}
 
 // Where the user's Stop falls in the watcher's own job of build B.
 enum class StopIn {
