@@ -735,12 +735,11 @@ void hold_watched_change(Form& f) {
     const bool press_waits_for_read =
         now.has(WindowActivity::PressWaiting) && now.has(WindowActivity::WatcherReads);
     if (!now.job() && !press_waits_for_read) return;
-    // The build held is the file as it stands at the click: what the
-    // folder's watch has counted by now tells it, taken in by the looks
-    // however long the file system keeps them waiting (a look still running
-    // may have seen the file before the Stop, and only notes what it
-    // found). The first look started from now on finds it, at once, or
-    // once the file system answers.
+    // The build held is the file as it stands now: the watch marks what it
+    // has counted by the click, and the looks take the mark in however long
+    // the file system keeps them waiting. The first look started from now
+    // on finds that build, at once or once the file system answers (a look
+    // still running only notes what it found).
     const bool watched = code_file_watched(f);
     const std::uint64_t stop = f.download.stop_hold.stopped(watched);
     if (!watched) return;
