@@ -701,8 +701,8 @@ void look_at_code_file(Form& f, bool act) {
     const bool started = threads.start(path, [look](platform::FileWriteWatch& watch) {
         const platform::SystemWait waited;
         vrq::look(watch, look->asked, look->found);
-        // A Stop's mark, taken in by now however the look ended.
-        watch.read_events();
+        // A Stop's mark, taken in as the look counted (a look that found no
+        // file counted nothing, and holds no build either).
         look->found.at_stop = watch.marked();
         look->found.waited_ms = waited.ms();
         look->ended.store(true, std::memory_order_release);
