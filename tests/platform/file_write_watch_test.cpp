@@ -505,11 +505,6 @@ TEST(FileWriteWatchFollows, AQuestionAboutWritersFollowsThePathFirst) {
     EXPECT_EQ(s.watch.writes_finished(), asked.finished + 1) << "the file the path names now";
 }
 
-// Asking the kernel takes a read lease for an instant; a writer opening the
-// file in that instant breaks it, and the kernel tells the holder with a
-// signal (SIGIO unless set otherwise), which must not end the program. A
-// child process asks over and over while this one opens the file for
-// writing over and over.
 // A mark made from another thread while the watch's own thread takes in
 // nothing (as while it waits on a file system): the counts kept under it
 // hold every write that came before it and none that came after, though the
@@ -543,6 +538,11 @@ TEST(FileWriteWatchMarks, KeepTheCountsAsTheyStoodAtTheMark) {
     EXPECT_EQ(s.watch.marked()->counts, now);
 }
 
+// Asking the kernel takes a read lease for an instant; a writer opening the
+// file in that instant breaks it, and the kernel tells the holder with a
+// signal (SIGIO unless set otherwise), which must not end the program. A
+// child process asks over and over while this one opens the file for
+// writing over and over.
 TEST(FileWriteWatchLeases, AWriterOpeningWhileTheKernelIsAskedEndsNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
