@@ -265,6 +265,15 @@ void tell_answers(Form& f) {
     }
 }
 
+// Whether the watcher has seen a build of the code file other than the one
+// it took: the counts or the time and size tell so. Where only the bytes
+// could tell (no look has read the file since it was opened), none is known.
+bool new_build_seen(const Form& f) {
+    const FileWatcherState& w = f.download.watcher;
+    const QString& path = f.buffers.code_file_path;
+    return w.path == path && w.seen_path == path && likeness(w.taken, w.seen) == Likeness::Other;
+}
+
 // A look at the code file has ended. One that the window stopped waiting
 // for because it waited that long for its file system (not for the
 // processor, nor for the end of a spell of silence, which is told as such)
@@ -295,7 +304,7 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     const QString slow = std::exchange(w.slow_path, QString());
     if (slow != f.buffers.code_file_path) return;
     w.slow_told_path = slow;
-    const bool promised = change_waits(f) && !f.download.stop_hold.may_hold(slow, w.seen);
+    const bool promised = new_build_seen(f) && !f.download.stop_hold.may_hold(slow, w.seen);
     const QString promise =
         promised ? QStringLiteral("; a new build is programmed once it has answered: ")
                  : QStringLiteral(": ");
@@ -314,20 +323,22 @@ void writer_holds(Form& f, const QString& path) {
                       QDir::toNativeSeparators(path));
 }
 
-// The buffer shows the new file; programming it is the operator's to start.
-// A Stop's hold ends with this line: the user has been told.
-void tell_reloaded_only(Form& f) {
-    append_log(f, QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
-                                 "program it."));
-    f.download.stop_hold.end();
-}
-
 // The build the look found, as its copy holds it.
 Build build_found(const LookFinding& found) {
     Build build;
     build.file = found.now;
     if (found.copy) build.bytes = found.copy->content;
     return build;
+}
+
+// The buffer shows `build` of the file at `path`; programming it is the
+// operator's to start. The hold a Stop put on that build ends with this
+// line: the user has been told. A hold on another build (one saved before
+// the Stop while this one loaded) stands.
+void tell_reloaded_only(Form& f, const QString& path, const Build& build) {
+    append_log(f, QStringLiteral("The code file changed and is reloaded; press ISP Programming to "
+                                 "program it."));
+    f.download.stop_hold.reloaded(path, build);
 }
 
 // The file as the look found it is taken as the baseline (with its bytes as
@@ -371,7 +382,8 @@ bool program_change(Form& f, const QString& path, const LookFinding& found) {
     if (load == LoadResult::Busy || load == LoadResult::NoFile) return false;
     take_as_baseline(f, found);
     if (end_if_press_stopped(f)) {
-        if (load == LoadResult::Loaded && !f.shell.window_closing) tell_reloaded_only(f);
+        if (load == LoadResult::Loaded && !f.shell.window_closing)
+            tell_reloaded_only(f, path, build_found(found));
         return true;
     }
     if (load != LoadResult::Loaded) return true;
@@ -467,10 +479,17 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
             return;
         }
         take_as_baseline(f, found);
-        if (load == LoadResult::Loaded) tell_reloaded_only(f);
+        if (load == LoadResult::Loaded) tell_reloaded_only(f, path, build_found(found));
         return;
     }
     if (!program_change(f, path, found)) keep_for_next_look(f, path, found);
+}
+
+// The build the code buffer was loaded from, where its load read the file:
+// known by its stamp and bytes (no watch counted that read).
+std::optional<Build> loaded_build(const Form& f) {
+    if (!f.buffers.code_file_stamp) return std::nullopt;
+    return Build{WatchedFile{*f.buffers.code_file_stamp, {}}, f.buffers.code_file_bytes, 0, {}};
 }
 
 // Takes the file as the baseline: its folder is watched from now on. The
@@ -492,9 +511,8 @@ void start_watching(Form& f, const QString& path, const LookFinding& found) {
     w.writer_told = false;
     report_unwatched(f, found.unwatched);
     w.taken = Build::unread(found.now);
-    if (f.buffers.code_file_stamp && path == f.buffers.code_file_path)
-        w.taken =
-            Build{WatchedFile{*f.buffers.code_file_stamp, {}}, f.buffers.code_file_bytes, 0, {}};
+    if (path != f.buffers.code_file_path) return;
+    if (std::optional<Build> loaded = loaded_build(f)) w.taken = std::move(*loaded);
 }
 
 // Whether a look at `path` is one about the code file this window has open
@@ -508,11 +526,8 @@ bool about_code_file(const Form& f, const QString& path) {
 // buffer was loaded from.
 bool buffer_holds_file(const Form& f, const WatcherLook& look) {
     const LookFinding& found = look.found;
-    if (!about_code_file(f, look.asked.path) || !f.buffers.code_file_stamp || !found.copy_whole())
-        return false;
-    const Build loaded{
-        WatchedFile{*f.buffers.code_file_stamp, {}}, f.buffers.code_file_bytes, 0, {}};
-    return is_build(loaded, found.now, &found.copy->content);
+    if (!about_code_file(f, look.asked.path) || !found.copy_whole()) return false;
+    return is_build(loaded_build(f), found.now, &found.copy->content);
 }
 
 // What a look found that the window cannot act on (the look started before
@@ -538,6 +553,7 @@ void act_on(Form& f, const WatcherLook& look) {
     report_answer(f, path);
     if (!about_code_file(f, path)) return;
     StopHold& hold = f.download.stop_hold;
+    if (found.at_stop) hold.counted_at_click(found.at_stop->mark, found.at_stop->counts);
     if (look.asked.hold && found.stamp && !found.baseline) {
         Build held = Build::unread(found.last());
         held.path = path;
@@ -685,6 +701,9 @@ void look_at_code_file(Form& f, bool act) {
     const bool started = threads.start(path, [look](platform::FileWriteWatch& watch) {
         const platform::SystemWait waited;
         vrq::look(watch, look->asked, look->found);
+        // A Stop's mark, taken in as the look counted (a look that found no
+        // file counted nothing, and holds no build either).
+        look->found.at_stop = watch.marked();
         look->found.waited_ms = waited.ms();
         look->ended.store(true, std::memory_order_release);
     });
@@ -716,13 +735,17 @@ void hold_watched_change(Form& f) {
     const bool press_waits_for_read =
         now.has(WindowActivity::PressWaiting) && now.has(WindowActivity::WatcherReads);
     if (!now.job() && !press_waits_for_read) return;
-    // The file as the first look started from now on finds it: at once, or,
-    // where the file system does not answer, once it does (a look still
-    // running may have seen the file before the Stop, and only notes what
-    // it found).
+    // The build held is the file as it stands now: the watch marks what it
+    // has counted by the click, and the looks take the mark in however long
+    // the file system keeps them waiting. The first look started from now
+    // on finds that build, at once or once the file system answers (a look
+    // still running only notes what it found).
     const bool watched = code_file_watched(f);
-    f.download.stop_hold.stopped(watched);
-    if (watched) look_at_code_file(f, false);
+    const std::uint64_t stop = f.download.stop_hold.stopped(watched);
+    if (!watched) return;
+    const QString& path = f.buffers.code_file_path;
+    if (const auto watch = f.file_watcher_threads.tools(path)) watch->mark(stop);
+    look_at_code_file(f, false);
 }
 
 void Timer12_timer(Form& f) {

@@ -72,12 +72,14 @@ void wire_file_watcher_events(Form& f);
 
 // The user's Stop, on either page, while a job runs or a press waits for
 // the watcher's read: the Stop's mark is set (DownloadState::stop_hold),
-// and the change of the code file pending now (as the first look started
-// from now on finds the file, however late the file system answers, its
-// bytes read where no writer holds it) is only reloaded after it, unless a
-// press that programs a chip comes first; a write finished from
-// now on is programmed as usual. No build is held while the file is not
-// watched.
+// and the code file as it stands at the click (the change waiting, being
+// read or being loaded: known by the writes its folder's watch has counted
+// by now, however late the file system answers the looks; the first look
+// started from now on reads its bytes where no writer holds it) is only
+// reloaded after it, unless a press that programs a chip comes first; a
+// write seen from now on is programmed as usual. Where the counts cannot
+// tell (events lost, the folder not watched), the file as that first look
+// finds it is held. No build is held while the file is not watched.
 void hold_watched_change(Form& f);
 
 }  // namespace vrq

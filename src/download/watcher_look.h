@@ -69,6 +69,8 @@ struct LookFinding {
     bool written_after = false;
     // How long the look waited for the file system (not for a processor).
     std::int64_t waited_ms = 0;
+    // What the watch had counted at the user's last Stop that it took in.
+    std::optional<platform::MarkedCounts> at_stop;
 
     // The file as the look left it.
     const WatchedFile& last() const { return copy ? after : now; }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cstring>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -112,9 +114,19 @@ std::uint64_t FileWriteWatch::gaps() {
 
 WriteCounts FileWriteWatch::counts() {
     read_events();
+    return counts_now();
+}
+
+WriteCounts FileWriteWatch::counts_now() const {
     // While its folder is not watched nothing is counted: a build written
     // then shows no count, and whatever the counts say tells nothing.
     return WriteCounts{wd_ >= 0 ? number_ : 0, writes_seen_, writes_finished_, gaps_};
+}
+
+void FileWriteWatch::mark(std::uint64_t mark) {
+    const std::lock_guard<std::mutex> lock(arrived_mutex_);
+    take_arrived_locked();
+    pending_mark_ = PendingMark{mark, arrived_bytes_};
 }
 
 FileWriteWatch::Writers FileWriteWatch::writers() {
@@ -290,11 +302,13 @@ FileWriteWatch::Writers FileWriteWatch::ask_kernel() {
 
 void FileWriteWatch::add_watch() {
     if (fd_ < 0) {
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ < 0) {
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0) {
             error_ = init_error(errno);
             return;
         }
+        const std::lock_guard<std::mutex> lock(arrived_mutex_);
+        fd_ = fd;
     }
     constexpr std::uint32_t kMask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE |
                                     IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
@@ -308,51 +322,78 @@ void FileWriteWatch::drop_watch() {
     wd_ = -1;
 }
 
-void FileWriteWatch::read_events() {
+void FileWriteWatch::take_arrived_locked() {
     if (fd_ < 0) return;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, sizeof buffer);
         if (got <= 0) return;  // EAGAIN: nothing more has arrived
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                // Events were lost, a close among them perhaps: a write still
-                // open would otherwise hold every later change back. Where
-                // the kernel cannot be asked about writers, a slow writer
-                // pausing just then is taken as done.
-                write_open_ = false;
-                ++gaps_;
-                continue;
-            }
-            if (wd_ < 0 || event->wd != wd_) continue;  // a watch given up
-            if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
-                // The folder is gone, or lives on elsewhere where this path
-                // no longer names it. A folder deleted is never back: one
-                // made anew at its place is another, whatever its number.
-                if (!(event->mask & IN_MOVE_SELF)) target_.inode = 0;
-                lose_watch();
-                continue;
-            }
-            if (event->len == 0 || target_.name != event->name) continue;
-            if (event->mask & IN_MODIFY) {
-                write_open_ = true;
-                ++writes_seen_;
-            }
-            if (event->mask & IN_CLOSE_WRITE) {
-                // A close after no write that was seen finishes nothing (a
-                // program that opens the file for writing but writes nothing).
-                if (write_open_) ++writes_finished_;
-                write_open_ = false;
-            }
-            // Renamed into place, or a new file under the name: a hard link
-            // to a whole build (ln), or a file created to be written (its
-            // writes follow as events of their own).
-            if (event->mask & (IN_MOVED_TO | IN_CREATE)) new_file_in_place();
-            if (event->mask & (IN_MOVED_FROM | IN_DELETE)) write_open_ = false;
-        }
+        arrived_.insert(arrived_.end(), buffer, buffer + got);
+        arrived_bytes_ += static_cast<std::uint64_t>(got);
     }
+}
+
+void FileWriteWatch::read_events() {
+    std::vector<char> events;
+    std::uint64_t end = 0;
+    std::optional<PendingMark> mark;
+    {
+        const std::lock_guard<std::mutex> lock(arrived_mutex_);
+        take_arrived_locked();
+        events.swap(arrived_);
+        end = arrived_bytes_;
+        // It falls within what is taken now: nothing taken later came before it.
+        mark = std::exchange(pending_mark_, std::nullopt);
+    }
+    const std::uint64_t first = end - events.size();
+    const auto take_mark = [&](std::uint64_t reached) {
+        if (!mark || reached < mark->at) return;
+        marked_ = MarkedCounts{mark->mark, counts_now()};
+        mark.reset();
+    };
+    for (std::size_t at = 0; at < events.size();) {
+        take_mark(first + at);
+        // The kernel hands over whole events; the name follows the header.
+        inotify_event event{};
+        std::memcpy(&event, events.data() + at, sizeof event);
+        const char* name = events.data() + at + sizeof event;
+        at += sizeof event + event.len;
+        if (event.mask & IN_Q_OVERFLOW) {
+            // Events were lost, a close among them perhaps: a write still
+            // open would otherwise hold every later change back. Where
+            // the kernel cannot be asked about writers, a slow writer
+            // pausing just then is taken as done.
+            write_open_ = false;
+            ++gaps_;
+            continue;
+        }
+        if (wd_ < 0 || event.wd != wd_) continue;  // a watch given up
+        if (event.mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
+            // The folder is gone, or lives on elsewhere where this path
+            // no longer names it. A folder deleted is never back: one
+            // made anew at its place is another, whatever its number.
+            if (!(event.mask & IN_MOVE_SELF)) target_.inode = 0;
+            lose_watch();
+            continue;
+        }
+        if (event.len == 0 || target_.name != name) continue;
+        if (event.mask & IN_MODIFY) {
+            write_open_ = true;
+            ++writes_seen_;
+        }
+        if (event.mask & IN_CLOSE_WRITE) {
+            // A close after no write that was seen finishes nothing (a
+            // program that opens the file for writing but writes nothing).
+            if (write_open_) ++writes_finished_;
+            write_open_ = false;
+        }
+        // Renamed into place, or a new file under the name: a hard link
+        // to a whole build (ln), or a file created to be written (its
+        // writes follow as events of their own).
+        if (event.mask & (IN_MOVED_TO | IN_CREATE)) new_file_in_place();
+        if (event.mask & (IN_MOVED_FROM | IN_DELETE)) write_open_ = false;
+    }
+    take_mark(end);
 }
 
 #else
@@ -370,7 +411,12 @@ void FileWriteWatch::add_watch() {
     error_ = QStringLiteral("not supported on this system");
 }
 void FileWriteWatch::drop_watch() {}
-void FileWriteWatch::read_events() {}
+void FileWriteWatch::take_arrived_locked() {}
+void FileWriteWatch::read_events() {
+    const std::lock_guard<std::mutex> lock(arrived_mutex_);
+    if (pending_mark_) marked_ = MarkedCounts{pending_mark_->mark, counts_now()};
+    pending_mark_.reset();
+}
 
 #endif
 

@@ -15,13 +15,16 @@
 // size to go by.
 //
 // The watch is not bound to a thread, but every call of one watch must come
-// from one thread at a time: the events are read when a count is asked for,
-// never behind the caller's back. A file system that stops answering holds
-// up the calls that look at the path (watch, follow, writers and
-// being_written); the counts never wait.
+// from one thread at a time (mark() aside): the events are counted when a
+// count is asked for, never behind the caller's back. A file system that
+// stops answering holds up the calls that look at the path (watch, follow,
+// writers and being_written); the counts never wait.
 
 #include <QString>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +43,13 @@ struct WriteCounts {
                gaps == other.gaps;
     }
     bool operator!=(const WriteCounts& other) const { return !(*this == other); }
+};
+
+// The counts of a watch as they stood at a moment marked (see
+// FileWriteWatch::mark).
+struct MarkedCounts {
+    std::uint64_t mark = 0;
+    WriteCounts counts;
 };
 
 class FileWriteWatch {
@@ -98,6 +108,17 @@ class FileWriteWatch {
     // All three at once, with number() (0 while the folder is not watched).
     WriteCounts counts();
 
+    // Marks this moment: the one call any thread may make at any time, also
+    // while the watch's own thread waits on a file system that does not
+    // answer (the events are only taken from the kernel here, never
+    // counted). The counts as they stand with every event that had arrived
+    // by then, and none that came later, are kept under `mark` once the
+    // watch's own thread next takes in events (marked()). A later mark
+    // replaces one not yet taken in.
+    void mark(std::uint64_t mark);
+    // The counts at the last mark taken in, for the watch's own thread.
+    const std::optional<MarkedCounts>& marked() const { return marked_; }
+
     // Whether the kernel can tell that some process of this computer holds
     // the file open for writing (Open), that none does (None), or cannot be
     // asked (Unknown: a file of another user, a network file system, a FUSE
@@ -153,6 +174,10 @@ class FileWriteWatch {
     void add_watch();
     void drop_watch();
     void lose_watch();
+    // The counts as they stand, no event taken in.
+    WriteCounts counts_now() const;
+    // Takes every event the kernel holds into `arrived_`; arrived_mutex_ held.
+    void take_arrived_locked();
 
     QString path_;
     std::uint64_t number_ = 0;
@@ -162,8 +187,21 @@ class FileWriteWatch {
     // there, where the file system takes leases at all.
     bool fuse_ = false;
     QString error_;
+    // Set and read under arrived_mutex_ wherever mark() may read it too.
     int fd_ = -1;
     int wd_ = -1;
+    // The events taken from the kernel and not yet counted, how many bytes
+    // of events were taken from it in all, and the mark not yet taken in
+    // (where in those bytes it falls): the one state mark() touches.
+    struct PendingMark {
+        std::uint64_t mark = 0;
+        std::uint64_t at = 0;
+    };
+    std::mutex arrived_mutex_;
+    std::vector<char> arrived_;
+    std::uint64_t arrived_bytes_ = 0;
+    std::optional<PendingMark> pending_mark_;
+    std::optional<MarkedCounts> marked_;
     // The file the path named at the last follow (0: not known).
     std::uint64_t file_device_ = 0;
     std::uint64_t file_inode_ = 0;

@@ -163,6 +163,13 @@ class FileWork {
         wait_until([&] { return give_up() || !busy(key); }, kNoDeadline);
         return !give_up() && !busy(key);
     }
+    // The tools of the thread that works on `key` (busy or idle), none where
+    // no thread does: for what the tools let another thread do while a job
+    // may be using them (FileWriteWatch::mark).
+    std::shared_ptr<Tools> tools(const QString& key) const {
+        const auto own = find(key);
+        return own != threads_.end() ? (*own)->tools : nullptr;
+    }
     // Runs `handler` on the thread that made the FileWork (the window's) as
     // each job ends, however late (see Worker::on_end).
     void on_end(std::function<void()> handler) { handler_ = std::move(handler); }

@@ -162,7 +162,16 @@ Press::~Press() {
 }
 
 bool press_may_run(Form& f, platform::Control& button, BufferUse use) {
-    return !press_waits_for_load(f, button, use) && !operation_blocked(f);
+    if (press_waits_for_load(f, button, use)) return false;
+    const WindowActivities now = window_activity(f);
+    if (!now.blocks_operations()) return true;
+    // A job's ending gives the window back (its buttons enabled) while the
+    // job still unwinds through its waits: a click then is the user's, and
+    // is told. A disabled button is the job's or the window's going.
+    if (now.job() && !now.has(WindowActivity::Closing) && button.enabled())
+        append_log(f, QStringLiteral("A job is still ending: ") + button.caption() +
+                          QStringLiteral(" is not started."));
+    return false;
 }
 
 bool change_refused(Form& f, const QString& refusal) {

@@ -72,6 +72,9 @@ enum class PressJob { ProgramsAChip, ProgramsNoChip };
 //   (press_waits_for_load).
 // - While another press runs, a port closes or the window closes, it does
 //   not run either, and says nothing: its button is disabled, or going.
+//   Only where the running job has given the window back and still ends
+//   (a Stop clicked a moment before) is its enabled button's click told:
+//   "A job is still ending: ISP Programming is not started.".
 // - Otherwise it runs: no other press starts until it ends; stop_requested
 //   is cleared, so a Stop (or a close of the window, which presses Stop) in
 //   any wait of the preparation is kept, and both Stop buttons take a click
@@ -116,8 +119,9 @@ class Press {
 // Whether a press of `button` may go on now, for a press with no job of its
 // own (Open-Code-File, Open-EEPROM-File, Save File, a project's Open and
 // Save) as for a Press: false while a file loads, the press then waiting for
-// the load (press_waits_for_load), and false without a word while a job
-// runs, a port closes or the window closes. A press that replaces the code
+// the load (press_waits_for_load), and false while a job runs, a port
+// closes or the window closes (without a word, but for the click of an
+// enabled button while a stopped job still ends). A press that replaces the code
 // buffer (an open button) does not wait for the file watcher's read of a
 // change: what it would load is left behind anyway, and a file system that
 // no longer answers would keep the user from opening another file.

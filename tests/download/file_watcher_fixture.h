@@ -49,17 +49,21 @@ inline std::function<ImageFile(const QString&)> first_reads_failing(int n) {
 }
 
 // The watcher's reads take until the test lets them end: the window stops
-// waiting for such a look, which ends late. The first `failing` of them
-// fail.
+// waiting for such a look, which ends late. Each read has read the file when
+// it is held, or, `hanging`, reads it only once let go (a file system that
+// hangs on the read). The first `failing` of them fail.
 class HeldReads {
   public:
-    explicit HeldReads(FileWatcherState& w, int failing = 0) {
-        w.read_file = [gate = gate_, reads = reads_, made = made_, failing](const QString& path) {
+    explicit HeldReads(FileWatcherState& w, int failing = 0, bool hanging = false) {
+        w.read_file = [gate = gate_, reads = reads_, made = made_, failing,
+                       hanging](const QString& path) {
             const int read = ++*reads;
-            ImageFile copy = read_image_file_without_waiting(path);
+            std::optional<ImageFile> copy;
+            if (!hanging) copy = read_image_file_without_waiting(path);
             ++*made;
             gate.wait();
-            return read <= failing ? failed_read() : copy;
+            if (!copy) copy = read_image_file_without_waiting(path);
+            return read <= failing ? failed_read() : *copy;
         };
     }
     ~HeldReads() { let_go(); }
@@ -72,8 +76,8 @@ class HeldReads {
         release_.set_value();
     }
     int reads() const { return *reads_; }
-    // Waits (serving no events) until `n` reads have read the file and wait
-    // to be let go (a broken read gives up after two minutes).
+    // Waits (serving no events) until `n` reads are held (a broken read gives
+    // up after two minutes).
     bool made(int n) const {
         const QDeadlineTimer deadline(120000);
         while (*made_ < n && !deadline.hasExpired()) QThread::msleep(1);
@@ -125,7 +129,7 @@ class FileWatcher : public DownloadTest {
         tick();  // seen: read at the next tick
         const ::testing::AssertionResult late = tick_into_a_late_read(path);
         if (!late) return late;
-        if (!reads.made(1)) return ::testing::AssertionFailure() << "the file was never read";
+        if (!reads.made(1)) return ::testing::AssertionFailure() << "no read of the file was held";
         return ::testing::AssertionSuccess();
     }
 

@@ -158,6 +158,24 @@ TEST_F(SlowFileSystem, EachSpellOfSlowAnswersIsToldOnce) {
     EXPECT_EQ(chip().sync_bytes(), 0) << "taken while its writer is still at it";
 }
 
+// A file opened on a mount that takes 0.1 s a call, the watcher's box
+// ticked: its looks end late, and the log says once that the file system
+// answers slowly, promising no new build: none was saved.
+TEST_F(SlowFileSystem, AFileJustOpenedPromisesNoBuild) {
+    slow_->set_getattr_ms(100);
+    const QString path = open_watched("mount/fw.hex", test_image(2000, 451));
+    ASSERT_TRUE(looks_heard());
+    for (int n = 0; n < 2; ++n) tick_and_hear();
+    EXPECT_EQ(lines_starting("The file system of the watched code file answers slowly"), 1)
+        << log().toStdString();
+    EXPECT_EQ(lines_starting("The file system of the watched code file answers slowly: " +
+                             QDir::toNativeSeparators(path)),
+              1)
+        << "a build promised\n"
+        << log().toStdString();
+    EXPECT_EQ(chip().sync_bytes(), 0);
+}
+
 // The watched code file's mount stops answering (the watcher's look at it
 // hangs); the user opens a local file, and a build is saved over it before
 // the watcher's first look at it. That build is programmed during the hang,

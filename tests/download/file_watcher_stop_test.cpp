@@ -346,15 +346,17 @@ TEST_F(FileWatcher, APressDoesNotWaitForALookStartedWhileTheWindowWasBusy) {
 // that file: the same bytes written again after a good press (a rebuild
 // with identical output) are programmed as any change; a new build whose
 // press's chip failed is the press's, its failure left in the log for the
-// user to read (the watcher trying it again would clear it); one whose
-// press the user stopped is only reloaded, as after any Stop.
+// user to read (the watcher trying it again would clear it), also where
+// an earlier job was stopped; one whose press the user stopped is only
+// reloaded, as after any Stop.
 struct AfterAReloadingPress {
     const char* label;
-    bool new_build;   // a new build waits at the press (else the file is unchanged)
-    bool fails;       // the chip refuses the end of programming
-    bool stopped;     // the user stops the press's job
-    bool rewritten;   // after the press, the same bytes are written again
-    bool programmed;  // the watcher programs the file afterwards
+    bool new_build;     // a new build waits at the press (else the file is unchanged)
+    bool fails;         // the chip refuses the end of programming
+    bool stopped;       // the user stops the press's job
+    bool rewritten;     // after the press, the same bytes are written again
+    bool programmed;    // the watcher programs the file afterwards
+    bool earlier_stop;  // a job by hand was stopped before all this
 };
 
 void PrintTo(const AfterAReloadingPress& k, std::ostream* out) {
@@ -369,6 +371,15 @@ TEST_P(ReloadingPress, LeavesTheWatcherOnlyWhatItsChipGot) {
     use_chip(kSeries7);
     const std::vector<std::uint8_t> first = test_image(3000, 171);
     const QString path = open_watched(first);
+    if (k.earlier_stop) {
+        loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+            if (loader().blocks().size() == 3) after(0, [this] { press("comStop_Download"); });
+        };
+        within_deadline([this] { press("comDownload", 0); });
+        ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+        ASSERT_TRUE(looks_heard());
+        chip().power_on();
+    }
     c("cekReloadFile").set_value(1);
     const std::vector<std::uint8_t> build = k.new_build ? test_image(3000, 172) : first;
     if (k.new_build) {
@@ -402,12 +413,16 @@ TEST_P(ReloadingPress, LeavesTheWatcherOnlyWhatItsChipGot) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileWatcher, ReloadingPress,
-    ::testing::Values(
-        AfterAReloadingPress{"SameBytesWrittenAgainAfterAGoodPress", false, false, false, true,
-                             true},
-        AfterAReloadingPress{"NewBuildWhosePressFailed", true, true, false, false, false},
-        AfterAReloadingPress{"NewBuildWhosePressWasStopped", true, false, true, false, false},
-        AfterAReloadingPress{"NewBuildAGoodPressProgrammed", true, false, false, false, false}),
+    ::testing::Values(AfterAReloadingPress{"SameBytesWrittenAgainAfterAGoodPress", false, false,
+                                           false, true, true, false},
+                      AfterAReloadingPress{"NewBuildWhosePressFailed", true, true, false, false,
+                                           false, false},
+                      AfterAReloadingPress{"NewBuildWhosePressFailedAfterAnEarlierStop", true, true,
+                                           false, false, false, true},
+                      AfterAReloadingPress{"NewBuildWhosePressWasStopped", true, false, true, false,
+                                           false, false},
+                      AfterAReloadingPress{"NewBuildAGoodPressProgrammed", true, false, false,
+                                           false, false, false}),
     [](const ::testing::TestParamInfo<AfterAReloadingPress>& info) { return info.param.label; });
 
 // Two builds of one time and size (a file system that keeps whole seconds or

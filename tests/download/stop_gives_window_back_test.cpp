@@ -81,5 +81,50 @@ TEST_P(StopInAJob, GivesTheWindowBackAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Jobs, StopInAJob, ::testing::ValuesIn(kStoppedJobs),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A button clicked right after a Stop, its job given the window back and
+// still unwinding: the press does not run, and the log says why.
+struct PressAfterAStop {
+    const char* label;
+    const char* button;
+    int index;
+    const char* line;
+};
+
+void PrintTo(const PressAfterAStop& row, std::ostream* out) {
+    *out << row.label;
+}
+
+class PressWhileAStoppedJobEnds : public DownloadTest,
+                                  public ::testing::WithParamInterface<PressAfterAStop> {};
+
+TEST_P(PressWhileAStoppedJobEnds, IsToldNotStarted) {
+    const PressAfterAStop& row = GetParam();
+    use_chip(kSeries7);
+    open_code_file(test_image(600, 92));
+    testsupport::show_painted(f());
+    chip().power_off();
+    bool unwinding = false;
+    testsupport::when(
+        &f().window, [this] { return job_running(f()); },
+        [&] {
+            testsupport::click_as_user(c("comStop_Download").widget());
+            unwinding = f().shell.operation_running;
+            testsupport::click_as_user(c(row.button, row.index).widget());
+        },
+        testsupport::kJobWaitMs);
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_TRUE(unwinding) << "the Stop came after the job";
+    EXPECT_EQ(lines_starting(row.line), 1) << log().toStdString();
+    expect_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, PressWhileAStoppedJobEnds,
+    ::testing::Values(PressAfterAStop{"IspProgramming", "comDownload", 0,
+                                      "A job is still ending: ISP Programming is not started."},
+                      PressAfterAStop{"ReProgramming", "comDownload", 1,
+                                      "A job is still ending: Re-Programming is not started."}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace vrq

@@ -116,6 +116,9 @@ struct AfterAStop {
     const char* label;
     bool read_at_the_stop_fails;  // the held build is not known by its bytes
     bool same_second_build;       // then a build of its time and size is written
+    // Once the held build is reloaded, its very bytes are written again in
+    // its second (a rebuild with the same output).
+    bool rebuilt_after_its_reload;
 };
 
 void PrintTo(const AfterAStop& row, std::ostream* out) {
@@ -129,7 +132,8 @@ class FloodAfterAStop : public FileWatcher, public ::testing::WithParamInterface
 // file: the build held is only reloaded, whether its bytes were read at the
 // Stop or not (nothing the user stopped starts by itself); a build of its
 // time and size written after the flood is another build by its bytes, and
-// programmed.
+// programmed; so is a rebuild of the same bytes after the reload: the
+// reload's line has ended the hold.
 TEST_P(FloodAfterAStop, TheHeldBuildIsOnlyReloadedAndANewOneProgrammed) {
     const AfterAStop& row = GetParam();
     use_chip(kSeries7);
@@ -171,13 +175,22 @@ TEST_P(FloodAfterAStop, TheHeldBuildIsOnlyReloadedAndANewOneProgrammed) {
         EXPECT_TRUE(buffer_holds(held));
         EXPECT_EQ(lines_starting(kReloadedLine), 1) << log().toStdString();
     }
+    if (row.rebuilt_after_its_reload) {
+        write_file(path, intel_hex(held), base_);
+        tick();
+        tick();
+        ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+        EXPECT_TRUE(holds(loader().finished_chips()[0], held));
+        EXPECT_EQ(lines_starting(kReloadedLine), 0) << log().toStdString();
+    }
     expect_idle();
 }
 
 const AfterAStop kAfterStops[] = {
-    {"TheBuildHeld", false, false},
-    {"TheBuildHeldUnread", true, false},
-    {"ABuildOfItsTimeAndSizeAfterIt", false, true},
+    {"TheBuildHeld", false, false, false},
+    {"TheBuildHeldUnread", true, false, false},
+    {"ABuildOfItsTimeAndSizeAfterIt", false, true, false},
+    {"TheSameBytesAgainInItsSecondAfterItsReload", false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileWatcher, FloodAfterAStop, ::testing::ValuesIn(kAfterStops),

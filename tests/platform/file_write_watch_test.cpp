@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "platform/file_write_watch.h"
@@ -502,6 +503,39 @@ TEST(FileWriteWatchFollows, AQuestionAboutWritersFollowsThePathFirst) {
     s.close(writer);
     s.put("tY/fw.bin");
     EXPECT_EQ(s.watch.writes_finished(), asked.finished + 1) << "the file the path names now";
+}
+
+// A mark made from another thread while the watch's own thread takes in
+// nothing (as while it waits on a file system): the counts kept under it
+// hold every write that came before it and none that came after, though the
+// watch's own thread takes both in at once; a later mark replaces it.
+TEST(FileWriteWatchMarks, KeepTheCountsAsTheyStoodAtTheMark) {
+    Scene s;
+    FileWriteWatch apart;  // counts the same writes, to compare
+    ASSERT_TRUE(s.watch.watch(s.at("d/fw.bin")));
+    ASSERT_TRUE(apart.watch(s.at("d/fw.bin")));
+    s.put("d/fw.bin");
+    const platform::WriteCounts before_mark = apart.counts();
+    ASSERT_GT(before_mark.seen, 0u);
+    std::thread([&s] { s.watch.mark(7); }).join();
+    s.put("d/fw.bin");
+    s.move("tX/fw2.bin", "d/fw.bin");
+    EXPECT_FALSE(s.watch.marked()) << "taken in before the watch's own thread asked";
+
+    const platform::WriteCounts now = s.watch.counts();
+    ASSERT_TRUE(s.watch.marked());
+    EXPECT_EQ(s.watch.marked()->mark, 7u);
+    EXPECT_EQ(s.watch.marked()->counts.watch, now.watch);
+    EXPECT_EQ(s.watch.marked()->counts.seen, before_mark.seen);
+    EXPECT_EQ(s.watch.marked()->counts.finished, before_mark.finished);
+    EXPECT_GT(now.seen, before_mark.seen + 1);
+
+    s.watch.mark(8);
+    s.put("d/fw.bin");
+    s.watch.read_events();
+    ASSERT_TRUE(s.watch.marked());
+    EXPECT_EQ(s.watch.marked()->mark, 8u);
+    EXPECT_EQ(s.watch.marked()->counts, now);
 }
 
 // Asking the kernel takes a read lease for an instant; a writer opening the
