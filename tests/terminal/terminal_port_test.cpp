@@ -163,11 +163,14 @@ TEST_F(TerminalTest, AJobTakesThePortFromARepeatSendingTerminal) {
     receive_on_device(1);
 
     bool job_ran = false;
+    // What the terminal had sent as the job began: those bytes may still be
+    // on their way, the only ones the device may get.
+    QString sent_before_the_job;
     testsupport::when(
         &f().window, [this] { return operation_blocked(f()); },
         [&] {
             job_ran = operation_blocked(f());
-            device().clear_received();
+            sent_before_the_job = c("labSendCount").caption();
             f().timers.TimerDebugAutoSend.fire();
             c("imgNotOpen", 0).fire(platform::Event::Click);
             c("comDebugContinue", 1).fire(platform::Event::Click);
@@ -179,8 +182,13 @@ TEST_F(TerminalTest, AJobTakesThePortFromARepeatSendingTerminal) {
     EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
     EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
-    EXPECT_TRUE(device().received().isEmpty());
+    EXPECT_EQ(c("labSendCount").caption(), sent_before_the_job);
     EXPECT_FALSE(chip.received().contains('\x55')) << "the job's port saw no terminal byte";
+    // Opened again, the terminal's marker comes after all the line got.
+    open_terminal();
+    const QByteArray before_the_marker = received_before_a_marker();
+    EXPECT_EQ(QStringLiteral("Send counter:%1").arg(before_the_marker.size()), sent_before_the_job);
+    EXPECT_EQ(before_the_marker.count('\x55'), before_the_marker.size());
 }
 
 // A job that closes the terminal through the lamp alone: the repeat send's
