@@ -55,14 +55,29 @@ if [ "${halves[*]}" = "plain sanitized" ]; then
     run_tests plain >"$plain_log" 2>&1 &
     plain=$!
     sanitized_status=0
-    # The rest (the sanitized programs, the program, the benchmarks) in the
-    # tree just configured: no second configure beside running tests.
-    cmake --build "$ROOT/build-tests" -j"$(nproc)" && run_tests sanitized || sanitized_status=$?
+    rest_status=0
+    # The sanitized programs next, in the tree just configured (no second
+    # configure beside running tests); the rest (the program, the
+    # benchmarks), which no test needs, is built beside the sanitized tests
+    # on what they leave of the processors.
+    if cmake --build "$ROOT/build-tests" -j"$(nproc)" --target sanitized_tests; then
+        rest_log="$ROOT/build-tests/rest-build.log"
+        nice -n 19 cmake --build "$ROOT/build-tests" -j"$(nproc)" >"$rest_log" 2>&1 &
+        rest=$!
+        run_tests sanitized || sanitized_status=$?
+        wait "$rest" || rest_status=$?
+        if [ "$rest_status" -ne 0 ]; then
+            echo "=== the program and the benchmarks did not build ==="
+            cat "$rest_log"
+        fi
+    else
+        sanitized_status=1
+    fi
     plain_status=0
     wait "$plain" || plain_status=$?
     echo "=== plain tests (ran beside the sanitized build) ==="
     cat "$plain_log"
-    [ "$plain_status" -eq 0 ] && [ "$sanitized_status" -eq 0 ]
+    [ "$plain_status" -eq 0 ] && [ "$sanitized_status" -eq 0 ] && [ "$rest_status" -eq 0 ]
 else
     label="${halves[0]}"
     build "$ROOT/build-tests" "${options[@]}" -- "${label}_tests"

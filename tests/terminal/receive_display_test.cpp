@@ -16,7 +16,6 @@ namespace {
 
 const QString kPlaceholder = QString(QChar(0x25AF));
 const QString kReplacement = QString(QChar(0xFFFD));
-const QString kFullMessage = "The display text is too long, please click the Clear Receive button.";
 
 QString shown(TerminalState& state, const QByteArray& bytes) {
     return text_display(state, from_qbytes(bytes));

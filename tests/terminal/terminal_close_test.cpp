@@ -19,8 +19,6 @@
 namespace vrq {
 namespace {
 
-const QString kFullMessage = "The display text is too long, please click the Clear Receive button.";
-
 QMessageBox* open_message_box() {
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
 }

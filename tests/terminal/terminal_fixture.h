@@ -18,6 +18,10 @@
 
 namespace vrq {
 
+// The box the COM Tool opens when its receive display is full.
+inline const QString kFullMessage =
+    "The display text is too long, please click the Clear Receive button.";
+
 // Whether the COM Tool's lamp `lamp` ("imgOpen" or "imgNotOpen") of page
 // `index` is the one in front.
 bool lamp_in_front(Form& f, const char* lamp, int index);
