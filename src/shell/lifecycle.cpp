@@ -16,6 +16,7 @@
 #include "options/option_tables.h"
 #include "options/rc_pin_controls.h"
 #include "platform/key_hold.h"
+#include "platform/repaint_pace.h"
 #include "platform/wait.h"
 #include "project/project_commands.h"
 #include "project/settings.h"
@@ -188,6 +189,7 @@ void wire_shell_events(Form& f) {
     platform::hold_keys_while(&f.window, [&f] { return in_busy_state(f); });
     platform::let_keys_through(f.c("com_RC_frequency", 5).widget());
     platform::let_keys_through(f.c("comDalay_ReDownLoad").widget());
+    platform::pace_repaints_while(&f.window, [&f] { return in_busy_state(f); });
     f.window.on_resize([&f] { form_resize(f); });
     f.timers.TimerUnload.on_timer([&f] { unload_window(f); });
     f.timers.Timer4.on_timer([&f] { unload_window(f); });

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/wait.h"
 #include "shell/lifecycle.h"
+#include "shell/ui_state.h"
 #include "shell/waits.h"
 #include "support/event_pump.h"
 #include "support/form_fixture.h"
@@ -55,6 +56,75 @@ TEST(Lifecycle, CloseDuringAWaitUnloadsOnlyAfterTheWaitReturns) {
     EXPECT_TRUE(f.shell.window_closing);
     QCoreApplication::processEvents();
     EXPECT_TRUE(unloaded);
+}
+
+namespace {
+
+// Counts a control's paints, and notes the value each one drew.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(platform::Control& control) : control_(control) {
+        control.widget()->installEventFilter(this);
+    }
+    int count() const { return count_; }
+    int drawn() const { return drawn_; }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count_;
+            drawn_ = control_.value();
+        }
+        return false;
+    }
+
+  private:
+    platform::Control& control_;
+    int count_ = 0;
+    int drawn_ = -1;
+};
+
+}  // namespace
+
+// A download changes its progress with every block: in a job the window
+// draws it at its pace, not at every block, and draws the last value in the
+// end; out of the job a change is drawn as it comes.
+TEST(Lifecycle, InAJobTheProgressIsDrawnAtTheWindowsPace) {
+    FormHarness h;
+    h.create();
+    vrq::Form& f = *h.form;
+    platform::Control& bar = f.c("ProgressBar1");
+    // A step a block shows as a change the bar draws (a step too small to
+    // see is not drawn at all).
+    constexpr int kBlocks = 100;
+    bar.set_range(0, kBlocks);
+    PaintWatch paints(bar);
+    f.window.show();
+    ASSERT_TRUE(
+        testsupport::pump_until([&] { return paints.count() > 0; }, testsupport::kPeerWaitMs));
+
+    vrq::enter_busy_state(f);
+    const int paints_before = paints.count();
+    QElapsedTimer clock;
+    clock.start();
+    int block = 0;
+    QTimer blocks;
+    QObject::connect(&blocks, &QTimer::timeout, [&] {
+        bar.set_value(++block);
+        if (block == kBlocks) blocks.stop();
+    });
+    blocks.start(2);
+    ASSERT_TRUE(
+        platform::wait_until([&] { return paints.drawn() == kBlocks; }, testsupport::kPeerWaitMs));
+    // One drawing every 40 ms at most, give or take the clock's millisecond.
+    EXPECT_LE(paints.count() - paints_before, clock.elapsed() / 39 + 2)
+        << "over " << clock.elapsed() << " ms";
+
+    vrq::leave_busy_state(f);
+    QCoreApplication::sendPostedEvents();
+    bar.set_value(0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints.drawn(), 0);
 }
 
 // The stored and the default sizes are the window's outer size, frame
