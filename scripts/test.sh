@@ -38,11 +38,15 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=1:detect_leaks=1:
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=1"
 
 # The tests mostly wait (for the simulated chip, a time-out, a file system):
-# more of them run at once than there are processors.
+# more of them run at once than there are processors, and at least ten: on
+# two processors the sanitized tests took 327 s four at a time and 185 s ten
+# at a time, while eight processors are busy with sixteen.
 run_tests() {
+    local jobs=$(($(nproc) * 2))
+    [ "$jobs" -ge 10 ] || jobs=10
     (cd "$ROOT/build-tests" &&
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L "^$1\$" \
-            -j"$(($(nproc) * 2))" --timeout 300)
+            -j"$jobs" --timeout 300)
 }
 
 install_missing "${BUILD_PACKAGES[@]}" "${FONT_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
