@@ -26,11 +26,11 @@ class RepaintPace : public QObject {
     }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != window_ || event->type() != QEvent::UpdateRequest || drawing_held_)
-            return false;
+    // Installed on the window alone.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest || drawing_held_) return false;
+        if (due_.isActive()) return true;  // drawn with the one held
         const qint64 since = since_drawn_.elapsed();
-        if (due_.isActive()) return true;
         if (since >= kRepaintEveryMs || !active_()) {
             since_drawn_.restart();
             return false;
