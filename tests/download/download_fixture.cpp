@@ -230,6 +230,11 @@ void DownloadTest::within_deadline(Form& form, const std::function<void()>& acti
     sim::PtyPair::hand_over_written();
 }
 
+int DownloadTest::bytes_sent_so_far() {
+    sim::PtyPair::hand_over_written();
+    return static_cast<int>(chip().received_bytes().size());
+}
+
 void DownloadTest::shorten_waits(std::vector<int> long_ms, int short_ms) {
     waits_asked_.clear();
     platform::set_timeout_hook([this, long_ms, short_ms](int requested) {

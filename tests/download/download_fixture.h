@@ -109,6 +109,10 @@ class DownloadTest : public ::testing::Test {
     Form& f() { return *h_.form; }
     platform::Control& c(const QString& name, int index = -1) { return f().c(name, index); }
     sim::BootLoaderSim& chip() { return *chip_; }
+    // How many bytes the chip has of all the program wrote so far: what went
+    // out before a click counts as before it, however late the chip's own
+    // notice would have read it on a loaded machine.
+    int bytes_sent_so_far();
     sim::DownloadCommands& loader() { return *loader_; }
     // The chips that left their boot loader programmed.
     int chips_programmed() { return static_cast<int>(loader().finished_chips().size()); }

@@ -56,7 +56,7 @@ TEST_P(StopInTheHandshake, SaysOperationStopped) {
         &f().window, [&] { return !chip().frames_with(row.command).empty(); },
         [&] {
             lines_at_stop = log_lines().size();
-            bytes_at_stop = chip().received_bytes().size();
+            bytes_at_stop = bytes_sent_so_far();
             end();
         },
         testsupport::kJobWaitMs);
@@ -130,7 +130,7 @@ TEST_F(DownloadTest, AStopTakenAsTheConfirmationsSilenceIsToldAddsNoSecondEnding
         &f().window,
         [this] { return !chip().frames_with(0x80).empty() && platform::beep_count() > 0; },
         [&] {
-            bytes_at_stop = chip().received_bytes().size();
+            bytes_at_stop = bytes_sent_so_far();
             testsupport::click_as_user(c("comStop_Download").widget());
         },
         testsupport::kJobWaitMs);

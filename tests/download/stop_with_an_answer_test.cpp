@@ -72,7 +72,7 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
                    chip().frames().back().command == row.answered;
         },
         [&] {
-            bytes_at_click = chip().received_bytes().size();
+            bytes_at_click = bytes_sent_so_far();
             beeps_at_click = platform::beep_count();
         },
         row.where);
@@ -140,7 +140,7 @@ TEST_F(DownloadTest, ClosingTheWindowWhileABlockIsAnsweredEndsTheJobSilently) {
                           [](const auto& frame) { return frame.command == 0x00; }) != 2)
             return;
         closing = true;
-        bytes_at_close = chip().received_bytes().size();
+        bytes_at_close = bytes_sent_so_far();
         QMetaObject::invokeMethod(
             &f().window, [&end] { end(); }, Qt::QueuedConnection);
     });
