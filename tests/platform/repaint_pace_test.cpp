@@ -10,6 +10,7 @@
 
 #include "platform/repaint_pace.h"
 #include "platform/wait.h"
+#include "support/event_pump.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ class RepaintPaceTest : public ::testing::Test {
         picture_->setGeometry(0, 0, 100, 50);
         platform::pace_repaints_while(&window_, [this] { return in_job_; });
         window_.show();
-        EXPECT_TRUE(platform::wait_until([this] { return picture_->paints() > 0; }, 5000));
+        EXPECT_TRUE(platform::wait_until([this] { return picture_->paints() > 0; },
+                                         testsupport::kPeerWaitMs));
     }
 
     // Changes the value and lets the window run what that posted, as the
@@ -60,7 +62,8 @@ class RepaintPaceTest : public ::testing::Test {
     }
 
     bool drawn_in_the_end(int value) {
-        return platform::wait_until([this, value] { return picture_->drawn() == value; }, 5000);
+        return platform::wait_until([this, value] { return picture_->drawn() == value; },
+                                    testsupport::kPeerWaitMs);
     }
 
     QWidget window_;
@@ -117,7 +120,8 @@ TEST_F(RepaintPaceTest, InAJobARunOfChangesIsDrawnAtThePaceAndEndsOnItsLastValue
             }
         });
         ticks.start(2);
-        ASSERT_TRUE(platform::wait_until([&] { return value == kChanges; }, 30000));
+        ASSERT_TRUE(
+            platform::wait_until([&] { return value == kChanges; }, testsupport::kPeerWaitMs));
         ASSERT_TRUE(drawn_in_the_end(kChanges));
         const qint64 took = picture_->now() - started;
         // Give or take the clock's millisecond.
