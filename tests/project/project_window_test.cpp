@@ -893,12 +893,15 @@ TEST_F(ProjectTest, AProjectFolderOnASlowMountIsMadeUntold) {
     testsupport::SlowMount mount(path("slow"));
     if (!mount.ok()) GTEST_SKIP() << mount.skip_reason();
     platform::set_program_folder(QDir(mount.mount_point()).filePath("tools/isp"));
-    f().dialog_start.answer_wait_ms = platform::DialogStart{}.answer_wait_ms;
+    // Four times the window's wait, and calls four times as slow as they
+    // would need to be against it: the same proportions, with room for the
+    // delays a loaded machine adds to every call.
+    f().dialog_start.answer_wait_ms = 4 * platform::DialogStart{}.answer_wait_ms;
     open_image(test_image(100, 30));
     // Every name on the way is looked up again for each folder deeper: the
     // longest call (the project folder's making) half the window's wait,
     // all of them together longer.
-    mount.set_getattr_ms(30);
+    mount.set_getattr_ms(4 * 30);
     press(f(), "comSaveBatchFile");  // the dialog is cancelled
     mount.set_getattr_ms(0);
     EXPECT_TRUE(QFileInfo(project_folder()).isDir());
