@@ -67,6 +67,9 @@ inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
     *out << chip_case.label;
 }
 
+// The box an RC frequency above the chip's ceiling opens.
+inline const QString kAboveTheCeiling = "RC 振荡器频率必须小于等于 45MHz";
+
 // Intel HEX text of `bytes` placed from `address` on, 16 bytes a record.
 QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address = 0);
 

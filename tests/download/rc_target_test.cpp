@@ -21,7 +21,6 @@
 namespace vrq {
 namespace {
 
-const QString kAboveTheCeiling = "RC 振荡器频率必须小于等于 45MHz";
 const QString kTitle = "更改 RC 振荡器频率";
 
 // How "50" comes to stand in the box unchecked.

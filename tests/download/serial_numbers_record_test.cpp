@@ -42,23 +42,23 @@ void type_next_value(Form& window, const QString& next) {
 
 // ---- Settings of an earlier build, and a record not known ----
 
-enum class Before {
+enum class RecordBefore {
     EarlierBuildsSettingsAndLockFile,  // next_value=0103, Increase=1; the lock's next_value form
     EarlierBuildsSettingsAlone,        // the same, the lock file gone (a clean-up)
     RecordDamagedWithNoOtherCopy,      // the lock's record a byte changed, the settings lost
 };
 
-struct BeforeCase {
+struct RecordBeforeCase {
     const char* label;
-    Before before;
+    RecordBefore before;
 };
 
-void PrintTo(const BeforeCase& k, std::ostream* out) {
+void PrintTo(const RecordBeforeCase& k, std::ostream* out) {
     *out << k.label;
 }
 
 class RecordBeforeTheChoice : public SerialJobs,
-                              public ::testing::WithParamInterface<BeforeCase> {};
+                              public ::testing::WithParamInterface<RecordBeforeCase> {};
 
 // Copy A starts on what the earlier build, or a damage, left, and numbers
 // 0103 and 0104: where which numbers were given out is not known it is
@@ -69,14 +69,14 @@ class RecordBeforeTheChoice : public SerialJobs,
 // choice, so B is asked that. B's Cancel numbers no chip, at the tick or
 // at either press.
 TEST_P(RecordBeforeTheChoice, LeavesEveryEarlierNumberAskedAbout) {
-    const BeforeCase& k = GetParam();
+    const RecordBeforeCase& k = GetParam();
     const QString settings = h_.settings.real_file_path();
     const QString lock = settings + ".serial-numbers.lock";
     h_.form.reset();
-    const bool damaged = k.before == Before::RecordDamagedWithNoOtherCopy;
+    const bool damaged = k.before == RecordBefore::RecordDamagedWithNoOtherCopy;
     ASSERT_TRUE(platform::write_file_atomically(settings,
                                                 code_section(damaged ? "" : "next_value=0103\n")));
-    if (k.before == Before::EarlierBuildsSettingsAndLockFile) {
+    if (k.before == RecordBefore::EarlierBuildsSettingsAndLockFile) {
         ASSERT_TRUE(platform::write_file_atomically(
             lock, record_with_check("[Auto_Increase]\ndirection=1\nnext_value=0103\n")));
     } else if (damaged) {
@@ -125,11 +125,15 @@ TEST_P(RecordBeforeTheChoice, LeavesEveryEarlierNumberAskedAbout) {
 
 INSTANTIATE_TEST_SUITE_P(
     SerialNumbers, RecordBeforeTheChoice,
-    ::testing::Values(
-        BeforeCase{"EarlierBuildsSettingsAndLockFile", Before::EarlierBuildsSettingsAndLockFile},
-        BeforeCase{"EarlierBuildsSettingsAlone", Before::EarlierBuildsSettingsAlone},
-        BeforeCase{"RecordDamagedWithNoOtherCopy", Before::RecordDamagedWithNoOtherCopy}),
-    [](const ::testing::TestParamInfo<BeforeCase>& info) { return std::string(info.param.label); });
+    ::testing::Values(RecordBeforeCase{"EarlierBuildsSettingsAndLockFile",
+                                       RecordBefore::EarlierBuildsSettingsAndLockFile},
+                      RecordBeforeCase{"EarlierBuildsSettingsAlone",
+                                       RecordBefore::EarlierBuildsSettingsAlone},
+                      RecordBeforeCase{"RecordDamagedWithNoOtherCopy",
+                                       RecordBefore::RecordDamagedWithNoOtherCopy}),
+    [](const ::testing::TestParamInfo<RecordBeforeCase>& info) {
+        return std::string(info.param.label);
+    });
 
 // ---- A lock file made anew ----
 

@@ -83,22 +83,22 @@ INSTANTIATE_TEST_SUITE_P(Jobs, StopInAJob, ::testing::ValuesIn(kStoppedJobs),
 
 // A button clicked right after a Stop, its job given the window back and
 // still unwinding: the press does not run, and the log says why.
-struct PressAfterAStop {
+struct ButtonAfterAStop {
     const char* label;
     const char* button;
     int index;
     const char* line;
 };
 
-void PrintTo(const PressAfterAStop& row, std::ostream* out) {
+void PrintTo(const ButtonAfterAStop& row, std::ostream* out) {
     *out << row.label;
 }
 
 class PressWhileAStoppedJobEnds : public DownloadTest,
-                                  public ::testing::WithParamInterface<PressAfterAStop> {};
+                                  public ::testing::WithParamInterface<ButtonAfterAStop> {};
 
 TEST_P(PressWhileAStoppedJobEnds, IsToldNotStarted) {
-    const PressAfterAStop& row = GetParam();
+    const ButtonAfterAStop& row = GetParam();
     use_chip(kSeries7);
     open_code_file(test_image(600, 92));
     testsupport::show_painted(f());
@@ -120,10 +120,10 @@ TEST_P(PressWhileAStoppedJobEnds, IsToldNotStarted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, PressWhileAStoppedJobEnds,
-    ::testing::Values(PressAfterAStop{"IspProgramming", "comDownload", 0,
-                                      "A job is still ending: ISP Programming is not started."},
-                      PressAfterAStop{"ReProgramming", "comDownload", 1,
-                                      "A job is still ending: Re-Programming is not started."}),
+    ::testing::Values(ButtonAfterAStop{"IspProgramming", "comDownload", 0,
+                                       "A job is still ending: ISP Programming is not started."},
+                      ButtonAfterAStop{"ReProgramming", "comDownload", 1,
+                                       "A job is still ending: Re-Programming is not started."}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

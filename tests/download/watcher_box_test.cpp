@@ -16,7 +16,6 @@
 namespace vrq {
 namespace {
 
-const QString kAboveTheCeiling = "RC 振荡器频率必须小于等于 45MHz";
 // Longer than the two watcher ticks that take a build, and a deferred save.
 constexpr int kBoxOpenMs = 3000;
 

@@ -10,9 +10,6 @@
 namespace sim {
 namespace {
 
-// Bytes still arrive whole when both ends' rates differ by less than this.
-constexpr double kLineTolerance = 0.045;
-
 // How often a baud answer looks whether the program's port has moved to the
 // new rate, and how long it waits for that at most (longer than the program
 // listens there) before it goes out regardless.

@@ -59,6 +59,9 @@ namespace sim {
 
 class OptionCommands;
 
+// Bytes still arrive whole when both ends' rates differ by less than this.
+inline constexpr double kLineTolerance = 0.045;
+
 // What the chip is and what it reports.
 struct ChipProfile {
     // Identity and firmware, as the information frame carries them.

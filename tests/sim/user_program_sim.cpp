@@ -10,7 +10,6 @@ namespace sim {
 
 namespace {
 
-constexpr double kLineTolerance = 0.045;
 constexpr int kMinFrame = 8;
 constexpr int kMaxFrame = 4096;
 

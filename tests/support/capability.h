@@ -5,6 +5,10 @@
 
 namespace testsupport {
 
+// "nobody": whose file-system identity a test run as root takes on where
+// the kernel must refuse it what it refuses other users.
+inline constexpr unsigned kNobody = 65534;
+
 // False when the capability could not be changed; `had` tells whether it
 // was on before.
 bool set_capability(int capability, bool on, bool* had = nullptr);

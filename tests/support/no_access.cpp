@@ -6,11 +6,11 @@
 
 #include <QFileInfo>
 
+#include "support/capability.h"
+
 namespace testsupport {
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 void chmod_path(const QString& path, mode_t mode) {
     ::chmod(QFile::encodeName(path).constData(), mode);

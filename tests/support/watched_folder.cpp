@@ -14,12 +14,6 @@
 
 namespace testsupport {
 
-namespace {
-
-constexpr uid_t kNobody = 65534;
-
-}  // namespace
-
 ForeignFiles::ForeignFiles(RunOnThread watcher) : watcher_(std::move(watcher)) {
     if (::geteuid() != 0) return;
     bool had = false;
