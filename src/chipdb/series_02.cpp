@@ -15,7 +15,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries2Rows[] = {
     {0, {"2", "F001", "0", "04095", "04095", "04096", "14335", "11264", "15359", "VRQ16M84SM", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {1, {"2", "F002", "0", "08191", "08191", "08192", "14335", "11264", "15359", "VRQ16M89SM", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {2, {"2", "F004", "0", "14335", "13311", "14336", "14335", "11264", "15359", "VRQ16M80SM", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
@@ -53,12 +53,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{2, 34, kRows, std::size(kRows)};
+const SeriesLiteral kSeries2{2, 34, kSeries2Rows, std::size(kSeries2Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy2(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries2, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_2(ChipTable& table) {

@@ -15,7 +15,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries3Rows[] = {
     {0, {"3", "F210", "0", "511", "", "4096", "5119", "5120", "8191", "VRQ49M7889KT", "0", "", "", "0", "0", "0", "0", "0", "0", "0"}},
     {1, {"3", "F211", "0", "1023", "", "4096", "5119", "5120", "8191", "VRQ49M4789KT", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {2, {"3", "F212", "0", "2047", "", "4096", "5119", "5120", "8191", "VRQ49M9789KT", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
@@ -43,12 +43,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{3, 24, kRows, std::size(kRows)};
+const SeriesLiteral kSeries3{3, 24, kSeries3Rows, std::size(kSeries3Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy3(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries3, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_3(ChipTable& table) {

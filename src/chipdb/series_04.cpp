@@ -16,7 +16,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries4Rows[] = {
     {0, {"4", "E061", "0", "1023", "", "1024", "23039", "28672", "32255", "VRQ49M8274KT", "1", "F311", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {1, {"4", "E062", "0", "2047", "", "2048", "23039", "28672", "32255", "VRQ49M8279KT", "1", "F312", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {2, {"4", "E064", "0", "4095", "", "4096", "23039", "28672", "32255", "VRQ49M8272KT", "1", "F314", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
@@ -94,12 +94,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{4, 74, kRows, std::size(kRows)};
+const SeriesLiteral kSeries4{4, 74, kSeries4Rows, std::size(kSeries4Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy4(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries4, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_4(ChipTable& table) {

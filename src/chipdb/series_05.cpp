@@ -13,7 +13,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries5Rows[] = {
     {0, {"5", "E661", "0", "1023", "", "4096", "28671", "28672", "32255", "VRQ49M8374KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"5", "E662", "0", "2047", "", "4096", "28671", "28672", "32255", "VRQ49M8379KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"5", "E663", "0", "3071", "", "4096", "28671", "28672", "32255", "VRQ49M8370KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -69,12 +69,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{5, 52, kRows, std::size(kRows)};
+const SeriesLiteral kSeries5{5, 52, kSeries5Rows, std::size(kSeries5Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy5(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries5, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_5(ChipTable& table) {

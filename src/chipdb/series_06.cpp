@@ -13,7 +13,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries6Rows[] = {
     {0, {"6", "E161", "0", "1023", "", "1024", "5119", "5120", "8191", "VRQ49M8974KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"6", "E162", "0", "2047", "", "2048", "5119", "5120", "8191", "VRQ49M8979KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"6", "E163", "0", "3071", "", "3072", "5119", "5120", "8191", "VRQ49M8970KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -53,12 +53,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{6, 36, kRows, std::size(kRows)};
+const SeriesLiteral kSeries6{6, 36, kSeries6Rows, std::size(kSeries6Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy6(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries6, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_6(ChipTable& table) {

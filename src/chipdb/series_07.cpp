@@ -13,7 +13,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries7Rows[] = {
     {0, {"7", "D164", "0", "8191", "", "8192", "62463", "62464", "65535", "VRQ49M8K71D9", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"7", "D168", "0", "16383", "", "16384", "62463", "62464", "65535", "VRQ49M8K43D9", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"7", "D170", "0", "32767", "", "32768", "62463", "62464", "65535", "VRQ49M8K09D9", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -153,12 +153,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{7, 136, kRows, std::size(kRows)};
+const SeriesLiteral kSeries7{7, 136, kSeries7Rows, std::size(kSeries7Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy7(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries7, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_7(ChipTable& table) {

@@ -13,7 +13,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries8Rows[] = {
     {0, {"8", "D262", "0", "2047", "", "2048", "13311", "13312", "16383", "VRQ47N79LJ", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"8", "D264", "0", "4095", "", "4096", "13311", "13312", "16383", "VRQ47N72LJ", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"8", "D266", "0", "6143", "", "6144", "13311", "13312", "16383", "VRQ47N73LJ", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -81,12 +81,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{8, 64, kRows, std::size(kRows)};
+const SeriesLiteral kSeries8{8, 64, kSeries8Rows, std::size(kSeries8Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy8(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries8, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_8(ChipTable& table) {

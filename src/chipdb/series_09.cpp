@@ -13,7 +13,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries9Rows[] = {
     {0, {"9", "E201", "0", "1023", "", "5120", "5119", "5120", "8191", "VRQ44N74", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"9", "E202", "0", "2047", "", "5120", "5119", "5120", "8191", "VRQ44N79", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"9", "E203", "0", "3071", "", "5120", "5119", "5120", "8191", "VRQ44N70", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -49,12 +49,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{9, 32, kRows, std::size(kRows)};
+const SeriesLiteral kSeries9{9, 32, kSeries9Rows, std::size(kSeries9Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy9(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries9, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_9(ChipTable& table) {

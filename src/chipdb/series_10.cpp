@@ -15,7 +15,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries10Rows[] = {
     {0, {"10", "D364", "0", "8191", "", "8192", "62463", "62464", "65535", "VRQ44N71LJ", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"10", "D368", "0", "16383", "", "16384", "62463", "62464", "65535", "VRQ44N43LJ", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"10", "D36A", "0", "20479", "", "32768", "62463", "62464", "65535", "VRQ44N97LJ", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -131,12 +131,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{10, 113, kRows, std::size(kRows)};
+const SeriesLiteral kSeries10{10, 113, kSeries10Rows, std::size(kSeries10Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy10(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries10, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_10(ChipTable& table) {

@@ -14,7 +14,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries11Rows[] = {
     {0, {"11", "F401", "0", "04095", "04095", "04096", "62463", "60416", "64511", "VRQ16N84SM", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"11", "F402", "0", "08191", "08191", "08192", "62463", "60416", "64511", "VRQ16N89SM", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"11", "F404", "0", "16383", "16383", "16384", "62463", "60416", "64511", "VRQ16N82ST+", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -36,12 +36,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{11, 18, kRows, std::size(kRows)};
+const SeriesLiteral kSeries11{11, 18, kSeries11Rows, std::size(kSeries11Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy11(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries11, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_11(ChipTable& table) {

@@ -14,7 +14,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries12Rows[] = {
     {0, {"12", "F021", "0", "04095", "04095", "04096", "13311", "11264", "15359", "VRQ67M84SM", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {1, {"12", "F022", "0", "08191", "08191", "08192", "13311", "11264", "15359", "VRQ67M89SM", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {2, {"12", "F024", "0", "14335", "13311", "14336", "13311", "11264", "15359", "VRQ67M80SM", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
@@ -52,12 +52,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{12, 34, kRows, std::size(kRows)};
+const SeriesLiteral kSeries12{12, 34, kSeries12Rows, std::size(kSeries12Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy12(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries12, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_12(ChipTable& table) {

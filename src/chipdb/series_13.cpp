@@ -14,7 +14,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries13Rows[] = {
     {0, {"13", "F161", "0", "04095", "04095", "04096", "62463", "60416", "64511", "VRQ67M84KT", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {1, {"13", "F162", "0", "08191", "08191", "08192", "62463", "60416", "64511", "VRQ67M89KT", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
     {2, {"13", "F164", "0", "16383", "16383", "16384", "62463", "60416", "64511", "VRQ67M82KT", "0", "", "", "1", "0", "0", "0", "0", "0", "0", "0"}},
@@ -38,12 +38,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{13, 20, kRows, std::size(kRows)};
+const SeriesLiteral kSeries13{13, 20, kSeries13Rows, std::size(kSeries13Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy13(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries13, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_13(ChipTable& table) {

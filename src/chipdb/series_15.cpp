@@ -14,7 +14,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries15Rows[] = {
     {0, {"15", "F281", "0", "1023", "", "1024", "5119", "5120", "8191", "VRQ48N474", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"15", "F282", "0", "2047", "", "2048", "5119", "5120", "8191", "VRQ48N479", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"15", "F283", "0", "3071", "", "3072", "5119", "5120", "8191", "VRQ48N470", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -46,12 +46,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{15, 74, kRows, std::size(kRows)};
+const SeriesLiteral kSeries15{15, 74, kSeries15Rows, std::size(kSeries15Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy15(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries15, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_15(ChipTable& table) {

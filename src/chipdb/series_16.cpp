@@ -13,7 +13,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries16Rows[] = {
     {0, {"16", "F381", "0", "1023", "", "1024", "5119", "5120", "8191", "VRQ48N974K", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"16", "F382", "0", "2047", "", "2048", "5119", "5120", "8191", "VRQ48N979K", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"16", "F383", "0", "3071", "", "3072", "5119", "5120", "8191", "VRQ48N970K", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -45,12 +45,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{16, 74, kRows, std::size(kRows)};
+const SeriesLiteral kSeries16{16, 74, kSeries16Rows, std::size(kSeries16Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy16(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries16, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_16(ChipTable& table) {

@@ -14,7 +14,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries17Rows[] = {
     {0, {"17", "D442", "0", "2047", "", "2048", "13311", "13312", "16383", "VRQ48N79KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {1, {"17", "D444", "0", "4095", "", "4096", "13311", "13312", "16383", "VRQ48N72KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
     {2, {"17", "D446", "0", "6143", "", "6144", "13311", "13312", "16383", "VRQ48N73KT", "0", "", "", "1", "1", "1", "1", "1", "0", "0", "0"}},
@@ -92,12 +92,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{17, 74, kRows, std::size(kRows)};
+const SeriesLiteral kSeries17{17, 74, kSeries17Rows, std::size(kSeries17Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy14(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries17, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_14(ChipTable& table) {

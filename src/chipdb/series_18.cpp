@@ -16,7 +16,7 @@ namespace {
 // row, {series, MCU_code, AP_start, AP_end, AP_end2, EEPROM_start, EEPROM_end, ISP_start, ISP_end,
 //       MCU_type, no_file_limit, alt_MCU_code, ROM_file, listed_in_tree, newer_loader, use_parity,
 //       even_parity, checksum16, fixed_options, extended_AP, no_EEPROM_buffer}
-const ChipRowLiteral kRows[] = {
+const ChipRowLiteral kSeries18Rows[] = {
     {0, {"18", "F402", "0", "08191", "", "08192", "61439", "61440", "65535", "VRQ40N771", "0", "", "", "1", "0", "0", "0", "0", "0", "0"}},
     {1, {"18", "F404", "0", "16383", "", "16384", "61439", "61440", "65535", "VRQ40N743", "0", "", "", "1", "0", "0", "0", "0", "0", "0"}},
     {2, {"18", "F408", "0", "32767", "", "32768", "61439", "61440", "65535", "VRQ40N709", "0", "", "", "1", "0", "0", "0", "0", "0", "0"}},
@@ -52,12 +52,12 @@ const ChipRowLiteral kRows[] = {
 };
 // clang-format on
 
-const SeriesLiteral kSeries{18, 32, kRows, std::size(kRows)};
+const SeriesLiteral kSeries18{18, 32, kSeries18Rows, std::size(kSeries18Rows)};
 
 }  // namespace
 
 bool getMCU_AP_ISP_range_xy17(ChipTable& table, int column, int& y_max, int& x_max) {
-    return store_series_column(table, kSeries, column, y_max, x_max);
+    return store_series_column(table, kSeries18, column, y_max, x_max);
 }
 
 void setMCU_AP_ISP_range_17(ChipTable& table) {

@@ -8,6 +8,12 @@ struct OptionLiteralRow {
     const char* cells[19];  // UTF-8
 };
 
+// A row a table holds in place of its base table's row `row`.
+struct OptionOwnRow {
+    int row;
+    OptionLiteralRow cells;
+};
+
 struct OptionLiteralTable {
     const OptionLiteralRow* rows;
     int row_count;

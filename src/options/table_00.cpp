@@ -7,7 +7,7 @@ namespace vrq {
 namespace {
 
 // clang-format off
-const OptionLiteralRow kRows[] = {
+const OptionLiteralRow kTable0Rows[] = {
     // 0
     {{"Double_speed_Clew", "LabOption", "Label", "0", "Caption", "Double speed / 双倍速:", "",
       "1", "1", "1", "1", "1", "1",
@@ -34,7 +34,7 @@ const OptionLiteralRow kRows[] = {
 }  // namespace
 
 OptionLiteralTable option_literals_00() {
-    return {kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
+    return {kTable0Rows, static_cast<int>(sizeof(kTable0Rows) / sizeof(kTable0Rows[0]))};
 }
 
 }  // namespace vrq

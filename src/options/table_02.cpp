@@ -7,7 +7,7 @@ namespace vrq {
 namespace {
 
 // clang-format off
-const OptionLiteralRow kRows[] = {
+const OptionLiteralRow kTable2Rows[] = {
     // 0
     {{"Double_speed_Clew", "LabOption", "Label", "0", "Caption", "Double speed:", "",
       "1", "1", "1", "1", "1", "1",
@@ -214,7 +214,7 @@ const OptionLiteralRow kRows[] = {
 }  // namespace
 
 OptionLiteralTable option_literals_02() {
-    return {kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
+    return {kTable2Rows, static_cast<int>(sizeof(kTable2Rows) / sizeof(kTable2Rows[0]))};
 }
 
 }  // namespace vrq

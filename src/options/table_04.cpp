@@ -7,7 +7,7 @@ namespace vrq {
 namespace {
 
 // clang-format off
-const OptionLiteralRow kRows[] = {
+const OptionLiteralRow kTable4Rows[] = {
     // 0
     {{"Clock_Source_Clew", "LabOption", "Label", "0", "Caption", "MCU Clock:", "",
       "1", "1", "1", "1", "1", "1",
@@ -218,7 +218,7 @@ const OptionLiteralRow kRows[] = {
 }  // namespace
 
 OptionLiteralTable option_literals_04() {
-    return {kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
+    return {kTable4Rows, static_cast<int>(sizeof(kTable4Rows) / sizeof(kTable4Rows[0]))};
 }
 
 }  // namespace vrq

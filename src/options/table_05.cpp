@@ -7,7 +7,7 @@ namespace vrq {
 namespace {
 
 // clang-format off
-const OptionLiteralRow kRows[] = {
+const OptionLiteralRow kTable5Rows[] = {
     // 0
     {{"Clock_Source_Clew", "LabOption", "Label", "0", "Caption", "MCU Clock:", "",
       "1", "1", "1", "1", "1", "1",
@@ -218,7 +218,7 @@ const OptionLiteralRow kRows[] = {
 }  // namespace
 
 OptionLiteralTable option_literals_05() {
-    return {kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
+    return {kTable5Rows, static_cast<int>(sizeof(kTable5Rows) / sizeof(kTable5Rows[0]))};
 }
 
 }  // namespace vrq

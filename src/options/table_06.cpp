@@ -7,7 +7,7 @@ namespace vrq {
 namespace {
 
 // clang-format off
-const OptionLiteralRow kRows[] = {
+const OptionLiteralRow kTable6Rows[] = {
     // 0
     {{"Clock_Source_Clew", "LabOption", "Label", "0", "Caption", "MCU Clock:", "",
       "1", "1", "1", "1", "1", "1",
@@ -238,7 +238,7 @@ const OptionLiteralRow kRows[] = {
 }  // namespace
 
 OptionLiteralTable option_literals_06() {
-    return {kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
+    return {kTable6Rows, static_cast<int>(sizeof(kTable6Rows) / sizeof(kTable6Rows[0]))};
 }
 
 }  // namespace vrq

@@ -9,13 +9,8 @@ namespace vrq {
 
 namespace {
 
-struct OwnRow {
-    int row;
-    OptionLiteralRow cells;
-};
-
 // clang-format off
-const OwnRow kOwnRows[] = {
+const OptionOwnRow kTable7OwnRows[] = {
     {30, {"Low_Voltage_Reset_Clew", "LabOption", "Label", "8", "Caption", "Low Voltage Reset, when MCU-VCC", "",
           "1", "1", "1", "1", "1", "1",
           "", "3800", "0", "400", "", ""}},
@@ -43,7 +38,8 @@ OptionLiteralTable option_literals_07() {
     static const std::vector<OptionLiteralRow> rows = [] {
         const OptionLiteralTable base = option_literals_06();
         std::vector<OptionLiteralRow> all(base.rows, base.rows + base.row_count);
-        for (const OwnRow& own : kOwnRows) all[static_cast<std::size_t>(own.row)] = own.cells;
+        for (const OptionOwnRow& own : kTable7OwnRows)
+            all[static_cast<std::size_t>(own.row)] = own.cells;
         return all;
     }();
     return {rows.data(), static_cast<int>(rows.size())};

@@ -7,7 +7,7 @@ namespace vrq {
 namespace {
 
 // clang-format off
-const OptionLiteralRow kRows[] = {
+const OptionLiteralRow kTable8Rows[] = {
     // 0
     {{"Clock_Source_Clew", "LabOption", "Label", "0", "Caption", "MCU Clock:", "",
       "1", "1", "1", "1", "1", "1",
@@ -282,7 +282,7 @@ const OptionLiteralRow kRows[] = {
 }  // namespace
 
 OptionLiteralTable option_literals_08() {
-    return {kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
+    return {kTable8Rows, static_cast<int>(sizeof(kTable8Rows) / sizeof(kTable8Rows[0]))};
 }
 
 }  // namespace vrq

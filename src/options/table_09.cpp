@@ -9,13 +9,8 @@ namespace vrq {
 
 namespace {
 
-struct OwnRow {
-    int row;
-    OptionLiteralRow cells;
-};
-
 // clang-format off
-const OwnRow kOwnRows[] = {
+const OptionOwnRow kTable9OwnRows[] = {
     {1, {"InteriorOscillate_Clew", "Option0", "OptionButton", "0", "Caption", "On-Chip R/C clock", "",
           "1", "1", "1", "1", "1", "1",
           "", "2000", "0", "1000", "Next Power-Up-Reset, use On-Chip R/C clock", ""}},
@@ -55,7 +50,8 @@ OptionLiteralTable option_literals_09() {
     static const std::vector<OptionLiteralRow> rows = [] {
         const OptionLiteralTable base = option_literals_08();
         std::vector<OptionLiteralRow> all(base.rows, base.rows + base.row_count);
-        for (const OwnRow& own : kOwnRows) all[static_cast<std::size_t>(own.row)] = own.cells;
+        for (const OptionOwnRow& own : kTable9OwnRows)
+            all[static_cast<std::size_t>(own.row)] = own.cells;
         return all;
     }();
     return {rows.data(), static_cast<int>(rows.size())};

@@ -7,7 +7,7 @@ namespace vrq {
 namespace {
 
 // clang-format off
-const OptionLiteralRow kRows[] = {
+const OptionLiteralRow kTable10Rows[] = {
     // 0
     {{"New_RC_Frequency_Clew", "LabOption", "Label", "0", "Caption", "On-Chip R/C clock MHz (Can type):", "",
       "1", "1", "1", "1", "1", "1",
@@ -258,7 +258,7 @@ const OptionLiteralRow kRows[] = {
 }  // namespace
 
 OptionLiteralTable option_literals_10() {
-    return {kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
+    return {kTable10Rows, static_cast<int>(sizeof(kTable10Rows) / sizeof(kTable10Rows[0]))};
 }
 
 }  // namespace vrq

@@ -7,7 +7,7 @@ namespace vrq {
 namespace {
 
 // clang-format off
-const OptionLiteralRow kRows[] = {
+const OptionLiteralRow kTable20Rows[] = {
     // 0
     {{"MCU_Type", "txtDevice", "TextBox", "", "Text", "", "",
       "1", "1", "1", "0", "1", "0",
@@ -98,7 +98,7 @@ const OptionLiteralRow kRows[] = {
 }  // namespace
 
 OptionLiteralTable option_literals_20() {
-    return {kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
+    return {kTable20Rows, static_cast<int>(sizeof(kTable20Rows) / sizeof(kTable20Rows[0]))};
 }
 
 }  // namespace vrq
