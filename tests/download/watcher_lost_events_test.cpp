@@ -19,6 +19,7 @@
 #include "file_watcher_fixture.h"
 #include "platform/system.h"
 #include "sim/sim_download_commands.h"
+#include "support/capability.h"
 #include "support/watched_folder.h"
 
 namespace vrq {
@@ -334,7 +335,7 @@ class UnlistableForTheWatcher {
     UnlistableForTheWatcher(const QString& folder, testsupport::RunOnThread watcher)
         : folder_(QFile::encodeName(folder)), watcher_(std::move(watcher)) {
         ::chmod(folder_.constData(), 0311);
-        if (::geteuid() == 0) watcher_([] { ::setfsuid(kNobody); });
+        if (::geteuid() == 0) watcher_([] { ::setfsuid(testsupport::kNobody); });
     }
     ~UnlistableForTheWatcher() {
         if (::geteuid() == 0) watcher_([] { ::setfsuid(0); });
@@ -344,7 +345,6 @@ class UnlistableForTheWatcher {
     UnlistableForTheWatcher& operator=(const UnlistableForTheWatcher&) = delete;
 
   private:
-    static constexpr uid_t kNobody = 65534;
     QByteArray folder_;
     testsupport::RunOnThread watcher_;
 };
