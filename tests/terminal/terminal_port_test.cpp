@@ -229,13 +229,17 @@ TEST_F(TerminalTest, EveryJobButtonEndsTheSendsAndTakesThePort) {
         c("texSend").set_text("55");
         press("comAutoSend");
         ASSERT_TRUE(f().timers.TimerDebugAutoSend.enabled()) << name;
-        after(100, [this] { press("comStop_Download"); });
+        // A job that goes on waits for a chip that never answers: Stop ends
+        // it. One refused at once leaves no Stop behind for the next button.
+        QObject this_press;
+        testsupport::when(
+            &this_press, [this] { return job_running(f()); },
+            [this] { press("comStop_Download"); });
         press(name, index);
         EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send") << name;
         EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled()) << name;
         EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM") << name;
         EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader) << name;
-        run_for(50);
     }
 }
 
