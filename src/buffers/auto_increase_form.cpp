@@ -537,11 +537,17 @@ void let_go_of_changed_numbers(Form& f, const AutoIncrease& record, const QStrin
 
 namespace {
 
-// A number of the field as its box would show it; written in another
-// encoding, as a field of that format shows it, with that format named.
+// A number of the field as its box would show it. Written in another
+// encoding (its format named after it): an ASCII field's digits as they
+// were given out; a HEX or Decimal number as it is, since the record keeps
+// no width of theirs (a width of the field now ticked would show zeros that
+// never were on a chip).
 QString shown_number(const AutoIncrease& field, std::int64_t n, Encoding encoding) {
-    const int bytes = encoding.kind == Encoding::Ascii ? encoding.digits : field.byte_count;
-    return padded_next_value(QString::number(n), bytes, encoding.kind);
+    if (encoding == encoding_of(field))
+        return padded_next_value(QString::number(n), field.byte_count, field.format);
+    if (encoding.kind == Encoding::Ascii)
+        return padded_next_value(QString::number(n), encoding.digits, encoding.kind);
+    return QString::number(n);
 }
 
 QString shown_number(const AutoIncrease& field, std::int64_t n) {

@@ -259,6 +259,7 @@ TEST(GivenRanges, PastAllIsTheFirstNumberBeyondEveryRunTheWayCounted) {
         {"0-7", kDecimal, -1, std::nullopt},
         {"5-2147483647", kDecimal, 1, std::nullopt},
         {"1000-1045/5", kDecimal, 1, 1046},
+        {"100-500/5 103", kDecimal, 1, 501},  // a board's run, then one number among it
         {"", kDecimal, 1, std::nullopt},
         {"decimal 100-101", kHex, 1, 258},                 // past 01 01
         {"hex 256-300", kDecimal, 1, 301},                 // past 300, and past 01 2C
@@ -528,6 +529,8 @@ TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
     even.ranges = given_of("1000-1100/2 2000-2100 3000-3100/10");
     GivenAgain every_fifth;
     every_fifth.ranges = given_of("2000-2100/5");
+    FieldGiven among_others;  // runs of other steps around one number
+    among_others.ranges = given_of("100-200/10 105 120-130");
     const struct {
         const char* label;
         const FieldGiven& given;
@@ -638,6 +641,14 @@ TEST(GivenNumbersRecord, EveryNumberAboutToBeWrittenIsAskedAbout) {
          Kind::GivenOut,
          49,
          "decimal 49-50"},
+        {"a board's numbers meet runs that start before and after the lowest",
+         among_others,
+         kDecimal,
+         {101, 150, 1},
+         {},
+         Kind::GivenOut,
+         105,
+         "decimal 105"},
         {"not known", unknown, kDecimal, {7, 7, 1}, {}, Kind::NotKnown, 7},
         {"not known before one given out", unknown, kDecimal, {7, 300, 1}, {}, Kind::NotKnown, 7},
         {"not known, chosen", unknown, kDecimal, {7, 7, 1}, from_seven, Kind::Free},

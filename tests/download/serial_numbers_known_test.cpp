@@ -30,7 +30,8 @@ namespace {
 std::atomic<bool> failing_writes{false};
 QByteArray failing_write_file;
 // While a test arms it, the first write into the file it names runs the
-// test's action first, as a hand or another program acting just then.
+// test's action first, as a hand or another program acting just then (the
+// action may arm it again, for a later write).
 std::atomic<bool> action_armed{false};
 QByteArray action_file;
 std::function<void()> action_before_write;
@@ -563,12 +564,13 @@ TEST_F(SerialJobs, AFieldThatNumbersNothingKeepsItsValuesAndNoOtherCopys) {
 // ---- The lock file replaced between two fields' ticks ----
 
 // Both fields number chips. A clean-up replaces the lock file; the next
-// press takes the numbers anew field by field, and the lock file is
-// replaced again just as the code field's tick records its number, so the
-// EEPROM field's tick takes them anew once more and the code field is left
-// unwritten, its number only in the buffer. That press numbers no chip,
-// saying which field is not written; the next one writes both and numbers
-// the chip. No chip gets a number twice.
+// press takes the numbers anew field by field: the code field's tick
+// writes the lock file made anew whole, then records its numbers there,
+// and just then the lock file is replaced again. So the code field is
+// written, its number in the buffer, and the EEPROM field's tick takes the
+// numbers anew once more, which leaves the code field to be written again.
+// That press numbers no chip, saying which field is not written; the next
+// one writes both and numbers the chip. No chip gets a number twice.
 TEST_F(SerialJobs, ALockFileReplacedBetweenTwoFieldsTicksLeavesNoStaleNumberForAChip) {
     open_code_file(kCodeImage);
     open_data_file(kDataImage);
@@ -582,16 +584,25 @@ TEST_F(SerialJobs, ALockFileReplacedBetweenTwoFieldsTicksLeavesNoStaleNumberForA
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     };
     replace_lock();
+    int lock_writes = 0;
     action_file = QFile::encodeName(QFileInfo(lock).canonicalFilePath());
-    action_before_write = replace_lock;
+    action_before_write = [&] {
+        if (++lock_writes < 2) {
+            action_armed = true;
+            return;
+        }
+        replace_lock();
+    };
     action_armed = true;
     chip().power_on();
     c("textMsg").set_text("");
     within_deadline([this] { press("comDownload", 0); });
     const bool replaced_meanwhile = !action_armed.exchange(false);
-    ASSERT_TRUE(replaced_meanwhile) << "no number was recorded at the press";
+    ASSERT_TRUE(replaced_meanwhile) << "the code field's tick recorded nothing at the press";
     ASSERT_EQ(chips_programmed(), 1) << "a chip got the code field's number left unwritten";
-    EXPECT_TRUE(logged(testsupport::kCodeSerialNotWritten)) << log().toStdString();
+    // The code field's tick went through: the field was left by the EEPROM
+    // field's.
+    EXPECT_EQ(log_lines(), QStringList({"", testsupport::kCodeSerialNotWritten}));
 
     program_chip();
     program_chip();

@@ -316,7 +316,7 @@ const FormatCase kFormatCases[] = {
     {"DecimalToAscii",
      kDecimal2,
      kAscii4,
-     "00000100 to 00000101 (Decimal)",
+     "100 to 101 (Decimal)",
      "0102",
      {{0x01, 0x00}, {0x01, 0x01}, ascii("0102")}},
     {"AsciiToDecimal",
@@ -328,13 +328,13 @@ const FormatCase kFormatCases[] = {
     {"HexToAscii",
      {AutoIncrease::Hex, 2, "000100"},
      kAscii4,
-     "00000000100 to 00000000101 (HEX)",
+     "100 to 101 (HEX)",
      "0102",
      {{0x00, 0x64}, {0x00, 0x65}, ascii("0102")}},
     {"DecimalToHexOfTheSameNumber",
      kDecimal2,
      {AutoIncrease::Hex, 2, "000100"},
-     "0100 to 0101 (Decimal)",
+     "100 to 101 (Decimal)",
      "000258",
      {{0x01, 0x00}, {0x01, 0x01}, {0x01, 0x02}}},
     // Asked before these rules too.
@@ -347,7 +347,7 @@ const FormatCase kFormatCases[] = {
     {"DecimalToHexOfTheSameBytes",
      kDecimal2,
      {AutoIncrease::Hex, 2, "000256"},
-     "0100 to 0101 (Decimal)",
+     "100 to 101 (Decimal)",
      "000258",
      {{0x01, 0x00}, {0x01, 0x01}, {0x01, 0x02}}},
     {"DecimalGoingOn",
@@ -399,6 +399,38 @@ INSTANTIATE_TEST_SUITE_P(SerialNumbers, FormatChanged, ::testing::ValuesIn(kForm
                          [](const ::testing::TestParamInfo<FormatCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// HEX 256 on a chip (01 00); Decimal 0100 (01 00 as well) ticked and given
+// again on the user's choice, and its chip stopped: the chip gives back its
+// own number, which leaves the record, while HEX 256 stays. So Decimal 0100
+// counts no more as given: ASCII "0100", the same number as the firmware
+// reads it, is asked nothing and goes to the next chip.
+TEST_F(SerialJobs, AStoppedChipGivesBackItsOwnNumberWhereItsBytesAreGivenInAnotherFormat) {
+    open_code_file(kCodeImage);
+    tick_code_field("0FFF", 2, "000256", AutoIncrease::Hex);
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    h_.dialogs.answer(platform::Answer::Ok);  // "Give these numbers again"
+    tick_code_field("0FFF", 2, "0100", AutoIncrease::Decimal);
+    ASSERT_EQ(h_.dialogs.messages().size(), 1);
+    loader().on_erase = [this] { press("comStop_Download"); };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_erase = nullptr;
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_EQ(platform::SettingsStore(h_.settings_dir.path()).get("Auto_Increase", "given_out", ""),
+              "hex 256");
+
+    chip().power_on();
+    c("cheAuto_Increase").set_value(0);
+    h_.dialogs.clear();
+    tick_code_field("0FFF", 4, "0100", AutoIncrease::Ascii);
+    EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
+    program_chip();
+    ASSERT_EQ(chips_programmed(), 2) << log().toStdString();
+    EXPECT_EQ(bytes_at(chip_flash(1), kCodeFieldLast), ascii("0100"));
+}
 
 }  // namespace
 }  // namespace vrq

@@ -95,8 +95,8 @@ TEST_P(StopWithAnAnswer, SendsNothingMoreAndEndsAsAStop) {
 INSTANTIATE_TEST_SUITE_P(Frames, StopWithAnAnswer, ::testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// An older boot loader leaves the connection's last confirmation (the fifth
-// 80h) unanswered, and the erase follows it. A Stop clicked meanwhile, still
+// An older boot loader: the connection ends with the line of the new baud
+// rate, and the erase follows. A Stop clicked as that line comes, still
 // held by the window system when the erase frame would go, is taken before
 // it: the erase is not sent, and the log does not tell it.
 TEST_F(DownloadTest, AStopTakenBeforeAnOlderLoadersEraseFrameLeavesOutItsLine) {
@@ -104,14 +104,15 @@ TEST_F(DownloadTest, AStopTakenBeforeAnOlderLoadersEraseFrameLeavesOutItsLine) {
     open_code_file(test_image(600, 74));
     testsupport::show_painted(f());
     testsupport::WindowSystemStandIn window_system;
-    int confirmations = 0;
-    chip().set_handler(0x80, [&](sim::BootLoaderSim&, const sim::ReceivedFrame&) {
-        if (++confirmations == 5) window_system.click(c("comStop_Download").widget());
-        return std::optional<sim::Reply>{};
+    bool clicked = false;
+    c("textMsg").on(platform::Event::Change, [&] {
+        if (clicked || !log().contains("Current Baud is: ")) return;
+        clicked = true;
+        window_system.click(c("comStop_Download").widget());
     });
     within_deadline([this] { press("comDownload", 0); });
 
-    ASSERT_EQ(confirmations, 5) << log().toStdString();
+    ASSERT_TRUE(clicked) << log().toStdString();
     EXPECT_EQ(window_system.asked_for(), 1) << "the Stop was not taken before the erase";
     testsupport::let_frames_arrive();
     EXPECT_TRUE(loader().erases().empty());

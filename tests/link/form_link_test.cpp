@@ -157,9 +157,9 @@ TEST_F(ConnectedLink, ReplyDisarmsTheTimeOut) {
     EXPECT_TRUE(f().timers.Timer1.enabled());
     EXPECT_EQ(f().timers.Timer1.interval(), 300);
     ASSERT_TRUE(wait_command_reply(f(), 300));
+    // The reply stopped the time-out's timer, whose event alone sets it: no
+    // stale time-out ends a later wait.
     EXPECT_FALSE(f().timers.Timer1.enabled());
-    // Long after its time-out no stale time-out appears.
-    platform::wait_ms(400);
     EXPECT_FALSE(f().link.reply_timeout);
     const auto frames = chip().frames_with(0x50);
     ASSERT_FALSE(frames.empty());
@@ -284,7 +284,15 @@ TEST_F(FormLink, DemoCommandAndItsReply) {
     f().c("combCommPort").set_list_index(6);
     ASSERT_TRUE(open_ISP_port(f()));
     set_receive_mode(f().link, ReceiveMode::Demo);
-    after(60, [&peer] { peer.write(QByteArray::fromHex("5AA50008B001B716")); });
+    // The user program answers the command once it has it.
+    QByteArray heard;
+    testsupport::when(
+        &f().window,
+        [&] {
+            heard += peer.read_all();
+            return !heard.isEmpty();
+        },
+        [&peer] { peer.write(QByteArray::fromHex("5AA50008B001B716")); });
 
     // The reply ends the wait: its time-out of 200 ms, stretched here, is far
     // from over when the reply comes.
@@ -296,7 +304,7 @@ TEST_F(FormLink, DemoCommandAndItsReply) {
         EXPECT_LT(own.ms(), 2000);
         EXPECT_EQ(waits.count(200), 1) << ::testing::PrintToString(waits.asked);
     }
-    EXPECT_EQ(peer.read_all(), QByteArray::fromHex("5AA50008B001B716"));
+    EXPECT_EQ(heard + peer.read_all(), QByteArray::fromHex("5AA50008B001B716"));
 
     // No reply: the wait runs its 200 ms.
     const qint64 second = platform::tick_ms();

@@ -79,6 +79,12 @@ class PtyLink : public ::testing::Test {
         return platform::wait_until([this] { return rx_.reply_ready; }, ms);
     }
 
+    // Whether the chip has taken a frame of `command`.
+    bool chip_has(std::uint8_t command) {
+        return testsupport::pump_until([&] { return !chip_.frames_with(command).empty(); },
+                                       testsupport::kPeerWaitMs);
+    }
+
     InfoFrame info() const {
         return parse_info_frame(rx_.reply_buffer.data(), static_cast<std::size_t>(rx_.reply_count));
     }
@@ -292,12 +298,14 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
     const ReloadPair reload = baud_reload(*choice, ReloadKind::Reload8);
     const QString rate_text = QString::number(choice->rate) + ",n,8,1";
 
-    // Baud test: sent at 2400, answered at 57600, then both go back.
+    // Baud test: sent at 2400, answered at 57600, then both go back. The
+    // port moves once the chip has the frame, as the chip's answer is due
+    // only after its delay.
     reset_link();
     send(build_baud_test_frame(reload.TH, reload.TL,
                                baud_delay_byte("2400", 5, BaudFrame::Test, *clock),
                                clock_range_code(5, *clock), true));
-    platform::wait_ms(baud_pause_ms("2400", 5, BaudFrame::Test));
+    ASSERT_TRUE(chip_has(0x8F));
     reopen(rate_text);
     EXPECT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     EXPECT_EQ(rx_.reply_buffer[3], 0x8F);
@@ -308,7 +316,7 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
     reset_link();
     send(build_baud_set_frame(reload.TH, reload.TL,
                               baud_delay_byte("2400", 5, BaudFrame::Set, *clock), true));
-    platform::wait_ms(baud_pause_ms("2400", 5, BaudFrame::Set));
+    ASSERT_TRUE(chip_has(0x8E));
     reopen(rate_text);
     EXPECT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     EXPECT_EQ(rx_.reply_buffer[3], 0x84);
@@ -325,11 +333,21 @@ TEST_F(PtyLink, BaudTestAndSetFollowTheChipToTheNewRate) {
     reopen("2400,n,8,1");
     reset_link();
     const int garbled_before = chip_.garbled_bytes();
-    send(build_boot_frame(0x50, {}, ChecksumKind::Sum16));
-    EXPECT_FALSE(wait_reply(200));  // short: no reply is due, the chip hears garbage
-    testsupport::pump_until([&] { return chip_.garbled_bytes() > garbled_before; },
-                            testsupport::kPeerWaitMs);
-    EXPECT_GT(chip_.garbled_bytes(), garbled_before);
+    const std::size_t replies_before = chip_.replies().size();
+    const Bytes frame = build_boot_frame(0x50, {}, ChecksumKind::Sum16);
+    send(frame);
+    // Once the chip has taken every byte of the frame (or answered it): it
+    // answers a frame as it takes it, and this one is garbage to it.
+    const auto garbled = [&] { return chip_.garbled_bytes() - garbled_before; };
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] {
+            return garbled() >= static_cast<int>(frame.size()) ||
+                   chip_.replies().size() > replies_before;
+        },
+        testsupport::kPeerWaitMs));
+    EXPECT_EQ(garbled(), static_cast<int>(frame.size()));
+    EXPECT_EQ(chip_.replies().size(), replies_before);
+    EXPECT_FALSE(rx_.reply_ready);
 }
 
 TEST_F(PtyLink, PortLeftAtTheOldRateHearsOnlyGarbage) {
@@ -343,12 +361,18 @@ TEST_F(PtyLink, PortLeftAtTheOldRateHearsOnlyGarbage) {
     chip_.set_baud_reply_delay(50);
 
     reset_link();
+    const std::size_t taken_before = bytes_taken_;
     send(build_baud_test_frame(reload.TH, reload.TL, 120, clock_range_code(5, 11059200), false));
-    // Short: the reply comes 50 ms after the frame, at a rate this port does not run.
-    EXPECT_FALSE(wait_reply(400)) << "the reply went out at 115200";
-    testsupport::pump_until([this] { return chip_.replies().size() >= 2; },
-                            testsupport::kPeerWaitMs);
+    // The reply comes 50 ms after the frame, at a rate this port does not
+    // run (the chip gives up waiting for it to move): judged once the port
+    // has taken every byte of it.
+    ASSERT_TRUE(testsupport::pump_until([this] { return chip_.replies().size() >= 2; },
+                                        testsupport::kPeerWaitMs));
     EXPECT_EQ(chip_.replies().size(), 2u);
+    const std::size_t reply_bytes = chip_.replies().back().size();
+    ASSERT_TRUE(testsupport::pump_until([&] { return bytes_taken_ >= taken_before + reply_bytes; },
+                                        testsupport::kPeerWaitMs));
+    EXPECT_FALSE(rx_.reply_ready) << "the reply went out at 115200";
 }
 
 // The bench's paced chip: its answers take their bytes' line time after the
@@ -372,9 +396,13 @@ TEST_F(PtyLink, PacedChipKeepsLinePaceAndWaitsForTheNewRate) {
     const ReloadPair reload = baud_reload(*choice, ReloadKind::Reload8);
     reset_link();
     send(build_baud_test_frame(reload.TH, reload.TL, 120, clock_range_code(5, 11059200), false));
-    // Twice the unpaced chip's fixed delay at the old rate: nothing goes out.
-    platform::wait_ms(600);
-    EXPECT_EQ(chip_.replies().size(), 1u);
+    // Due once the frame is in, the answer finds the port at the old rate
+    // and is held for its move: nothing goes out.
+    ASSERT_TRUE(testsupport::pump_until(
+        [this] { return chip_.answers_held_for_the_rate() > 0 || chip_.replies().size() > 1; },
+        testsupport::kPeerWaitMs));
+    ASSERT_EQ(chip_.replies().size(), 1u);
+    EXPECT_EQ(chip_.answers_held_for_the_rate(), 1);
     reopen("115200,n,8,1");
     EXPECT_TRUE(wait_reply(testsupport::kPeerWaitMs))
         << "answered once the port runs at the new rate";
@@ -416,7 +444,7 @@ TEST_F(PtyLink, InternalRcChipConfirmsBeforeItsInformationFrame) {
     Bytes confirm = build_boot_frame(0x80, {}, ChecksumKind::Sum16);
     EXPECT_EQ(sim::to_hex(confirm), "46 B9 6A 00 07 80 00 F1 16");
     send(confirm);
-    platform::wait_ms(20);
+    ASSERT_TRUE(chip_has(0x80));
     send(Bytes(6, 0x7F));
     ASSERT_TRUE(wait_reply(testsupport::kPeerWaitMs));
     EXPECT_TRUE(chip_.connected());

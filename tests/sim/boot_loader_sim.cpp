@@ -398,6 +398,7 @@ void BootLoaderSim::paced_step(const std::shared_ptr<PacedReply>& reply) {
         if (!line_matches(reply->rate) && now < reply->give_up_ms) {
             // A pty gives no sign when the program changes its settings, so
             // the chip looks again shortly.
+            if (!reply->waited_for_rate) ++held_for_the_rate_;
             reply->waited_for_rate = true;
             return again_in(kRatePollMs);
         }

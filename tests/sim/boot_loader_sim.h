@@ -228,6 +228,9 @@ class BootLoaderSim : public QObject {
     const std::vector<Bytes>& replies() const { return replies_; }
     // The same answers, with what each one answered.
     const std::vector<Exchange>& exchanges() const { return exchanges_; }
+    // Paced answers that found the program's port at another rate than
+    // theirs when due, and so wait for it to move.
+    int answers_held_for_the_rate() const { return held_for_the_rate_; }
 
     // The frames as the chip would send them now.
     Bytes info_frame() const;
@@ -312,6 +315,7 @@ class BootLoaderSim : public QObject {
     int garbled_ = 0;
     std::vector<Bytes> replies_;
     std::vector<Exchange> exchanges_;
+    int held_for_the_rate_ = 0;
 };
 
 }  // namespace sim

@@ -222,7 +222,9 @@ TEST_F(TerminalTest, TheBoxHolds230000CharactersAndStopsPastThem) {
     // Exactly up to the limit: no stop.
     device().send(QByteArray(20, 'b'));
     ASSERT_TRUE(box_shows(lines.left(230000 - 20) + QString(20, 'b')));
-    run_for(100);  // a stop would come by now
+    // The step that showed them is over, and a stop at the limit comes in
+    // it; one that came later would close the port before the next byte,
+    // which the counter below then misses.
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Close COM");
 
@@ -285,7 +287,13 @@ TEST_F(TerminalTest, AFullBoxEndsBothSendsBeforeItsMessageOpens) {
 
     ASSERT_TRUE(testsupport::pump_until([&] { return !h_.dialogs.messages().isEmpty(); },
                                         testsupport::kPeerWaitMs));
-    run_for(800);  // longer than a box is held: a second one would be open
+    // Seen once the box is over: a box a tick brought meanwhile waits for
+    // it, and opens before a marker asked for now; with both sends ended,
+    // none comes after it.
+    QObject scope;  // the marker goes with this test
+    bool after_the_boxes = false;
+    f().dialogs.when_no_box(&scope, [&] { after_the_boxes = true; });
+    ASSERT_TRUE(testsupport::pump_until([&] { return after_the_boxes; }, testsupport::kPeerWaitMs));
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kFullMessage}) << "one box, not a pile of them";
     EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
     EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");

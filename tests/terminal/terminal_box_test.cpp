@@ -95,10 +95,13 @@ TEST_P(TerminalSendsInABox, NothingOpensABoxInsideIt) {
                                                 testsupport::kPeerWaitMs));
             EXPECT_EQ(h_.dialogs.messages().last(), kHexFormat);
             EXPECT_EQ(*boxes_under_the_second, 0);
-            run_for(kBoxOpenMs + 200);  // a third box would be open by now
+            // The second box is over, and with both sends ended no tick
+            // opens a third.
             EXPECT_EQ(h_.dialogs.messages().size(), 2u);
             EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
             EXPECT_EQ(c("comSpreadAutoSend").caption(), "Round Send");
+            EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
+            EXPECT_FALSE(f().timers.TimerSpreadAutoSend.enabled());
             return;
         case Send::TextOnAClosedPort:
             EXPECT_EQ(bytes_in_the_box, 0);

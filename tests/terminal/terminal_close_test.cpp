@@ -175,17 +175,30 @@ class TerminalCloseRCBox : public TerminalTest {
 
     // "3" typed, then a close of 2000 queued bytes at 2400 baud begun with
     // the COM Tool's green lamp (which takes no focus); `during` runs
-    // inside its wait.
+    // inside its wait. Returns once what `during` made the close hold back
+    // has run: a marker held back behind it has.
     void close_after_typing_3(const std::function<void()>& during) {
         open_with_a_long_queue();
         type_3();
         in_the_close([this, during] {
             closing_then_ = f().port.closing();
             during();
+            f().port.when_not_closing([this] { held_back_ran_ = true; });
         });
         QTest::mouseClick(c("imgOpen", 0).widget(), Qt::LeftButton);
         ASSERT_FALSE(f().port.is_open());
         EXPECT_TRUE(closing_then_) << "the close was over before the focus went";
+        ASSERT_TRUE(
+            testsupport::pump_until([this] { return held_back_ran_; }, testsupport::kPeerWaitMs))
+            << "what the close held back never ran";
+    }
+
+    // The one message has been answered and its box set the frequency
+    // right: a second one, opened while the first was open, is shown by
+    // then, and a check after it finds nothing to tell.
+    bool message_answered() {
+        return testsupport::pump_until([this] { return rc_box().text() == "4.5000"; },
+                                       testsupport::kPeerWaitMs);
     }
 
     static void activate(QWidget* window) {
@@ -201,6 +214,7 @@ class TerminalCloseRCBox : public TerminalTest {
     void click_into(const char* name) { QTest::mouseClick(c(name).widget(), Qt::LeftButton); }
 
     bool closing_then_ = false;
+    bool held_back_ran_ = false;
     std::optional<bool> box_in_a_close_;
 };
 
@@ -212,9 +226,8 @@ TEST_F(TerminalCloseRCBox, AClickAwayInACloseOpensItsMessageAfterTheClose) {
     ASSERT_TRUE(testsupport::pump_until([this] { return box_in_a_close_.has_value(); },
                                         testsupport::kPeerWaitMs));
     EXPECT_FALSE(*box_in_a_close_) << "the box opened inside the close's wait";
-    run_for(400);  // longer than a box is held: a second one would be open
+    ASSERT_TRUE(message_answered());
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kBelowRCFloor});
-    EXPECT_EQ(rc_box().text(), "4.5000");
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
 }
 
@@ -225,7 +238,6 @@ TEST_F(TerminalCloseRCBox, ACheckHeldBackByACloseIsDroppedByTheQuit) {
         click_into("txtAP_FileStart");
         f().window.close();
     });
-    run_for(500);  // a message would be open by now
     EXPECT_TRUE(f().shell.window_closing);
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     EXPECT_EQ(rc_box().text(), "3");
@@ -267,13 +279,14 @@ TEST_P(TerminalCloseRCBoxWindow, OpensNoMessage) {
             f().window.close();
         }
     };
+    // A check the focus's going started has run once `leave` is over with
+    // the port idle, or once the close has run what it held back.
     if (row.in_a_close) {
         close_after_typing_3(leave);
     } else {
         type_3();
         leave();
     }
-    run_for(500);  // a message would be open by now
     EXPECT_TRUE(h_.dialogs.messages().isEmpty()) << h_.dialogs.messages().join("|").toStdString();
     EXPECT_EQ(rc_box().text(), "3");
     if (row.event == WindowEvent::MainWindowCloses) {
@@ -290,11 +303,8 @@ TEST_P(TerminalCloseRCBoxWindow, OpensNoMessage) {
     EXPECT_TRUE(h_.dialogs.messages().isEmpty());
     QTest::keyClick(rc_box().widget(), Qt::Key_Tab);
     ASSERT_FALSE(rc_box().widget()->hasFocus()) << "Tab moved on";
-    ASSERT_TRUE(testsupport::pump_until([this] { return !h_.dialogs.messages().isEmpty(); },
-                                        testsupport::kPeerWaitMs));
-    run_for(400);  // longer than a box is held: a second one would be open
+    ASSERT_TRUE(message_answered());
     EXPECT_EQ(h_.dialogs.messages(), QStringList{kBelowRCFloor});
-    EXPECT_EQ(rc_box().text(), "4.5000");
 }
 
 INSTANTIATE_TEST_SUITE_P(

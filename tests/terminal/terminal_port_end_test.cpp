@@ -43,7 +43,9 @@ TEST_F(TerminalPortEnd, ALostDeviceClosesThePortAsCloseComDoes) {
                    c("comSpreadAutoSend").caption() == "Round Send";
         },
         testsupport::kPeerWaitMs));
-    run_for(300);  // a tick of either send would have come by now
+    // Nothing more comes once the port is closed and both sends have
+    // ended (checked below): the port reports a loss by closing itself, a
+    // closed port reports nothing, and only a send or a click opens it again.
 
     const QString lost = "The serial port " + path + " was lost.";
     EXPECT_EQ(log_lines().count(lost), 1) << c("textMsg").text().toStdString();

@@ -5,6 +5,7 @@
 #include "link/port_control.h"
 #include "shell/press.h"
 #include "shell/ui_state.h"
+#include "sim/pty_pair.h"
 #include "terminal/com_tool_port.h"
 #include "terminal_fixture.h"
 
@@ -174,11 +175,17 @@ TEST_F(TerminalTest, AJobTakesThePortFromARepeatSendingTerminal) {
             f().timers.TimerDebugAutoSend.fire();
             c("imgNotOpen", 0).fire(platform::Event::Click);
             c("comDebugContinue", 1).fire(platform::Event::Click);
-            // Time for a byte the clicks sent to reach a line.
-            after(250, [&] { press("comStop_Download"); });
+            // Once the job's own bytes have reached its line: a byte the
+            // clicks sent through the port would be there before the Stop's
+            // close ends.
+            testsupport::when(
+                &f().window, [&chip] { return !chip.received().isEmpty(); },
+                [this] { press("comStop_Download"); });
         });
     press("comReadChipLock");
     ASSERT_TRUE(job_ran);
+    // The job's close let every byte written to its port leave.
+    sim::PtyPair::hand_over_written();
     EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
     EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled());
     EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM");
@@ -204,8 +211,10 @@ TEST_F(TerminalTest, ATickWhileAJobHoldsThePortEndsItsSend) {
         EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
         EXPECT_FALSE(f().port.is_open());
     }
-    run_for(50);  // a send would have arrived by now
-    EXPECT_TRUE(device().received().isEmpty());
+    // Opened again, the terminal's marker is the first byte the line gets.
+    open_terminal();
+    EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send");
+    EXPECT_TRUE(received_before_a_marker().isEmpty());
 }
 
 // Every command that starts a job takes the port from the terminal before
@@ -220,13 +229,17 @@ TEST_F(TerminalTest, EveryJobButtonEndsTheSendsAndTakesThePort) {
         c("texSend").set_text("55");
         press("comAutoSend");
         ASSERT_TRUE(f().timers.TimerDebugAutoSend.enabled()) << name;
-        after(100, [this] { press("comStop_Download"); });
+        // A job that goes on waits for a chip that never answers: Stop ends
+        // it. One refused at once leaves no Stop behind for the next button.
+        QObject this_press;
+        testsupport::when(
+            &this_press, [this] { return job_running(f()); },
+            [this] { press("comStop_Download"); });
         press(name, index);
         EXPECT_EQ(c("comAutoSend").caption(), "Repeat Send") << name;
         EXPECT_FALSE(f().timers.TimerDebugAutoSend.enabled()) << name;
         EXPECT_EQ(c("comOpenCOM", 0).caption(), "Open COM") << name;
         EXPECT_EQ(receive_mode(f().link), ReceiveMode::BootLoader) << name;
-        run_for(50);
     }
 }
 

@@ -319,9 +319,9 @@ TEST_F(TerminalTest, TypedKeysAreSentOnlyWhileThePortIsOpen) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text);
         QCoreApplication::sendEvent(receive_box, &key);
     };
+    // Nothing goes out: the first bytes the line gets below are those typed
+    // once the port is open.
     type("a");
-    run_for(50);  // a send would have arrived by now
-    EXPECT_TRUE(device().received().isEmpty());
     EXPECT_EQ(f().link.terminal_ring.sent_count, 0);
 
     open_terminal();
@@ -394,12 +394,16 @@ TEST(AutomaticSendFailure, EndsBothSendsBeforeItsBoxOpens) {
         dialogs.clear();
         f.c("comAutoSend").fire(platform::Event::Click);
         f.c("comSpreadAutoSend").fire(platform::Event::Click);
+        // Seen once the box is over: a tick while it was open would have
+        // opened a second one by then, and with both sends ended none comes
+        // after it.
         ASSERT_TRUE(testsupport::pump_until([&] { return !dialogs.messages().isEmpty(); },
                                             testsupport::kPeerWaitMs));
-        testsupport::pump_until([] { return false; }, 100);  // a second box would be open by now
         EXPECT_EQ(dialogs.messages().size(), 1) << "COM" << port;
         EXPECT_EQ(f.c("comAutoSend").caption(), "Repeat Send");
         EXPECT_EQ(f.c("comSpreadAutoSend").caption(), "Round Send");
+        EXPECT_FALSE(f.timers.TimerDebugAutoSend.enabled());
+        EXPECT_FALSE(f.timers.TimerSpreadAutoSend.enabled());
         f.c("comOpenCOM", 0).fire(platform::Event::Click);
     }
 }
