@@ -58,6 +58,7 @@
 #include "platform/settings_store.h"
 #include "platform/system.h"
 #include "platform/wait.h"
+#include "platform/window_system.h"
 #include "shell/form.h"
 #include "shell/lifecycle.h"
 #include "shell/model_selection.h"
@@ -370,6 +371,7 @@ int main(int argc, char** argv) {
     // Headless unless a platform is named: QT_QPA_PLATFORM=xcb on an X
     // display times the window there.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::prepare_window_system();
     QApplication app(argc, argv);
 
     // A series-0 chip: a 64 KiB code area, 128-byte blocks, an older boot

@@ -3,8 +3,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include "platform/window_system.h"
 
 namespace platform {
 
@@ -21,7 +26,7 @@ class RepaintPace : public QObject {
         since_drawn_.start();
         due_.setSingleShot(true);
         due_.setTimerType(Qt::PreciseTimer);
-        connect(&due_, &QTimer::timeout, this, &RepaintPace::draw_held);
+        connect(&due_, &QTimer::timeout, this, &RepaintPace::draw_when_due);
         window->installEventFilter(this);
     }
 
@@ -29,18 +34,39 @@ class RepaintPace : public QObject {
     // Installed on the window alone.
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::UpdateRequest || drawing_held_) return false;
-        if (due_.isActive()) return true;  // drawn with the one held
-        const qint64 since = since_drawn_.elapsed();
-        if (since >= kRepaintEveryMs || !active_()) {
+        if (held_) return true;  // drawn with the one held
+        if (!active_() || due()) {
             since_drawn_.restart();
             return false;
         }
-        due_.start(static_cast<int>(kRepaintEveryMs - since));
+        held_ = true;
+        draw_when_due();
         return true;
     }
 
   private:
-    void draw_held() {
+    // Whether a drawing in a job may go now: its time is up, and the window
+    // system has answered since (it always has where nothing is asked of
+    // it: no X display).
+    bool due() const {
+        return since_drawn_.elapsed() >= kRepaintEveryMs &&
+               window_system_read(sent_to_window_system());
+    }
+
+    // The one held: drawn once it is due, or once its time is up where the
+    // job has ended meanwhile.
+    void draw_when_due() {
+        if (!active_() || due()) {
+            draw();
+        } else if (const qint64 since = since_drawn_.elapsed(); since < kRepaintEveryMs) {
+            due_.start(static_cast<int>(kRepaintEveryMs - since));
+        } else {
+            when_window_system_read(sent_to_window_system(), this, [this] { draw(); });
+        }
+    }
+
+    void draw() {
+        held_ = false;
         since_drawn_.restart();
         drawing_held_ = true;
         QEvent request(QEvent::UpdateRequest);
@@ -51,14 +77,73 @@ class RepaintPace : public QObject {
     QWidget* window_;
     std::function<bool()> active_;
     QElapsedTimer since_drawn_;
-    QTimer due_;  // runs while a repaint is held
+    QTimer due_;         // runs while a repaint waits for its time
+    bool held_ = false;  // a repaint waits
     bool drawing_held_ = false;
+};
+
+// A tooltip is a window of its own, which Qt opens with a round trip to the
+// window system: in a job one shows only once the window system has answered
+// since it fell due, as a drawing does.
+class ToolTipPace : public QObject {
+  public:
+    ToolTipPace(QWidget* window, std::function<bool()> active)
+        : QObject(window), window_(window), active_(std::move(active)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ToolTipPace() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    }
+    ToolTipPace(const ToolTipPace&) = delete;
+    ToolTipPace& operator=(const ToolTipPace&) = delete;
+
+  protected:
+    // Installed on the application: a tooltip is asked of the widget under
+    // the pointer.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip || showing_ || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const quint32 now = sent_to_window_system();
+        if (widget->window() != window_ || !active_() || window_system_read(now)) return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        held_ = {widget, help->pos(), help->globalPos()};
+        if (!waiting_) {
+            waiting_ = true;
+            when_window_system_read(now, this, [this] { show_held(); });
+        }
+        return true;
+    }
+
+  private:
+    // The last one asked for, where its widget is still there.
+    void show_held() {
+        waiting_ = false;
+        if (!held_.widget) return;
+        showing_ = true;
+        QHelpEvent tip(QEvent::ToolTip, held_.at, held_.global_at);
+        QCoreApplication::sendEvent(held_.widget, &tip);
+        showing_ = false;
+    }
+
+    struct Held {
+        QPointer<QWidget> widget;
+        QPoint at;
+        QPoint global_at;
+    };
+
+    QWidget* window_;
+    std::function<bool()> active_;
+    Held held_;
+    bool waiting_ = false;
+    bool showing_ = false;
 };
 
 }  // namespace
 
 void pace_repaints_while(QWidget* window, std::function<bool()> active) {
-    if (window) new RepaintPace(window, std::move(active));
+    if (!window) return;
+    new RepaintPace(window, active);
+    new ToolTipPace(window, std::move(active));
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -23,7 +24,6 @@
 
 #include <QRandomGenerator>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -45,7 +45,8 @@ namespace {
 // round trips, so a slow link to the display (50 ms each way) never waits at
 // every frame, and a click made longer than that before a frame always
 // counts for it. The shortest trip, not the last: a trip the program itself
-// stretched by standing still must not stretch the bound.
+// stretched by standing still must not stretch the bound. A drawing in a
+// job asks for a mark of its own (when_window_system_read).
 constexpr qint64 kFreshMs = 100;
 constexpr int kRoundTripsInTheBound = 3;
 constexpr int kRoundTripsKept = 16;
@@ -86,7 +87,7 @@ class XMark : public WindowSystemLink, public QAbstractNativeEventFilter {
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = window_;
-        event.type = atom_;
+        event.type = kType;
         event.data.data32[0] = number;
         std::copy(secret_.begin(), secret_.end(), event.data.data32 + 1);
         // No event mask: the message goes to the window's own client.
@@ -108,7 +109,7 @@ class XMark : public WindowSystemLink, public QAbstractNativeEventFilter {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
         const auto* mark = static_cast<const xcb_client_message_event_t*>(message);
-        if (mark->window != window_ || mark->type != atom_) return false;
+        if (mark->window != window_ || mark->type != kType) return false;
         // Nobody else has business with this window: a forgery goes no
         // further either.
         if (mark->format == 32 &&
@@ -121,11 +122,6 @@ class XMark : public WindowSystemLink, public QAbstractNativeEventFilter {
   private:
     XMark(QGuiApplication* app, xcb_connection_t* connection) : connection_(connection) {
         QRandomGenerator::system()->fillRange(secret_.data(), secret_.size());
-        static const char kName[] = "_VRQ_ISP_INPUT_MARK";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
-        if (atom) atom_ = atom->atom;
-        std::free(atom);
         // An input-only window that is never shown: the marks' address.
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         window_ = xcb_generate_id(connection);
@@ -135,9 +131,13 @@ class XMark : public WindowSystemLink, public QAbstractNativeEventFilter {
         app->installNativeEventFilter(this);
     }
 
+    // A predefined atom names the mark's type: one of its own would cost a
+    // round trip to the server before the first mark, with no bound. The
+    // window and the secret tell the marks apart.
+    static constexpr xcb_atom_t kType = XCB_ATOM_INTEGER;
+
     xcb_connection_t* connection_;
     xcb_window_t window_ = 0;
-    xcb_atom_t atom_ = 0;
     std::array<quint32, 4> secret_{};
 };
 
@@ -187,6 +187,9 @@ class CatchUp : public QObject {
         if (trip <= kWindowSystemLimitMs) silent_ = false;
         if (in_flight_.empty() && now - taken_ms_ <= kKeepMarkingMs)
             pacer_.start(static_cast<int>(std::max<qint64>(0, kMarkEveryMs - (now - sent_ms_))));
+        // Not from inside the toolkit's handling of the mark: what waited
+        // may draw.
+        if (!readers_.empty()) QTimer::singleShot(0, this, [this] { tell_readers(); });
     }
 
     void stand_in(WindowSystemLink* link) {
@@ -198,12 +201,38 @@ class CatchUp : public QObject {
         round_trips_.clear();
         silent_ = false;
         pacer_.stop();
+        // What the one before was sent was read there or never will be; the
+        // new one answers for what is sent from now on.
+        if (!readers_.empty()) {
+            QTimer::singleShot(0, this, [this] {
+                tell_readers();
+                for (const Reader& reader : readers_) ask_for(reader.point);
+            });
+        }
+    }
+
+    quint32 sent() const { return sent_; }
+
+    bool read(quint32 point) { return !link() || later(back_, point); }
+
+    void when_read(quint32 point, QObject* context, std::function<void()> then) {
+        readers_.push_back({point, context, std::move(then)});
+        if (read(point)) {
+            QTimer::singleShot(0, this, [this] { tell_readers(); });
+        } else {
+            ask_for(point);
+        }
     }
 
   private:
     struct Mark {
         quint32 number;
         qint64 sent_ms;
+    };
+    struct Reader {
+        quint32 point;
+        QPointer<QObject> context;
+        std::function<void()> then;
     };
 
     explicit CatchUp(QObject* app) : QObject(app) {
@@ -212,6 +241,29 @@ class CatchUp : public QObject {
             WindowSystemLink* to = link();
             if (to && in_flight_.empty() && tick_ms() - taken_ms_ <= kKeepMarkingMs) send(*to);
         });
+    }
+
+    // Runs what waited for the window system to read what it was sent, where
+    // it has; those it runs may wait anew.
+    void tell_readers() {
+        std::vector<Reader> due;
+        for (auto reader = readers_.begin(); reader != readers_.end();) {
+            if (!reader->context || read(reader->point)) {
+                due.push_back(std::move(*reader));
+                reader = readers_.erase(reader);
+            } else {
+                ++reader;
+            }
+        }
+        for (const Reader& reader : due) {
+            if (reader.context) reader.then();
+        }
+    }
+
+    // A mark sent after `point`, unless one is on its way.
+    void ask_for(quint32 point) {
+        WindowSystemLink* to = link();
+        if (to && (in_flight_.empty() || !later(in_flight_.back().number, point))) send(*to);
     }
 
     WindowSystemLink* link() {
@@ -274,6 +326,7 @@ class CatchUp : public QObject {
     bool silent_ = false;
     qint64 taken_ms_ = 0;
     QTimer pacer_;
+    std::vector<Reader> readers_;
 };
 
 }  // namespace
@@ -283,6 +336,28 @@ class CatchUp : public QObject {
 bool catch_up_with_window_system() {
     CatchUp* catch_up = CatchUp::of_application();
     return catch_up && catch_up->catch_up();
+}
+
+void prepare_window_system() {
+    qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+quint32 sent_to_window_system() {
+    CatchUp* catch_up = CatchUp::of_application();
+    return catch_up ? catch_up->sent() : 0;
+}
+
+bool window_system_read(quint32 point) {
+    CatchUp* catch_up = CatchUp::of_application();
+    return !catch_up || catch_up->read(point);
+}
+
+void when_window_system_read(quint32 point, QObject* context, std::function<void()> then) {
+    if (CatchUp* catch_up = CatchUp::of_application()) {
+        catch_up->when_read(point, context, std::move(then));
+    } else {
+        QTimer::singleShot(0, context, std::move(then));
+    }
 }
 
 void mark_came_back(quint32 number) {

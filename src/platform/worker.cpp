@@ -28,28 +28,69 @@ std::int64_t now_ns() {
         .count();
 }
 
-// The nanoseconds this thread has run and waited to run, as the scheduler
-// counts them; -1 where it does not tell.
-std::int64_t scheduled_ns() {
+// What the scheduler tells of this thread: the nanoseconds it has run and
+// waited to run (-1 where it does not tell), and how often it was given a
+// processor.
+struct Scheduled {
+    std::int64_t ns = -1;
+    qulonglong turns = 0;
+};
+
+Scheduled scheduled() {
     QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stats.open(QIODevice::ReadOnly)) return -1;
+    if (!stats.open(QIODevice::ReadOnly)) return {};
     const QList<QByteArray> fields = stats.readLine().simplified().split(' ');
-    if (fields.size() < 2) return -1;
+    if (fields.size() < 3) return {};
     bool ran_ok = false;
     bool waited_ok = false;
+    bool turns_ok = false;
     const qlonglong ran = fields[0].toLongLong(&ran_ok);
     const qlonglong waited = fields[1].toLongLong(&waited_ok);
-    return ran_ok && waited_ok ? ran + waited : -1;
+    const qulonglong turns = fields[2].toULongLong(&turns_ok);
+    if (!ran_ok || !waited_ok || !turns_ok) return {};
+    return {ran + waited, turns};
+}
+
+// The clock and the scheduler's count, read together: where the thread
+// lost its processor between the two, its wait for it again would count as
+// a wait for the system at the start, or be taken off one at the end, so
+// they are read again. Of the two counts around the clock, the start takes
+// the later, the end the earlier: a turn lost between them anyway only
+// lengthens the wait measured, never shortens it.
+struct Reading {
+    std::int64_t wall_ns = 0;
+    std::int64_t scheduled_ns = -1;
+};
+
+Reading read_now(bool at_start) {
+    constexpr int kTries = 5;
+    Reading reading;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const Scheduled before = scheduled();
+        reading.wall_ns = now_ns();
+        const Scheduled after = scheduled();
+        if (before.ns < 0 || after.ns < 0) {
+            reading.scheduled_ns = -1;
+            break;
+        }
+        reading.scheduled_ns = at_start ? after.ns : before.ns;
+        if (before.turns == after.turns) break;
+    }
+    return reading;
 }
 
 }  // namespace
 
-SystemWait::SystemWait() : wall_ns_(now_ns()), scheduled_ns_(scheduled_ns()) {}
+SystemWait::SystemWait() {
+    const Reading start = read_now(true);
+    wall_ns_ = start.wall_ns;
+    scheduled_ns_ = start.scheduled_ns;
+}
 
 std::int64_t SystemWait::ms() const {
-    std::int64_t waited = now_ns() - wall_ns_;
-    const std::int64_t scheduled = scheduled_ns_ < 0 ? -1 : scheduled_ns();
-    if (scheduled >= 0) waited -= scheduled - scheduled_ns_;
+    const Reading end = read_now(false);
+    std::int64_t waited = end.wall_ns - wall_ns_;
+    if (scheduled_ns_ >= 0 && end.scheduled_ns >= 0) waited -= end.scheduled_ns - scheduled_ns_;
     return std::max<std::int64_t>(waited, 0) / 1000000;
 }
 

@@ -1,5 +1,6 @@
-// Repaints in a job: drawn at most every pace, the latest values drawn in
-// the end however the changes fell, and outside a job drawn as they come.
+// Repaints in a job: drawn every 40 ms (25 pictures a second), neither more
+// often nor less, the latest values drawn in the end however the changes
+// fell, and outside a job drawn as they come.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 #include <QPaintEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "platform/repaint_pace.h"
 #include "platform/wait.h"
@@ -14,8 +17,15 @@
 
 namespace {
 
+// The pace the window promises in a job.
+constexpr int kPaceMs = 40;
+// What a drawing and the events around it may add to the pace, on the
+// program's own time (testsupport::OwnTime: a machine busy with other work
+// adds nothing to it).
+constexpr int kDrawingMs = 20;
+
 // A value shown in a window, as a progress bar shows a block count: each
-// paint notes what it drew and when.
+// paint notes what it drew and when, also on the thread's own time.
 class Picture : public QWidget {
   public:
     explicit Picture(QWidget* parent) : QWidget(parent) { clock_.start(); }
@@ -27,16 +37,22 @@ class Picture : public QWidget {
     int paints() const { return paints_; }
     qint64 drawn_at() const { return drawn_at_; }
     qint64 now() const { return clock_.elapsed(); }
+    // The own time of every paint so far.
+    const std::vector<qint64>& own_times() const { return own_times_; }
+    qint64 own_now() const { return own_.ms(); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         drawn_ = value_;
         drawn_at_ = clock_.elapsed();
+        own_times_.push_back(own_.ms());
         ++paints_;
     }
 
   private:
     QElapsedTimer clock_;
+    testsupport::OwnTime own_;
+    std::vector<qint64> own_times_;
     int value_ = 0;
     int drawn_ = -1;
     int paints_ = 0;
@@ -78,6 +94,8 @@ TEST_F(RepaintPaceTest, OutsideAJobEveryChangeIsDrawnAsItComes) {
     }
 }
 
+// A change soon after a drawing is drawn once the pace is up, not sooner
+// and not much later.
 TEST_F(RepaintPaceTest, InAJobAChangeSoonAfterADrawingWaitsForThePace) {
     in_job_ = true;
     // The pace counts from the last drawing: a loaded machine that stalls
@@ -87,21 +105,24 @@ TEST_F(RepaintPaceTest, InAJobAChangeSoonAfterADrawingWaitsForThePace) {
         change_to(first);
         ASSERT_TRUE(drawn_in_the_end(first));
         const qint64 first_drawn = picture_->drawn_at();
+        const qint64 first_own = picture_->own_times().back();
         change_to(first + 1);
-        const bool soon = picture_->now() - first_drawn < platform::kRepaintEveryMs - 5;
+        const bool soon = picture_->now() - first_drawn < kPaceMs - 5;
         if (soon) {
             EXPECT_EQ(picture_->drawn(), first);
         }
         ASSERT_TRUE(drawn_in_the_end(first + 1));
-        EXPECT_GE(picture_->drawn_at() - first_drawn, platform::kRepaintEveryMs - 1);
+        // Give or take the clock's millisecond.
+        EXPECT_GE(picture_->drawn_at() - first_drawn, kPaceMs - 1);
+        EXPECT_LE(picture_->own_times().back() - first_own, kPaceMs + kDrawingMs);
         if (soon) return;
     }
     ADD_FAILURE() << "no two changes fell within the pace";
 }
 
-// A run of changes every 2 ms, a block's progress on a fast line: far fewer
-// drawings than changes, and the last value drawn, also where the job ended
-// with a drawing still held.
+// A run of changes every 2 ms, a block's progress on a fast line: a drawing
+// every 40 ms, far fewer than the changes, and the last value drawn, also
+// where the job ended with a drawing still held.
 TEST_F(RepaintPaceTest, InAJobARunOfChangesIsDrawnAtThePaceAndEndsOnItsLastValue) {
     for (const bool job_ends_at_the_last_change : {false, true}) {
         SCOPED_TRACE(job_ends_at_the_last_change ? "the job ends at the last change"
@@ -125,8 +146,16 @@ TEST_F(RepaintPaceTest, InAJobARunOfChangesIsDrawnAtThePaceAndEndsOnItsLastValue
         ASSERT_TRUE(drawn_in_the_end(kChanges));
         const qint64 took = picture_->now() - started;
         // Give or take the clock's millisecond.
-        EXPECT_LE(picture_->paints() - paints_before, took / (platform::kRepaintEveryMs - 1) + 2)
+        EXPECT_LE(picture_->paints() - paints_before, took / (kPaceMs - 1) + 2)
             << "over " << took << " ms";
+        // Nor fewer: half the drawings or more come within the pace.
+        std::vector<qint64> apart;
+        const auto& own = picture_->own_times();
+        for (std::size_t i = static_cast<std::size_t>(paints_before) + 1; i < own.size(); ++i)
+            apart.push_back(own[i] - own[i - 1]);
+        ASSERT_FALSE(apart.empty());
+        std::sort(apart.begin(), apart.end());
+        EXPECT_LE(apart[apart.size() / 2], kPaceMs + kDrawingMs);
         in_job_ = false;
     }
 }

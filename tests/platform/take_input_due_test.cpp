@@ -1,8 +1,8 @@
 // What taking the input due asks of the window system (a stand-in for its
 // connection): a click it holds is taken, after a stall too, while a frame
 // where no input waits costs no round trip, a silent window system costs
-// one limit until it answers again, and a mark number never sent ends no
-// wait.
+// one limit until it answers in time, marks stop a second after the last
+// input taken, and a mark number never sent ends no wait.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -12,8 +12,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "platform/system.h"
 #include "platform/wait.h"
 #include "platform/window_system.h"
+#include "support/event_pump.h"
 #include "support/user_input.h"
 
 namespace {
@@ -136,9 +138,11 @@ INSTANTIATE_TEST_SUITE_P(TakingInputDue, FramesWithNoInput,
                                            Frames{"AfterAThirdOfASecondsWait", 20, 300, 5}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// The window system stops answering: the first take waits the limit, none
-// after it waits, until the window system answers again, in time.
-TEST(TakingInputDue, ASilentWindowSystemCostsOneLimitUntilItAnswersAgain) {
+// The window system stops answering: the first take waits the limit of a
+// second, and none after it waits; answers that come back beyond the limit
+// (a stopped X server going on, a link that slow) leave it silent, and only
+// one in time ends that.
+TEST(TakingInputDue, ASilentWindowSystemCostsOneLimitUntilItAnswersInTime) {
     Stop stop;
     QWidget elsewhere;
     testsupport::WindowSystemStandIn window_system(10000, 20);
@@ -152,20 +156,42 @@ TEST(TakingInputDue, ASilentWindowSystemCostsOneLimitUntilItAnswersAgain) {
         }
     });
     EXPECT_EQ(waited, 1);
-    EXPECT_GE(silent, platform::kWindowSystemLimitMs) << "the wait did not run to the limit";
+    EXPECT_GE(silent, 1000) << "the wait did not run to the limit";
 
-    // It answers again once the program has gone quiet (a second and a
-    // half without taking input): the marks it kept come back late, which is
-    // no sign the next comes in time, and the next, in time, is.
-    platform::wait_ms(1500);
+    const int kept = window_system.marks();
+    window_system.set_round_trip(1500);
     window_system.set_silent(false);
-    platform::wait_ms(100);
-    platform::take_input_due();
-    platform::wait_ms(100);
+    ASSERT_TRUE(platform::wait_until([&] { return window_system.answered_up_to() == kept; },
+                                     testsupport::kPeerWaitMs));
+    window_system.click(&elsewhere);
+    EXPECT_FALSE(platform::catch_up_with_window_system())
+        << "an answer beyond the limit ended the silence";
+
+    // An answer in time, to a mark sent from here on.
+    window_system.set_round_trip(20);
+    const int before = window_system.marks();
+    ASSERT_TRUE(testsupport::pump_until(
+        [&] {
+            platform::catch_up_with_window_system();
+            return window_system.answered_up_to() > before;
+        },
+        testsupport::kPeerWaitMs));
     window_system.click_unseen(stop.button());
     QThread::msleep(kStallMs);
     platform::take_input_due();
     EXPECT_EQ(stop.clicks(), 1) << "the window system is still taken for silent";
+}
+
+// Marks go on while the program takes input, through a job's protocol waits,
+// but not for more than a second after it last took input.
+TEST(TakingInputDue, MarksGoOnForASecondAfterTheLastInputTaken) {
+    testsupport::WindowSystemStandIn window_system;
+    platform::take_input_due();
+    const qint64 taken = platform::tick_ms();
+    // A wait that only a mark sent too late ends.
+    EXPECT_FALSE(
+        platform::wait_until([&] { return window_system.last_mark_ms() > taken + 1000; }, 1500))
+        << "a mark " << window_system.last_mark_ms() - taken << " ms after the input taken";
 }
 
 }  // namespace

@@ -1,34 +1,40 @@
 // On a real X server (Xvfb, where it is installed): a click or a close the X
 // server queued while the program stood still is taken before the program
 // acts again, and only then does the program wait for the X server; a mark
-// another client forges ends no wait for it; in a job, a middle-button
-// paste reaches no box. Each test runs a copy of this program on the
-// display of the suite's own Xvfb; without Xvfb they skip.
+// another client forges ends no wait for it; neither the first catch-up,
+// nor a drawing, nor a tooltip in a job waits for a stopped X server; in a
+// job, a middle-button paste reaches no box. Each test runs a copy of this
+// program on the display of the suite's own Xvfb; without Xvfb they skip.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
-#include <QFile>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
 #include "platform/key_hold.h"
+#include "platform/repaint_pace.h"
 #include "platform/wait.h"
 #include "platform/window_system.h"
+#include "support/x_server.h"
 
 #if VRQ_HAVE_XCB
 #include <signal.h>
@@ -39,20 +45,10 @@
 #include <cstring>
 #endif
 
-// Defined by AddressSanitizer's run-time, which only the sanitized test
-// program links: this code is built once for both programs.
-extern "C" void __asan_init() __attribute__((weak));
-
 namespace {
 
-bool under_address_sanitizer() {
-    return __asan_init != nullptr;
-}
-
-constexpr const char* kOnXVariable = "VRQ_TEST_ON_X";
-// Far beyond what starting an X server or a copy of this program takes on a
-// loaded machine; only a hang waits it out.
-constexpr int kStartMs = 60000;
+using testsupport::kXStartMs;
+using testsupport::XServer;
 // How long the program stands still: longer than a tenth of a second and a
 // few round trips to a local X server.
 constexpr int kStandStillMs = 300;
@@ -120,15 +116,6 @@ void act_from_another_client(const char* display, xcb_window_t window, UserAct a
     xcb_disconnect(user);
 }
 
-// Whether process `pid` is stopped (a signal stopped every thread of it).
-bool stopped(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    const int name_end = line.lastIndexOf(')');
-    return name_end >= 0 && line.mid(name_end + 2, 1) == "T";
-}
-
 // A window that counts the requests to close it and stays, as the
 // program's does in a job (the request stops the job).
 class ClosingWindow : public QWidget {
@@ -155,7 +142,7 @@ void take_what_the_user_did_while_standing_still() {
     int clicks = 0;
     QObject::connect(stop, &QPushButton::clicked, [&clicks] { ++clicks; });
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kStartMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kXStartMs));
     platform::take_input_due();
     std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
 
@@ -181,7 +168,7 @@ void wait_only_after_a_stall() {
     QWidget window;
     window.resize(200, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kStartMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kXStartMs));
     platform::take_input_due();
     constexpr int kFrames = 50;
     int waited = 0;
@@ -200,7 +187,8 @@ void wait_only_after_a_stall() {
 
 // The copy's part: another client of the display grabs the X server, so
 // the program's own mark waits there, and meanwhile sends marks of its own
-// to every window at the top, every 2 ms, numbered as the program's may be.
+// to every window at the top, every 2 ms, of the marks' type and numbered as
+// the program's may be.
 // The program, which stood still, takes input: its wait ends only once the
 // grab is over and its own mark is back.
 void wait_through_forged_marks() {
@@ -215,9 +203,6 @@ void wait_through_forged_marks() {
             phase = Ungrabbing;
             return;
         }
-        static const char kName[] = "_VRQ_ISP_INPUT_MARK";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            other, xcb_intern_atom(other, 0, sizeof kName - 1, kName), nullptr);
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
         xcb_query_tree_reply_t* tree =
             xcb_query_tree_reply(other, xcb_query_tree(other, root), nullptr);
@@ -233,7 +218,7 @@ void wait_through_forged_marks() {
                 event.response_type = XCB_CLIENT_MESSAGE;
                 event.format = 32;
                 event.window = windows[i];
-                event.type = atom ? atom->atom : 0;
+                event.type = XCB_ATOM_INTEGER;  // the marks' own type
                 for (quint32& word : event.data.data32) word = number % 64;
                 xcb_send_event(other, 0, windows[i], XCB_EVENT_MASK_NO_EVENT,
                                reinterpret_cast<const char*>(&event));
@@ -245,16 +230,66 @@ void wait_through_forged_marks() {
         xcb_ungrab_server(other);
         std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
         std::free(tree);
-        std::free(atom);
         xcb_disconnect(other);
     });
-    const QDeadlineTimer deadline(kStartMs);
+    const QDeadlineTimer deadline(kXStartMs);
     while (phase == Starting && !deadline.hasExpired()) QThread::msleep(1);
     QThread::msleep(kStandStillMs);
     platform::take_input_due();
     const int phase_at_return = phase;
     forger.join();
     EXPECT_EQ(phase_at_return, Ungrabbing) << "a forged mark ended the wait";
+}
+
+// The copy's part: with the X server stopped, the first catch-up with it
+// (where the program sets up its marks) returns within its bound, a drawing
+// of a few bytes goes out without waiting for the server, and in a job a
+// tooltip asked for waits for no round trip to it either: the server is
+// still stopped when each returns. The tooltip shows once the server goes
+// on. Another thread lets the server go on after a time only a broken
+// program waits out.
+void wait_for_no_stopped_server() {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    const qint64 server = XServer::pid();
+    ASSERT_GT(server, 0);
+    QWidget window;
+    window.resize(200, 100);
+    auto* count = new QLabel("0", &window);
+    count->setGeometry(0, 0, 100, 30);
+    count->setToolTip("Blocks programmed");
+    bool job = false;
+    platform::pace_repaints_while(&window, [&job] { return job; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kXStartMs));
+    window.repaint();
+    // A round trip: the server has read all that went before.
+    xcb_connection_t* connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+
+    ::kill(static_cast<pid_t>(server), SIGSTOP);
+    const QDeadlineTimer deadline(kXStartMs);
+    while (!testsupport::process_stopped(server) && !deadline.hasExpired()) QThread::msleep(1);
+    std::promise<void> seen;
+    std::thread go_on([server, until = seen.get_future()] {
+        until.wait_for(std::chrono::seconds(20));
+        ::kill(static_cast<pid_t>(server), SIGCONT);
+    });
+    platform::take_input_due();
+    EXPECT_TRUE(testsupport::process_stopped(server)) << "the first catch-up waited for the server";
+    count->setText("1");
+    count->repaint();
+    EXPECT_TRUE(testsupport::process_stopped(server)) << "the drawing waited for the server";
+    job = true;
+    QHelpEvent tip(QEvent::ToolTip, QPoint(10, 10), count->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(count, &tip);
+    EXPECT_TRUE(testsupport::process_stopped(server)) << "the tooltip waited for the server";
+    EXPECT_FALSE(QToolTip::isVisible());
+    seen.set_value();
+    go_on.join();
+    EXPECT_TRUE(platform::wait_until([] { return QToolTip::isVisible(); }, kXStartMs))
+        << "no tooltip once the server went on";
+    QToolTip::hideText();
 }
 
 // The copy's part: in a job, a middle-button click into a text box pastes
@@ -270,7 +305,7 @@ void paste_into_no_box_in_a_job() {
     bool job = false;
     platform::hold_keys_while(&window, [&job] { return job; });
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kStartMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kXStartMs));
     QGuiApplication::clipboard()->setText(QStringLiteral("42"), QClipboard::Selection);
 
     const struct {
@@ -298,102 +333,24 @@ void paste_into_no_box_in_a_job() {
 
 #if VRQ_HAVE_XCB
 
-// The suite's X server, started once: its display's number comes on its
-// standard output.
+// The suite's X server, started once.
 class WindowSystemOnX : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsSet(kOnXVariable)) return;
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty()) return;
-        server_ = std::make_unique<QProcess>();
-        server_->start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        if (!server_->waitForStarted(kStartMs)) return;
-        const QDeadlineTimer deadline(kStartMs);
-        QByteArray number;
-        while (!number.endsWith('\n') && !deadline.hasExpired() &&
-               server_->state() == QProcess::Running) {
-            server_->waitForReadyRead(100);
-            number += server_->readAllStandardOutput();
-        }
-        if (number.endsWith('\n')) display_ = ":" + number.trimmed();
-    }
-
-    static void TearDownTestSuite() {
-        if (!server_) return;
-        server_->terminate();
-        server_->waitForFinished(kStartMs);
-        server_.reset();
-        display_.clear();
-    }
-
-    // Runs this test in a copy of this program on the X display, handing
-    // each line it writes to `line` as it comes; gives all it wrote.
-    QByteArray run_copy(const std::function<void(QProcess&, const QByteArray&)>& line = {}) {
-        QProcess copy;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("DISPLAY", QString::fromLatin1(display_));
-        environment.insert(kOnXVariable, "1");
-        // The one test named runs, whichever shard of the suite runs it here.
-        environment.remove("GTEST_TOTAL_SHARDS");
-        environment.remove("GTEST_SHARD_INDEX");
-        // Under the sanitizers: the libraries Qt loads on a display copy a
-        // keymap name with strndup from a buffer that ends at the name
-        // (libxkbcommon-x11), which the strict string check reports, and
-        // leave a block behind at exit (libdbus). Both are theirs; the rest
-        // is checked as usual, with the options this program was given, if
-        // any.
-        if (under_address_sanitizer()) {
-            QString options = environment.value("ASAN_OPTIONS");
-            if (!options.isEmpty()) options += ':';
-            environment.insert("ASAN_OPTIONS", options + "strict_string_checks=0:detect_leaks=0");
-        }
-        copy.setProcessEnvironment(environment);
-        copy.setProcessChannelMode(QProcess::MergedChannels);
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        copy.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-        QByteArray output;
-        const QDeadlineTimer deadline(kStartMs);
-        while (copy.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            copy.waitForReadyRead(100);
-            while (copy.canReadLine()) {
-                const QByteArray next = copy.readLine();
-                output += next;
-                if (line) line(copy, next.trimmed());
-            }
-        }
-        output += copy.readAll();
-        if (copy.state() != QProcess::NotRunning) {
-            copy.kill();
-            copy.waitForFinished(kStartMs);
-            ADD_FAILURE() << "the copy did not finish\n" << output.toStdString();
-            return output;
-        }
-        EXPECT_EQ(copy.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-        return output;
-    }
-
-    static bool on_x() { return qEnvironmentVariableIsSet(kOnXVariable); }
-    static bool no_server() { return display_.isEmpty(); }
-
-    static inline std::unique_ptr<QProcess> server_;
-    static inline QByteArray display_;
+    static void SetUpTestSuite() { XServer::start(); }
+    static void TearDownTestSuite() { XServer::stop(); }
 };
 
 TEST_F(WindowSystemOnX, TakeInputDueTakesAClickOrACloseMadeWhileTheProgramStoodStill) {
-    if (on_x()) return take_what_the_user_did_while_standing_still();
-    if (no_server()) GTEST_SKIP() << "no Xvfb";
+    if (XServer::in_copy()) return take_what_the_user_did_while_standing_still();
+    if (!XServer::running()) GTEST_SKIP() << "no Xvfb";
     xcb_window_t window = 0;
-    run_copy([&window](QProcess& copy, const QByteArray& line) {
+    XServer::run_copy([&window](QProcess& copy, const QByteArray& line) {
         if (line.startsWith("window ")) window = line.mid(7).toUInt();
         if (!line.startsWith("stand still, ")) return;
-        const QDeadlineTimer deadline(kStartMs);
-        while (!stopped(copy.processId()) && !deadline.hasExpired()) QThread::msleep(1);
-        act_from_another_client(display_.constData(), window,
+        const QDeadlineTimer deadline(kXStartMs);
+        while (!testsupport::process_stopped(copy.processId()) && !deadline.hasExpired())
+            QThread::msleep(1);
+        act_from_another_client(XServer::display().constData(), window,
                                 line.endsWith("click") ? UserAct::Click : UserAct::Close);
         QThread::msleep(kStandStillMs);
         ::kill(static_cast<pid_t>(copy.processId()), SIGCONT);
@@ -401,21 +358,27 @@ TEST_F(WindowSystemOnX, TakeInputDueTakesAClickOrACloseMadeWhileTheProgramStoodS
 }
 
 TEST_F(WindowSystemOnX, AFrameWaitsForTheXServerOnlyAfterAStall) {
-    if (on_x()) return wait_only_after_a_stall();
-    if (no_server()) GTEST_SKIP() << "no Xvfb";
-    run_copy();
+    if (XServer::in_copy()) return wait_only_after_a_stall();
+    if (!XServer::running()) GTEST_SKIP() << "no Xvfb";
+    XServer::run_copy();
 }
 
 TEST_F(WindowSystemOnX, AForgedMarkEndsNoWait) {
-    if (on_x()) return wait_through_forged_marks();
-    if (no_server()) GTEST_SKIP() << "no Xvfb";
-    run_copy();
+    if (XServer::in_copy()) return wait_through_forged_marks();
+    if (!XServer::running()) GTEST_SKIP() << "no Xvfb";
+    XServer::run_copy();
+}
+
+TEST_F(WindowSystemOnX, NeitherTheFirstCatchUpNorADrawingNorATooltipWaitsForAStoppedServer) {
+    if (XServer::in_copy()) return wait_for_no_stopped_server();
+    if (!XServer::running()) GTEST_SKIP() << "no Xvfb";
+    XServer::run_copy();
 }
 
 TEST_F(WindowSystemOnX, AMiddleButtonPastesIntoNoBoxInAJob) {
-    if (on_x()) return paste_into_no_box_in_a_job();
-    if (no_server()) GTEST_SKIP() << "no Xvfb";
-    run_copy();
+    if (XServer::in_copy()) return paste_into_no_box_in_a_job();
+    if (!XServer::running()) GTEST_SKIP() << "no Xvfb";
+    XServer::run_copy();
 }
 
 #else

@@ -4,6 +4,8 @@
 // does not answer while the window closes). And the work on files run by
 // file: however many files are stuck, work on another runs at once.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -174,30 +176,71 @@ TEST(Worker, AJobIsSilentOnlySinceTheFileSystemLastAnsweredIt) {
     EXPECT_EQ(worker.silent_ms(), 0) << "no job runs";
 }
 
+// The processor time the calling thread has used, in ms.
+std::int64_t processor_ms() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::int64_t{used.tv_sec} * 1000 + used.tv_nsec / 1000000;
+}
+
+// Keeps the calling thread to one processor.
+void keep_to(int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
 // A thread waits for the system while it sleeps (as for a file system's
 // answer), not while it runs or waits for a processor: a busy machine makes
-// no wait of a thread that only computes.
+// no wait of a thread that only computes. Here the thread that computes
+// shares its processor with another one that computes, so it waits for it
+// about as long as it runs, on any machine; a busy one only makes that
+// longer. The bounds leave room for what the scheduler's count lags behind.
 TEST(SystemWait, CountsWaitsForTheSystemNotForTheProcessor) {
     if (!QFile::exists(QStringLiteral("/proc/thread-self/schedstat")))
         GTEST_SKIP() << "the scheduler does not tell";
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &allowed)) ++cpu;
+
+    std::atomic<bool> competing{false};
+    std::atomic<bool> done{false};
+    std::thread competitor([&] {
+        keep_to(cpu);
+        competing = true;
+        while (!done) {
+        }
+    });
+    while (!competing) std::this_thread::yield();
     std::int64_t slept = 0;
     std::int64_t computed = 0;
+    std::int64_t computed_for = 0;
     std::thread sleeper([&slept] {
         const platform::SystemWait waited;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         slept = waited.ms();
     });
-    std::thread computer([&computed] {
+    std::thread computer([&] {
+        keep_to(cpu);
+        const auto started = std::chrono::steady_clock::now();
         const platform::SystemWait waited;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        volatile std::uint64_t spin = 0;
-        while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+        const std::int64_t from = processor_ms();
+        while (processor_ms() - from < 100) {
+        }
         computed = waited.ms();
+        computed_for = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - started)
+                           .count();
     });
-    sleeper.join();
     computer.join();
-    EXPECT_GE(slept, 190);
-    EXPECT_LT(computed, 100);
+    done = true;
+    competitor.join();
+    sleeper.join();
+    EXPECT_GE(slept, 150);
+    EXPECT_LT(computed, 50) << "computing 100 ms took " << computed_for << " ms";
 }
 
 // Jobs stuck on N files, as looks at files whose file systems do not

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/control.h"
@@ -60,19 +62,30 @@ TEST(Lifecycle, CloseDuringAWaitUnloadsOnlyAfterTheWaitReturns) {
 
 namespace {
 
-// Counts a control's paints, and notes the value each one drew.
+// Counts a control's paints, and notes the value each one drew and when,
+// on the thread's own time (testsupport::OwnTime).
 class PaintWatch : public QObject {
   public:
     explicit PaintWatch(platform::Control& control) : control_(control) {
         control.widget()->installEventFilter(this);
     }
-    int count() const { return count_; }
+    int count() const { return static_cast<int>(own_times_.size()); }
     int drawn() const { return drawn_; }
+    // The middle one of the own times between the paints from the `first`th
+    // on (the longest time there is for none).
+    qint64 middle_gap(int first) const {
+        std::vector<qint64> gaps;
+        for (std::size_t i = static_cast<std::size_t>(first) + 1; i < own_times_.size(); ++i)
+            gaps.push_back(own_times_[i] - own_times_[i - 1]);
+        if (gaps.empty()) return std::numeric_limits<qint64>::max();
+        std::sort(gaps.begin(), gaps.end());
+        return gaps[gaps.size() / 2];
+    }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
-            ++count_;
+            own_times_.push_back(own_.ms());
             drawn_ = control_.value();
         }
         return false;
@@ -80,15 +93,17 @@ class PaintWatch : public QObject {
 
   private:
     platform::Control& control_;
-    int count_ = 0;
+    testsupport::OwnTime own_;
+    std::vector<qint64> own_times_;
     int drawn_ = -1;
 };
 
 }  // namespace
 
 // A download changes its progress with every block: in a job the window
-// draws it at its pace, not at every block, and draws the last value in the
-// end; out of the job a change is drawn as it comes.
+// draws it 25 times a second, not at every block and not more seldom, and
+// draws the last value in the end; out of the job a change is drawn as it
+// comes.
 TEST(Lifecycle, InAJobTheProgressIsDrawnAtTheWindowsPace) {
     FormHarness h;
     h.create();
@@ -119,6 +134,10 @@ TEST(Lifecycle, InAJobTheProgressIsDrawnAtTheWindowsPace) {
     // One drawing every 40 ms at most, give or take the clock's millisecond.
     EXPECT_LE(paints.count() - paints_before, clock.elapsed() / 39 + 2)
         << "over " << clock.elapsed() << " ms";
+    // Nor fewer: half the drawings or more come within 40 ms of the one
+    // before, and what a drawing of the window may add to that on the
+    // program's own time.
+    EXPECT_LE(paints.middle_gap(paints_before), 40 + 20);
 
     vrq::leave_busy_state(f);
     QCoreApplication::sendPostedEvents();

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <cstring>
 
+#include "platform/window_system.h"
 #include "support/form_fixture.h"
 #include "support/serial_station.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::prepare_window_system();
     QApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--other-copy") == 0)
         return testsupport::run_other_copy(argc, argv);

@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
+#include "platform/system.h"
 #include "platform/window_system.h"
 
 namespace testsupport {
@@ -77,35 +79,41 @@ void WindowSystemStandIn::set_silent(bool silent) {
     if (silent) return;
     const auto kept = std::move(kept_);
     kept_.clear();
-    for (const quint32 number : kept) hand_back(number);
+    for (const Kept& mark : kept) hand_back(mark.number, mark.order);
 }
 
 // What is held now goes ahead of the mark: both reach the toolkit's queue
 // in that order, a round trip later.
 void WindowSystemStandIn::send_mark(quint32 number) {
     ++marks_;
+    last_mark_ms_ = platform::tick_ms();
     if (silent_) {
-        kept_.push_back(number);
+        kept_.push_back({number, marks_});
         return;
     }
     asked_for_ += static_cast<int>(held_.size());
     auto ahead = std::move(held_);
     held_.clear();
     reader_.stop();
-    const auto come_back = [this, ahead = std::move(ahead), number] {
+    hand_back(number, marks_, std::move(ahead));
+}
+
+void WindowSystemStandIn::hand_back(quint32 number, int order, std::vector<Click> ahead) {
+    const auto come_back = [this, ahead = std::move(ahead), number, order] {
         hand_on(ahead);
-        hand_back(number);
+        QMetaObject::invokeMethod(
+            &reader_,
+            [this, number, order] {
+                answered_up_to_ = std::max(answered_up_to_, order);
+                platform::mark_came_back(number);
+            },
+            Qt::QueuedConnection);
     };
     if (round_trip_ms_ > 0) {
         QTimer::singleShot(round_trip_ms_, &reader_, come_back);
     } else {
         come_back();
     }
-}
-
-void WindowSystemStandIn::hand_back(quint32 number) {
-    QMetaObject::invokeMethod(
-        &reader_, [number] { platform::mark_came_back(number); }, Qt::QueuedConnection);
 }
 
 // Into the toolkit's queue: the next round of events delivers the clicks.

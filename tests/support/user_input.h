@@ -49,12 +49,19 @@ class WindowSystemStandIn : public platform::WindowSystemLink {
     // brings it in.
     void click_unseen(QWidget* widget);
     // A silent window system keeps the marks it is sent; once it answers
-    // again, they come back, late.
+    // again, they come back a round trip from then, late.
     void set_silent(bool silent);
+    // The round trip of the marks sent from now on (and of those kept).
+    void set_round_trip(int ms) { round_trip_ms_ = ms; }
     // How many held clicks the program's marks took.
     int asked_for() const { return asked_for_; }
     // How many marks the program sent.
     int marks() const { return marks_; }
+    // Of the marks sent so far, how many up to the latest one that came
+    // back (0 for none).
+    int answered_up_to() const { return answered_up_to_; }
+    // When the program sent its latest mark (platform::tick_ms).
+    qint64 last_mark_ms() const { return last_mark_ms_; }
 
     void send_mark(quint32 number) override;
     // A click held as bytes on the connection stays unread until it is
@@ -69,16 +76,23 @@ class WindowSystemStandIn : public platform::WindowSystemLink {
 
     void hold(QWidget* widget, bool seen);
     void hand_on(const std::vector<Click>& clicks);
-    void hand_back(quint32 number);
+    // Mark `number`, the `order`th sent, comes back a round trip from now.
+    void hand_back(quint32 number, int order, std::vector<Click> ahead = {});
 
     int reader_lag_ms_;
     int round_trip_ms_;
     std::vector<Click> held_;
     int unread_ = 0;
     bool silent_ = false;
-    std::vector<quint32> kept_;
+    struct Kept {
+        quint32 number;
+        int order;
+    };
+    std::vector<Kept> kept_;
     int asked_for_ = 0;
     int marks_ = 0;
+    int answered_up_to_ = 0;
+    qint64 last_mark_ms_ = 0;
     QTimer reader_;
 };
 
