@@ -199,6 +199,8 @@ void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& ima
     buffer.high_address = last;
     buffer.last_address = last;
     buffer.loaded = true;
+    // The project's image is what it programs, all of it.
+    buffer.file_cleared_whole = false;
     update_buffer_view_range(f, buffer);
     set_project_image(f, buffer, std::move(source));
 }
@@ -303,6 +305,9 @@ void comSaveBatchFile_click(Form& f) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
     }
+    // A project keeps the image, not the load that left nothing of its file
+    // in it: opened, it would program what the file did not give.
+    if (refuse_empty_code_buffer(f)) return;
     // The project folder is made before the dialog, so it is there even
     // when the user cancels: from a thread of its place's own, as its file
     // system may not answer, and apart from the look at where the dialog
