@@ -24,7 +24,6 @@ struct ProjectImage {
 struct AddressRange {
     std::int64_t low = 0;
     std::int64_t high = -1;
-    bool empty() const { return low > high; }
 };
 
 // One image and the bookkeeping of its last load.
