@@ -49,8 +49,9 @@ struct FileBuffer {
     // The last load's file lay wholly where the model's range rules cut or
     // clear: the buffer holds no byte of it, whatever an earlier file (Clear
     // Buffer before unticked) or a serial-number field put there. A fact of
-    // that load, which only the next completed load, a reset or a project's
-    // image changes: a range the buffer holds cannot tell it.
+    // that load, which only the next completed load or a reset (a model
+    // applied, a project opened) changes: a range the buffer holds cannot
+    // tell it.
     bool file_cleared_whole = false;
     // Counts the images the buffer has held: every load, reload, reset and
     // project's image starts a new one, so bytes kept from one image are

@@ -199,8 +199,6 @@ void put_image(Form& f, FileBuffer& buffer, const std::vector<std::uint8_t>& ima
     buffer.high_address = last;
     buffer.last_address = last;
     buffer.loaded = true;
-    // The project's image is what it programs, all of it.
-    buffer.file_cleared_whole = false;
     update_buffer_view_range(f, buffer);
     set_project_image(f, buffer, std::move(source));
 }

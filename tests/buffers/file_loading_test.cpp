@@ -324,6 +324,8 @@ TEST_F(BuffersForm, ALoadTellsWhetherItLeftAnyOfItsFile) {
         // the rules clear what lies between.
         {"between the code area and the data flash", "VRQ49M4789KT", "400", bytes, true},
         {"from the code area on into that gap", "VRQ49M4789KT", "300", bytes, false},
+        {"records from that gap on into the data flash", "VRQ49M4789KT", "0",
+         hex_records(0xFF0, 32) + end, false},
         {"in the data flash", "VRQ49M4789KT", "1000", bytes, false},
     };
     for (const auto& k : cases) {
