@@ -137,7 +137,7 @@ class ClearedCodeFile : public DownloadTest, public ::testing::WithParamInterfac
                 c("txtAP_FileStart").set_text("2000");
                 open(path);
                 use_serial_numbers();
-                EXPECT_EQ(f().buffers.code_auto_increase.valid, true);
+                EXPECT_TRUE(f().buffers.code_auto_increase.valid);
                 break;
             case Around::PressReload:
                 open(path);
