@@ -118,11 +118,14 @@ CodeFileReload reload_code_file(Form& f);
 void update_buffer_view_range(Form& f, FileBuffer& buffer);
 // Refreshes both effective-length labels.
 void show_effective_length(Form& f);
-// Refuses a job that programs chips from the code buffer, with a message,
-// while the buffer holds nothing of the code file: its load lay wholly past
-// the code area of a model whose data flash has a file of its own, where
-// the range rules cleared it. Such a job would program no byte of the file,
-// yet count each chip as a success. True when refused.
+// Refuses a job that programs chips (or a board, or a project) from the
+// code buffer, with a message, while the buffer holds nothing of the code
+// file last loaded: the range rules cut or cleared all of it
+// (`file_cleared_whole`), as where it was put wholly past the code area.
+// Such a job would program no byte of the file, only what else the buffer
+// holds (zeros, an earlier file, a serial number), yet count each chip as a
+// success. A press that reloads the file asks after its reload. True when
+// refused.
 bool refuse_empty_code_buffer(Form& f);
 
 // The model facts the range rules use, from the selected model, the model

@@ -20,6 +20,12 @@ struct ProjectImage {
     QString file_name;
 };
 
+// Buffer addresses from `low` to `high`; none when `low` lies above `high`.
+struct AddressRange {
+    std::int64_t low = 0;
+    std::int64_t high = -1;
+};
+
 // One image and the bookkeeping of its last load.
 struct FileBuffer {
     // "AP_FILE" for the code image, "Data_File" for the EEPROM image.
@@ -40,6 +46,13 @@ struct FileBuffer {
     std::int32_t load_offset = 0;
     bool clear_before_load = true;
     bool loaded = false;
+    // The last load's file lay wholly where the model's range rules cut or
+    // clear: the buffer holds no byte of it, whatever an earlier file (Clear
+    // Buffer before unticked) or a serial-number field put there. A fact of
+    // that load, which only the next completed load or a reset (a model
+    // applied, a project opened) changes: a range the buffer holds cannot
+    // tell it.
+    bool file_cleared_whole = false;
     // Counts the images the buffer has held: every load, reload, reset and
     // project's image starts a new one, so bytes kept from one image are
     // never put into another.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "buffers/auto_increase.h"
 #include "buffers/buffers_form.h"
@@ -153,6 +154,7 @@ void reset_file_buffer(Form& f, int fill_byte, FileBuffer& buffer) {
     buffer.first_address = 0;
     buffer.check_sum = 0;
     buffer.loaded = false;
+    buffer.file_cleared_whole = false;
     buffer.project_image.reset();
     ++buffer.image_number;
     if (buffer.is_code()) f.buffers.file_loaded = false;
@@ -324,6 +326,8 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
     }
 
     RangeOutcome outcome;
+    // Where the file's bytes went, before the range rules cut or clear them.
+    std::vector<AddressRange> written;
     if (hex) {
         QElapsedTimer since_yield;
         since_yield.start();
@@ -352,12 +356,14 @@ LoadResult load_into_buffer(Form& f, const QString& path, const ImageFile* read,
                 platform::Buttons::Ok, title);
             return LoadResult::Malformed;
         }
+        written = read.stored;
         outcome = apply_range_rules(loading, current_load_model(f), LoaderKind::Hex);
     } else {
-        load_BIN_image(content, loading);
+        written.push_back(load_BIN_image(content, loading));
         outcome = apply_range_rules(loading, current_load_model(f), LoaderKind::Binary);
     }
     loading.check_sum = held_bytes_sum(loading);
+    loading.file_cleared_whole = !holds_any_of(written, outcome, loading.last_address);
 
     // Complete: the load takes the buffer's place, and the page, the stored
     // path and a later reload name its file.
@@ -438,9 +444,10 @@ void update_buffer_view_range(Form& f, FileBuffer& buffer) {
 }
 
 bool refuse_empty_code_buffer(Form& f) {
-    const FileBuffer& code = f.buffers.code_file;
-    // The range rules cut the load's last address below its first.
-    if (code.low_address <= code.high_address) return false;
+    // Asked of the load itself: the range the buffer holds also takes in
+    // an earlier file's bytes (Clear Buffer before unticked) and a ticked
+    // serial-number field, and would let such a job program them alone.
+    if (!f.buffers.code_file.file_cleared_whole) return false;
     f.dialogs.message(
         QStringLiteral("Nothing of the code file lies in the code area, so nothing "
                        "would be programmed. Check Start(HEX) and the model, then "

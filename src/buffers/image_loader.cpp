@@ -170,8 +170,14 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
                     const std::int64_t address = base + offset + buffer.load_offset;
                     buffer.check_sum += payload[k];
                     result.highest_address = std::max(result.highest_address, address);
-                    if (address <= limit)
-                        buffer.data[static_cast<std::size_t>(address)] = payload[k];
+                    if (address > limit) continue;
+                    buffer.data[static_cast<std::size_t>(address)] = payload[k];
+                    std::vector<AddressRange>& runs = result.stored;
+                    if (!runs.empty() && runs.back().high + 1 == address) {
+                        runs.back().high = address;
+                    } else {
+                        runs.push_back({address, address});
+                    }
                 }
                 break;
             }
@@ -211,7 +217,7 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
     return result;
 }
 
-void load_BIN_image(const QByteArray& file, FileBuffer& buffer) {
+AddressRange load_BIN_image(const QByteArray& file, FileBuffer& buffer) {
     buffer.first_address = buffer.load_offset;
     buffer.check_sum = 0;
     std::int64_t address = buffer.load_offset;
@@ -227,6 +233,7 @@ void load_BIN_image(const QByteArray& file, FileBuffer& buffer) {
     const std::int64_t last = buffer.load_offset + stored - 1;
     buffer.last_address =
         static_cast<std::int32_t>(std::max<std::int64_t>(last, kMinimumLastAddress));
+    return {buffer.load_offset, last};
 }
 
 std::uint32_t held_bytes_sum(const FileBuffer& buffer) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "buffers/buffers_state.h"
 
@@ -58,6 +59,8 @@ struct HexLoadResult {
     QString reason;
     // Highest buffer address a data byte of the file went to (stored or not).
     std::int64_t highest_address = 0;
+    // The addresses a data byte of the file was stored at, in runs.
+    std::vector<AddressRange> stored;
     int bad_checksums = 0;
 };
 
@@ -82,8 +85,8 @@ HexLoadResult load_HEX_image(const QByteArray& file, FileBuffer& buffer, std::in
 // Loads raw bytes into `buffer` from `buffer.load_offset` on. Reading ends
 // at the buffer's last index: the first byte beyond it counts in the check
 // sum but is not stored. `last_address` becomes the last stored address, at
-// least 511.
-void load_BIN_image(const QByteArray& file, FileBuffer& buffer);
+// least 511. Returns the addresses the file's bytes were stored at.
+AddressRange load_BIN_image(const QByteArray& file, FileBuffer& buffer);
 
 // The sum of the bytes a buffer holds once a load has been fitted to the
 // model: over the range the load and the loads merged before it cover, as

@@ -25,11 +25,13 @@ bool is_series_2_group(int series) {
     return series == 2 || is_series_11_to_13(series);
 }
 
-// Sets the bytes from `low` to `high` to 0, within the buffer; nothing when
-// `low` lies above `high`.
-void clear_range(FileBuffer& buffer, std::int64_t low, std::int64_t high) {
+// Sets the bytes from `low` to `high` to 0, within the buffer, and notes
+// them as cleared; nothing when `low` lies above `high`.
+void clear_range(FileBuffer& buffer, RangeOutcome& out, std::int64_t low, std::int64_t high) {
     low = std::max<std::int64_t>(low, 0);
     high = std::min<std::int64_t>(high, buffer.last_index());
+    if (low > high) return;
+    out.cleared.push_back({low, high});
     for (; low <= high; ++low) buffer.data[static_cast<std::size_t>(low)] = 0;
 }
 
@@ -59,7 +61,7 @@ void rule_A(FileBuffer& buffer, const LoadModel& model, RangeOutcome& out) {
     out.check_sum_suffix = buffer.is_code() ? kLongSuffix : QStringLiteral("H");
     if (over) {
         // The message says the exceeding part was cleared: clear it.
-        clear_range(buffer, static_cast<std::int64_t>(limit) + 1, buffer.last_index());
+        clear_range(buffer, out, static_cast<std::int64_t>(limit) + 1, buffer.last_index());
         out.messages << kOverCleared;
     }
 }
@@ -86,7 +88,7 @@ void rule_C_binary(FileBuffer& buffer, const LoadModel& model, RangeOutcome& out
             last = re;
             over = true;
         }
-        clear_range(buffer, static_cast<std::int64_t>(re) + 1,
+        clear_range(buffer, out, static_cast<std::int64_t>(re) + 1,
                     static_cast<std::int64_t>(model.ISP_start) - 1);
     }
     const bool special = is_two_special_models(model.name);
@@ -94,7 +96,7 @@ void rule_C_binary(FileBuffer& buffer, const LoadModel& model, RangeOutcome& out
         over = (first > re && first < 0x8000) || (last > re && last < 0x8000) ||
                (first <= re && last > 0x7FFF);
         data_area = first > 0x7FFF || last > 0x7FFF;
-        clear_range(buffer, static_cast<std::int64_t>(re) + 1, 0x7FFF);
+        clear_range(buffer, out, static_cast<std::int64_t>(re) + 1, 0x7FFF);
     }
     QString text;
     if (over) {
@@ -135,7 +137,7 @@ void rule_C_hex(FileBuffer& buffer, const LoadModel& model, RangeOutcome& out) {
         if (is_two_special_models(model.name)) {
             over = any_nonzero(buffer, re + 1, 0x7FFF);
             data_area = any_nonzero(buffer, 0x8000, limit - 1);
-            clear_range(buffer, re + 1, 0x7FFF);
+            clear_range(buffer, out, re + 1, 0x7FFF);
         } else if (!data_area) {
             data_area = any_nonzero(buffer, re + 1, limit - 1);
         }
@@ -144,7 +146,7 @@ void rule_C_hex(FileBuffer& buffer, const LoadModel& model, RangeOutcome& out) {
             const std::int64_t found = highest_nonzero(buffer, limit - 1, re + 1);
             if (found >= 0) {
                 over = true;
-                clear_range(buffer, re + 1, found);
+                clear_range(buffer, out, re + 1, found);
             }
         }
     }
@@ -172,7 +174,7 @@ void rule_D(FileBuffer& buffer, const LoadModel& model, LoaderKind loader, Range
         gap_text = QStringLiteral("    File over the valid scope(") + hex_upper(gap_first) +
                    QStringLiteral(" -- ") + hex_upper(gap_last) + QStringLiteral(").");
     }
-    clear_range(buffer, gap_first, gap_last);
+    clear_range(buffer, out, gap_first, gap_last);
     QString data_text;
     const bool data_area = loader == LoaderKind::Binary
                                ? last > model.EEPROM_start
@@ -203,6 +205,24 @@ void rule_D(FileBuffer& buffer, const LoadModel& model, LoaderKind loader, Range
 }
 
 }  // namespace
+
+bool holds_any_of(const std::vector<AddressRange>& written, const RangeOutcome& outcome,
+                  std::int32_t last_address) {
+    std::vector<AddressRange> cleared = outcome.cleared;
+    std::sort(cleared.begin(), cleared.end(),
+              [](const AddressRange& a, const AddressRange& b) { return a.low < b.low; });
+    for (const AddressRange& run : written) {
+        // The first address of the run not cleared, if any lies at or below the last.
+        std::int64_t at = run.low;
+        const std::int64_t high = std::min<std::int64_t>(run.high, last_address);
+        for (const AddressRange& gone : cleared) {
+            if (at > high || gone.low > at) break;
+            at = std::max(at, gone.high + 1);
+        }
+        if (at <= high) return true;
+    }
+    return false;
+}
 
 std::int32_t shown_code_range_end(const ModelRecord& model, const QString& model_box_text) {
     // The display holds four hex digits.
@@ -238,7 +258,7 @@ RangeOutcome apply_range_rules(FileBuffer& buffer, const LoadModel& model, Loade
     if (model.EEPROM_size() < 100 && buffer.last_address > model.AP_end) {
         buffer.last_address = model.AP_end;
         out.messages << kOverCleared;
-        clear_range(buffer, static_cast<std::int64_t>(model.AP_end) + 1,
+        clear_range(buffer, out, static_cast<std::int64_t>(model.AP_end) + 1,
                     static_cast<std::int64_t>(model.EEPROM_start) - 1);
     }
     const bool rule_C = model.series == 0 || model.series == 1 || is_series_2_group(model.series);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "buffers/buffers_state.h"
 #include "chipdb/model_record.h"
@@ -52,11 +53,19 @@ struct RangeOutcome {
     QString title;
     // What follows the seven digits in the buffer's check-sum box.
     QString check_sum_suffix;
+    // The addresses the rules set to 0.
+    std::vector<AddressRange> cleared;
 };
 
 // Applies the range rules to the buffer just loaded: cuts `last_address`,
 // clears bytes outside the areas the model can take, and returns the
 // messages that say what happened.
 RangeOutcome apply_range_rules(FileBuffer& buffer, const LoadModel& model, LoaderKind loader);
+
+// Whether the buffer still holds a byte of the file whose bytes went to
+// `written` once the range rules of `outcome` have run: one at or below the
+// load's `last_address` that the rules did not clear.
+bool holds_any_of(const std::vector<AddressRange>& written, const RangeOutcome& outcome,
+                  std::int32_t last_address);
 
 }  // namespace vrq

@@ -78,7 +78,10 @@ void run_send_user_code(Form& f, std::optional<std::uint32_t> checked_image) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
     }
-    if (refuse_empty_code_buffer(f)) return;
+    // The file is reloaded (where asked) and judged before the running
+    // program hears the command: the download programs that image.
+    if (!code_file_for_job(f, checked_image)) return;
+    const std::uint32_t image = f.buffers.code_file.image_number;
     const UserCommand command = parse_user_command(f.c(QStringLiteral("txtUserCode")).text());
     if (!command.accepted) {
         f.dialogs.message(user_command_refusal(), platform::Buttons::Ok, QString(),
@@ -112,7 +115,7 @@ void run_send_user_code(Form& f, std::optional<std::uint32_t> checked_image) {
     // Stop meanwhile (closing the window presses it too): no download then.
     if (end_if_press_stopped(f)) return;
     // The download closes the port and opens it anew for the boot loader.
-    run_download_command(f, 0, checked_image);
+    run_download_command(f, 0, image);
 }
 
 }  // namespace vrq

@@ -50,7 +50,9 @@ void send_user_command(Form& f, const Bytes& bytes);
 // comSendUserCode Click: the command of txtUserCode at its format, then the
 // Download command. Nothing happens while another operation runs; an empty
 // or non-hex command, or a format the port cannot carry, is refused before
-// anything is sent. A Stop while the command goes out ends it there.
+// anything is sent. The code file is reloaded where the reload box asks, and
+// a load that left nothing of it refused, before the command: the download
+// programs that image. A Stop while the command goes out ends it there.
 void comSendUserCode_click(Form& f);
 
 // What a press of comSendUserCode runs, under a Press that runs already

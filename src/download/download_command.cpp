@@ -202,6 +202,21 @@ bool reload_for_job(Form& f) {
 
 }  // namespace
 
+bool code_file_for_job(Form& f, std::optional<std::uint32_t> checked_image) {
+    // A project's image is the one to program, not the last code file, until
+    // a code file is loaded again (unlocking the options does not end it).
+    const bool reload =
+        f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
+    // The image checked by the caller, or the build the file watcher read for
+    // this press (it waited for that read), is programmed as it is.
+    const bool reloaded = (checked_image && *checked_image == f.buffers.code_file.image_number) ||
+                          f.download.press_builds.holds_image(f.buffers.code_file.image_number);
+    if (reload && !reloaded && !reload_for_job(f)) return false;
+    // Only now: the load to judge is the one this press programs, which its
+    // reload may just have made.
+    return !refuse_empty_code_buffer(f);
+}
+
 bool count_down_between_chips(Form& f, const QString& banner) {
     platform::Control& log = f.c(QStringLiteral("textMsg"));
     const QString chip_log = log.text();
@@ -244,16 +259,7 @@ void run_download_command(Form& f, int index, std::optional<std::uint32_t> check
         f.dialogs.message(QStringLiteral("    Please open code file.   "));
         return;
     }
-    // A project's image is the one to program, not the last code file, until
-    // a code file is loaded again (unlocking the options does not end it).
-    const bool reload =
-        f.c(QStringLiteral("cekReloadFile")).value() == 1 && !f.buffers.code_file.project_image;
-    // The image checked by the caller, or the build the file watcher read for
-    // this press (it waited for that read), is programmed as it is.
-    const bool reloaded = (checked_image && *checked_image == f.buffers.code_file.image_number) ||
-                          f.download.press_builds.holds_image(f.buffers.code_file.image_number);
-    if (reload && !reloaded && !reload_for_job(f)) return;
-    if (refuse_empty_code_buffer(f)) return;
+    if (!code_file_for_job(f, checked_image)) return;
     if (!auto_increase_before_job(f)) return;
     // The reload and the serial numbers run the window (a long file, their
     // boxes).

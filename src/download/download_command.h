@@ -25,6 +25,13 @@ void comDownload_click(Form& f, int index);
 void run_download_command(Form& f, int index,
                           std::optional<std::uint32_t> checked_image = std::nullopt);
 
+// The code image a programming job starts from, once the file is loaded:
+// reloaded where the reload box asks (not where the buffer holds
+// `checked_image` or the build the file watcher read for this press), then
+// refused with a message where nothing of the file last loaded lies in the
+// code area. False when the press ends here.
+bool code_file_for_job(Form& f, std::optional<std::uint32_t> checked_image);
+
 // The countdown between two chips of a repeated run (Re-Download, the ISP
 // DEMO page's Re-Program): the last chip's log, then `banner` followed by the
 // seconds of comDalay_ReDownLoad, one a second, then an empty log for the

@@ -303,6 +303,9 @@ void comSaveBatchFile_click(Form& f) {
         f.dialogs.message(QStringLiteral("Please open code file."));
         return;
     }
+    // A project keeps the image, not the load that left nothing of its file
+    // in it: opened, it would program what the file did not give.
+    if (refuse_empty_code_buffer(f)) return;
     // The project folder is made before the dialog, so it is there even
     // when the user cancels: from a thread of its place's own, as its file
     // system may not answer, and apart from the look at where the dialog

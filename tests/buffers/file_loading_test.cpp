@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTabBar>
+#include <algorithm>
 #include <functional>
 #include <numeric>
 
@@ -277,6 +278,87 @@ TEST_F(BuffersForm, TheCheckSumIsThatOfWhatTheBufferHolds) {
         EXPECT_EQ(messages().contains(cleared), k.told_cleared)
             << messages().join("|").toStdString();
     }
+}
+
+// Intel HEX records of `count` bytes of 5Ah from `address` on (below
+// 10000h), 16 a record.
+QByteArray hex_records(int address, int count) {
+    QByteArray text;
+    for (int at = address; at < address + count; at += 16) {
+        const int n = std::min(16, address + count - at);
+        QByteArray record = QByteArray::number(n, 16).rightJustified(2, '0') +
+                            QByteArray::number(at, 16).rightJustified(4, '0') + "00" +
+                            QByteArray("5A").repeated(n);
+        const int sum = n + (at >> 8) + (at & 0xFF) + 0x5A * n;
+        record += QByteArray::number((0x100 - (sum & 0xFF)) & 0xFF, 16).rightJustified(2, '0');
+        text += ":" + record.toUpper() + "\r\n";
+    }
+    return text;
+}
+
+// Whether a load left any byte of its file in the buffer is a fact of that
+// load, as the range rules cut and clear it: not the range the buffer
+// holds, which an earlier file and a serial-number field also set.
+TEST_F(BuffersForm, ALoadTellsWhetherItLeftAnyOfItsFile) {
+    const QByteArray bytes(256, '\x5A');
+    const QByteArray end = ":00000001FF\r\n";
+    const struct {
+        const char* label;
+        const char* model;
+        const char* start;
+        QByteArray content;  // Intel HEX where it begins with ':'
+        bool cleared_whole;
+    } cases[] = {
+        // Code to 7FFFh, the data flash (8000h to F3FFh) from a file of its own.
+        {"in the code area", "VRQ49M8K09D9", "100", bytes, false},
+        {"half past the code area", "VRQ49M8K09D9", "7F80", bytes, false},
+        {"wholly past the code area", "VRQ49M8K09D9", "8000", bytes, true},
+        {"records all past the code area", "VRQ49M8K09D9", "0",
+         hex_records(0x8000, 32) + hex_records(0x9000, 16) + end, true},
+        {"one record in the code area", "VRQ49M8K09D9", "0",
+         hex_records(0x9000, 16) + hex_records(0x7FF0, 16) + end, false},
+        {"an empty file", "VRQ49M8K09D9", "0", QByteArray(), true},
+        // Code to 3FFh, no data flash.
+        {"past the code area, no data flash", "VRQ49M8974", "400", bytes, true},
+        // Code to 3FFh, the data flash (1000h to 13FFh) with the code file:
+        // the rules clear what lies between.
+        {"between the code area and the data flash", "VRQ49M4789KT", "400", bytes, true},
+        {"from the code area on into that gap", "VRQ49M4789KT", "300", bytes, false},
+        {"records from that gap on into the data flash", "VRQ49M4789KT", "0",
+         hex_records(0xFF0, 32) + end, false},
+        {"in the data flash", "VRQ49M4789KT", "1000", bytes, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        select_model(k.model);
+        c("cheClearAP_Buffer").set_value(1);
+        c("txtAP_FileStart").set_text(k.start);
+        const QString path = file(k.content.startsWith(':') ? "f.hex" : "f.bin", k.content);
+        ASSERT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+        EXPECT_EQ(f().buffers.code_file.file_cleared_whole, k.cleared_whole);
+    }
+
+    select_model("VRQ49M8K09D9");
+    const FileBuffer& code = f().buffers.code_file;
+    const QString in_area = file("in.bin", QByteArray(0x1000, '\x11'));
+    const QString past = file("past.bin", bytes);
+    const auto load = [this](const QString& path, const char* start) {
+        c("txtAP_FileStart").set_text(start);
+        ASSERT_EQ(load_file_into_buffer(f(), path, f().buffers.code_file), LoadResult::Loaded);
+    };
+    c("cheClearAP_Buffer").set_value(0);
+    load(in_area, "0");
+    EXPECT_FALSE(code.file_cleared_whole);
+    // Over the earlier file the buffer's range holds code; the load did not.
+    load(past, "8000");
+    EXPECT_TRUE(code.file_cleared_whole);
+    EXPECT_LE(code.low_address, code.high_address);
+    // The next load that leaves some of its file ends it, as does a reset.
+    load(past, "7F80");
+    EXPECT_FALSE(code.file_cleared_whole);
+    load(past, "8000");
+    reset_file_buffer(f(), 0, f().buffers.code_file);
+    EXPECT_FALSE(code.file_cleared_whole);
 }
 
 TEST_F(BuffersForm, OpenDialogsCarryTheirTitlesAndACancelChangesNothing) {

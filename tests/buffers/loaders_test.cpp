@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <numeric>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "buffers/buffers_state.h"
@@ -245,6 +246,25 @@ TEST(HexLoader, BytesPastTheLimitOrTheBufferAreCountedButNotStored) {
     EXPECT_EQ(eeprom.last_address, 0x30001);
     EXPECT_EQ(std::count(eeprom.data.begin(), eeprom.data.end(), 0), eeprom.data.size());
     EXPECT_EQ(eeprom.check_sum, 0xA1 + 0xB2 + 0xC3 + 0xD4);
+}
+
+// Where the file's bytes went, in runs of addresses one after the other:
+// what the range rules leave of them tells whether any is programmed.
+TEST(HexLoader, TheStoredBytesAreToldInRuns) {
+    FileBuffer code("AP_FILE", kCodeBufferSize);
+    const HexLoadResult r = load_hex(
+        ":0310000011223387\n:01100300AA42\n:031FFF00CCDDEE48\n:011FFE00BB27\n:00000001FF\n",
+        code, 0x2000);
+    ASSERT_EQ(r.status, HexLoadResult::Loaded);
+    // The byte at 2001h lies past the store limit; a record before the one
+    // it follows starts a run of its own.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {
+        {0x1000, 0x1003}, {0x1FFF, 0x2000}, {0x1FFE, 0x1FFE}};
+    ASSERT_EQ(r.stored.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r.stored[i].low, expected[i].first) << i;
+        EXPECT_EQ(r.stored[i].high, expected[i].second) << i;
+    }
 }
 
 TEST(HexLoader, TheCheckSumWrapsPast32Bits) {

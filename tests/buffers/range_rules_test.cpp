@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 #include <set>
+#include <vector>
 
 #include "buffers/buffers_state.h"
 #include "buffers/image_loader.h"
@@ -167,6 +168,11 @@ TEST(RuleC, HexOfSeries1FindsBytesAboveTheRangeAndClearsThem) {
     EXPECT_EQ(b.last_address, 0x37FF);
     EXPECT_EQ(out.messages, QStringList{" File over the valid scope.\r\n\r\n\r\n        Continue"});
 
+    // A byte just past the range is found and cleared alike.
+    FileBuffer next = loaded("AP_FILE", {0x1FFF, 0x2000}, 0x1FFF);
+    apply_range_rules(next, series_model(1), LoaderKind::Hex);
+    EXPECT_EQ(next.data[0x2000], 0);
+
     FileBuffer clean = loaded("AP_FILE", {0x1FFF}, 0x1FFF);
     EXPECT_TRUE(apply_range_rules(clean, series_model(1), LoaderKind::Hex).messages.isEmpty());
     EXPECT_EQ(clean.last_address, 0x1FFF);
@@ -283,6 +289,41 @@ TEST(ModelFacts, NoModelCutsACodeLoadBelowAddress511) {
         }
     }
     EXPECT_GT(models, 100);
+}
+
+// Whether anything of a file is left: some address it was stored at, at or
+// below the load's last address, that no cleared range covers, however the
+// rules noted the ranges they cleared (in any order, one after the other).
+TEST(RangeRules, AFileIsLeftWhereAnyOfItsAddressesIsNeitherCutNorCleared) {
+    const struct {
+        const char* label;
+        std::vector<AddressRange> written;
+        std::vector<AddressRange> cleared;
+        std::int32_t last;
+        bool held;
+    } cases[] = {
+        {"one byte, at the last address", {{0x100, 0x100}}, {}, 0x100, true},
+        {"past the last address", {{0x101, 0x180}}, {}, 0x100, false},
+        {"all cleared", {{0x100, 0x200}}, {{0x100, 0x2FF}}, 0x400, false},
+        {"cleared by two ranges, the later noted first",
+         {{0x100, 0x200}},
+         {{0x200, 0x300}, {0x100, 0x1FF}},
+         0x400,
+         false},
+        {"a byte between two cleared ranges",
+         {{0x100, 0x200}},
+         {{0x1A1, 0x300}, {0x100, 0x19F}},
+         0x400,
+         true},
+        {"the last byte not cleared", {{0x100, 0x200}}, {{0x100, 0x1FF}}, 0x400, true},
+        {"a second run left", {{0x100, 0x1FF}, {0x800, 0x800}}, {{0x100, 0x7FF}}, 0x800, true},
+        {"nothing stored", {}, {}, 0x400, false},
+    };
+    for (const auto& k : cases) {
+        RangeOutcome outcome;
+        outcome.cleared = k.cleared;
+        EXPECT_EQ(holds_any_of(k.written, outcome, k.last), k.held) << k.label;
+    }
 }
 
 }  // namespace

@@ -248,43 +248,6 @@ TEST_F(DownloadTest, WithoutACodeFileOnlyTheMessageShows) {
     expect_idle();
 }
 
-// A code file put wholly past the code area of a model whose data flash has
-// a file of its own is cleared as it loads: the buffer holds nothing of it,
-// the check sum says so, and no job programs (and counts) a chip with it.
-TEST_F(DownloadTest, ACodeFileClearedWholeAsItLoadsProgramsNoChip) {
-    use_chip(kSeries7);  // code 0 to 1FFF, data flash 2000 to F3FF
-    c("txtWrite_OK_Count").set_text("0");
-    const QString path = files_.filePath("fw.bin");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(256, '\x5A'));
-    file.close();
-    c("cheClearAP_Buffer").set_value(1);
-    c("txtAP_FileStart").set_text("2000");
-    h_.dialogs.choose_file(path);
-    press("comLoadFile");
-    EXPECT_EQ(
-        h_.dialogs.messages(),
-        QStringList{"The file is over the valid scope, and the exceeding part has been cleared."});
-    EXPECT_EQ(c("txtFileCheckSum").text(), "0000000H       ");
-
-    const QString refusal =
-        "Nothing of the code file lies in the code area, so nothing would be programmed. Check "
-        "Start(HEX) and the model, then open the file again.";
-    const std::pair<const char*, int> buttons[] = {
-        {"comDownload", 0},        {"comDownload", 1},           {"comSendUserCode", -1},
-        {"com_Demo_DownLoad", -1}, {"com_Demo_Re_DownLoad", -1}, {"comTJXZ", -1}};
-    for (const auto& [name, index] : buttons) {
-        SCOPED_TRACE(name + std::string(" ") + std::to_string(index));
-        h_.dialogs.clear();
-        within_deadline([this, name = name, index = index] { press(name, index); });
-        EXPECT_EQ(h_.dialogs.messages(), QStringList{refusal});
-        EXPECT_TRUE(chip().received_bytes().isEmpty());
-        EXPECT_EQ(c("txtWrite_OK_Count").text(), "0");
-        expect_idle();
-    }
-}
-
 TEST_F(DownloadTest, ReDownloadProgramsThreeChipsWithConsecutiveSerialNumbers) {
     use_chip(kSeries7);
     const std::vector<std::uint8_t> image = test_image(3000, 3);
