@@ -35,6 +35,11 @@ namespace {
 constexpr std::int64_t kSlowLookMs = 100;
 constexpr std::int64_t kFastLookMs = 20;
 
+// How long a change must stand unmoved, counted from the first look that
+// saw it so, before it is taken: the watcher's second, less what a tick may
+// come early after a late one (the ticks keep to a grid of whole seconds).
+constexpr std::int64_t kQuietMs = 900;
+
 // Ticks a waiting build may be held back by another program holding the
 // file open for writing before the log says so.
 constexpr int kWriterTicksBeforeTelling = 5;
@@ -70,6 +75,7 @@ void read_as_found(platform::FileWriteWatch& watch, const LookRequest& asked,
     const std::optional<FileStamp> after = look_up_file(asked.path, problem, reason, &again);
     watch.follow(again.device, again.inode);
     found.after = counted(watch, after);
+    found.after_ms = asked.clock.now_ms();
     found.written_after = watch.being_written_as_followed();
 }
 
@@ -83,6 +89,7 @@ void take_copy_or_read(platform::FileWriteWatch& watch, const LookRequest& asked
         found.copy = *asked.copy;
         found.copy_as_found = true;
         found.after = found.now;
+        found.after_ms = found.now_ms;
         return;
     }
     read_as_found(watch, asked, file, found);
@@ -111,6 +118,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     if (!watched) watch.watch(asked.path);
     found.watch = watch.number();
     found.now = counted(watch, found.stamp);
+    found.now_ms = asked.clock.now_ms();
     found.unwatched = watch.error();
     found.shared = watch.shared_file_system();
     found.baseline = found.watch != asked.watch;
@@ -121,7 +129,10 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
         return;
     }
     if (!asked.act) return;
-    found.settled = asked.seen && found.now == *asked.seen;
+    // Quiet for a second since the last write the looks saw, whatever look
+    // was running when it came (one that ended a slow read, say).
+    found.settled =
+        asked.seen && found.now == *asked.seen && found.now_ms - asked.seen_ms >= kQuietMs;
     if (!found.settled) return;
     // Where the counts cannot tell whether the file is still the baseline
     // (events lost, or none counted since the bytes were read), the file is
@@ -323,6 +334,14 @@ void writer_holds(Form& f, const QString& path) {
                       QDir::toNativeSeparators(path));
 }
 
+// The file at `path` as a look found it at `at_ms`: it stands from the first
+// look that found it so.
+void see(FileWatcherState& w, const QString& path, const WatchedFile& file, std::int64_t at_ms) {
+    if (w.seen_path != path || w.seen != file) w.seen_ms = at_ms;
+    w.seen_path = path;
+    w.seen = file;
+}
+
 // The build the look found, as its copy holds it.
 Build build_found(const LookFinding& found) {
     Build build;
@@ -357,8 +376,7 @@ void take_as_baseline(Form& f, const LookFinding& found,
 // next look takes the copy, where it finds the file still so.
 void keep_for_next_look(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
-    w.seen_path = path;
-    w.seen = found.after;
+    see(w, path, found.after, found.after_ms);
     w.copy_in_hand = found.copy;
 }
 
@@ -442,7 +460,7 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     }
     if (!found.copy_whole()) {
         // Settled anew from here.
-        w.seen = found.after;
+        see(w, path, found.after, found.after_ms);
         return;
     }
     if (!worth_taking(path, copy)) {
@@ -537,8 +555,7 @@ bool buffer_holds_file(const Form& f, const WatcherLook& look) {
 void note_look(Form& f, const WatcherLook& look) {
     FileWatcherState& w = f.download.watcher;
     const LookFinding& found = look.found;
-    w.seen_path = look.asked.path;
-    w.seen = found.last();
+    see(w, look.asked.path, found.last(), found.last_ms());
     if (found.copy_whole() && !found.baseline) w.copy_in_hand = found.copy;
 }
 
@@ -582,9 +599,12 @@ void act_on(Form& f, const WatcherLook& look) {
         w.seen_path.clear();
         return;
     }
-    w.seen_path = path;
     // The copy the first look after a Stop took is of the file as it left it.
-    w.seen = look.asked.hold ? found.last() : found.now;
+    if (look.asked.hold) {
+        see(w, path, found.last(), found.last_ms());
+    } else {
+        see(w, path, found.now, found.now_ms);
+    }
     if (found.baseline) {
         start_watching(f, path, found);
         return;
@@ -632,7 +652,11 @@ LookRequest request(Form& f, bool act) {
     asked.stops = hold.stops();
     asked.watch = w.path == asked.path ? w.watch : 0;
     asked.taken = w.taken;
-    if (w.seen_path == asked.path) asked.seen = w.seen;
+    if (w.seen_path == asked.path) {
+        asked.seen = w.seen;
+        asked.seen_ms = w.seen_ms;
+    }
+    asked.clock = f.timers.Timer12.clock();
     asked.change_pending = w.change_pending;
     asked.answered = f.download.press_builds.answered_at(asked.path);
     asked.copy = std::exchange(w.copy_in_hand, std::nullopt);
