@@ -336,7 +336,8 @@ void writer_holds(Form& f, const QString& path) {
 
 // The file at `path` as a look found it at `at_ms`: it stands from the first
 // look that found it so.
-void see(FileWatcherState& w, const QString& path, const WatchedFile& file, std::int64_t at_ms) {
+void record_seen(FileWatcherState& w, const QString& path, const WatchedFile& file,
+                 std::int64_t at_ms) {
     if (w.seen_path != path || w.seen != file) w.seen_ms = at_ms;
     w.seen_path = path;
     w.seen = file;
@@ -376,7 +377,7 @@ void take_as_baseline(Form& f, const LookFinding& found,
 // next look takes the copy, where it finds the file still so.
 void keep_for_next_look(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
-    see(w, path, found.after, found.after_ms);
+    record_seen(w, path, found.after, found.after_ms);
     w.copy_in_hand = found.copy;
 }
 
@@ -460,7 +461,7 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     }
     if (!found.copy_whole()) {
         // Settled anew from here.
-        see(w, path, found.after, found.after_ms);
+        record_seen(w, path, found.after, found.after_ms);
         return;
     }
     if (!worth_taking(path, copy)) {
@@ -555,7 +556,7 @@ bool buffer_holds_file(const Form& f, const WatcherLook& look) {
 void note_look(Form& f, const WatcherLook& look) {
     FileWatcherState& w = f.download.watcher;
     const LookFinding& found = look.found;
-    see(w, look.asked.path, found.last(), found.last_ms());
+    record_seen(w, look.asked.path, found.last(), found.last_ms());
     if (found.copy_whole() && !found.baseline) w.copy_in_hand = found.copy;
 }
 
@@ -601,9 +602,9 @@ void act_on(Form& f, const WatcherLook& look) {
     }
     // The copy the first look after a Stop took is of the file as it left it.
     if (look.asked.hold) {
-        see(w, path, found.last(), found.last_ms());
+        record_seen(w, path, found.last(), found.last_ms());
     } else {
-        see(w, path, found.now, found.now_ms);
+        record_seen(w, path, found.now, found.now_ms);
     }
     if (found.baseline) {
         start_watching(f, path, found);

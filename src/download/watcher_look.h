@@ -58,7 +58,7 @@ struct LookFinding {
     bool baseline = false;
     std::uint64_t watch = 0;
     WatchedFile now;
-    std::int64_t now_ms = 0;  // when it was counted, on the request's clock
+    std::int64_t now_ms = 0;        // when it was counted, on the request's clock
     QString unwatched;              // why the folder cannot be watched
     QString shared;                 // the kind of file system whose writers may be unseen
     bool settled = false;           // as the last look saw it

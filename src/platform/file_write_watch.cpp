@@ -113,11 +113,6 @@ std::uint64_t FileWriteWatch::gaps() {
     return gaps_;
 }
 
-std::uint64_t FileWriteWatch::folder_departures() {
-    read_events();
-    return left_;
-}
-
 WriteCounts FileWriteWatch::counts() {
     read_events();
     return counts_now();

@@ -106,10 +106,6 @@ class FileWriteWatch {
     // away or moved, could not be watched for a while, or more events came
     // than the kernel keeps.
     std::uint64_t gaps();
-    // Times the watched folder itself moved away or was deleted, as its own
-    // event told when it came (each is a gap too): whatever the path names
-    // after it, in another folder, came to stand there after that moment.
-    std::uint64_t folder_departures();
     // All of them at once, with number() (0 while the folder is not watched).
     WriteCounts counts();
 
@@ -213,6 +209,9 @@ class FileWriteWatch {
     std::uint64_t writes_seen_ = 0;
     std::uint64_t writes_finished_ = 0;
     std::uint64_t gaps_ = 0;
+    // Times the watched folder itself moved away or was deleted, as its own
+    // event told when it came (each is a gap too): whatever the path names
+    // after it, in another folder, came to stand there after that moment.
     std::uint64_t left_ = 0;
     // A write was seen and no close after writing has followed it.
     bool write_open_ = false;

@@ -98,27 +98,23 @@ TEST_P(BuildSavedAfterAStop, IsProgrammed) {
     expect_idle();
 }
 
-INSTANTIATE_TEST_SUITE_P(FileWatcher, BuildSavedAfterAStop,
-                         ::testing::Values(SavedAfterAStop{"WhileAReadFromBeforeTheStopIsHeld",
-                                                           ReadOfX::Held, SaveOfC::DuringTheRead},
-                                           SavedAfterAStop{"WhileAReadFromBeforeTheStopHangs",
-                                                           ReadOfX::Hanging,
-                                                           SaveOfC::DuringTheRead},
-                                           SavedAfterAStop{"OnceTheReadFromBeforeTheStopHasEnded",
-                                                           ReadOfX::Held, SaveOfC::AfterTheRead},
-                                           SavedAfterAStop{"InAFolderSwappedInWhileTheReadIsHeld",
-                                                           ReadOfX::Held, SaveOfC::DuringTheRead,
-                                                           PutC::FolderSwapped},
-                                           SavedAfterAStop{"InAFolderSwappedInWhileTheReadHangs",
-                                                           ReadOfX::Hanging,
-                                                           SaveOfC::DuringTheRead,
-                                                           PutC::FolderSwapped},
-                                           SavedAfterAStop{"InAFolderSwappedInAfterTheRead",
-                                                           ReadOfX::Held, SaveOfC::AfterTheRead,
-                                                           PutC::FolderSwapped}),
-                         [](const ::testing::TestParamInfo<SavedAfterAStop>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FileWatcher, BuildSavedAfterAStop,
+    ::testing::Values(SavedAfterAStop{"WhileAReadFromBeforeTheStopIsHeld", ReadOfX::Held,
+                                      SaveOfC::DuringTheRead},
+                      SavedAfterAStop{"WhileAReadFromBeforeTheStopHangs", ReadOfX::Hanging,
+                                      SaveOfC::DuringTheRead},
+                      SavedAfterAStop{"OnceTheReadFromBeforeTheStopHasEnded", ReadOfX::Held,
+                                      SaveOfC::AfterTheRead},
+                      SavedAfterAStop{"InAFolderSwappedInWhileTheReadIsHeld", ReadOfX::Held,
+                                      SaveOfC::DuringTheRead, PutC::FolderSwapped},
+                      SavedAfterAStop{"InAFolderSwappedInWhileTheReadHangs", ReadOfX::Hanging,
+                                      SaveOfC::DuringTheRead, PutC::FolderSwapped},
+                      SavedAfterAStop{"InAFolderSwappedInAfterTheRead", ReadOfX::Held,
+                                      SaveOfC::AfterTheRead, PutC::FolderSwapped}),
+    [](const ::testing::TestParamInfo<SavedAfterAStop>& info) {
+        return std::string(info.param.label);
+    });
 
 // The same on a FUSE mount whose daemon has stopped: build X saved, the
 // watcher's look hangs on the mount, ISP Programming waits for it, and the
