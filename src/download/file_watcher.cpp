@@ -287,13 +287,13 @@ bool new_build_seen(const Form& f) {
 
 // A look at the code file has ended. One that the window stopped waiting
 // for because it waited that long for its file system (not for the
-// processor, nor for the end of a spell of silence, which is told as such)
-// is slow: the log says so once a spell (the line comes after the job such a
-// look started, if one did, whose log would clear it), a spell ending with a
-// look that hardly waited for its file system. On a file system slow at
-// every call, a look that asks little answers while the window waits, and
-// the next read is late again: that is the same spell. It promises the new
-// build only where one waits that no Stop holds.
+// processor, nor for the end of a spell of silence, which is told as such),
+// or that waited for it longer than the window waits (a window kept from
+// running meanwhile may find it ended all the same), is slow: the log says so once a spell (the
+// line comes after the job such a look started, if one did, whose log would clear it), a spell
+// ending with a look that hardly waited for its file system. On a file system slow at every call, a
+// look that asks little answers while the window waits, and the next read is late again: that is
+// the same spell. It promises the new build only where one waits that no Stop holds.
 void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     FileWatcherState& w = f.download.watcher;
     // Unwatched, no build waits for the file system: nothing to tell.
@@ -306,8 +306,8 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
         const std::int64_t waited = look.found.waited_ms;
         if (waited < kFastLookMs) {
             if (w.slow_told_path == path) w.slow_told_path.clear();
-        } else if (look.late && !silence_ended && waited >= kSlowLookMs &&
-                   w.slow_told_path != path) {
+        } else if ((look.late || waited >= w.answer_wait_ms) && !silence_ended &&
+                   waited >= kSlowLookMs && w.slow_told_path != path) {
             w.slow_path = path;
         }
     }
