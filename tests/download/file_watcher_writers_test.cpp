@@ -625,6 +625,25 @@ TEST_F(FileWatcher, ABuildWrittenDuringTheOneReadSendsTheCopyBack) {
     EXPECT_TRUE(holds(flashes.back(), next)) << "the last build";
 }
 
+// A look between two ticks (a watcher box ticked again half a second after
+// the tick that saw a new build) finds the build as that tick did: its
+// second counts from that tick, and the next tick takes it.
+TEST_F(FileWatcher, ALookBetweenTicksDoesNotPutOffABuildsSecond) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 771));
+    const std::vector<std::uint8_t> build = test_image(2000, 772);
+    write_file(path, intel_hex(build), base_);
+    tick();  // seen
+    f().timers.Timer12.pass(500);
+    c("cekReloadFileWhileFileChange").set_value(0);
+    c("cekReloadFileWhileFileChange").set_value(1);  // a look at once
+    ASSERT_TRUE(looks_heard());
+    ASSERT_EQ(chips_programmed(), 0);
+    tick();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], build));
+}
+
 // Build C saved, then build D 0.6 s after C: C never stood a second, and
 // only D is programmed, whether C's write came while the watcher read the
 // build before it (a large build on a slow file system: the read ends
