@@ -7,8 +7,12 @@ namespace vrq {
 Likeness likeness(const Build& build, const WatchedFile& now) {
     if (build.file.stamp != now.stamp) return Likeness::Other;
     const platform::WriteCounts& then = build.file.counts;
-    if (then.watch == 0 || then.watch != now.counts.watch || then.gaps != now.counts.gaps)
-        return Likeness::Unknown;
+    if (then.watch == 0 || then.watch != now.counts.watch) return Likeness::Unknown;
+    // The folder the build lay in left the path since (as its own event told
+    // then), and the path names another file now: that file came to stand
+    // there after the build was seen, whatever events were lost meanwhile.
+    if (now.counts.left > then.left && now.counts.seen > then.seen) return Likeness::Other;
+    if (then.gaps != now.counts.gaps) return Likeness::Unknown;
     // A close counts as a finished write only after a write it saw, and
     // that write is counted as seen: a writer that keeps the file open past
     // the read and closes it later wrote nothing new.

@@ -48,9 +48,12 @@ struct Build {
 // (the counts cannot tell, and only the bytes can). Another time or size is
 // another build. Where one watch counted both with no event lost between, a
 // write seen (or a file renamed into place) since is another build, and a
-// close with no write since is none. Counts of no watch, or of two, and
-// events lost in between (the kernel's queue overflowed, the folder's watch
-// was lost) tell nothing: two builds may share a time and a size.
+// close with no write since is none. A folder that left the path since
+// (moved away or deleted, as its own event told), with the path naming
+// another file now, is another build too: a folder swapped or made anew.
+// Counts of no watch, or of two, and events lost in between otherwise (the
+// kernel's queue overflowed, the folder's watch was lost) tell nothing: two
+// builds may share a time and a size.
 enum class Likeness { Same, Other, Unknown };
 Likeness likeness(const Build& build, const WatchedFile& now);
 

@@ -33,10 +33,11 @@ struct FileWatcherState {
     // for a whole build, or for the window to be idle.
     bool change_pending = false;
     // The file and what was known of it at the last look that found it (no
-    // path where the last look could not): a change is taken once nothing
-    // about it has moved for a whole tick.
+    // path where the last look could not), and when a look first found it
+    // so: a change is taken once nothing about it has moved for a second.
     QString seen_path;
     WatchedFile seen;
+    std::int64_t seen_ms = 0;
     // A copy read by a look whose finding the window could not act on when
     // it came (the window was busy, or the look was older than a Stop), of
     // the file as `seen` holds it: the next look takes it rather than

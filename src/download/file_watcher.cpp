@@ -35,6 +35,11 @@ namespace {
 constexpr std::int64_t kSlowLookMs = 100;
 constexpr std::int64_t kFastLookMs = 20;
 
+// How long a change must stand unmoved, counted from the first look that
+// saw it so, before it is taken: the watcher's second, less what a tick may
+// come early after a late one (the ticks keep to a grid of whole seconds).
+constexpr std::int64_t kQuietMs = 900;
+
 // Ticks a waiting build may be held back by another program holding the
 // file open for writing before the log says so.
 constexpr int kWriterTicksBeforeTelling = 5;
@@ -70,6 +75,7 @@ void read_as_found(platform::FileWriteWatch& watch, const LookRequest& asked,
     const std::optional<FileStamp> after = look_up_file(asked.path, problem, reason, &again);
     watch.follow(again.device, again.inode);
     found.after = counted(watch, after);
+    found.after_ms = asked.clock.now_ms();
     found.written_after = watch.being_written_as_followed();
 }
 
@@ -83,6 +89,7 @@ void take_copy_or_read(platform::FileWriteWatch& watch, const LookRequest& asked
         found.copy = *asked.copy;
         found.copy_as_found = true;
         found.after = found.now;
+        found.after_ms = found.now_ms;
         return;
     }
     read_as_found(watch, asked, file, found);
@@ -111,6 +118,7 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
     if (!watched) watch.watch(asked.path);
     found.watch = watch.number();
     found.now = counted(watch, found.stamp);
+    found.now_ms = asked.clock.now_ms();
     found.unwatched = watch.error();
     found.shared = watch.shared_file_system();
     found.baseline = found.watch != asked.watch;
@@ -121,7 +129,10 @@ void look(platform::FileWriteWatch& watch, const LookRequest& asked, LookFinding
         return;
     }
     if (!asked.act) return;
-    found.settled = asked.seen && found.now == *asked.seen;
+    // Quiet for a second since the last write the looks saw, whatever look
+    // was running when it came (one that ended a slow read, say).
+    found.settled =
+        asked.seen && found.now == *asked.seen && found.now_ms - asked.seen_ms >= kQuietMs;
     if (!found.settled) return;
     // Where the counts cannot tell whether the file is still the baseline
     // (events lost, or none counted since the bytes were read), the file is
@@ -276,13 +287,13 @@ bool new_build_seen(const Form& f) {
 
 // A look at the code file has ended. One that the window stopped waiting
 // for because it waited that long for its file system (not for the
-// processor, nor for the end of a spell of silence, which is told as such)
-// is slow: the log says so once a spell (the line comes after the job such a
-// look started, if one did, whose log would clear it), a spell ending with a
-// look that hardly waited for its file system. On a file system slow at
-// every call, a look that asks little answers while the window waits, and
-// the next read is late again: that is the same spell. It promises the new
-// build only where one waits that no Stop holds.
+// processor, nor for the end of a spell of silence, which is told as such),
+// or that waited for it longer than the window waits (a window kept from
+// running meanwhile may find it ended all the same), is slow: the log says so once a spell (the
+// line comes after the job such a look started, if one did, whose log would clear it), a spell
+// ending with a look that hardly waited for its file system. On a file system slow at every call, a
+// look that asks little answers while the window waits, and the next read is late again: that is
+// the same spell. It promises the new build only where one waits that no Stop holds.
 void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
     FileWatcherState& w = f.download.watcher;
     // Unwatched, no build waits for the file system: nothing to tell.
@@ -295,8 +306,8 @@ void report_slow(Form& f, const WatcherLook& look, bool silence_ended) {
         const std::int64_t waited = look.found.waited_ms;
         if (waited < kFastLookMs) {
             if (w.slow_told_path == path) w.slow_told_path.clear();
-        } else if (look.late && !silence_ended && waited >= kSlowLookMs &&
-                   w.slow_told_path != path) {
+        } else if ((look.late || waited >= w.answer_wait_ms) && !silence_ended &&
+                   waited >= kSlowLookMs && w.slow_told_path != path) {
             w.slow_path = path;
         }
     }
@@ -321,6 +332,15 @@ void writer_holds(Form& f, const QString& path) {
     append_log(f, QStringLiteral("A new build of the code file waits for another program to "
                                  "close it: ") +
                       QDir::toNativeSeparators(path));
+}
+
+// The file at `path` as a look found it at `at_ms`: it stands from the first
+// look that found it so.
+void record_seen(FileWatcherState& w, const QString& path, const WatchedFile& file,
+                 std::int64_t at_ms) {
+    if (w.seen_path != path || w.seen != file) w.seen_ms = at_ms;
+    w.seen_path = path;
+    w.seen = file;
 }
 
 // The build the look found, as its copy holds it.
@@ -357,8 +377,7 @@ void take_as_baseline(Form& f, const LookFinding& found,
 // next look takes the copy, where it finds the file still so.
 void keep_for_next_look(Form& f, const QString& path, const LookFinding& found) {
     FileWatcherState& w = f.download.watcher;
-    w.seen_path = path;
-    w.seen = found.after;
+    record_seen(w, path, found.after, found.after_ms);
     w.copy_in_hand = found.copy;
 }
 
@@ -442,7 +461,7 @@ void take_change(Form& f, const QString& path, const LookFinding& found) {
     }
     if (!found.copy_whole()) {
         // Settled anew from here.
-        w.seen = found.after;
+        record_seen(w, path, found.after, found.after_ms);
         return;
     }
     if (!worth_taking(path, copy)) {
@@ -537,8 +556,7 @@ bool buffer_holds_file(const Form& f, const WatcherLook& look) {
 void note_look(Form& f, const WatcherLook& look) {
     FileWatcherState& w = f.download.watcher;
     const LookFinding& found = look.found;
-    w.seen_path = look.asked.path;
-    w.seen = found.last();
+    record_seen(w, look.asked.path, found.last(), found.last_ms());
     if (found.copy_whole() && !found.baseline) w.copy_in_hand = found.copy;
 }
 
@@ -582,9 +600,12 @@ void act_on(Form& f, const WatcherLook& look) {
         w.seen_path.clear();
         return;
     }
-    w.seen_path = path;
     // The copy the first look after a Stop took is of the file as it left it.
-    w.seen = look.asked.hold ? found.last() : found.now;
+    if (look.asked.hold) {
+        record_seen(w, path, found.last(), found.last_ms());
+    } else {
+        record_seen(w, path, found.now, found.now_ms);
+    }
     if (found.baseline) {
         start_watching(f, path, found);
         return;
@@ -632,7 +653,11 @@ LookRequest request(Form& f, bool act) {
     asked.stops = hold.stops();
     asked.watch = w.path == asked.path ? w.watch : 0;
     asked.taken = w.taken;
-    if (w.seen_path == asked.path) asked.seen = w.seen;
+    if (w.seen_path == asked.path) {
+        asked.seen = w.seen;
+        asked.seen_ms = w.seen_ms;
+    }
+    asked.clock = f.timers.Timer12.clock();
     asked.change_pending = w.change_pending;
     asked.answered = f.download.press_builds.answered_at(asked.path);
     asked.copy = std::exchange(w.copy_in_hand, std::nullopt);

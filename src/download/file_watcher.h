@@ -33,7 +33,9 @@ class Form;
 // finished or the file renamed into place (as the folder's watch tells:
 // this counts even when the file's time and size are the same as before;
 // where the folder cannot be watched, a change of time or size counts, and
-// the log says so once), once nothing about it has moved for a whole tick,
+// the log says so once), once nothing about it has moved for a second since
+// a look first saw it so (the look that ends a slow read may see a write
+// that has only just come: the second counts from there, not from a tick),
 // never while it is empty (or holds only a byte-order mark), and a HEX file
 // only with an end record. It is acted on once the window is idle: the file
 // is read once, that copy checked (whole, and no writer came while it was
@@ -77,9 +79,11 @@ void wire_file_watcher_events(Form& f);
 // by now, however late the file system answers the looks; the first look
 // started from now on reads its bytes where no writer holds it) is only
 // reloaded after it, unless a press that programs a chip comes first; a
-// write seen from now on is programmed as usual. Where the counts cannot
-// tell (events lost, the folder not watched), the file as that first look
-// finds it is held. No build is held while the file is not watched.
+// write seen from now on is programmed as usual, and so is a file the path
+// names in a folder swapped in or made anew since (the watched folder's own
+// departure came after the click). Where the counts cannot tell (events
+// lost, the folder not watched), the file as that first look finds it is
+// held. No build is held while the file is not watched.
 void hold_watched_change(Form& f);
 
 }  // namespace vrq

@@ -12,6 +12,7 @@
 #include "buffers/image_file.h"
 #include "download/build.h"
 #include "download/file_look.h"
+#include "platform/timer.h"
 
 namespace vrq {
 
@@ -30,8 +31,11 @@ struct LookRequest {
     // The baseline: the watch its counts belong to, and the file as taken.
     std::uint64_t watch = 0;
     Build taken;
-    // The file as the last look at this path saw it, if one did.
+    // The file as the last look at this path saw it, if one did, and when a
+    // look first saw it so (on `clock`, the watcher's ticks' clock).
     std::optional<WatchedFile> seen;
+    std::int64_t seen_ms = 0;
+    platform::TimerClock clock;
     bool change_pending = false;
     // A build a press dealt with: a change showing it so is not read.
     std::optional<Build> answered;
@@ -54,6 +58,7 @@ struct LookFinding {
     bool baseline = false;
     std::uint64_t watch = 0;
     WatchedFile now;
+    std::int64_t now_ms = 0;        // when it was counted, on the request's clock
     QString unwatched;              // why the folder cannot be watched
     QString shared;                 // the kind of file system whose writers may be unseen
     bool settled = false;           // as the last look saw it
@@ -66,6 +71,7 @@ struct LookFinding {
     // leaves a copy of another build than the one found.
     bool copy_as_found = false;
     WatchedFile after;  // the file again after the read
+    std::int64_t after_ms = 0;
     bool written_after = false;
     // How long the look waited for the file system (not for a processor).
     std::int64_t waited_ms = 0;
@@ -74,6 +80,7 @@ struct LookFinding {
 
     // The file as the look left it.
     const WatchedFile& last() const { return copy ? after : now; }
+    std::int64_t last_ms() const { return copy ? after_ms : now_ms; }
     // A copy of the file's bytes, read whole, that holds the file as it
     // stood after the read, with nobody writing it then.
     bool copy_whole() const {

@@ -48,6 +48,7 @@ bool FileWriteWatch::watch(const QString& path) {
     writes_seen_ = 0;
     writes_finished_ = 0;
     gaps_ = 0;
+    left_ = 0;
     write_open_ = false;
     file_device_ = 0;
     file_inode_ = 0;
@@ -120,7 +121,7 @@ WriteCounts FileWriteWatch::counts() {
 WriteCounts FileWriteWatch::counts_now() const {
     // While its folder is not watched nothing is counted: a build written
     // then shows no count, and whatever the counts say tells nothing.
-    return WriteCounts{wd_ >= 0 ? number_ : 0, writes_seen_, writes_finished_, gaps_};
+    return WriteCounts{wd_ >= 0 ? number_ : 0, writes_seen_, writes_finished_, gaps_, left_};
 }
 
 void FileWriteWatch::mark(std::uint64_t mark) {
@@ -373,6 +374,7 @@ void FileWriteWatch::read_events() {
             // no longer names it. A folder deleted is never back: one
             // made anew at its place is another, whatever its number.
             if (!(event.mask & IN_MOVE_SELF)) target_.inode = 0;
+            ++left_;
             lose_watch();
             continue;
         }

@@ -28,19 +28,20 @@
 
 namespace platform {
 
-// What one watch has counted at one moment: writes seen, writes finished
-// and gaps (see FileWriteWatch), with the number of the watch they belong
-// to (0: no watch of the file, or its folder not watched then: nothing
-// counted).
+// What one watch has counted at one moment: writes seen, writes finished,
+// gaps and departures of the folder (see FileWriteWatch), with the number of
+// the watch they belong to (0: no watch of the file, or its folder not
+// watched then: nothing counted).
 struct WriteCounts {
     std::uint64_t watch = 0;
     std::uint64_t seen = 0;
     std::uint64_t finished = 0;
     std::uint64_t gaps = 0;
+    std::uint64_t left = 0;
 
     bool operator==(const WriteCounts& other) const {
         return watch == other.watch && seen == other.seen && finished == other.finished &&
-               gaps == other.gaps;
+               gaps == other.gaps && left == other.left;
     }
     bool operator!=(const WriteCounts& other) const { return !(*this == other); }
 };
@@ -105,7 +106,7 @@ class FileWriteWatch {
     // away or moved, could not be watched for a while, or more events came
     // than the kernel keeps.
     std::uint64_t gaps();
-    // All three at once, with number() (0 while the folder is not watched).
+    // All of them at once, with number() (0 while the folder is not watched).
     WriteCounts counts();
 
     // Marks this moment: the one call any thread may make at any time, also
@@ -208,6 +209,10 @@ class FileWriteWatch {
     std::uint64_t writes_seen_ = 0;
     std::uint64_t writes_finished_ = 0;
     std::uint64_t gaps_ = 0;
+    // Times the watched folder itself moved away or was deleted, as its own
+    // event told when it came (each is a gap too): whatever the path names
+    // after it, in another folder, came to stand there after that moment.
+    std::uint64_t left_ = 0;
     // A write was seen and no close after writing has followed it.
     bool write_open_ = false;
 };

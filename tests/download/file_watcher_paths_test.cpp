@@ -345,6 +345,28 @@ INSTANTIATE_TEST_SUITE_P(FileWatcher, FolderMadeAnew,
                              return info.param.label;
                          });
 
+// The code file's folder moved away and back (mv build build.old; mv
+// build.old build), the file untouched: the path names the same file again,
+// no new build, and nothing is programmed; a build saved after is.
+TEST_F(FileWatcher, AFolderMovedAwayAndBackIsNoNewBuild) {
+    use_chip(kSeries7);
+    const QDir root(files_.path());
+    ASSERT_TRUE(root.mkdir("build"));
+    const QString path = open_watched("build/fw.hex", test_image(2000, 131));
+    move(root, "build", "build.old");
+    tick();
+    move(root, "build.old", "build");
+    for (int n = 0; n < 3; ++n) tick();
+    ASSERT_EQ(chips_programmed(), 0) << log().toStdString();
+
+    const std::vector<std::uint8_t> next = test_image(2000, 132);
+    write_file(path, intel_hex(next), base_);
+    tick();
+    tick();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], next));
+}
+
 // A second copy of the program, under the same user, opens another file and
 // stores its path in the shared settings file. This window's watcher and
 // its reload box go on loading the file this window opened.

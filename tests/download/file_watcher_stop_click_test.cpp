@@ -2,6 +2,7 @@
 // change waiting, being read or being loaded then. A build saved after the
 // click is programmed as usual, however long a look begun before it reads or
 // hangs; a line that a build is reloaded ends only the hold on that build.
+#include <QDir>
 #include <QFile>
 #include <optional>
 #include <ostream>
@@ -26,10 +27,18 @@ enum class SaveOfC {
     AfterTheRead,   // once it has ended
 };
 
+// How build C comes to stand at the code file's path.
+enum class PutC {
+    InPlace,        // written over the file
+    FolderSwapped,  // written into a fresh folder swapped in for the file's
+                    // own, as a build that writes a new output folder does
+};
+
 struct SavedAfterAStop {
     const char* label;
     ReadOfX read;
     SaveOfC save;
+    PutC put = PutC::InPlace;
 };
 
 void PrintTo(const SavedAfterAStop& row, std::ostream* out) {
@@ -37,15 +46,33 @@ void PrintTo(const SavedAfterAStop& row, std::ostream* out) {
 }
 
 class BuildSavedAfterAStop : public FileWatcher,
-                             public ::testing::WithParamInterface<SavedAfterAStop> {};
+                             public ::testing::WithParamInterface<SavedAfterAStop> {
+  protected:
+    // Puts `text` at "w/fw.hex" as the row says.
+    void put_c(const QByteArray& text) {
+        const QDir root(files_.path());
+        if (GetParam().put == PutC::InPlace) {
+            write_file(root.filePath("w/fw.hex"), text, base_.addSecs(1));
+            return;
+        }
+        ASSERT_TRUE(root.mkdir("w.new"));
+        write_file(root.filePath("w.new/fw.hex"), text, base_.addSecs(1));
+        move(root, "w", "w.old");
+        move(root, "w.new", "w");
+    }
+};
 
 // Build X saved; ISP Programming pressed while the watcher reads it (the
 // press waits); Stop. Build C saved after the Stop is programmed, whether
-// the read from before the Stop still went on then or not.
+// the read from before the Stop still went on then or not, and whether C
+// was written in place or came in a folder swapped in for the file's own
+// (the watch loses the old folder then: its departure, seen after the
+// click, tells C from the build of the click).
 TEST_P(BuildSavedAfterAStop, IsProgrammed) {
     const SavedAfterAStop& row = GetParam();
     use_chip(kSeries7);
-    const QString path = open_watched(test_image(2000, 721));
+    ASSERT_TRUE(QDir(files_.path()).mkdir("w"));
+    const QString path = open_watched("w/fw.hex", test_image(2000, 721));
     const std::vector<std::uint8_t> x = test_image(2000, 722);
     const std::vector<std::uint8_t> c = test_image(2000, 723);
     HeldReads reads(f().download.watcher, 0, row.read == ReadOfX::Hanging);
@@ -55,10 +82,10 @@ TEST_P(BuildSavedAfterAStop, IsProgrammed) {
     press("comStop_Download");
     ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
 
-    if (row.save == SaveOfC::DuringTheRead) write_file(path, intel_hex(c), base_.addSecs(1));
+    if (row.save == SaveOfC::DuringTheRead) put_c(intel_hex(c));
     reads.let_go();
     ASSERT_TRUE(looks_heard());
-    if (row.save == SaveOfC::AfterTheRead) write_file(path, intel_hex(c), base_.addSecs(1));
+    if (row.save == SaveOfC::AfterTheRead) put_c(intel_hex(c));
     f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
     for (int n = 0; n < 4 && chips_programmed() == 0; ++n) tick();
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
@@ -71,17 +98,23 @@ TEST_P(BuildSavedAfterAStop, IsProgrammed) {
     expect_idle();
 }
 
-INSTANTIATE_TEST_SUITE_P(FileWatcher, BuildSavedAfterAStop,
-                         ::testing::Values(SavedAfterAStop{"WhileAReadFromBeforeTheStopIsHeld",
-                                                           ReadOfX::Held, SaveOfC::DuringTheRead},
-                                           SavedAfterAStop{"WhileAReadFromBeforeTheStopHangs",
-                                                           ReadOfX::Hanging,
-                                                           SaveOfC::DuringTheRead},
-                                           SavedAfterAStop{"OnceTheReadFromBeforeTheStopHasEnded",
-                                                           ReadOfX::Held, SaveOfC::AfterTheRead}),
-                         [](const ::testing::TestParamInfo<SavedAfterAStop>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FileWatcher, BuildSavedAfterAStop,
+    ::testing::Values(SavedAfterAStop{"WhileAReadFromBeforeTheStopIsHeld", ReadOfX::Held,
+                                      SaveOfC::DuringTheRead},
+                      SavedAfterAStop{"WhileAReadFromBeforeTheStopHangs", ReadOfX::Hanging,
+                                      SaveOfC::DuringTheRead},
+                      SavedAfterAStop{"OnceTheReadFromBeforeTheStopHasEnded", ReadOfX::Held,
+                                      SaveOfC::AfterTheRead},
+                      SavedAfterAStop{"InAFolderSwappedInWhileTheReadIsHeld", ReadOfX::Held,
+                                      SaveOfC::DuringTheRead, PutC::FolderSwapped},
+                      SavedAfterAStop{"InAFolderSwappedInWhileTheReadHangs", ReadOfX::Hanging,
+                                      SaveOfC::DuringTheRead, PutC::FolderSwapped},
+                      SavedAfterAStop{"InAFolderSwappedInAfterTheRead", ReadOfX::Held,
+                                      SaveOfC::AfterTheRead, PutC::FolderSwapped}),
+    [](const ::testing::TestParamInfo<SavedAfterAStop>& info) {
+        return std::string(info.param.label);
+    });
 
 // The same on a FUSE mount whose daemon has stopped: build X saved, the
 // watcher's look hangs on the mount, ISP Programming waits for it, and the

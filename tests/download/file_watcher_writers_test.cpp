@@ -625,6 +625,69 @@ TEST_F(FileWatcher, ABuildWrittenDuringTheOneReadSendsTheCopyBack) {
     EXPECT_TRUE(holds(flashes.back(), next)) << "the last build";
 }
 
+// A look between two ticks (a watcher box ticked again half a second after
+// the tick that saw a new build) finds the build as that tick did: its
+// second counts from that tick, and the next tick takes it.
+TEST_F(FileWatcher, ALookBetweenTicksDoesNotPutOffABuildsSecond) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 771));
+    const std::vector<std::uint8_t> build = test_image(2000, 772);
+    write_file(path, intel_hex(build), base_);
+    tick();  // seen
+    f().timers.Timer12.pass(500);
+    c("cekReloadFileWhileFileChange").set_value(0);
+    c("cekReloadFileWhileFileChange").set_value(1);  // a look at once
+    ASSERT_TRUE(looks_heard());
+    ASSERT_EQ(chips_programmed(), 0);
+    tick();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], build));
+}
+
+// Build C saved, then build D 0.6 s after C: C never stood a second, and
+// only D is programmed, whether C's write came while the watcher read the
+// build before it (a large build on a slow file system: the read ends
+// 0.2 s after C, and the next tick 0.3 s later) or with nothing being read.
+class BuildReplacedWithinItsSecond : public FileWatcher,
+                                     public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BuildReplacedWithinItsSecond, IsNeverProgrammed) {
+    const bool during_a_read = GetParam();
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 761));
+    const std::vector<std::uint8_t> c = test_image(2000, 763);
+    const std::vector<std::uint8_t> d = test_image(2000, 764);
+    platform::Timer& ticks = f().timers.Timer12;
+    std::optional<HeldReads> reads;
+    if (during_a_read) {
+        reads.emplace(f().download.watcher);
+        ASSERT_TRUE(save_into_a_held_read(path, intel_hex(test_image(2000, 762)), *reads));
+    }
+    ticks.pass(500);
+    write_file(path, intel_hex(c), base_.addSecs(1));
+    if (reads) {
+        ticks.pass(200);
+        reads->let_go();
+        ASSERT_TRUE(looks_heard());
+        f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    }
+    tick();  // C seen 0.5 s after its save, or as the read ended 0.3 s before
+    ticks.pass(100);
+    write_file(path, intel_hex(d), base_.addSecs(2));
+    for (int n = 0; n < 4 && chips_programmed() == 0; ++n) tick();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], d));
+    chip().power_on();
+    tick();
+    tick();
+    EXPECT_EQ(chips_programmed(), 1) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FileWatcher, BuildReplacedWithinItsSecond, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DuringARead" : "WithNothingRead");
+                         });
+
 // A look reads a new build and ends only after the window has stopped
 // waiting for it; the window hears of its end while busy (a box, a wait),
 // and cannot take the copy then. The copy it read is programmed only while

@@ -4,7 +4,6 @@
 // Unlocking the options (Modify) leaves the project's image the one to
 // program, reload box or file watcher.
 #include "download/download_command.h"
-#include "download/file_watcher.h"
 #include "download_fixture.h"
 #include "options/option_exchange.h"
 #include "project/project_commands.h"
@@ -28,7 +27,7 @@ class ProjectDownload : public DownloadTest {
         use_chip(kSeries4);
         code_file = open_code_file(image);
         c("cekReloadFileWhileFileChange").set_value(1);
-        Timer12_timer(f());  // the watcher knows the file
+        f().timers.Timer12.fire();  // the watcher knows the file
         c("cekReloadFileWhileFileChange").set_value(0);
         if (choose_options) choose_options();
         h_.dialogs.choose_file(files_.filePath("series4.VRQ"));
@@ -70,7 +69,7 @@ TEST_F(ProjectDownload, AProjectAppliesASeries4ModelAndItsChipIsProgrammed) {
     // file watcher leaves it alone.
     c("cekReloadFile").set_value(1);
     c("cekReloadFileWhileFileChange").set_value(1);
-    within_deadline([this] { Timer12_timer(f()); });
+    within_deadline([this] { f().timers.Timer12.fire(); });
     EXPECT_TRUE(loader().erases().empty()) << "the watcher started nothing";
 
     within_deadline([this] { press("comDownload", 0); });
@@ -108,7 +107,7 @@ TEST_F(ProjectDownload, AfterModifyTheFileWatcherLeavesTheProjectsImage) {
     open_project(image);
     press("comUnlockOptions");
     c("cekReloadFileWhileFileChange").set_value(1);
-    for (int tick = 0; tick < 2; ++tick) within_deadline([this] { Timer12_timer(f()); });
+    for (int tick = 0; tick < 2; ++tick) within_deadline([this] { f().timers.Timer12.fire(); });
     EXPECT_TRUE(loader().erases().empty()) << "the watcher started nothing";
     EXPECT_EQ(h_.dialogs.messages(), QStringList());
 
@@ -150,11 +149,11 @@ TEST_F(ProjectDownload, ACodeFileLoadedAfterModifyIsWatchedUntilTheProjectIsOpen
     ASSERT_EQ(f().buffers.code_file_path, loaded);
 
     c("cekReloadFileWhileFileChange").set_value(1);
-    Timer12_timer(f());  // the watcher takes the new file
+    f().timers.Timer12.fire();  // the watcher takes the new file
     const std::vector<std::uint8_t> changed = test_image(1000, 18);
     rewrite_code_file(loaded, changed, 5);
-    Timer12_timer(f());  // seen; taken once it stays so for a tick
-    within_deadline([this] { Timer12_timer(f()); });
+    f().timers.Timer12.fire();  // seen; taken once it stays so for a tick
+    within_deadline([this] { f().timers.Timer12.fire(); });
     EXPECT_EQ(loader().exits(), 1) << "the change started a download";
     EXPECT_TRUE(flash_holds(changed));
 
@@ -173,7 +172,7 @@ TEST_F(ProjectDownload, ACodeFileLoadedAfterModifyIsWatchedUntilTheProjectIsOpen
     rewrite_code_file(loaded, test_image(1000, 20), 15);
     c("cekReloadFileWhileFileChange").set_value(1);
     chip().power_on();
-    for (int tick = 0; tick < 2; ++tick) within_deadline([this] { Timer12_timer(f()); });
+    for (int tick = 0; tick < 2; ++tick) within_deadline([this] { f().timers.Timer12.fire(); });
     EXPECT_EQ(loader().exits(), 2) << "the watcher started nothing";
     within_deadline([this] { press("comDownload", 0); });
     EXPECT_EQ(loader().exits(), 3);

@@ -182,3 +182,25 @@ TEST(TimerTest, FireRunsTheHandlerAtOnce) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(t.enabled());
 }
+
+// An expiry fired by hand stands for the interval since the last expiry on
+// the timer's clock, which every copy reads (the file watcher's thread
+// times a build's quiet second on it): a tick fired 0.4 s after a pass of
+// 0.6 s comes a second after the last, not 1.6 s.
+TEST(TimerTest, AnExpiryFiredByHandStandsForItsIntervalOnItsClock) {
+    Timer t("T", 1000, Timer::Repeating);
+    const platform::TimerClock copy = t.clock();
+    const std::int64_t start = copy.now_ms();
+    t.fire();
+    const std::int64_t first = copy.now_ms();
+    QElapsedTimer real;
+    real.start();
+    EXPECT_GE(first - start, 1000);
+    t.pass(600);
+    EXPECT_GE(copy.now_ms() - first, 600);
+    t.fire();
+    const std::int64_t second = copy.now_ms();
+    EXPECT_GE(second - first, 1000);
+    // However long this thread was kept from running in between.
+    EXPECT_LT(second - first, 1000 + real.elapsed() + 100) << "the pass counts toward the interval";
+}
