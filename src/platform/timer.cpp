@@ -4,8 +4,17 @@
 
 namespace platform {
 
+namespace {
+
+std::int64_t system_ms() {
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+}
+
+}  // namespace
+
 std::int64_t TimerClock::now_ms() const {
-    return QDeadlineTimer::current(Qt::PreciseTimer).deadline() + ahead_ms_->load();
+    const std::int64_t base = state_->held ? state_->held_at_ms.load() : system_ms();
+    return base + state_->ahead_ms;
 }
 
 Timer::Timer(const QString& name, int interval_ms, Mode mode, bool enabled)
@@ -14,19 +23,18 @@ Timer::Timer(const QString& name, int interval_ms, Mode mode, bool enabled)
     timer_.setSingleShot(mode == OneShot);
     timer_.setInterval(std::max(0, interval_ms));
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { expire(); });
-    began_ms_ = clock_.now_ms();
-    if (enabled) start();
+    if (enabled) timer_.start();
 }
 
 void Timer::set_interval(int interval_ms) {
     interval_ = interval_ms;
     timer_.setInterval(std::max(0, interval_ms));
-    if (timer_.isActive()) start();
+    if (timer_.isActive()) timer_.start();
 }
 
 void Timer::set_enabled(bool enabled) {
     if (enabled) {
-        start();
+        timer_.start();
     } else {
         timer_.stop();
     }
@@ -35,27 +43,30 @@ void Timer::set_enabled(bool enabled) {
 void Timer::arm(int interval_ms) {
     timer_.stop();
     set_interval(interval_ms);
-    start();
+    timer_.start();
 }
 
 void Timer::fire() {
-    const std::int64_t due = began_ms_ + interval_;
-    const std::int64_t now = clock_.now_ms();
-    if (now < due) clock_.ahead_ms_->fetch_add(due - now);
+    fire_after(interval_);
+}
+
+void Timer::fire_after(int ms) {
+    pass(ms);
     expire();
 }
 
 void Timer::pass(int ms) {
-    clock_.ahead_ms_->fetch_add(ms);
+    clock_.state_->ahead_ms += ms;
 }
 
-void Timer::start() {
-    began_ms_ = clock_.now_ms();
-    timer_.start();
+void Timer::hold_clock() {
+    TimerClock::State& state = *clock_.state_;
+    if (state.held) return;
+    state.held_at_ms = system_ms();
+    state.held = true;
 }
 
 void Timer::expire() {
-    began_ms_ = clock_.now_ms();
     if (mode_ == OneShot) timer_.stop();
     if (handler_) {
         const std::function<void()> handler = handler_;

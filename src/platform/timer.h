@@ -15,16 +15,21 @@
 namespace platform {
 
 // The time as a timer's expiries tell it: the monotonic clock, ahead by
-// every interval an expiry fired by hand stood for. Copies read one clock,
-// from any thread, for as long as any copy lives.
+// every interval an expiry fired by hand stood for, or, once held, moved by
+// those alone. Copies read one clock, from any thread, for as long as any
+// copy lives.
 class TimerClock {
   public:
     std::int64_t now_ms() const;
 
   private:
     friend class Timer;
-    std::shared_ptr<std::atomic<std::int64_t>> ahead_ms_ =
-        std::make_shared<std::atomic<std::int64_t>>(0);
+    struct State {
+        std::atomic<std::int64_t> ahead_ms{0};
+        std::atomic<bool> held{false};
+        std::atomic<std::int64_t> held_at_ms{0};
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class Timer : public QObject {
@@ -44,16 +49,19 @@ class Timer : public QObject {
 
     void on_timer(std::function<void()> handler) { handler_ = std::move(handler); }
     // One expiry, as if the interval had passed (tests drive long timers this
-    // way): its clock moves on to a whole interval after the last expiry or
-    // start, where it stands before that.
+    // way): its clock moves on by the interval.
     void fire();
-    // Lets `ms` pass on its clock, with no expiry (tests).
+    // The same, as if `ms` had passed: a tick that comes sooner.
+    void fire_after(int ms);
+    // Lets `ms` pass on its clock, with no expiry.
     void pass(int ms);
+    // From now on its clock moves by fire() and pass() alone, not with the
+    // system's: tests that time to the millisecond what a tick sees.
+    void hold_clock();
     // What code that times itself by this timer's ticks reads the time from.
     const TimerClock& clock() const { return clock_; }
 
   private:
-    void start();
     void expire();
 
     QString name_;
@@ -62,8 +70,6 @@ class Timer : public QObject {
     QTimer timer_;
     std::function<void()> handler_;
     TimerClock clock_;
-    // When the interval running now began, on clock_.
-    std::int64_t began_ms_ = 0;
 };
 
 }  // namespace platform

@@ -632,14 +632,16 @@ TEST_F(FileWatcher, ALookBetweenTicksDoesNotPutOffABuildsSecond) {
     use_chip(kSeries7);
     const QString path = open_watched(test_image(2000, 771));
     const std::vector<std::uint8_t> build = test_image(2000, 772);
+    platform::Timer& ticks = f().timers.Timer12;
+    ticks.hold_clock();
     write_file(path, intel_hex(build), base_);
     tick();  // seen
-    f().timers.Timer12.pass(500);
+    ticks.pass(500);
     c("cekReloadFileWhileFileChange").set_value(0);
     c("cekReloadFileWhileFileChange").set_value(1);  // a look at once
     ASSERT_TRUE(looks_heard());
     ASSERT_EQ(chips_programmed(), 0);
-    tick();
+    within_deadline([&ticks] { ticks.fire_after(500); });
     ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
     EXPECT_TRUE(holds(loader().finished_chips()[0], build));
 }
@@ -647,7 +649,8 @@ TEST_F(FileWatcher, ALookBetweenTicksDoesNotPutOffABuildsSecond) {
 // Build C saved, then build D 0.6 s after C: C never stood a second, and
 // only D is programmed, whether C's write came while the watcher read the
 // build before it (a large build on a slow file system: the read ends
-// 0.2 s after C, and the next tick 0.3 s later) or with nothing being read.
+// 0.2 s after C, and the next tick 0.3 s later) or with nothing being read
+// (the tick 0.5 s after C sees it).
 class BuildReplacedWithinItsSecond : public FileWatcher,
                                      public ::testing::WithParamInterface<bool> {};
 
@@ -658,6 +661,7 @@ TEST_P(BuildReplacedWithinItsSecond, IsNeverProgrammed) {
     const std::vector<std::uint8_t> c = test_image(2000, 763);
     const std::vector<std::uint8_t> d = test_image(2000, 764);
     platform::Timer& ticks = f().timers.Timer12;
+    ticks.hold_clock();
     std::optional<HeldReads> reads;
     if (during_a_read) {
         reads.emplace(f().download.watcher);
@@ -670,8 +674,10 @@ TEST_P(BuildReplacedWithinItsSecond, IsNeverProgrammed) {
         reads->let_go();
         ASSERT_TRUE(looks_heard());
         f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+        within_deadline([&ticks] { ticks.fire_after(300); });
+    } else {
+        within_deadline([&ticks] { ticks.fire_after(500); });
     }
-    tick();  // C seen 0.5 s after its save, or as the read ended 0.3 s before
     ticks.pass(100);
     write_file(path, intel_hex(d), base_.addSecs(2));
     for (int n = 0; n < 4 && chips_programmed() == 0; ++n) tick();

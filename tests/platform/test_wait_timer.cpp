@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -183,24 +184,30 @@ TEST(TimerTest, FireRunsTheHandlerAtOnce) {
     EXPECT_FALSE(t.enabled());
 }
 
-// An expiry fired by hand stands for the interval since the last expiry on
-// the timer's clock, which every copy reads (the file watcher's thread
-// times a build's quiet second on it): a tick fired 0.4 s after a pass of
-// 0.6 s comes a second after the last, not 1.6 s.
+// An expiry fired by hand stands for the interval on the timer's clock,
+// which every copy reads (the file watcher's thread times a build's quiet
+// second on it); once held, the clock moves by the hand alone.
 TEST(TimerTest, AnExpiryFiredByHandStandsForItsIntervalOnItsClock) {
     Timer t("T", 1000, Timer::Repeating);
+    int runs = 0;
+    t.on_timer([&] { ++runs; });
     const platform::TimerClock copy = t.clock();
     const std::int64_t start = copy.now_ms();
     t.fire();
-    const std::int64_t first = copy.now_ms();
-    QElapsedTimer real;
-    real.start();
-    EXPECT_GE(first - start, 1000);
+    EXPECT_GE(copy.now_ms() - start, 1000);
+    EXPECT_EQ(runs, 1);
+
+    t.hold_clock();
+    const std::int64_t held = copy.now_ms();
+    const QDeadlineTimer later(5);
+    while (!later.hasExpired()) {
+    }
+    EXPECT_EQ(copy.now_ms(), held) << "the system's time does not move a held clock";
     t.pass(600);
-    EXPECT_GE(copy.now_ms() - first, 600);
+    EXPECT_EQ(copy.now_ms(), held + 600);
+    t.fire_after(300);
+    EXPECT_EQ(copy.now_ms(), held + 900);
     t.fire();
-    const std::int64_t second = copy.now_ms();
-    EXPECT_GE(second - first, 1000);
-    // However long this thread was kept from running in between.
-    EXPECT_LT(second - first, 1000 + real.elapsed() + 100) << "the pass counts toward the interval";
+    EXPECT_EQ(copy.now_ms(), held + 1900);
+    EXPECT_EQ(runs, 3);
 }
