@@ -33,6 +33,7 @@
 #include <cmath>
 
 #include "platform/long_line_edit.h"
+#include "platform/repaint_pace.h"
 
 namespace platform {
 
@@ -821,8 +822,10 @@ void Control::set_updates_enabled(bool enabled) {
 }
 
 void Control::set_visible(bool visible) {
+    // The flag at once, for the program reads it; the widget as soon as the
+    // window system lets it go without a wait in a job.
     visible_ = visible;
-    widget_->setVisible(visible);
+    set_widget_visible(widget_, visible);
 }
 
 void Control::set_enabled(bool enabled) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "platform/window_system.h"
 
@@ -138,12 +140,97 @@ class ToolTipPace : public QObject {
     bool showing_ = false;
 };
 
+// Showing a widget, or hiding the one under the pointer, while the pointer
+// is in its window has Qt ask the window system where the pointer is now, to
+// tell the widget under it: a round trip on the thread that runs the job.
+// In a job a widget is shown or hidden only once the window system has
+// answered since, as a drawing goes; the latest value asked for meanwhile
+// is the one it gets.
+class VisibilityPace : public QObject {
+  public:
+    VisibilityPace(QWidget* window, std::function<bool()> active)
+        : QObject(window), window_(window), active_(std::move(active)) {
+        all().push_back(this);
+    }
+    ~VisibilityPace() override {
+        auto& paces = all();
+        paces.erase(std::remove(paces.begin(), paces.end(), this), paces.end());
+    }
+    VisibilityPace(const VisibilityPace&) = delete;
+    VisibilityPace& operator=(const VisibilityPace&) = delete;
+
+    static VisibilityPace* of(const QWidget* window) {
+        for (VisibilityPace* pace : all()) {
+            if (pace->window_ == window) return pace;
+        }
+        return nullptr;
+    }
+
+    void set_visible(QWidget* widget, bool visible) {
+        // Whatever was held for it is older than this.
+        held_.erase(std::remove_if(held_.begin(), held_.end(),
+                                   [widget](const Held& held) { return held.widget == widget; }),
+                    held_.end());
+        // Qt asks nothing for a widget already as asked, nor for one of a
+        // window not shown, where the pointer cannot be.
+        const bool as_asked =
+            widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden() != visible;
+        const quint32 now = sent_to_window_system();
+        if (as_asked || !window_->isVisible() || !active_() || window_system_read(now)) {
+            widget->setVisible(visible);
+            return;
+        }
+        held_.push_back({widget, visible});
+        if (!waiting_) {
+            waiting_ = true;
+            when_window_system_read(now, this, [this] { apply_held(); });
+        }
+    }
+
+  private:
+    // In the order asked for; one asked for while these are applied (the
+    // widget under the pointer may react to its enter or leave) goes too.
+    void apply_held() {
+        waiting_ = false;
+        while (!held_.empty()) {
+            const Held next = held_.front();
+            held_.erase(held_.begin());
+            if (next.widget) next.widget->setVisible(next.visible);
+        }
+    }
+
+    static std::vector<VisibilityPace*>& all() {
+        static std::vector<VisibilityPace*> paces;
+        return paces;
+    }
+
+    struct Held {
+        QPointer<QWidget> widget;
+        bool visible;
+    };
+
+    QWidget* window_;
+    std::function<bool()> active_;
+    std::vector<Held> held_;
+    bool waiting_ = false;
+};
+
 }  // namespace
 
 void pace_repaints_while(QWidget* window, std::function<bool()> active) {
     if (!window) return;
     new RepaintPace(window, active);
-    new ToolTipPace(window, std::move(active));
+    new ToolTipPace(window, active);
+    new VisibilityPace(window, std::move(active));
+}
+
+void set_widget_visible(QWidget* widget, bool visible) {
+    if (!widget) return;
+    if (VisibilityPace* pace = VisibilityPace::of(widget->window())) {
+        pace->set_visible(widget, visible);
+    } else {
+        widget->setVisible(visible);
+    }
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "shell/lifecycle.h"
 
+#include <QAbstractScrollArea>
 #include <QTimer>
 
 #include "buffers/buffers_form.h"
@@ -190,6 +191,12 @@ void wire_shell_events(Form& f) {
     platform::let_keys_through(f.c("com_RC_frequency", 5).widget());
     platform::let_keys_through(f.c("comDalay_ReDownLoad").widget());
     platform::pace_repaints_while(&f.window, [&f] { return in_busy_state(f); });
+    // The log grows in every job. Its scroll bar stays, so Qt never shows it
+    // there as the log fills: with the pointer in the window that is a wait
+    // for the X server to say where the pointer is.
+    if (auto* log = qobject_cast<QAbstractScrollArea*>(f.c("textMsg").widget())) {
+        log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
     f.window.on_resize([&f] { form_resize(f); });
     f.timers.TimerUnload.on_timer([&f] { unload_window(f); });
     f.timers.Timer4.on_timer([&f] { unload_window(f); });

@@ -94,6 +94,16 @@ TEST_F(RepaintPaceTest, OutsideAJobEveryChangeIsDrawnAsItComes) {
     }
 }
 
+// Where no window system is asked (offscreen), nothing is held: a widget
+// goes as it is asked, in a job too.
+TEST_F(RepaintPaceTest, WithoutAWindowSystemToWaitForAWidgetShowsAndHidesAtOnceInAJob) {
+    in_job_ = true;
+    platform::set_widget_visible(picture_, false);
+    EXPECT_TRUE(picture_->isHidden());
+    platform::set_widget_visible(picture_, true);
+    EXPECT_FALSE(picture_->isHidden());
+}
+
 // A change soon after a drawing is drawn once the pace is up, not sooner
 // and not much later.
 TEST_F(RepaintPaceTest, InAJobAChangeSoonAfterADrawingWaitsForThePace) {

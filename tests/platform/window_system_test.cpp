@@ -245,9 +245,9 @@ void wait_through_forged_marks() {
 // (where the program sets up its marks) returns within its bound, a drawing
 // of a few bytes goes out without waiting for the server, and in a job a
 // tooltip asked for waits for no round trip to it either: the server is
-// still stopped when each returns. The tooltip shows once the server goes
-// on. Another thread lets the server go on after a time only a broken
-// program waits out.
+// still stopped when each returns, nor does a widget shown in the job. The
+// tooltip and the widget show once the server goes on. Another thread lets the server go on after a
+// time only a broken program waits out.
 void wait_for_no_stopped_server() {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     const qint64 server = XServer::pid();
@@ -257,6 +257,9 @@ void wait_for_no_stopped_server() {
     auto* count = new QLabel("0", &window);
     count->setGeometry(0, 0, 100, 30);
     count->setToolTip("Blocks programmed");
+    auto* bar = new QLabel("bar", &window);
+    bar->setGeometry(0, 40, 100, 30);
+    bar->hide();
     bool job = false;
     platform::pace_repaints_while(&window, [&job] { return job; });
     window.show();
@@ -285,10 +288,15 @@ void wait_for_no_stopped_server() {
     QCoreApplication::sendEvent(count, &tip);
     EXPECT_TRUE(testsupport::process_stopped(server)) << "the tooltip waited for the server";
     EXPECT_FALSE(QToolTip::isVisible());
+    platform::set_widget_visible(bar, true);
+    EXPECT_TRUE(testsupport::process_stopped(server)) << "showing a widget waited for the server";
+    EXPECT_TRUE(bar->isHidden()) << "shown before the server answered";
     seen.set_value();
     go_on.join();
     EXPECT_TRUE(platform::wait_until([] { return QToolTip::isVisible(); }, kXStartMs))
         << "no tooltip once the server went on";
+    EXPECT_TRUE(platform::wait_until([bar] { return !bar->isHidden(); }, kXStartMs))
+        << "the widget not shown once the server went on";
     QToolTip::hideText();
 }
 

@@ -1,7 +1,11 @@
 // The window's layout at the sizes the user gives it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "shell/layout.h"
+#include "shell/log.h"
 #include "shell/model_selection.h"
 #include "support/form_fixture.h"
 
@@ -138,6 +142,42 @@ TEST_F(LayoutTest, ProgressBarModes) {
     vrq::set_progress_mode(f(), "HIDE");
     EXPECT_FALSE(c("ProgressBar1").visible());
     EXPECT_EQ(c("labKbyte").caption(), "");
+}
+
+// Counts the widgets shown or hidden while it lives.
+class ShowsAndHides : public QObject {
+  public:
+    ShowsAndHides() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ShowsAndHides() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ShowsAndHides(const ShowsAndHides&) = delete;
+    ShowsAndHides& operator=(const ShowsAndHides&) = delete;
+    int count() const { return count_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+            watched->isWidgetType()) {
+            ++count_;
+        }
+        return false;
+    }
+
+  private:
+    int count_ = 0;
+};
+
+// Showing a widget of the window asks the X server where the pointer is, a
+// wait that a job must not make: the log fills in every job, and its scroll
+// bar is there from the start, so filling it shows or hides nothing.
+TEST_F(LayoutTest, TheLogFillsAndEmptiesWithoutShowingOrHidingAnything) {
+    c("textMsg").set_text("");
+    QCoreApplication::sendPostedEvents();
+    const ShowsAndHides seen;
+    for (int line = 0; line < 60; ++line) vrq::append_log(f(), QString("line %1").arg(line));
+    QCoreApplication::sendPostedEvents();
+    c("textMsg").set_text("");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(seen.count(), 0);
 }
 
 }  // namespace
