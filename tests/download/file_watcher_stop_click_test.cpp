@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_watcher_fixture.h"
+#include "sim/sim_download_commands.h"
 
 namespace vrq {
 namespace {
@@ -237,6 +238,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StopOfTheWatchersJob>& info) {
         return std::string(info.param.label);
     });
+
+// Build X saved, ISP Programming pressed while the watcher reads it (the
+// press waits), Stop; more events than the kernel keeps come beside the file
+// before the first look after the Stop (the read from before it still held).
+// That look cannot tell from the counts whether the file is still X: the
+// file as it finds it is held, only reloaded, never programmed by itself.
+TEST_F(FileWatcher, EventsLostBeforeTheFirstLookAfterAStopHoldTheFileAsFound) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 781));
+    const std::vector<std::uint8_t> x = test_image(2000, 782);
+    HeldReads reads(f().download.watcher);
+    ASSERT_TRUE(save_into_a_held_read(path, intel_hex(x), reads));
+    within_deadline([this] { press("comDownload", 0); });
+    ASSERT_EQ(lines_starting("A file is still loading: "), 1) << log().toStdString();
+    press("comStop_Download");
+    testsupport::flood_events(files_.path());
+    reads.let_go();
+    ASSERT_TRUE(looks_heard());
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    for (int n = 0; n < 3; ++n) tick();
+    EXPECT_EQ(chips_programmed(), 0) << log().toStdString();
+    EXPECT_TRUE(buffer_holds(x));
+    EXPECT_EQ(lines_starting(kReloadedLine), 1) << log().toStdString();
+}
+
+// Build X saved during a job by hand, then Stop: the first look after the
+// Stop reads X and is held there; build C is saved meanwhile. The click's
+// counts are those the look took in as it counted, so C, written after the
+// click, is programmed once, not held.
+TEST_F(FileWatcher, ABuildSavedWhileTheStopsOwnLookReadsIsProgrammed) {
+    use_chip(kSeries7);
+    const QString path = open_watched(test_image(2000, 791));
+    const std::vector<std::uint8_t> x = test_image(2000, 792);
+    const std::vector<std::uint8_t> c = test_image(2000, 793);
+    HeldReads reads(f().download.watcher);
+    f().download.watcher.answer_wait_ms = 1;
+    loader().on_block = [&](const sim::DownloadCommands::BlockRequest&) {
+        if (loader().blocks().size() != 3) return;
+        after(0, [&] {
+            write_file(path, intel_hex(x), base_);
+            press("comStop_Download");
+        });
+    };
+    within_deadline([this] { press("comDownload", 0); });
+    loader().on_block = nullptr;
+    ASSERT_TRUE(logged("Operation stopped. ")) << log().toStdString();
+    ASSERT_TRUE(reads.made(1)) << "the first look after the Stop reads";
+    write_file(path, intel_hex(c), base_.addSecs(1));
+    reads.let_go();
+    ASSERT_TRUE(looks_heard());
+    f().download.watcher.answer_wait_ms = testsupport::kPeerWaitMs;
+    chip().power_on();
+    for (int n = 0; n < 4 && chips_programmed() == 0; ++n) tick();
+    ASSERT_EQ(chips_programmed(), 1) << log().toStdString();
+    EXPECT_TRUE(holds(loader().finished_chips()[0], c));
+    EXPECT_EQ(lines_starting(kReloadedLine), 0) << log().toStdString();
+}
 
 }  // namespace
 }  // namespace vrq
