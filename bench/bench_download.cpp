@@ -65,30 +65,14 @@
 #include "sim/boot_loader_sim.h"
 #include "sim/sim_download_commands.h"
 #include "sim/sim_option_commands.h"
+#include "support/test_image.h"
 
 namespace {
 
+using testsupport::intel_hex;
+
 constexpr int kComm = 7;
 constexpr double kFixedWaitsMs = 100 + 100 + 100;
-
-QByteArray intel_hex(const std::vector<std::uint8_t>& bytes) {
-    QByteArray text;
-    auto record = [&text](int type, int at, const std::uint8_t* data, int n) {
-        QByteArray raw;
-        raw.append(static_cast<char>(n));
-        raw.append(static_cast<char>(at >> 8));
-        raw.append(static_cast<char>(at));
-        raw.append(static_cast<char>(type));
-        raw.append(reinterpret_cast<const char*>(data), n);
-        int sum = 0;
-        for (const char c : raw) sum += static_cast<std::uint8_t>(c);
-        raw.append(static_cast<char>(-sum));
-        text += ':' + raw.toHex().toUpper() + "\r\n";
-    };
-    for (int i = 0; i < static_cast<int>(bytes.size()); i += 16) record(0, i, &bytes[i], 16);
-    record(1, 0, nullptr, 0);
-    return text;
-}
 
 void select_combo(platform::Control& combo, const QString& item) {
     for (int i = 0; i < combo.list_count(); ++i)

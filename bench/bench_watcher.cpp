@@ -63,6 +63,8 @@
 
 namespace {
 
+using testsupport::intel_hex;
+
 constexpr int kComm = 7;
 constexpr std::size_t kImageSize = 4 * 1024;
 constexpr int kBitsPerByte = 11;  // start, 8 data, even parity, stop
@@ -72,24 +74,6 @@ constexpr int kMissedMs = 60000;
 // How long the window is served after the last build, for a chip
 // programmed once more.
 constexpr int kAfterLastMs = 3000;
-
-QByteArray intel_hex(const std::vector<std::uint8_t>& bytes) {
-    QByteArray text;
-    for (std::size_t at = 0; at < bytes.size(); at += 16) {
-        const int n = static_cast<int>(std::min<std::size_t>(16, bytes.size() - at));
-        QByteArray raw;
-        raw.append(static_cast<char>(n));
-        raw.append(static_cast<char>(at >> 8));
-        raw.append(static_cast<char>(at));
-        raw.append('\0');
-        raw.append(reinterpret_cast<const char*>(&bytes[at]), n);
-        int sum = 0;
-        for (const char c : raw) sum += static_cast<std::uint8_t>(c);
-        raw.append(static_cast<char>(-sum));
-        text += ':' + raw.toHex().toUpper() + "\r\n";
-    }
-    return text + ":00000001FF\r\n";
-}
 
 bool write_all(int fd, const QByteArray& bytes) {
     for (qsizetype at = 0; at < bytes.size();) {
@@ -180,7 +164,8 @@ RunResult run(const QString& folder, int saves, std::mt19937& random, unsigned f
     // The builds: the first one opened, each later one saved over it.
     std::vector<std::vector<std::uint8_t>> builds;
     for (int n = 0; n <= saves; ++n)
-        builds.push_back(testsupport::test_image(kImageSize, first_seed + static_cast<unsigned>(n)));
+        builds.push_back(
+            testsupport::test_image(kImageSize, first_seed + static_cast<unsigned>(n)));
     const QString path = QDir(folder).filePath(QStringLiteral("fw.hex"));
     if (!save(path, intel_hex(builds[0]), false)) {
         result.odd.push_back("the first build could not be written");
@@ -220,12 +205,12 @@ RunResult run(const QString& folder, int saves, std::mt19937& random, unsigned f
             if (which == expected) {
                 found = true;
             } else {
-                result.odd.push_back(
-                    "chip " + std::to_string(heard + 1) +
-                    (which < 0 ? std::string(" holds no build")
-                               : " holds build " + std::to_string(which)) +
-                    (expected < 0 ? std::string(", programmed after its build had been")
-                                  : ", waiting for build " + std::to_string(expected)));
+                result.odd.push_back("chip " + std::to_string(heard + 1) +
+                                     (which < 0 ? std::string(" holds no build")
+                                                : " holds build " + std::to_string(which)) +
+                                     (expected < 0
+                                          ? std::string(", programmed after its build had been")
+                                          : ", waiting for build " + std::to_string(expected)));
             }
             ++heard;
             chip.power_on();
@@ -263,8 +248,7 @@ RunResult run(const QString& folder, int saves, std::mt19937& random, unsigned f
         } else {
             // The chip that holds it is the last one heard.
             const std::size_t held = heard - 1;
-            const qint64 first =
-                held < first_bytes.size() ? first_bytes[held] : exits[held];
+            const qint64 first = held < first_bytes.size() ? first_bytes[held] : exits[held];
             s.save_to_chip_ms = exits[held] - saved;
             s.watcher_ms = first - saved;
             s.programming_ms = exits[held] - first;
@@ -354,12 +338,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int saves = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const unsigned seed =
-        argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : std::random_device{}();
+    const unsigned seed = argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10))
+                                   : std::random_device{}();
     std::mt19937 random(seed);
-    std::printf("%d saves a run, %d runs a file system, pauses' seed %u; a %zu-byte build, "
-                "series 7, 2400 -> 115200 baud\n",
-                saves, runs, seed, kImageSize);
+    std::printf(
+        "%d saves a run, %d runs a file system, pauses' seed %u; a %zu-byte build, "
+        "series 7, 2400 -> 115200 baud\n",
+        saves, runs, seed, kImageSize);
     std::fflush(stdout);
 
     bool all_right = true;
@@ -386,8 +371,9 @@ int main(int argc, char** argv) {
         std::printf("    (the file system answered %lld getattr calls)\n", mount.getattrs());
     }
 #else
-    std::printf("  slow FUSE file system: skipped, the tests' slow FUSE file system is not "
-                "built here (built with the tests, where libfuse 2 is there)\n");
+    std::printf(
+        "  slow FUSE file system: skipped, the tests' slow FUSE file system is not "
+        "built here (built with the tests, where libfuse 2 is there)\n");
 #endif
     return all_right ? 0 : 1;
 }

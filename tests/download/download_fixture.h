@@ -49,9 +49,19 @@ struct ChipCase {
 extern const ChipCase kSeries4;
 
 // The chip most flow tests use: a series-7 model with the newer boot loader.
-inline const ChipCase kSeries7{"Series7NewerLoader", "VRQ49M8K71D9", 7,    {0xD1, 0x64}, 0x61,
-                               'I',                  true,           true, false,        false,
-                               22118400,             "9600",         "57600"};
+inline const ChipCase kSeries7{"Series7NewerLoader",
+                               "VRQ49M8K71D9",
+                               7,
+                               {0xD1, 0x64},
+                               0x61,
+                               'I',
+                               true,
+                               true,
+                               false,
+                               false,
+                               22118400,
+                               "9600",
+                               "57600"};
 
 // A series-2 chip: letter C, the 16-bit reload.
 inline const ChipCase kSeries2{
@@ -70,8 +80,7 @@ inline void PrintTo(const ChipCase& chip_case, std::ostream* out) {
 // The box an RC frequency above the chip's ceiling opens.
 inline const QString kAboveTheCeiling = "RC 振荡器频率必须小于等于 45MHz";
 
-// Intel HEX text of `bytes` placed from `address` on, 16 bytes a record.
-QByteArray intel_hex(const std::vector<std::uint8_t>& bytes, std::uint32_t address = 0);
+using testsupport::intel_hex;
 
 // The records of intel_hex(bytes) `repeats` times over, then `last_records`,
 // then the end record: the same image in a file that takes its time to load.
