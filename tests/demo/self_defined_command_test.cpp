@@ -9,27 +9,13 @@
 namespace vrq {
 namespace {
 
-const ChipCase kChip{"Series7NewerLoader",
-                     "VRQ49M8K71D9",
-                     7,
-                     {0xD1, 0x64},
-                     0x61,
-                     'I',
-                     true,
-                     true,
-                     false,
-                     false,
-                     22118400,
-                     "9600",
-                     "57600"};
-
 class SelfDefinedCommand : public DownloadTest {
   protected:
     // The chip runs a user program that enters the boot loader on 12 34 AB
     // at 19200 baud; the page is set to send just that.
     void SetUp() override {
         DownloadTest::SetUp();
-        use_chip(kChip);
+        use_chip(kSeries7);
         program_ =
             std::make_unique<sim::BootEntryProgram>(chip(), sim::Bytes{0x12, 0x34, 0xAB}, 19200);
         c("txtUserCode").set_text("12 34 AB");
